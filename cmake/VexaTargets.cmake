@@ -83,3 +83,15 @@ function(vexa_fuzz)
     set_tests_properties(${A_NAME}_corpus PROPERTIES TIMEOUT 120 LABELS fuzz)
   endif()
 endfunction()
+
+# vexa_bench(NAME <name> SOURCES ... [LIBS ...]): a Google Benchmark program in build/bench.
+function(vexa_bench)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  vexa_defaults(${A_NAME})
+  set_target_properties(${A_NAME} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+    BUILD_WITH_INSTALL_RPATH OFF
+    BUILD_RPATH "${VEXA_BIN_DIR}")
+  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} benchmark::benchmark)
+endfunction()
