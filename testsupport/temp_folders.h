@@ -9,7 +9,7 @@
 namespace vexa::test {
 
 class TempFolders {
-public:
+  public:
     TempFolders();
     ~TempFolders();
     TempFolders(const TempFolders&) = delete;
@@ -24,7 +24,7 @@ public:
     std::string WriteFile(const std::string& relative, const std::string& content) const;
     static std::string ReadFile(const std::string& path);
 
-private:
+  private:
     std::string root_;
     std::string program_;
     std::string home_;
@@ -35,7 +35,7 @@ private:
 
 // gtest fixture form of TempFolders.
 class TempFoldersTest : public ::testing::Test {
-protected:
+  protected:
     TempFolders folders_;
 };
 

@@ -1,0 +1,241 @@
+#include "testsupport/adb_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "testsupport/free_port.h"
+
+namespace vexa::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kAttempts = 3;  // another program may take the free port first
+
+class Socket {
+  public:
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+bool SendAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t sent = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(sent));
+    }
+    return true;
+}
+
+enum class Received { Complete, NothingAtAll, Failed };
+
+Received ReceiveExactly(int fd, size_t count, std::string& into) {
+    into.assign(count, '\0');
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = recv(fd, into.data() + got, count - got, 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return (n == 0 && got == 0) ? Received::NothingAtAll : Received::Failed;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return Received::Complete;
+}
+
+std::optional<size_t> ParseHexLength(std::string_view text) {
+    if (text.size() != 4) {
+        return std::nullopt;
+    }
+    size_t value = 0;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return std::nullopt;
+        }
+        value = value * 16 + static_cast<size_t>(digit);
+    }
+    return value;
+}
+
+// Reads a four-hex-digit length and that many bytes.
+std::optional<std::string> ReceiveLengthPrefixed(int fd, Received* lengthState = nullptr) {
+    std::string lengthText;
+    const Received state = ReceiveExactly(fd, 4, lengthText);
+    if (lengthState) {
+        *lengthState = state;
+    }
+    if (state != Received::Complete) {
+        return std::nullopt;
+    }
+    const auto length = ParseHexLength(lengthText);
+    std::string payload;
+    if (!length || ReceiveExactly(fd, *length, payload) != Received::Complete) {
+        return std::nullopt;
+    }
+    return payload;
+}
+
+std::optional<std::string> Fail(std::string* failure, std::string message) {
+    if (failure) {
+        *failure = std::move(message);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> AdbHostQuery(int port, const std::string& service,
+                                        std::string* failure) {
+    if (port <= 0 || port > 65535 || service.empty() || service.size() > 0xFFFF) {
+        return Fail(failure, "invalid port or service");
+    }
+    const Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0) {
+        return Fail(failure, std::string("socket: ") + std::strerror(errno));
+    }
+    const timeval timeout{2, 0};
+    setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        return Fail(failure, std::string("connect: ") + std::strerror(errno));
+    }
+    char length[5];
+    std::snprintf(length, sizeof(length), "%04zx", service.size());
+    if (!SendAll(socket.get(), std::string(length) + service)) {
+        return Fail(failure, "send failed");
+    }
+    std::string status;
+    if (ReceiveExactly(socket.get(), 4, status) != Received::Complete) {
+        return Fail(failure, "no reply");
+    }
+    if (status == "OKAY") {
+        Received lengthState;
+        auto payload = ReceiveLengthPrefixed(socket.get(), &lengthState);
+        if (!payload && lengthState == Received::NothingAtAll) {
+            return std::string();  // a service that answers OKAY alone
+        }
+        return payload ? std::move(payload) : Fail(failure, "malformed payload");
+    }
+    if (status == "FAIL") {
+        const auto message = ReceiveLengthPrefixed(socket.get());
+        return Fail(failure, message ? *message : "malformed failure message");
+    }
+    return Fail(failure, "unexpected reply");
+}
+
+AdbServer::~AdbServer() {
+    Stop();
+}
+
+bool AdbServer::Start(std::uint32_t timeoutMs) {
+    if (running_) {
+        error_ = "already running";
+        return false;
+    }
+    const char* configured = std::getenv("VEXA_ADB");
+    const std::string program = (configured && *configured) ? configured : "adb";
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        if (StartOnce(program, static_cast<std::uint32_t>(left.count()))) {
+            return true;
+        }
+        if (process_.Pid() <= 0) {
+            break;  // adb could not be started at all: no point in another port
+        }
+    }
+    return false;
+}
+
+bool AdbServer::StartOnce(const std::string& program, std::uint32_t timeoutMs) {
+    port_ = FreeTcpPort();
+    if (port_ == 0) {
+        error_ = "no free port";
+        return false;
+    }
+    vexa::platform::ProcessOptions options;
+    options.environment = {PortVariable()};
+    options.output = vexa::platform::ProcessOptions::Output::Discard;
+    if (!process_.Start({program, "-P", std::to_string(port_), "nodaemon", "server"}, options)) {
+        error_ = process_.StartError();
+        return false;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+        if (Query("host:version")) {
+            running_ = true;
+            return true;
+        }
+        if (process_.Wait(20)) {
+            error_ = "adb ended with exit code " + std::to_string(process_.ExitCode());
+            return false;
+        }
+    }
+    error_ = "adb did not answer on port " + std::to_string(port_);
+    process_.Kill();
+    process_.Wait();
+    return false;
+}
+
+void AdbServer::Stop() {
+    if (process_.Pid() > 0 && !process_.HasEnded()) {
+        process_.Signal(SIGTERM);
+        if (!process_.Wait(2000)) {
+            process_.Kill();
+            process_.Wait();
+        }
+    }
+    running_ = false;
+}
+
+std::pair<std::string, std::string> AdbServer::PortVariable() const {
+    return {"ANDROID_ADB_SERVER_PORT", std::to_string(port_)};
+}
+
+std::optional<std::string> AdbServer::Query(const std::string& service,
+                                            std::string* failure) const {
+    return AdbHostQuery(port_, service, failure);
+}
+
+}  // namespace vexa::test

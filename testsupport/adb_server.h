@@ -1,0 +1,59 @@
+// A private adb server for a test: Debian's adb run in the foreground on a free port of
+// 127.0.0.1, stopped through its own process id, never by program name, so tests and a
+// user's own server never disturb each other. Use it inside a TempFolders scope: adb keeps
+// its key files under $HOME/.android.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/base/process.h"
+
+namespace vexa::test {
+
+class AdbServer {
+  public:
+    AdbServer() = default;
+    ~AdbServer();  // stops the server
+    AdbServer(const AdbServer&) = delete;
+    AdbServer& operator=(const AdbServer&) = delete;
+
+    // Runs "adb -P PORT nodaemon server" on a free port and waits up to timeoutMs until it
+    // answers. The program is $VEXA_ADB when set, else adb on PATH. False, with Error()
+    // telling why, when it cannot be started or never answers.
+    bool Start(std::uint32_t timeoutMs = 10000);
+    // Ends the server (SIGTERM, then SIGKILL after two seconds) and waits for its end.
+    void Stop();
+
+    bool IsRunning() const { return running_; }
+    int Port() const { return port_; }
+    pid_t Pid() const { return process_.Pid(); }
+    const std::string& Error() const { return error_; }
+    // What a client of this server finds it by: ANDROID_ADB_SERVER_PORT=<port>.
+    std::pair<std::string, std::string> PortVariable() const;
+
+    // One request of the host protocol: the service name with a four-hex-digit length in
+    // front; the answer "OKAY" (then, for most services, a four-hex-digit length and the
+    // payload) or "FAIL" with a length-prefixed message. Gives the payload ("" when the
+    // server sent none) or nothing on FAIL (message in *failure) or a connection problem.
+    std::optional<std::string> Query(const std::string& service,
+                                     std::string* failure = nullptr) const;
+
+  private:
+    bool StartOnce(const std::string& program, std::uint32_t timeoutMs);
+
+    vexa::platform::Process process_;
+    int port_ = 0;
+    bool running_ = false;
+    std::string error_;
+};
+
+// Sends one host-protocol request to the adb server on 127.0.0.1:port (see AdbServer::Query).
+std::optional<std::string> AdbHostQuery(int port, const std::string& service,
+                                        std::string* failure = nullptr);
+
+}  // namespace vexa::test

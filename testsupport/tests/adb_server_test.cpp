@@ -1,0 +1,171 @@
+#include "testsupport/adb_server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <thread>
+
+#include "platform/base/process.h"
+#include "testsupport/free_port.h"
+#include "testsupport/temp_folders.h"
+
+namespace vexa::test {
+namespace {
+
+using AdbServerTest = TempFoldersTest;
+
+bool IsListed(pid_t pid) {
+    const auto all = vexa::platform::ListProcesses();
+    return std::any_of(all.begin(), all.end(), [&](const auto& e) { return e.pid == pid; });
+}
+
+TEST_F(AdbServerTest, PrivateServersAnswerAndStopByTheirOwnPid) {
+    AdbServer first, second;
+    ASSERT_TRUE(first.Start()) << first.Error();
+    ASSERT_TRUE(second.Start()) << second.Error();
+    EXPECT_NE(first.Port(), second.Port());
+    EXPECT_NE(first.Port(), 5037);
+    EXPECT_EQ(first.PortVariable().first, "ANDROID_ADB_SERVER_PORT");
+    EXPECT_EQ(first.PortVariable().second, std::to_string(first.Port()));
+
+    const auto version = first.Query("host:version");
+    ASSERT_TRUE(version);
+    ASSERT_EQ(version->size(), 4u);
+    EXPECT_TRUE(std::all_of(version->begin(), version->end(), ::isxdigit)) << *version;
+
+    std::string failure;
+    EXPECT_FALSE(first.Query("host:no-such-service", &failure));
+    EXPECT_FALSE(failure.empty());
+
+    const pid_t firstPid = first.Pid();
+    first.Stop();
+    EXPECT_FALSE(first.IsRunning());
+    EXPECT_FALSE(IsListed(firstPid));
+    EXPECT_FALSE(first.Query("host:version"));
+    // Only that server ended: the other one still answers.
+    EXPECT_TRUE(second.Query("host:version"));
+    EXPECT_TRUE(IsListed(second.Pid()));
+}
+
+TEST_F(AdbServerTest, AMissingProgramIsReported) {
+    setenv("VEXA_ADB", "/no/such/adb", 1);
+    AdbServer server;
+    EXPECT_FALSE(server.Start(2000));
+    unsetenv("VEXA_ADB");
+    EXPECT_NE(server.Error().find("/no/such/adb"), std::string::npos) << server.Error();
+}
+
+// Accepts one connection on a port of its own, records the request, sends a fixed reply
+// and closes.
+class OneReplyServer {
+  public:
+    explicit OneReplyServer(std::string reply) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(listener_, 1) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "cannot listen";
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, reply = std::move(reply)] {
+            const int client = accept(listener_, nullptr, nullptr);
+            if (client < 0) {
+                return;
+            }
+            char buffer[256];
+            const ssize_t n = recv(client, buffer, sizeof(buffer), 0);
+            request_.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+            ssize_t sent = send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            (void)sent;
+            close(client);
+        });
+    }
+    ~OneReplyServer() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        close(listener_);
+    }
+    int port() const { return port_; }
+    std::string Request() {
+        thread_.join();
+        return request_;
+    }
+
+  private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::string request_;
+};
+
+TEST(AdbHostQuery, MalformedRepliesFailCleanly) {
+    struct Case {
+        std::string reply;
+        bool answered;
+        std::string payload;  // or the failure text when not answered
+    };
+    const Case cases[] = {
+        {"OKAY0004abcd", true, "abcd"},
+        {"OKAY000Aabcdefghij", true, "abcdefghij"},
+        {"OKAY", true, ""},
+        {"OKAY00", false, "malformed payload"},
+        {"OKAYzzzz", false, "malformed payload"},
+        {"OKAY-001", false, "malformed payload"},
+        {"OKAY0010abc", false, "malformed payload"},
+        {"FAIL0005nope!", false, "nope!"},
+        {"FAIL00", false, "malformed failure message"},
+        {"FAILffff", false, "malformed failure message"},
+        {"OK", false, "no reply"},
+        {"", false, "no reply"},
+        {"WHAT0000", false, "unexpected reply"},
+    };
+    for (const auto& c : cases) {
+        OneReplyServer server(c.reply);
+        std::string failure;
+        const auto answer = AdbHostQuery(server.port(), "host:version", &failure);
+        EXPECT_EQ(server.Request(), "000chost:version");
+        ASSERT_EQ(answer.has_value(), c.answered) << c.reply;
+        EXPECT_EQ(c.answered ? *answer : failure, c.payload) << c.reply;
+    }
+}
+
+TEST(AdbHostQuery, BadRequestsAndAbsentServersFail) {
+    std::string failure;
+    for (int port : {0, -1, 65536}) {
+        EXPECT_FALSE(AdbHostQuery(port, "host:version", &failure)) << port;
+    }
+    const int port = FreeTcpPort();
+    ASSERT_NE(port, 0);
+    EXPECT_FALSE(AdbHostQuery(port, "", &failure));
+    EXPECT_FALSE(AdbHostQuery(port, std::string(0x10000, 'x'), &failure));
+    EXPECT_FALSE(AdbHostQuery(port, "host:version", &failure));  // nobody listens
+    EXPECT_NE(failure.find("connect"), std::string::npos) << failure;
+}
+
+TEST(FreeTcpPort, GivesABindablePortAndRefusesABadAddress) {
+    const int port = FreeTcpPort("127.0.0.1");
+    ASSERT_GT(port, 0);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    close(fd);
+    EXPECT_EQ(FreeTcpPort("not an address"), 0);
+}
+
+}  // namespace
+}  // namespace vexa::test
