@@ -53,7 +53,8 @@ class NamedObject {
     bool IsHolding() const { return fd_ >= 0; }
     const std::string& Name() const { return name_; }
 
-    // Whether anyone (this process included) holds the name; false for an invalid name.
+    // Whether anyone (this process included) holds the name; false for an invalid name or
+    // an unusable runtime folder.
     static bool IsHeld(std::string_view name);
     // Waits up to timeoutMs until no one holds the name; true when it is free, false on
     // time-out, for an invalid name or an unusable runtime folder.
