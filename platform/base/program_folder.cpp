@@ -46,7 +46,9 @@ std::string ProgramFolder() {
     return module.empty() ? std::string(".") : FolderOf(module);
 }
 
-std::string ProgramFile(const std::string& name) { return ProgramFolder() + "/" + name; }
+std::string ProgramFile(const std::string& name) {
+    return ProgramFolder() + "/" + name;
+}
 
 std::string HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) {

@@ -82,7 +82,7 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
 
 // One iconv descriptor per thread and direction: descriptors are not safe to share.
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~Converter() {
         if (ok()) {
@@ -131,7 +131,7 @@ public:
         return out;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 
@@ -173,8 +173,9 @@ std::string WideToUtf8(std::wstring_view wide) {
 }
 
 std::string WideToAnsi(std::wstring_view wide) {
-    return WideToGbk().Run(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t),
-                           sizeof(wchar_t), [](std::string& out) { out += '?'; });
+    return WideToGbk().Run(reinterpret_cast<const char*>(wide.data()),
+                           wide.size() * sizeof(wchar_t), sizeof(wchar_t),
+                           [](std::string& out) { out += '?'; });
 }
 
 std::wstring AnsiToWide(std::string_view ansi) {

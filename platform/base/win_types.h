@@ -58,6 +58,8 @@ struct RECT {
     LONG Width() const { return right - left; }
     LONG Height() const { return bottom - top; }
     bool IsEmpty() const { return right <= left || bottom <= top; }
-    bool Contains(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+    bool Contains(POINT p) const {
+        return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+    }
     bool operator==(const RECT&) const = default;
 };

@@ -11,7 +11,8 @@
 namespace {
 
 std::string LogText(const vexa::test::TempFolders& folders) {
-    for (const auto& entry : std::filesystem::directory_iterator(folders.programFolder() + "/log")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folders.programFolder() + "/log")) {
         return vexa::test::TempFolders::ReadFile(entry.path());
     }
     return {};

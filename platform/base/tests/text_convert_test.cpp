@@ -19,12 +19,12 @@ TEST(TextConvert, Utf8DecodesValidAndReplacesInvalid) {
         {"\xC3\xA9", L"\u00E9"},
         {"\xE4\xB8\xAD\xE6\x96\x87", L"\u4E2D\u6587"},
         {"\xF0\x9F\x98\x80", std::wstring(1, static_cast<wchar_t>(0x1F600))},
-        {"\xC3", L"\uFFFD"},                                 // truncated at the end
-        {"\xE4\xB8", L"\uFFFD\uFFFD"},                       // truncated three-byte form
-        {"\x80x", L"\uFFFDx"},                               // stray continuation byte
-        {"\xC0\xAF", L"\uFFFD\uFFFD"},                       // overlong slash
-        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},             // encoded surrogate
-        {"\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},   // beyond U+10FFFF
+        {"\xC3", L"\uFFFD"},                                // truncated at the end
+        {"\xE4\xB8", L"\uFFFD\uFFFD"},                      // truncated three-byte form
+        {"\x80x", L"\uFFFDx"},                              // stray continuation byte
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},                      // overlong slash
+        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
+        {"\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
         {"\xFF", L"\uFFFD"},
     };
     for (const auto& c : cases) {
@@ -44,8 +44,12 @@ TEST(TextConvert, Utf8RoundTripsEveryPlane) {
 }
 
 TEST(TextConvert, AnsiIsGbkWithQuestionMarkForTheUnconvertible) {
-    EXPECT_EQ(WideToAnsi(L"\u4E2D\u6587A"), "\xD6\xD0\xCE\xC4" "A");
-    EXPECT_EQ(AnsiToWide("\xD6\xD0\xCE\xC4" "A"), L"\u4E2D\u6587A");
+    EXPECT_EQ(WideToAnsi(L"\u4E2D\u6587A"),
+              "\xD6\xD0\xCE\xC4"
+              "A");
+    EXPECT_EQ(AnsiToWide("\xD6\xD0\xCE\xC4"
+                         "A"),
+              L"\u4E2D\u6587A");
     // Hangul and an emoji have no GBK form.
     EXPECT_EQ(WideToAnsi(std::wstring(L"x\uD55Cy") + static_cast<wchar_t>(0x1F600)), "x?y?");
     EXPECT_TRUE(IsAnsiRepresentable(L"\u5F20\u4E09 abc"));
@@ -57,10 +61,19 @@ TEST(TextConvert, AnsiIsGbkWithQuestionMarkForTheUnconvertible) {
 TEST(TextConvert, Utf16LeHandlesSurrogatesAndOddBytes) {
     const std::wstring text = std::wstring(L"\u4E2Da") + static_cast<wchar_t>(0x1F600);
     const std::string bytes = WideToUtf16Le(text);
-    EXPECT_EQ(bytes, std::string("\x2D\x4E" "a\x00" "\x3D\xD8\x00\xDE", 8));
+    EXPECT_EQ(bytes, std::string("\x2D\x4E"
+                                 "a\x00"
+                                 "\x3D\xD8\x00\xDE",
+                                 8));
     EXPECT_EQ(Utf16LeToWide(bytes), text);
-    EXPECT_EQ(Utf16LeToWide(std::string("\x3D\xD8" "a\x00", 4)), L"\uFFFDa");  // lone high
-    EXPECT_EQ(Utf16LeToWide(std::string("a\x00" "b", 3)), L"a");                // odd byte dropped
+    EXPECT_EQ(Utf16LeToWide(std::string("\x3D\xD8"
+                                        "a\x00",
+                                        4)),
+              L"\uFFFDa");  // lone high
+    EXPECT_EQ(Utf16LeToWide(std::string("a\x00"
+                                        "b",
+                                        3)),
+              L"a");  // odd byte dropped
 }
 
 TEST(TextConvert, Utf16FilesWithAndWithoutByteOrderMark) {
