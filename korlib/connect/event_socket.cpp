@@ -1,0 +1,176 @@
+#include "korlib/connect/event_socket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "outside/jotter/jotter.h"
+
+namespace {
+
+constexpr int kReceiveTimeoutMs = 5000;
+constexpr int kSocketBufferSize = 0x8000;
+
+void SetSocketOptions(int fd) {
+    const timeval receiveTimeout{kReceiveTimeoutMs / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof(receiveTimeout));
+    const linger resetOnClose{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof(resetOnClose));
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kSocketBufferSize, sizeof(kSocketBufferSize));
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketBufferSize, sizeof(kSocketBufferSize));
+}
+
+}  // namespace
+
+EventSocket::~EventSocket() {
+    Close();
+}
+
+bool EventSocket::Connect(const std::string& address, std::uint16_t port) {
+    if (socket_ >= 0) {
+        return false;
+    }
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    if (inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) {
+        LOG_Error("[EventSocket] bad address \"%s\".%s:%d", address.c_str(), __FILE__, __LINE__);
+        return false;
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        LOG_Error("[EventSocket] socket failed(%d).%s:%d", errno, __FILE__, __LINE__);
+        return false;
+    }
+    int rc;
+    do {
+        rc = connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        LOG_Error("[EventSocket] connect %s:%u failed(%d).%s:%d", address.c_str(),
+                  static_cast<unsigned>(port), errno, __FILE__, __LINE__);
+        close(fd);
+        return false;
+    }
+    SetSocketOptions(fd);
+    socket_ = fd;
+    return true;
+}
+
+bool EventSocket::StartReader(ISocketEventHandler* handler) {
+    if (socket_ < 0 || reader_.joinable() || !handler) {
+        return false;
+    }
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) {
+        return false;
+    }
+    handler_ = handler;
+    reader_ = std::thread([this] { ReaderLoop(); });
+    return true;
+}
+
+void EventSocket::Close() {
+    if (reader_.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t ignored = write(wakeFd_, &one, sizeof(one));
+        reader_.join();
+    }
+    if (wakeFd_ >= 0) {
+        close(wakeFd_);
+        wakeFd_ = -1;
+    }
+    // The socket stays open until here, also after the peer closed, so that its number
+    // cannot be reused while another thread may still send on it.
+    if (socket_ >= 0) {
+        close(socket_);
+        socket_ = -1;
+    }
+}
+
+bool EventSocket::PeerHasClosed() const {
+    char probe;
+    const ssize_t n = recv(socket_, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) {
+        return false;
+    }
+    // 0: orderly close; an error other than "nothing yet": reset or broken connection.
+    return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+void EventSocket::ReaderLoop() {
+    pollfd watched[2] = {{wakeFd_, POLLIN, 0}, {socket_, POLLIN, 0}};
+    for (;;) {
+        if (poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            LOG_Error("[EventSocket] poll failed(%d).%s:%d", errno, __FILE__, __LINE__);
+            handler_->OnClose(socket_);
+            return;
+        }
+        if (watched[0].revents != 0) {
+            handler_->OnStop();
+            return;
+        }
+        if (watched[1].revents == 0) {
+            continue;
+        }
+        // Waiting data is handed over before a close is reported, so a reply that arrives
+        // together with the close is still read.
+        int waiting = 0;
+        if (ioctl(socket_, FIONREAD, &waiting) == 0 && waiting > 0) {
+            handler_->OnRead(socket_);
+            continue;
+        }
+        if (PeerHasClosed()) {
+            handler_->OnClose(socket_);
+            return;
+        }
+    }
+}
+
+bool EventSocket::Send(const void* head, std::size_t headSize, const void* body,
+                       std::size_t bodySize) {
+    if (socket_ < 0) {
+        return false;
+    }
+    iovec parts[2] = {{const_cast<void*>(head), head ? headSize : 0},
+                      {const_cast<void*>(body), body ? bodySize : 0}};
+    int first = 0;
+    while (first < 2) {
+        if (parts[first].iov_len == 0) {
+            ++first;
+            continue;
+        }
+        msghdr message{};
+        message.msg_iov = parts + first;
+        message.msg_iovlen = static_cast<std::size_t>(2 - first);
+        const ssize_t sent = sendmsg(socket_, &message, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            LOG_Error("[EventSocket] send failed(%d).%s:%d", errno, __FILE__, __LINE__);
+            return false;
+        }
+        auto done = static_cast<std::size_t>(sent);
+        while (first < 2 && done >= parts[first].iov_len) {
+            done -= parts[first].iov_len;
+            parts[first].iov_len = 0;
+            ++first;
+        }
+        if (first < 2) {
+            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + done;
+            parts[first].iov_len -= done;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,55 @@
+// EventSocket: one TCP connection of the phone channel with a reader thread of its own that
+// reports the connection's events to a handler. The request channel, the push connection
+// and the bulk channels are built on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+// Receives one connection's events, always on the connection's reader thread.
+class ISocketEventHandler {
+  public:
+    // The reader was told to stop (EventSocket::Close); no further event follows.
+    virtual void OnStop() = 0;
+    // Data is waiting on the socket; the handler receives it.
+    virtual void OnRead(int socket) = 0;
+    // The peer closed or reset the connection; no further event follows.
+    virtual void OnClose(int socket) = 0;
+
+  protected:
+    ~ISocketEventHandler() = default;
+};
+
+class EventSocket {
+  public:
+    EventSocket() = default;
+    ~EventSocket();
+    EventSocket(const EventSocket&) = delete;
+    EventSocket& operator=(const EventSocket&) = delete;
+
+    // Connects to address (dotted IPv4) and port and sets the socket options of the phone
+    // channel: a close resets the connection at once, buffers of 32 KiB. False when the
+    // socket cannot be made or the connect fails.
+    bool Connect(const std::string& address, std::uint16_t port);
+    // Starts the reader thread with the handler (not owned), once, after a Connect.
+    bool StartReader(ISocketEventHandler* handler);
+    // Stops and joins the reader (the handler gets OnStop unless the peer closed first)
+    // and closes the socket. Safe to call from any thread but the reader's, and twice.
+    void Close();
+
+    // Sends the head bytes and then the body bytes (either may be empty) with as few calls
+    // as the socket allows. False when a call sent nothing or failed.
+    bool Send(const void* head, std::size_t headSize, const void* body, std::size_t bodySize);
+
+  private:
+    void ReaderLoop();
+    // True when the peer closed or reset a connection that has no data waiting.
+    bool PeerHasClosed() const;
+
+    int socket_ = -1;
+    int wakeFd_ = -1;  // written by Close to stop the reader
+    ISocketEventHandler* handler_ = nullptr;
+    std::thread reader_;
+};

@@ -1,0 +1,18 @@
+// The phone's data as the simulator keeps it: what its modules list and change. Each
+// module keeps its own section here; handlers hold the lock while they use the store,
+// because every connection is served on a thread of its own.
+#pragma once
+
+#include <mutex>
+
+namespace vexa::phonesim {
+
+class PhoneStore {
+  public:
+    std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
+
+  private:
+    std::mutex mutex_;
+};
+
+}  // namespace vexa::phonesim

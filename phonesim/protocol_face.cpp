@@ -1,0 +1,210 @@
+#include "phonesim/protocol_face.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include "common/package_header.h"
+#include "phonesim/socket_io.h"
+
+namespace vexa::phonesim {
+
+namespace {
+
+// Gap between the bytes of a reply sent one byte per write, so that each arrives alone.
+constexpr auto kOneByteGap = std::chrono::milliseconds(1);
+
+std::string Frame(const Request& request, const Reply& reply, const FaultSwitches& faults) {
+    const std::string_view body = faults.garbageBody ? kGarbageBody : std::string_view(reply.body);
+    FrameHeader header;
+    header.module = static_cast<std::uint8_t>(request.header.module + (faults.wrongModule ? 1 : 0));
+    header.operation = request.header.operation;
+    header.length = faults.announcedLength.value_or(kFrameHeaderSize + body.size());
+    header.status = faults.statusNotOffered ? kPackageStatusNotOffered : reply.status;
+    header.count = reply.count;
+    std::string package = EncodeFrameHeader(header);
+    package.append(body);
+    return package;
+}
+
+}  // namespace
+
+struct ProtocolFace::Connection {
+    std::uint64_t id = 0;
+    int socket = -1;
+    std::atomic<bool> finished{false};
+    std::thread thread;
+};
+
+ProtocolFace::ProtocolFace(HandlerRegistry& handlers, PhoneStore& store, RequestLog& log,
+                           const FaultControl& faults)
+    : handlers_(handlers), store_(store), log_(log), faults_(faults) {}
+
+ProtocolFace::~ProtocolFace() {
+    Stop();
+}
+
+bool ProtocolFace::Start(const std::string& address, std::uint16_t port) {
+    if (listener_ >= 0) {
+        return false;
+    }
+    stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    listener_ = ListenTcp(address, port);
+    if (stopFd_ < 0 || listener_ < 0) {
+        Stop();
+        return false;
+    }
+    port_ = LocalPort(listener_);
+    acceptor_ = std::thread([this] { AcceptLoop(); });
+    return true;
+}
+
+void ProtocolFace::Stop() {
+    if (stopFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t ignored = write(stopFd_, &one, sizeof(one));
+    }
+    if (acceptor_.joinable()) {
+        acceptor_.join();
+    }
+    {
+        std::lock_guard lock(connectionsMutex_);
+        for (auto& connection : connections_) {
+            connection->thread.join();
+        }
+        connections_.clear();
+    }
+    if (listener_ >= 0) {
+        close(listener_);
+        listener_ = -1;
+    }
+    if (stopFd_ >= 0) {
+        close(stopFd_);
+        stopFd_ = -1;
+    }
+    port_ = 0;
+}
+
+void ProtocolFace::ReapFinished() {
+    std::lock_guard lock(connectionsMutex_);
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if ((*it)->finished) {
+            (*it)->thread.join();
+            it = connections_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ProtocolFace::AcceptLoop() {
+    while (WaitReadable(listener_, stopFd_)) {
+        const int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (socket < 0) {
+            continue;
+        }
+        const int on = 1;
+        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        ReapFinished();
+        auto connection = std::make_unique<Connection>();
+        connection->id = nextConnection_++;
+        connection->socket = socket;
+        Connection& served = *connection;
+        ++open_;
+        std::lock_guard lock(connectionsMutex_);
+        connections_.push_back(std::move(connection));
+        served.thread = std::thread([this, &served] { Serve(served); });
+    }
+}
+
+void ProtocolFace::Serve(Connection& connection) {
+    for (;;) {
+        char head[kFrameHeaderSize];
+        if (ReadExact(connection.socket, stopFd_, head, sizeof(head)) != ReadOutcome::kDone) {
+            break;
+        }
+        Request request;
+        request.connection = connection.id;
+        request.header = DecodeFrameHeader(std::string_view(head, sizeof(head)));
+        const std::uint64_t length = request.header.length;
+        if (length < kFrameHeaderSize || length > kMaxPackageLength) {
+            std::fprintf(stderr, "phonesim: package of %llu bytes refused\n",
+                         static_cast<unsigned long long>(length));
+            break;
+        }
+        request.body.resize(length - kFrameHeaderSize);
+        if (ReadExact(connection.socket, stopFd_, request.body.data(), request.body.size()) !=
+            ReadOutcome::kDone) {
+            break;
+        }
+        log_.Add(request);
+        if (!Answer(connection, request)) {
+            break;
+        }
+    }
+    if (connection.socket >= 0) {
+        close(connection.socket);
+        connection.socket = -1;
+    }
+    --open_;
+    connection.finished = true;
+}
+
+bool ProtocolFace::Answer(Connection& connection, const Request& request) {
+    const FaultSwitches faults = faults_.Get();
+    if (faults.end == ConnectionEnd::kCloseBeforeReply) {
+        return false;
+    }
+    if (faults.end == ConnectionEnd::kResetBeforeReply) {
+        CloseWithReset(connection.socket);
+        connection.socket = -1;
+        return false;
+    }
+    if (faults.noReply) {
+        return true;
+    }
+
+    Reply reply;
+    if (const Handler handler = handlers_.Find(request.header.module, request.header.operation)) {
+        try {
+            reply = handler(request, store_);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "phonesim: handler of %u/%u failed: %s\n",
+                         static_cast<unsigned>(request.header.module),
+                         static_cast<unsigned>(request.header.operation), e.what());
+            return false;
+        }
+    } else {
+        reply.status = kPackageStatusNotOffered;
+    }
+
+    const std::string package = Frame(request, reply, faults);
+    if (faults.oneByteWrites) {
+        for (const char byte : package) {
+            if (!WriteAll(connection.socket, &byte, 1)) {
+                return false;
+            }
+            std::this_thread::sleep_for(kOneByteGap);
+        }
+    } else if (!WriteAll(connection.socket, package.data(), package.size())) {
+        return false;
+    }
+
+    if (faults.end == ConnectionEnd::kCloseAfterReply) {
+        return false;
+    }
+    if (faults.end == ConnectionEnd::kResetAfterReply) {
+        CloseWithReset(connection.socket);
+        connection.socket = -1;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vexa::phonesim

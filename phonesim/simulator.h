@@ -1,0 +1,54 @@
+// PhoneSimulator: the stand-in for the phone and its companion app. It owns the phone's
+// data store, the operations its modules offer, the record of what it received, the fault
+// switches, and its faces; for now the phone-channel face.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/package_header.h"
+#include "phonesim/fault_switches.h"
+#include "phonesim/handler_registry.h"
+#include "phonesim/phone_store.h"
+#include "phonesim/protocol_face.h"
+#include "phonesim/request_log.h"
+
+namespace vexa::phonesim {
+
+struct SimulatorOptions {
+    std::string address = "127.0.0.1";
+    std::uint16_t protocolPort = kPhoneChannelPort;  // 0: any free port
+};
+
+class PhoneSimulator {
+  public:
+    explicit PhoneSimulator(SimulatorOptions options = {});
+    ~PhoneSimulator();
+    PhoneSimulator(const PhoneSimulator&) = delete;
+    PhoneSimulator& operator=(const PhoneSimulator&) = delete;
+
+    // Opens the faces; false when a listener cannot be opened.
+    bool Start();
+    void Stop();
+
+    const std::string& Address() const { return options_.address; }
+    // The phone channel's port once started (the one chosen when 0 was asked for).
+    std::uint16_t ProtocolPort() const { return protocol_.Port(); }
+    std::size_t OpenProtocolConnections() const { return protocol_.OpenConnections(); }
+
+    HandlerRegistry& Handlers() { return handlers_; }
+    PhoneStore& Store() { return store_; }
+    RequestLog& Requests() { return log_; }
+    void SetFaults(const FaultSwitches& switches) { faults_.Set(switches); }
+
+  private:
+    SimulatorOptions options_;
+    PhoneStore store_;
+    HandlerRegistry handlers_;
+    RequestLog log_;
+    FaultControl faults_;
+    ProtocolFace protocol_;
+};
+
+}  // namespace vexa::phonesim
