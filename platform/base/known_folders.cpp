@@ -8,7 +8,7 @@ namespace vexa::platform {
 
 std::string UserConfigFolder() {
     constexpr const char* kSuiteFolder = "/VexaPhoneZunari";
-    // The base directory specification ignores a relative value.
+    // XDG base directories ignore a relative value.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
         return config + std::string(kSuiteFolder);
     }

@@ -30,7 +30,7 @@ bool SodiumReady() {
 }
 
 KeyState ReadKey(const std::string& path, Key& key) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return errno == ENOENT ? KeyState::kMissing : KeyState::kUnusable;
     }
