@@ -4,8 +4,15 @@
 // Each registration records its caller's source file and line, so that operations that never
 // ended can be written to the log when the main window goes away.
 //
-// The main frame owns the guard state (a DeviceGuardState member, constructed with the frame
-// and destroyed with it): while none exists, no operation may start.
+// The main frame owns the guard state: while none exists, no operation may start. The frame
+// wires it up as follows:
+//   - a DeviceGuardState member, constructed with the frame (idle, count 0, allowed) and
+//     destroyed with it (which writes the operations still open to the log);
+//   - its destroy handler calls SignalWindowDestroyed, releasing a disconnect that waits;
+//   - DisconnectDevice, on a worker thread, calls RunDeviceDisconnect with the frame's steps
+//     and then sets the device busy state to "not connected";
+//   - the handler of the released notice lets the pages forget the phone and then calls
+//     AllowOperations.
 #pragma once
 
 #include <condition_variable>
