@@ -24,12 +24,13 @@ std::string SwapBytePairs(std::string_view bytes) {
 
 // A record's field ("zhong1  ." with its final ".") -> the reading without tone ("zhong").
 // Only the first character that is not a lower-case letter goes, so "ke21" reads "ke1".
-std::wstring ReadingOfField(std::wstring_view field) {
-    std::wstring reading;
+void ReadingOfField(std::wstring_view field, std::wstring& reading) {
+    reading.clear();
     std::copy_if(field.begin(), field.end(), std::back_inserter(reading),
                  [](wchar_t c) { return c != L' '; });
     if (reading == L".") {
-        return std::wstring(kNoReading);
+        reading = kNoReading;
+        return;
     }
     if (!reading.empty() && reading.back() == L'.') {
         reading.pop_back();
@@ -39,10 +40,19 @@ std::wstring ReadingOfField(std::wstring_view field) {
     if (tone != reading.end()) {
         reading.erase(tone);
     }
-    return reading;
+}
+
+std::size_t CountRecords(std::wstring_view text) {
+    std::size_t count = 0;
+    for (std::size_t end = 0; (end = text.find(kRecordEnd, end)) != std::wstring_view::npos;
+         end += kRecordEnd.size()) {
+        ++count;
+    }
+    return count;
 }
 
 void LoadRecords(std::wstring_view text, PinyinTree& tree) {
+    std::wstring reading;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find(kRecordEnd, start)) != std::wstring_view::npos;
          start = end + kRecordEnd.size()) {
@@ -51,7 +61,8 @@ void LoadRecords(std::wstring_view text, PinyinTree& tree) {
         if (static_cast<std::uint32_t>(ch) > 0xFFFF) {
             continue;  // the tree is keyed by 16-bit characters: never store a cut-down key
         }
-        tree.AddReading(static_cast<std::uint16_t>(ch), ReadingOfField(field));
+        ReadingOfField(field, reading);
+        tree.AddReading(static_cast<std::uint16_t>(ch), reading);
     }
 }
 
@@ -76,8 +87,9 @@ std::unique_ptr<PinyinTree> LoadPinyinTable(std::string_view stored) {
     if (stored.size() < kMinimumTableSize) {
         return nullptr;
     }
-    auto tree = std::make_unique<PinyinTree>();
-    LoadRecords(DecodeTableText(stored), *tree);
+    const std::wstring text = DecodeTableText(stored);
+    auto tree = std::make_unique<PinyinTree>(CountRecords(text));
+    LoadRecords(text, *tree);
     return tree;
 }
 

@@ -92,7 +92,7 @@ bool PinyinTree::AddReading(std::uint16_t ch, std::wstring_view reading) {
         node->readings[used + 1 + reading.size()] = L'\0';
         return true;
     }
-    if (reading.size() >= kReadingsRoom) {
+    if (reading.size() >= kReadingsRoom || nodes_.size() == nodes_.capacity()) {
         return false;
     }
     PinyinNode& node = nodes_.emplace_back();

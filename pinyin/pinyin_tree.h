@@ -3,8 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string_view>
+#include <vector>
 
 namespace vexa::pinyin {
 
@@ -23,12 +23,14 @@ struct PinyinNode {
 
 class PinyinTree {
   public:
-    PinyinTree() = default;
+    // Room for nodeCapacity characters, all allocated at once; the tree never grows beyond.
+    explicit PinyinTree(std::size_t nodeCapacity) { nodes_.reserve(nodeCapacity); }
     PinyinTree(const PinyinTree&) = delete;
     PinyinTree& operator=(const PinyinTree&) = delete;
 
     // Gives ch one more reading: a new node, or "*" and the reading after those it has.
-    // A reading that does not fit whole into the node's room is dropped (returns false).
+    // A reading that does not fit whole into the node's room, or a new character beyond the
+    // tree's capacity, is dropped (returns false).
     bool AddReading(std::uint16_t ch, std::wstring_view reading);
 
     // The node of ch, or null when the table does not list it. Never allocates.
@@ -38,8 +40,8 @@ class PinyinTree {
     std::size_t size() const { return nodes_.size(); }
 
   private:
-    // A deque never moves its elements, so the tree's links stay valid as it grows.
-    std::deque<PinyinNode> nodes_;
+    // Never grows past its reserved capacity, so the links between nodes stay valid.
+    std::vector<PinyinNode> nodes_;
     PinyinNode* root_ = nullptr;
 };
 
