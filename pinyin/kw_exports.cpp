@@ -1,6 +1,6 @@
 // The exported functions of libKW over the one table of the process.
+#include <exception>
 #include <memory>
-#include <new>
 #include <string_view>
 
 #include "pinyin/KW.h"
@@ -39,7 +39,7 @@ int Match(const wchar_t* text, const wchar_t* query, int type, PartKind kind) {
                                                kind)
                    ? 1
                    : 0;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         return 0;
     }
 }
@@ -54,7 +54,7 @@ KW_API int LKW_Init(void) {
     }
     try {
         g_tree = vexa::pinyin::LoadPinyinTable(vexa::pinyin::EmbeddedPinyinTable());
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         g_tree.reset();
     }
     return g_tree ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "pinyin/pinyin_table.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/base/text_convert.h"
 
