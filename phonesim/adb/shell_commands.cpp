@@ -193,6 +193,7 @@ std::string RunShellCommand(std::string_view commandLine, AdbPhone& phone) {
     if (!split.error.empty()) {
         return AsTerminalOutput("/system/bin/sh: " + split.error + "\n");
     }
+    // No command here reads its input, so split.inputFile changes nothing.
     return AsTerminalOutput(RunWords(split.words, phone));
 }
 

@@ -10,10 +10,14 @@ bool IsBlank(char c) {
 
 // Characters that make the shell do more than run one simple command.
 bool IsSpecialAnywhere(char c) {
-    return std::string_view("|&;<>()$`*?[").find(c) != std::string_view::npos;
+    return std::string_view("|&;>()$`*?[").find(c) != std::string_view::npos;
 }
 bool IsSpecialAtWordStart(char c) {
     return c == '#' || c == '~';
+}
+// After "<": "<<", "<&", "<>" and "<(" do more than read a file.
+bool IsSpecialRedirection(char c) {
+    return c == '<' || c == '&' || c == '>' || c == '(';
 }
 
 // Inside double quotes a backslash escapes only these.
@@ -22,7 +26,9 @@ bool IsEscapableInDoubleQuotes(char c) {
 }
 
 ShellWords Refuse(std::string message) {
-    return ShellWords{{}, std::move(message)};
+    ShellWords refused;
+    refused.error = std::move(message);
+    return refused;
 }
 
 }  // namespace
@@ -31,10 +37,16 @@ ShellWords SplitShellWords(std::string_view line) {
     ShellWords result;
     std::string word;
     bool inWord = false;
+    bool wordIsInputFile = false;
     std::size_t i = 0;
     const auto endWord = [&] {
         if (inWord) {
-            result.words.push_back(std::move(word));
+            if (wordIsInputFile) {
+                result.inputFile = std::move(word);
+                wordIsInputFile = false;
+            } else {
+                result.words.push_back(std::move(word));
+            }
             word.clear();
             inWord = false;
         }
@@ -80,6 +92,14 @@ ShellWords SplitShellWords(std::string_view line) {
                 inWord = true;
             }
             i += 2;
+        } else if (c == '<') {
+            endWord();
+            if (wordIsInputFile || !result.inputFile.empty() ||
+                (i + 1 < line.size() && IsSpecialRedirection(line[i + 1]))) {
+                return Refuse("unsupported redirection");
+            }
+            wordIsInputFile = true;
+            ++i;
         } else if (IsSpecialAnywhere(c) || (!inWord && IsSpecialAtWordStart(c))) {
             return Refuse(std::string("unsupported shell syntax: ") + c);
         } else {
@@ -89,6 +109,9 @@ ShellWords SplitShellWords(std::string_view line) {
         }
     }
     endWord();
+    if (wordIsInputFile) {
+        return Refuse("redirection without a file");
+    }
     return result;
 }
 

@@ -8,6 +8,7 @@ namespace {
 struct SplitCase {
     const char* line;
     std::vector<std::string> words;
+    std::string inputFile = "";
 };
 
 class SplitShellWordsTest : public ::testing::TestWithParam<SplitCase> {};
@@ -16,6 +17,7 @@ TEST_P(SplitShellWordsTest, SplitsLikeThePhoneShell) {
     const ShellWords split = SplitShellWords(GetParam().line);
     EXPECT_EQ(split.error, "");
     EXPECT_EQ(split.words, GetParam().words);
+    EXPECT_EQ(split.inputFile, GetParam().inputFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -32,6 +34,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"pm 'install' '-r' '/data/local/tmp/x.apk'",
                                 {"pm", "install", "-r", "/data/local/tmp/x.apk"}},
                       SplitCase{"echo a#b", {"echo", "a#b"}},
+                      // The adb command line sends its removals with the input redirected.
+                      SplitCase{"rm '/data/local/tmp/a b.apk' </dev/null",
+                                {"rm", "/data/local/tmp/a b.apk"},
+                                "/dev/null"},
+                      SplitCase{"rm /a<'/dev/null' -f", {"rm", "/a", "-f"}, "/dev/null"},
+                      SplitCase{"rm '/a<b'", {"rm", "/a<b"}},
                       SplitCase{"rm /\xe5\x9b\xbe\xe7\x89\x87.jpg",
                                 {"rm", "/\xe5\x9b\xbe\xe7\x89\x87.jpg"}}));
 
@@ -49,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, RefusedShellLineTest,
                          ::testing::Values("rm /a;rm /b", "rm /a && reboot", "rm /a | cat",
                                            "rm /a > /b", "rm $(id)", "rm `id`", "rm /a*", "rm /a?",
                                            "rm /[ab]", "rm ~/a", "rm /a # note", "rm \"/a$HOME\"",
-                                           "rm '/a", "rm \"/a", "rm (a)"));
+                                           "rm '/a", "rm \"/a", "rm (a)", "rm /a <", "cat <<END",
+                                           "rm <&0 /a", "rm < /a < /b", "rm <(id)"));
 
 }  // namespace
 }  // namespace vexa::phonesim::adb
