@@ -117,6 +117,7 @@ int PhoneFiles::Resolve(std::string_view phonePath, bool createParents, Resolved
     out->parent = std::move(folder);
     out->leaf = parts.empty() ? std::string() : std::string(parts.back());
     out->relative = relative + out->leaf;
+    out->mustBeFolder = !phonePath.empty() && phonePath.back() == '/';
     return 0;
 }
 
@@ -124,7 +125,11 @@ int PhoneFiles::StatResolved(const Resolved& path, struct stat* out) const {
     const int rc = path.leaf.empty()
                        ? fstat(path.parent.get(), out)
                        : fstatat(path.parent.get(), path.leaf.c_str(), out, AT_SYMLINK_NOFOLLOW);
-    return rc == 0 ? 0 : errno;
+    if (rc != 0) {
+        return errno;
+    }
+    // "name/" names a folder; a link is not followed to one.
+    return path.mustBeFolder && !S_ISDIR(out->st_mode) ? ENOTDIR : 0;
 }
 
 int PhoneFiles::Stat(std::string_view phonePath, struct stat* out) const {

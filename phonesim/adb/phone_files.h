@@ -66,8 +66,9 @@ class PhoneFiles {
   private:
     struct Resolved {
         UniqueFd parent;
-        std::string leaf;      // empty for the root itself
-        std::string relative;  // the clean path below the root
+        std::string leaf;           // empty for the root itself
+        std::string relative;       // the clean path below the root
+        bool mustBeFolder = false;  // the path ended in "/"
     };
     int Resolve(std::string_view phonePath, bool createParents, Resolved* out) const;
     int StatResolved(const Resolved& path, struct stat* out) const;

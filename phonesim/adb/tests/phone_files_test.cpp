@@ -71,6 +71,9 @@ TEST_F(PhoneFilesTest, ALinkItselfIsSeenAndRemovedButNeverFollowed) {
     struct stat status;
     ASSERT_EQ(files.Stat("/sdcard/secret", &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(files.Stat("/sdcard/secret/", &status), ENOTDIR) << "a folder is asked for";
+    EXPECT_EQ(files.Stat("/sdcard/out/", &status), ENOTDIR);
+    EXPECT_EQ(files.Stat("/sdcard/", &status), 0);
     UniqueFd fd;
     EXPECT_NE(files.OpenForReading("/sdcard/secret", &fd), 0);
 
