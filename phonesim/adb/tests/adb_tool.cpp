@@ -221,7 +221,7 @@ std::uint16_t FreeLoopbackPort() {
     return port;
 }
 
-PrivateAdbServer::PrivateAdbServer() {
+PrivateAdbServer::PrivateAdbServer(bool scanEmulatorPorts) : scanEmulatorPorts_(scanEmulatorPorts) {
     std::string pattern = (fs::temp_directory_path() / "phonesim-adb-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         return;
@@ -247,10 +247,10 @@ PrivateAdbServer::~PrivateAdbServer() {
 }
 
 std::vector<std::string> PrivateAdbServer::Environment() const {
-    // The server keeps its key pair under HOME; it neither scans emulator ports nor
-    // looks for USB or network phones, so that it sees only the devices a test attaches.
+    // The server keeps its key pair under HOME; it looks for no USB or network phones, so
+    // that it sees only the devices a test attaches.
     return {"HOME=" + folder_,
-            "ADB_EMU=0",
+            scanEmulatorPorts_ ? "ADB_EMU=1" : "ADB_EMU=0",
             "ADB_USB=0",
             "ADB_MDNS=0",
             "ANDROID_SERIAL",

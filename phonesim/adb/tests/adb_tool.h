@@ -50,7 +50,9 @@ std::uint16_t FreeLoopbackPort();
 
 class PrivateAdbServer {
   public:
-    PrivateAdbServer();
+    // The server scans the emulator ports (5555, 5557, ...) only when asked: elsewhere it
+    // would attach the simulated phones of tests that run beside it.
+    explicit PrivateAdbServer(bool scanEmulatorPorts = false);
     ~PrivateAdbServer();
     PrivateAdbServer(const PrivateAdbServer&) = delete;
     PrivateAdbServer& operator=(const PrivateAdbServer&) = delete;
@@ -76,6 +78,7 @@ class PrivateAdbServer {
     bool WaitUntilListening(std::chrono::milliseconds timeout);
     std::vector<std::string> Environment() const;
 
+    bool scanEmulatorPorts_ = false;
     std::string folder_;  // home of the server: its key pair and its log
     std::uint16_t port_ = 0;
     ChildProgram server_;

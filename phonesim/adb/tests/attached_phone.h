@@ -32,11 +32,16 @@ class AttachedPhoneTest : public ::testing::Test {
 
     void TearDown() override { Detach(); }
 
-    // Starts the device and attaches it; the device is online when this returns true.
-    bool AttachPhone(AdbDeviceOptions options = {}) {
+    // Starts the device without attaching it.
+    bool StartPhone(AdbDeviceOptions options = {}) {
         Detach();
         device_ = std::make_unique<AdbDevice>(*phone_, options);
-        if (!device_->Start()) {
+        return device_->Start();
+    }
+
+    // Starts the device and attaches it; the device is online when this returns true.
+    bool AttachPhone(AdbDeviceOptions options = {}) {
+        if (!StartPhone(options)) {
             return false;
         }
         const ProgramResult connect = server_->Adb({"connect", serial()});
