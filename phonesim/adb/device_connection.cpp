@@ -54,10 +54,12 @@ bool DeviceConnection::ReadMessage(Message* message) {
     if (!ReceiveExact(socket_.get(), message->data.data(), message->data.size())) {
         return false;
     }
-    // Peers before the checksum-free version fill the checksum; a CNXN tells the version.
-    const std::uint32_t peerVersion =
+    // Hosts before the checksum-free version fill the checksum. A CNXN tells the version;
+    // before it nothing is known, and nothing but the handshake is served anyway.
+    const std::uint32_t hostVersion =
         message->command == Command::Connect ? message->arg0 : version_.load();
-    return peerVersion >= kVersionSkipChecksum || decoded->dataCheck == DataChecksum(message->data);
+    return hostVersion == kVersionUnknown || hostVersion >= kVersionSkipChecksum ||
+           decoded->dataCheck == DataChecksum(message->data);
 }
 
 bool DeviceConnection::SendMessage(Command command, std::uint32_t arg0, std::uint32_t arg1,

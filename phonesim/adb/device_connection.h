@@ -65,7 +65,8 @@ class DeviceConnection final : public MessageSender {
     const ConnectionSettings settings_;
 
     std::mutex sendMutex_;
-    std::atomic<std::uint32_t> version_{kVersionMin};
+    static constexpr std::uint32_t kVersionUnknown = 0;
+    std::atomic<std::uint32_t> version_{kVersionUnknown};  // agreed in the handshake
     std::atomic<std::uint32_t> maxPayload_{kMinPayload};
     bool online_ = false;
 
