@@ -25,7 +25,7 @@ enum class DeviceMode {
 
 struct ConnectionSettings {
     DeviceMode mode = DeviceMode::Online;
-    std::uint32_t maxPayload = 256 * 1024;  // the largest payload the device accepts
+    std::uint32_t maxPayload = 1024 * 1024;  // the largest payload the device accepts
 };
 
 class DeviceConnection final : public MessageSender {

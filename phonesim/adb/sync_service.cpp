@@ -22,6 +22,9 @@ constexpr std::uint32_t Id(const char (&letters)[5]) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(letters[3])) << 24;
 }
 
+// How many bytes of DATA records go to the stream at once.
+constexpr std::size_t kSendBatch = 1024 * 1024;
+
 constexpr std::uint32_t kStat = Id("STAT");
 constexpr std::uint32_t kList = Id("LIST");
 constexpr std::uint32_t kSend = Id("SEND");
@@ -145,29 +148,34 @@ class SyncSession {
         if (const int error = files_.OpenForReading(path, &file); error != 0) {
             return Fail("open failed: " + ErrorText(error));
         }
-        std::string record;
+        // Records go out in batches, so that each message to the host is full.
+        std::string batch;
         for (;;) {
-            record.resize(8 + kSyncDataMax);
-            const ssize_t got = read(file.get(), record.data() + 8, kSyncDataMax);
+            const std::size_t start = batch.size();
+            batch.resize(start + 8 + kSyncDataMax);
+            const ssize_t got = read(file.get(), batch.data() + start + 8, kSyncDataMax);
             if (got < 0 && errno == EINTR) {
+                batch.resize(start);
                 continue;
             }
             if (got < 0) {
                 return Fail("read failed: " + ErrorText(errno));
             }
+            batch.resize(got == 0 ? start : start + 8 + static_cast<std::size_t>(got));
             if (got == 0) {
                 break;
             }
-            StoreLittleEndian32(record.data(), kData);
-            StoreLittleEndian32(record.data() + 4, static_cast<std::uint32_t>(got));
-            record.resize(8 + static_cast<std::size_t>(got));
-            if (!stream_.Write(record)) {
-                return false;
+            StoreLittleEndian32(batch.data() + start, kData);
+            StoreLittleEndian32(batch.data() + start + 4, static_cast<std::uint32_t>(got));
+            if (batch.size() >= kSendBatch) {
+                if (!stream_.Write(batch)) {
+                    return false;
+                }
+                batch.clear();
             }
         }
-        std::string done;
-        AppendHead(done, kDone, 0);
-        return stream_.Write(done);
+        AppendHead(batch, kDone, 0);
+        return stream_.Write(batch);
     }
 
     // SEND "path,mode", then DATA records up to DONE.

@@ -196,7 +196,10 @@ TEST_F(DeviceConnectionTest, AMessageLongerThanTheLimitEndsTheConnection) {
     Start(settings);
     Connect();
     ASSERT_TRUE(Receive().has_value());
-    Send(Command::Write, 1, 1, std::string(kMinPayload + 1, 'x'));
+    // The header alone tells the length; the device does not wait for the data.
+    const auto header =
+        EncodeHeader(Command::Write, 1, 1, std::string(kMinPayload + 1, 'x'), false);
+    ASSERT_TRUE(SendAll(host_.get(), std::string_view(header.data(), header.size())));
     EXPECT_TRUE(HungUp());
 }
 

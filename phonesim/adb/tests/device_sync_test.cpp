@@ -79,7 +79,7 @@ TEST_P(PushPullTest, FilesComeBackByteForByte) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Payloads, PushPullTest, ::testing::Values(4096u, 256u * 1024u));
+INSTANTIATE_TEST_SUITE_P(Payloads, PushPullTest, ::testing::Values(4096u, 1024u * 1024u));
 
 TEST_F(DeviceSyncTest, NothingOutsideThePhoneTreeIsReachable) {
     ASSERT_TRUE(AttachPhone());
