@@ -20,7 +20,7 @@ struct AdbDeviceOptions {
     std::string address = "127.0.0.1";
     std::uint16_t port = 0;  // 0: any free port
     DeviceMode mode = DeviceMode::Online;
-    std::uint32_t maxPayload = 1024 * 1024;
+    std::uint32_t maxPayload = kDefaultMaxPayload;
 };
 
 class AdbDevice {

@@ -48,19 +48,19 @@ bool Stream::Write(std::string_view bytes) {
 }
 
 void Stream::Close() {
+    bool tellHost;
     {
         std::lock_guard lock(mutex_);
         if (closed_) {
             return;
         }
         closed_ = true;
-        if (endedByHost_) {
-            changed_.notify_all();
-            return;
-        }
+        tellHost = !endedByHost_;
     }
     changed_.notify_all();
-    sender_.SendMessage(Command::Close, localId_, remoteId_, {});
+    if (tellHost) {
+        sender_.SendMessage(Command::Close, localId_, remoteId_, {});
+    }
 }
 
 void Stream::Deliver(std::string data) {

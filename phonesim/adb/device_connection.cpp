@@ -14,10 +14,15 @@ namespace {
 
 constexpr std::size_t kAuthTokenSize = 20;
 
+ConnectionSettings WithUsablePayload(ConnectionSettings settings) {
+    settings.maxPayload = std::max(settings.maxPayload, kMinPayload);
+    return settings;
+}
+
 }  // namespace
 
 DeviceConnection::DeviceConnection(UniqueFd socket, AdbPhone& phone, ConnectionSettings settings)
-    : socket_(std::move(socket)), phone_(phone), settings_(settings) {}
+    : socket_(std::move(socket)), phone_(phone), settings_(WithUsablePayload(settings)) {}
 
 DeviceConnection::~DeviceConnection() {
     Interrupt();
@@ -42,8 +47,7 @@ bool DeviceConnection::ReadMessage(Message* message) {
     if (!ReceiveExact(socket_.get(), header, sizeof(header))) {
         return false;
     }
-    const std::optional<MessageHeader> decoded =
-        DecodeHeader(header, std::max(settings_.maxPayload, kMinPayload));
+    const std::optional<MessageHeader> decoded = DecodeHeader(header, settings_.maxPayload);
     if (!decoded) {
         return false;
     }
@@ -117,10 +121,9 @@ void DeviceConnection::OnConnect(const Message& message) {
     // A repeated CNXN starts the connection over.
     EndAllStreams();
     version_ = std::min(message.arg0, kVersionSkipChecksum);
-    maxPayload_ = std::max(std::min(message.arg1, settings_.maxPayload), kMinPayload);
+    maxPayload_ = std::clamp(message.arg1, kMinPayload, settings_.maxPayload);
     online_ = true;
-    SendMessage(Command::Connect, version_.load(), std::max(settings_.maxPayload, kMinPayload),
-                Banner());
+    SendMessage(Command::Connect, version_.load(), settings_.maxPayload, Banner());
 }
 
 void DeviceConnection::OnAuth(const Message& message) {

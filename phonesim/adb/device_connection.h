@@ -23,9 +23,13 @@ enum class DeviceMode {
     Unauthorized,  // asks the host to authenticate and never accepts it
 };
 
+// The payload limit a current phone announces.
+inline constexpr std::uint32_t kDefaultMaxPayload = 1024 * 1024;
+
 struct ConnectionSettings {
     DeviceMode mode = DeviceMode::Online;
-    std::uint32_t maxPayload = 1024 * 1024;  // the largest payload the device accepts
+    // The largest payload the device accepts and announces (at least kMinPayload).
+    std::uint32_t maxPayload = kDefaultMaxPayload;
 };
 
 class DeviceConnection final : public MessageSender {
