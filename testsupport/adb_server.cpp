@@ -195,7 +195,14 @@ bool AdbServer::StartOnce(const std::string& program, std::uint32_t timeoutMs) {
         return false;
     }
     vexa::platform::ProcessOptions options;
-    options.environment = {PortVariable()};
+    // The private server looks for no USB, network or emulator phones, so that it sees only
+    // the devices a test attaches (the emulator scan of 5555-5585 would pick up other
+    // tests' simulated phones).
+    options.environment = {PortVariable(),
+                           {"ADB_EMU", "0"},
+                           {"ADB_USB", "0"},
+                           {"ADB_MDNS", "0"},
+                           {"ANDROID_SERIAL", ""}};
     options.output = vexa::platform::ProcessOptions::Output::Discard;
     if (!process_.Start({program, "-P", std::to_string(port_), "nodaemon", "server"}, options)) {
         error_ = process_.StartError();
