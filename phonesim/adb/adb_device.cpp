@@ -70,7 +70,8 @@ void AdbDevice::AcceptLoop() {
         ConnectionSettings settings;
         settings.mode = options_.mode;
         settings.maxPayload = options_.maxPayload;
-        auto connection = std::make_shared<DeviceConnection>(UniqueFd(fd), phone_, settings);
+        auto connection =
+            std::make_shared<DeviceConnection>(platform::UniqueFd(fd), phone_, settings);
         auto done = std::make_shared<std::atomic<bool>>(false);
         std::lock_guard lock(clientsMutex_);
         clients_.push_back({connection, std::thread([connection, done] {

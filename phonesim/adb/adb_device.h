@@ -12,7 +12,7 @@
 
 #include "phonesim/adb/adb_phone.h"
 #include "phonesim/adb/device_connection.h"
-#include "phonesim/adb/unique_fd.h"
+#include "platform/base/unique_fd.h"
 
 namespace vexa::phonesim::adb {
 
@@ -52,7 +52,7 @@ class AdbDevice {
 
     AdbPhone& phone_;
     const AdbDeviceOptions options_;
-    UniqueFd listener_;
+    platform::UniqueFd listener_;
     std::uint16_t port_ = 0;
     std::thread acceptThread_;
 

@@ -21,7 +21,8 @@ ConnectionSettings WithUsablePayload(ConnectionSettings settings) {
 
 }  // namespace
 
-DeviceConnection::DeviceConnection(UniqueFd socket, AdbPhone& phone, ConnectionSettings settings)
+DeviceConnection::DeviceConnection(platform::UniqueFd socket, AdbPhone& phone,
+                                   ConnectionSettings settings)
     : socket_(std::move(socket)), phone_(phone), settings_(WithUsablePayload(settings)) {}
 
 DeviceConnection::~DeviceConnection() {

@@ -13,7 +13,7 @@
 
 #include "phonesim/adb/adb_phone.h"
 #include "phonesim/adb/adb_stream.h"
-#include "phonesim/adb/unique_fd.h"
+#include "platform/base/unique_fd.h"
 
 namespace vexa::phonesim::adb {
 
@@ -34,7 +34,7 @@ struct ConnectionSettings {
 
 class DeviceConnection final : public MessageSender {
   public:
-    DeviceConnection(UniqueFd socket, AdbPhone& phone, ConnectionSettings settings);
+    DeviceConnection(platform::UniqueFd socket, AdbPhone& phone, ConnectionSettings settings);
     ~DeviceConnection() override;
 
     // Serves the host until the connection ends, then ends every stream and waits for
@@ -64,7 +64,7 @@ class DeviceConnection final : public MessageSender {
     void EndAllStreams();
     void JoinFinishedServices();
 
-    UniqueFd socket_;
+    platform::UniqueFd socket_;
     AdbPhone& phone_;
     const ConnectionSettings settings_;
 

@@ -42,7 +42,8 @@ Service TcpService(std::string_view portText, AdbPhone& phone) {
     if (!target) {
         return {};
     }
-    auto connection = std::make_shared<UniqueFd>(ConnectTcp(target->address, target->port));
+    auto connection =
+        std::make_shared<platform::UniqueFd>(ConnectTcp(target->address, target->port));
     if (!connection->valid()) {
         return {};
     }

@@ -37,7 +37,8 @@ std::string HiddenNameFor(const std::string& leaf) {
 
 }  // namespace
 
-NewFile::NewFile(UniqueFd folder, std::string hiddenName, std::string finalName, UniqueFd file)
+NewFile::NewFile(platform::UniqueFd folder, std::string hiddenName, std::string finalName,
+                 platform::UniqueFd file)
     : folder_(std::move(folder)),
       hiddenName_(std::move(hiddenName)),
       finalName_(std::move(finalName)),
@@ -94,14 +95,14 @@ int PhoneFiles::Resolve(std::string_view phonePath, bool createParents, Resolved
             return EACCES;
         }
     }
-    UniqueFd folder(open(hostRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    platform::UniqueFd folder(open(hostRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) {
         return errno;
     }
     std::string relative;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         const std::string name(parts[i]);
-        UniqueFd next(openat(folder.get(), name.c_str(), kFolderFlags));
+        platform::UniqueFd next(openat(folder.get(), name.c_str(), kFolderFlags));
         if (!next.valid() && errno == ENOENT && createParents) {
             if (mkdirat(folder.get(), name.c_str(), 0755) != 0 && errno != EEXIST) {
                 return errno;
@@ -143,8 +144,9 @@ int PhoneFiles::List(std::string_view phonePath, std::vector<DirectoryEntry>* ou
     if (const int error = Resolve(phonePath, false, &path); error != 0) {
         return error;
     }
-    UniqueFd folder(path.leaf.empty() ? dup(path.parent.get())
-                                      : openat(path.parent.get(), path.leaf.c_str(), kFolderFlags));
+    platform::UniqueFd folder(path.leaf.empty()
+                                  ? dup(path.parent.get())
+                                  : openat(path.parent.get(), path.leaf.c_str(), kFolderFlags));
     if (!folder.valid()) {
         return errno;
     }
@@ -168,7 +170,7 @@ int PhoneFiles::List(std::string_view phonePath, std::vector<DirectoryEntry>* ou
     return 0;
 }
 
-int PhoneFiles::OpenForReading(std::string_view phonePath, UniqueFd* out) const {
+int PhoneFiles::OpenForReading(std::string_view phonePath, platform::UniqueFd* out) const {
     Resolved path;
     if (const int error = Resolve(phonePath, false, &path); error != 0) {
         return error;
@@ -201,8 +203,9 @@ int PhoneFiles::CreateFile(std::string_view phonePath, mode_t mode, NewFile* out
         return EISDIR;
     }
     const std::string hidden = HiddenNameFor(path.leaf);
-    UniqueFd file(openat(path.parent.get(), hidden.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777));
+    platform::UniqueFd file(openat(path.parent.get(), hidden.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                   mode & 0777));
     if (!file.valid()) {
         return errno;
     }

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "phonesim/adb/unique_fd.h"
+#include "platform/base/unique_fd.h"
 
 namespace vexa::phonesim::adb {
 
@@ -26,7 +26,8 @@ struct DirectoryEntry {
 class NewFile {
   public:
     NewFile() = default;
-    NewFile(UniqueFd folder, std::string hiddenName, std::string finalName, UniqueFd file);
+    NewFile(platform::UniqueFd folder, std::string hiddenName, std::string finalName,
+            platform::UniqueFd file);
     ~NewFile();
     NewFile(NewFile&& other) noexcept;
     NewFile& operator=(NewFile&& other) noexcept;
@@ -38,10 +39,10 @@ class NewFile {
   private:
     void Discard();
 
-    UniqueFd folder_;
+    platform::UniqueFd folder_;
     std::string hiddenName_;
     std::string finalName_;
-    UniqueFd file_;
+    platform::UniqueFd file_;
 };
 
 class PhoneFiles {
@@ -55,7 +56,7 @@ class PhoneFiles {
     int Stat(std::string_view phonePath, struct stat* out) const;
     // The entries of a folder, without "." and "..".
     int List(std::string_view phonePath, std::vector<DirectoryEntry>* out) const;
-    int OpenForReading(std::string_view phonePath, UniqueFd* out) const;
+    int OpenForReading(std::string_view phonePath, platform::UniqueFd* out) const;
     // Creates missing parent folders and a new file that replaces phonePath on Commit.
     int CreateFile(std::string_view phonePath, mode_t mode, NewFile* out) const;
     // Removes a file or a link (not a folder).
@@ -65,7 +66,7 @@ class PhoneFiles {
 
   private:
     struct Resolved {
-        UniqueFd parent;
+        platform::UniqueFd parent;
         std::string leaf;           // empty for the root itself
         std::string relative;       // the clean path below the root
         bool mustBeFolder = false;  // the path ended in "/"

@@ -25,12 +25,12 @@ void DisableNagle(int fd) {
 
 }  // namespace
 
-UniqueFd ListenTcp(const std::string& address, std::uint16_t port, std::uint16_t* boundPort) {
+platform::UniqueFd ListenTcp(const std::string& address, std::uint16_t port, std::uint16_t* boundPort) {
     sockaddr_in addr;
     if (!MakeAddress(address, port, &addr)) {
         return {};
     }
-    UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    platform::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.valid()) {
         return {};
     }
@@ -48,12 +48,12 @@ UniqueFd ListenTcp(const std::string& address, std::uint16_t port, std::uint16_t
     return fd;
 }
 
-UniqueFd ConnectTcp(const std::string& address, std::uint16_t port) {
+platform::UniqueFd ConnectTcp(const std::string& address, std::uint16_t port) {
     sockaddr_in addr;
     if (!MakeAddress(address, port, &addr)) {
         return {};
     }
-    UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    platform::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.valid()) {
         return {};
     }

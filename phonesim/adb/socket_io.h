@@ -6,16 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "phonesim/adb/unique_fd.h"
+#include "platform/base/unique_fd.h"
 
 namespace vexa::phonesim::adb {
 
 // A listening socket bound to address:port (port 0: any free port). Invalid on failure;
 // *boundPort receives the port actually bound.
-UniqueFd ListenTcp(const std::string& address, std::uint16_t port, std::uint16_t* boundPort);
+platform::UniqueFd ListenTcp(const std::string& address, std::uint16_t port, std::uint16_t* boundPort);
 
 // A socket connected to address:port, or an invalid one.
-UniqueFd ConnectTcp(const std::string& address, std::uint16_t port);
+platform::UniqueFd ConnectTcp(const std::string& address, std::uint16_t port);
 
 // Sends every byte; false when the peer is gone.
 bool SendAll(int fd, std::string_view bytes);

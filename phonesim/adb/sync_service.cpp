@@ -144,7 +144,7 @@ class SyncSession {
     }
 
     bool SendFile(const std::string& path) {
-        UniqueFd file;
+        platform::UniqueFd file;
         if (const int error = files_.OpenForReading(path, &file); error != 0) {
             return Fail("open failed: " + ErrorText(error));
         }

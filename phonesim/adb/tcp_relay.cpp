@@ -25,7 +25,7 @@ void PumpToTarget(Stream& stream, int target) {
 
 }  // namespace
 
-void RunTcpRelay(Stream& stream, UniqueFd target) {
+void RunTcpRelay(Stream& stream, platform::UniqueFd target) {
     std::thread toTarget(PumpToTarget, std::ref(stream), target.get());
     std::string buffer(kRelayChunk, '\0');
     for (;;) {

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "phonesim/adb/adb_stream.h"
-#include "phonesim/adb/unique_fd.h"
+#include "platform/base/unique_fd.h"
 
 namespace vexa::phonesim::adb {
 
-void RunTcpRelay(Stream& stream, UniqueFd target);
+void RunTcpRelay(Stream& stream, platform::UniqueFd target);
 
 }  // namespace vexa::phonesim::adb

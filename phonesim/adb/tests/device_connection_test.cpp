@@ -43,7 +43,8 @@ class DeviceConnectionTest : public vexa::test::TempFoldersTest {
         int ends[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
         host_.Reset(ends[0]);
-        connection_ = std::make_unique<DeviceConnection>(UniqueFd(ends[1]), *phone_, settings);
+        connection_ =
+            std::make_unique<DeviceConnection>(platform::UniqueFd(ends[1]), *phone_, settings);
         device_ = std::thread([this] { connection_->Run(); });
     }
 
@@ -97,7 +98,7 @@ class DeviceConnectionTest : public vexa::test::TempFoldersTest {
     }
 
     std::unique_ptr<SimulatedPhone> phone_;
-    UniqueFd host_;
+    platform::UniqueFd host_;
     std::unique_ptr<DeviceConnection> connection_;
     std::thread device_;
 };

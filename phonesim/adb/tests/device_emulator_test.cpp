@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kInsideVariable = "PHONESIM_ADB_TEST_IN_NAMESPACE";
 
 bool BringLoopbackUp() {
-    UniqueFd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    platform::UniqueFd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     ifreq request{};
     std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
     if (ioctl(fd.get(), SIOCGIFFLAGS, &request) != 0) {

@@ -38,11 +38,11 @@ class LoopbackServer {
 
   private:
     struct Connection {
-        UniqueFd socket;  // closed only after its handler ended
+        platform::UniqueFd socket;  // closed only after its handler ended
         std::thread thread;
     };
     std::function<void(int)> handler_;
-    UniqueFd listener_;
+    platform::UniqueFd listener_;
     std::uint16_t port_ = 0;
     std::thread acceptor_;
     std::list<Connection> connections_;
@@ -58,8 +58,8 @@ void Echo(int fd) {
 }
 
 // A connection with a short receive time-out, so that a missing answer fails the test.
-UniqueFd ConnectWithTimeout(std::uint16_t port) {
-    UniqueFd fd = ConnectTcp("127.0.0.1", port);
+platform::UniqueFd ConnectWithTimeout(std::uint16_t port) {
+    platform::UniqueFd fd = ConnectTcp("127.0.0.1", port);
     const timeval timeout{3, 0};
     setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     return fd;
@@ -101,8 +101,8 @@ TEST_F(DeviceRelayTest, ForwardedBytesReachThePhonePortAndComeBack) {
     ASSERT_TRUE(AttachPhone());
     const std::uint16_t port = Forward();
 
-    UniqueFd a = ConnectWithTimeout(port);
-    UniqueFd b = ConnectWithTimeout(port);
+    platform::UniqueFd a = ConnectWithTimeout(port);
+    platform::UniqueFd b = ConnectWithTimeout(port);
     ASSERT_TRUE(SendAll(a.get(), "from a"));
     ASSERT_TRUE(SendAll(b.get(), "from b"));
     std::string answer(6, '\0');
@@ -138,7 +138,7 @@ TEST_F(DeviceRelayTest, TheBridgeClientsForwardRequestIsAnsweredTwice) {
     ASSERT_TRUE(client.ReadExact(4, &second));
     EXPECT_EQ(second, "OKAY");
 
-    UniqueFd fd = ConnectWithTimeout(localPort_);
+    platform::UniqueFd fd = ConnectWithTimeout(localPort_);
     ASSERT_TRUE(SendAll(fd.get(), "ping"));
     std::string answer(4, '\0');
     ASSERT_TRUE(ReceiveExact(fd.get(), answer.data(), answer.size()));
@@ -152,7 +152,7 @@ TEST_F(DeviceRelayTest, TheConnectionEndsWithThePhoneSide) {
     });
     phone_->SetTcpTarget(8961, {"127.0.0.1", greeter.port()});
     ASSERT_TRUE(AttachPhone());
-    UniqueFd fd = ConnectWithTimeout(Forward());
+    platform::UniqueFd fd = ConnectWithTimeout(Forward());
     EXPECT_EQ(ReadToEnd(fd.get()), "bye");
 }
 
@@ -169,7 +169,7 @@ TEST_F(DeviceRelayTest, APortWithNothingBehindItClosesTheConnection) {
         if (withTarget) {
             phone_->SetTcpTarget(8961, {"127.0.0.1", closedPort});
         }
-        UniqueFd fd = ConnectWithTimeout(port);
+        platform::UniqueFd fd = ConnectWithTimeout(port);
         SendAll(fd.get(), "hello");
         errno = 0;
         EXPECT_EQ(ReadToEnd(fd.get()), "");

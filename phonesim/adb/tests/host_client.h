@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "phonesim/adb/unique_fd.h"
+#include "platform/base/unique_fd.h"
 
 namespace vexa::phonesim::adb::test {
 
@@ -36,7 +36,7 @@ class HostClient {
     void Close() { socket_.Reset(); }
 
   private:
-    UniqueFd socket_;
+    platform::UniqueFd socket_;
     std::string failure_;
 };
 

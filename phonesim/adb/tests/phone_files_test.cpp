@@ -49,7 +49,7 @@ TEST_F(PhoneFilesTest, NoPathReachesOutsideTheTree) {
         SCOPED_TRACE(path);
         struct stat status;
         EXPECT_NE(files.Stat(path, &status), 0);
-        UniqueFd fd;
+        platform::UniqueFd fd;
         EXPECT_NE(files.OpenForReading(path, &fd), 0);
         fs::path host;
         EXPECT_NE(files.HostPathOfFile(path, &host), 0);
@@ -74,7 +74,7 @@ TEST_F(PhoneFilesTest, ALinkItselfIsSeenAndRemovedButNeverFollowed) {
     EXPECT_EQ(files.Stat("/sdcard/secret/", &status), ENOTDIR) << "a folder is asked for";
     EXPECT_EQ(files.Stat("/sdcard/out/", &status), ENOTDIR);
     EXPECT_EQ(files.Stat("/sdcard/", &status), 0);
-    UniqueFd fd;
+    platform::UniqueFd fd;
     EXPECT_NE(files.OpenForReading("/sdcard/secret", &fd), 0);
 
     // Writing over the link replaces the link, not the file it points at.
@@ -115,7 +115,7 @@ TEST_F(PhoneFilesTest, NewFileAppearsOnlyOnCommit) {
 
 TEST_F(PhoneFilesTest, FoldersAreNeitherReadNorRemovedNorReplacedAsFiles) {
     const PhoneFiles files = files_();
-    UniqueFd fd;
+    platform::UniqueFd fd;
     EXPECT_EQ(files.OpenForReading("/sdcard", &fd), EISDIR);
     EXPECT_EQ(files.Remove("/sdcard"), EISDIR);
     EXPECT_EQ(files.Remove("/"), EISDIR);

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace vexa::phonesim::adb {
+namespace vexa::platform {
 
 class UniqueFd {
   public:
@@ -23,18 +23,24 @@ class UniqueFd {
     UniqueFd& operator=(const UniqueFd&) = delete;
 
     int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
     // Gives up ownership without closing.
     int Release() { return std::exchange(fd_, -1); }
-    bool valid() const { return fd_ >= 0; }
     void Reset(int fd = -1) {
         if (fd_ >= 0) {
             ::close(fd_);
         }
         fd_ = fd;
     }
+    // Closes now and reports whether the close succeeded (a failed close of a written file
+    // can mean lost data).
+    bool Close() {
+        const int fd = std::exchange(fd_, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
 
   private:
     int fd_ = -1;
 };
 
-}  // namespace vexa::phonesim::adb
+}  // namespace vexa::platform
