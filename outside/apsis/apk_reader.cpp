@@ -23,7 +23,8 @@ constexpr char kResourceTableEntry[] = "resources.arsc";
 constexpr int kMaxReferenceHops = 8;
 // Bounds the time spent on the icon fallback in an archive with a huge directory.
 constexpr std::size_t kMaxListedEntries = 100000;
-// Screen densities of a configuration that are no density to rank by.
+// Densities of a configuration: none named (ranked as medium), and any density, which marks
+// vector or XML drawables (ranked last).
 constexpr std::uint16_t kDensityDefault = 0;
 constexpr std::uint16_t kDensityMedium = 160;
 constexpr std::uint16_t kDensityAny = 0xFFFE;

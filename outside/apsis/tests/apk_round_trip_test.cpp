@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -15,7 +14,6 @@
 #include "outside/apsis/apk_reader.h"
 #include "outside/apsis/apsis.h"
 #include "outside/apsis/tests/apk_test_util.h"
-#include "outside/apsis/tools/companion_apk.h"
 #include "outside/apsis/tools/png_image.h"
 #include "outside/apsis/tools/test_apk.h"
 #include "testsupport/temp_folders.h"
