@@ -163,11 +163,11 @@ EntryRead ApkArchive::Read(const std::string& name, std::size_t limit,
     return result;
 }
 
-bool ApkArchive::List(std::size_t maxEntries, std::vector<ArchiveEntry>& entries) {
-    entries.clear();
+bool ApkArchive::ForEachEntry(std::size_t maxEntries,
+                              const std::function<void(const ArchiveEntry&)>& visit) {
     unzFile zip = AsZip(zip_);
     int status = unzGoToFirstFile(zip);
-    while (status == UNZ_OK && entries.size() < maxEntries) {
+    for (std::size_t count = 0; status == UNZ_OK && count < maxEntries; ++count) {
         unz_file_info64 info{};
         char name[kMaxEntryName + 1];
         if (unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) !=
@@ -177,7 +177,7 @@ bool ApkArchive::List(std::size_t maxEntries, std::vector<ArchiveEntry>& entries
         // A name too long for the buffer comes back cut; such an entry is nothing the
         // reader looks for.
         if (info.size_filename <= kMaxEntryName) {
-            entries.push_back({std::string(name, info.size_filename), info.uncompressed_size});
+            visit({std::string(name, info.size_filename), info.uncompressed_size});
         }
         status = unzGoToNextFile(zip);
     }

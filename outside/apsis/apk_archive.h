@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,9 +37,10 @@ class ApkArchive {
     static std::unique_ptr<ApkArchive> OpenMemory(ByteSpan bytes);
 
     EntryRead Read(const std::string& name, std::size_t limit, std::vector<std::uint8_t>& out);
-    // The entries in archive order, at most maxEntries of them; false when the central
-    // directory is damaged.
-    bool List(std::size_t maxEntries, std::vector<ArchiveEntry>& entries);
+    // Calls visit for the entries in archive order, at most maxEntries of them; false when the
+    // central directory is damaged.
+    bool ForEachEntry(std::size_t maxEntries,
+                      const std::function<void(const ArchiveEntry&)>& visit);
 
   private:
     struct MemoryFile;

@@ -301,18 +301,19 @@ std::optional<std::vector<std::string>> ApkReader::IconCandidates(TypedValue ico
 // The largest PNG under res/ whose file name speaks of an icon; the largest is usually the
 // sharpest.
 std::optional<std::string> ApkReader::FallbackIcon() {
-    std::vector<ArchiveEntry> entries;
-    if (!archive_.List(kMaxListedEntries, entries)) {
+    std::string best;
+    std::uint64_t bestSize = 0;
+    const bool listed = archive_.ForEachEntry(kMaxListedEntries, [&](const ArchiveEntry& entry) {
+        if (LooksLikeIcon(entry.name) && entry.declaredSize <= kIconLimit &&
+            (best.empty() || entry.declaredSize > bestSize)) {
+            best = entry.name;
+            bestSize = entry.declaredSize;
+        }
+    });
+    if (!listed) {
         return Refuse("the zip directory is damaged");
     }
-    const ArchiveEntry* best = nullptr;
-    for (const ArchiveEntry& entry : entries) {
-        if (LooksLikeIcon(entry.name) && entry.declaredSize <= kIconLimit &&
-            (!best || entry.declaredSize > best->declaredSize)) {
-            best = &entry;
-        }
-    }
-    return best ? best->name : std::string();
+    return best;
 }
 
 // The first candidate that can be read is the icon; an icon too large or missing is
