@@ -1,5 +1,7 @@
 #include "testsupport/adb_server.h"
 
+#include "platform/base/unique_fd.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -20,22 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kAttempts = 3;  // another program may take the free port first
-
-class Socket {
-  public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 bool SendAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -122,7 +108,7 @@ std::optional<std::string> AdbHostQuery(int port, const std::string& service,
     if (port <= 0 || port > 65535 || service.empty() || service.size() > 0xFFFF) {
         return Fail(failure, "invalid port or service");
     }
-    const Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const vexa::platform::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) {
         return Fail(failure, std::string("socket: ") + std::strerror(errno));
     }
@@ -195,7 +181,14 @@ bool AdbServer::StartOnce(const std::string& program, std::uint32_t timeoutMs) {
         return false;
     }
     vexa::platform::ProcessOptions options;
-    options.environment = {PortVariable()};
+    // The private server looks for no USB, network or emulator phones, so that it sees only
+    // the devices a test attaches (the emulator scan of 5555-5585 would pick up other
+    // tests' simulated phones).
+    options.environment = {PortVariable(),
+                           {"ADB_EMU", "0"},
+                           {"ADB_USB", "0"},
+                           {"ADB_MDNS", "0"},
+                           {"ANDROID_SERIAL", ""}};
     options.output = vexa::platform::ProcessOptions::Output::Discard;
     if (!process_.Start({program, "-P", std::to_string(port_), "nodaemon", "server"}, options)) {
         error_ = process_.StartError();

@@ -1,52 +1,37 @@
 #include "app/ui/usage_upload.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "outside/tallyo/tallyo.h"
+#include "platform/base/event.h"
 
 namespace {
 
-constexpr auto kWaitTimeout = std::chrono::milliseconds(5000);
+using vexa::platform::Event;
+
+constexpr std::uint32_t kWaitTimeoutMs = 5000;
 
 // The thread's three auto-reset events, waited for together: when several are set, the
 // host-info event wins over the login event, and both over the stop event.
 struct UsageUploadState {
     UsageUploadCalls calls;
-    std::mutex mutex;
-    std::condition_variable signalled;
-    bool hostInfoEvent = false;
-    bool loginEvent = false;
-    bool stopEvent = false;
+    Event hostInfoEvent{Event::ResetMode::Auto};
+    Event loginEvent{Event::ResetMode::Auto};
+    Event stopEvent{Event::ResetMode::Auto};
     std::thread thread;
 };
 
-enum class Wake { HostInfo, Login, Stop, Timeout };
+enum class Wake { HostInfo = 0, Login = 1, Stop = 2, Timeout };
 
 std::mutex g_stateMutex;
 std::unique_ptr<UsageUploadState> g_state;
 
 Wake WaitForEvent(UsageUploadState& state) {
-    std::unique_lock lock(state.mutex);
-    const bool any = state.signalled.wait_for(lock, kWaitTimeout, [&state] {
-        return state.hostInfoEvent || state.loginEvent || state.stopEvent;
-    });
-    if (!any) {
-        return Wake::Timeout;
-    }
-    if (state.hostInfoEvent) {
-        state.hostInfoEvent = false;
-        return Wake::HostInfo;
-    }
-    if (state.loginEvent) {
-        state.loginEvent = false;
-        return Wake::Login;
-    }
-    state.stopEvent = false;
-    return Wake::Stop;
+    const int index =
+        Event::WaitAny({&state.hostInfoEvent, &state.loginEvent, &state.stopEvent}, kWaitTimeoutMs);
+    return index < 0 ? Wake::Timeout : static_cast<Wake>(index);
 }
 
 void Call(const std::function<int()>& upload) {
@@ -71,14 +56,10 @@ void UsageUploadLoop(UsageUploadState& state) {
     Call(state.calls.uploadAction);
 }
 
-void SetEvent(bool UsageUploadState::*event) {
+void SetEvent(Event UsageUploadState::*event) {
     std::lock_guard stateLock(g_stateMutex);
     if (g_state) {
-        {
-            std::lock_guard lock(g_state->mutex);
-            g_state.get()->*event = true;
-        }
-        g_state->signalled.notify_one();
+        (g_state.get()->*event).Set();
     }
 }
 
@@ -108,11 +89,7 @@ void StopUsageUpload() {
     if (!state) {
         return;
     }
-    {
-        std::lock_guard lock(state->mutex);
-        state->stopEvent = true;
-    }
-    state->signalled.notify_one();
+    state->stopEvent.Set();
     state->thread.join();
 }
 

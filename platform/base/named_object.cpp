@@ -1,4 +1,5 @@
 #include "platform/base/named_object.h"
+#include "platform/base/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,24 +16,6 @@
 
 namespace vexa::platform {
 namespace {
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
 
 int OpenFile(const std::string& path, int flags) {
     return open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -63,7 +46,7 @@ class Guard {
     explicit operator bool() const { return locked_; }
 
   private:
-    FileDescriptor fd_;  // closing it drops the lock
+    UniqueFd fd_;  // closing it drops the lock
     bool locked_ = false;
 };
 
@@ -82,13 +65,13 @@ CreateResult TryTake(std::string_view name, int* fd) {
     if (!guard) {
         return CreateResult::Failed;
     }
-    FileDescriptor lock(OpenFile(LockPath(folder, name), O_RDWR | O_CREAT));
+    UniqueFd lock(OpenFile(LockPath(folder, name), O_RDWR | O_CREAT));
     if (lock.get() < 0) {
         return CreateResult::Failed;
     }
     const int error = LockFile(lock.get(), LOCK_EX | LOCK_NB);
     if (error == 0) {
-        *fd = lock.release();
+        *fd = lock.Release();
         return CreateResult::Created;
     }
     return error == EWOULDBLOCK ? CreateResult::AlreadyExists : CreateResult::Failed;
@@ -107,7 +90,7 @@ std::optional<bool> Probe(std::string_view name) {
     if (!guard) {
         return std::nullopt;
     }
-    const FileDescriptor lock(OpenFile(LockPath(folder, name), O_RDONLY));
+    const UniqueFd lock(OpenFile(LockPath(folder, name), O_RDONLY));
     if (lock.get() < 0) {
         return errno == ENOENT ? std::optional(false) : std::nullopt;
     }

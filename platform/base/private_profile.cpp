@@ -1,4 +1,5 @@
 #include "platform/base/private_profile.h"
+#include "platform/base/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,28 +18,6 @@
 
 namespace vexa::platform {
 namespace {
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports whether the close succeeded (a failed close can mean lost data).
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
 
 std::optional<std::string> ReadAll(int fd) {
     std::string bytes;
@@ -74,7 +53,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // The document in the file; a file that is missing or cannot be read reads as empty.
 ProfileDocument LoadDocument(const std::string& path) {
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         return ProfileDocument::Parse({});
     }
@@ -85,7 +64,7 @@ ProfileDocument LoadDocument(const std::string& path) {
 // sees the old file or the new one and never a part of either.
 bool ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode) {
     std::string temporary = path + ".XXXXXX";
-    FileDescriptor file(mkostemp(temporary.data(), O_CLOEXEC));
+    UniqueFd file(mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0) {
         return false;
     }
@@ -115,7 +94,7 @@ bool UpdateFile(const std::string& path, bool createWhenMissing, Change change) 
     constexpr int kMaxAttempts = 1000;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         const int flags = O_RDWR | O_CLOEXEC | (createWhenMissing ? O_CREAT : 0);
-        FileDescriptor file(open(path.c_str(), flags, 0666));
+        UniqueFd file(open(path.c_str(), flags, 0666));
         if (file.get() < 0) {
             return !createWhenMissing && errno == ENOENT;
         }
