@@ -13,6 +13,7 @@
 #include "korlib/connect/bridge_socket.h"
 #include "outside/jotter/jotter.h"
 #include "platform/base/text_convert.h"
+#include "platform/base/unique_fd.h"
 
 namespace {
 
@@ -33,29 +34,6 @@ void AppendRecordHead(std::string& out, const char (&id)[5], std::uint32_t value
     }
 }
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() { Reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void Adopt(int fd) {
-        Reset();
-        fd_ = fd;
-    }
-    // Closes the file; false when the close reported an error.
-    bool Reset() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
 // A new file beside the local target that takes the pulled bytes and replaces the target
 // only when it is committed; otherwise it is removed.
 class PartialFile {
@@ -73,7 +51,7 @@ class PartialFile {
             std::string path = target_ + suffix;
             const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
-                file_.Adopt(fd);
+                file_.Reset(fd);
                 path_ = std::move(path);
                 return true;
             }
@@ -100,7 +78,7 @@ class PartialFile {
     }
 
     bool Commit() {
-        const bool closed = file_.Reset();
+        const bool closed = file_.Close();
         if (!closed || rename(path_.c_str(), target_.c_str()) != 0) {
             return false;
         }
@@ -110,7 +88,7 @@ class PartialFile {
 
     void Discard() {
         if (!path_.empty()) {
-            file_.Reset();
+            file_.Close();
             unlink(path_.c_str());
             path_.clear();
         }
@@ -119,7 +97,7 @@ class PartialFile {
   private:
     std::string target_;
     std::string path_;
-    FileDescriptor file_;
+    vexa::platform::UniqueFd file_;
 };
 
 }  // namespace
@@ -180,7 +158,7 @@ bool BridgeSocket::PushFile(void* user, ProgressCallback callback, const std::ws
         return false;
     }
     const std::string local = vexa::text::WideToUtf8(localPath);
-    FileDescriptor file(open(local.c_str(), O_RDONLY | O_CLOEXEC));
+    vexa::platform::UniqueFd file(open(local.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (!file.valid() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         LOG_Error("[BridgeSocket] cannot read %s(%d).%s:%d", local.c_str(), errno, __FILE__,
@@ -234,7 +212,7 @@ bool BridgeSocket::PushFile(void* user, ProgressCallback callback, const std::ws
             break;
         }
     }
-    file.Reset();
+    file.Close();
 
     unsigned char answer[8];
     if (!SendSyncRecord("DONE", static_cast<std::uint32_t>(std::time(nullptr))) ||
