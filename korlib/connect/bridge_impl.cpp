@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/korlib.h"
 #include "korlib/connect/bridge_socket.h"
 #include "korlib/connect/session_impl.h"
 #include "korlib/connect/wifi_discovery.h"
@@ -45,7 +46,9 @@ bool IsRefusedWifiModel(const wchar_t* model) {
 }  // namespace
 
 TBridgeImpl::TBridgeImpl() {
-    server_.Restart();
+    if (!server_.Restart()) {
+        korSetLastError(err_file_not_found);
+    }
 }
 
 TBridgeImpl::~TBridgeImpl() {

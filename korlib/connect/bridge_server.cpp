@@ -94,7 +94,6 @@ std::optional<std::string> BridgeServerControl::FindProgram() {
 bool BridgeServerControl::Restart() {
     const std::optional<std::string> program = FindProgram();
     if (!program) {
-        korSetLastError(err_file_not_found);
         return false;
     }
     const std::uint16_t port = ReadLinkSettings().bridgePort;

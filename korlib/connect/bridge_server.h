@@ -17,8 +17,8 @@ class BridgeServerControl {
     static std::optional<std::string> FindProgram();
 
     // Stops the server on the bridge port, waits 100 ms and starts it anew. When the
-    // program is missing nothing is run: false with err_file_not_found. A helper command
-    // that cannot be run or fails sets err_helper_process_failed; the restart goes on.
+    // program is missing nothing is run: false. A helper command that cannot be run or
+    // fails sets err_helper_process_failed; the restart goes on.
     bool Restart();
     // Stops the server when this object started it.
     void StopIfStarted();
