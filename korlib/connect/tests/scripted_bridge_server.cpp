@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace korlib_test {
@@ -114,6 +115,10 @@ void ScriptedBridgeServer::Stop() {
 }
 
 std::vector<std::string> ScriptedBridgeServer::Received() {
+    {
+        std::unique_lock lock(mutex_);
+        finished_.wait_for(lock, std::chrono::seconds(5), [this] { return allServed_; });
+    }
     Stop();
     std::lock_guard lock(mutex_);
     return received_;
@@ -130,6 +135,11 @@ void ScriptedBridgeServer::Run(std::vector<Script> scripts) {
         std::lock_guard lock(mutex_);
         received_.push_back(peer.received());
     }
+    {
+        std::lock_guard lock(mutex_);
+        allServed_ = true;
+    }
+    finished_.notify_all();
 }
 
 }  // namespace korlib_test

@@ -3,6 +3,7 @@
 // silence. It listens on a free port of 127.0.0.1 and serves connections one at a time.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -54,7 +55,8 @@ class ScriptedBridgeServer {
     ScriptedBridgeServer& operator=(const ScriptedBridgeServer&) = delete;
 
     std::uint16_t port() const { return port_; }
-    // What each served connection received, once the server has stopped (Stop).
+    // What each served connection received, once every script has run (or, after five
+    // seconds without the connections they wait for, once the server has stopped).
     std::vector<std::string> Received();
     // Stops accepting after the current script and waits for it.
     void Stop();
@@ -66,6 +68,8 @@ class ScriptedBridgeServer {
     std::uint16_t port_ = 0;
     std::thread thread_;
     std::mutex mutex_;
+    std::condition_variable finished_;
+    bool allServed_ = false;
     std::vector<std::string> received_;
 };
 
