@@ -309,11 +309,3 @@ bool BridgeSocket::GetSdkVersion(const std::wstring& serial, int* major, int* mi
     }
     return true;
 }
-
-bool BridgeSocket::KillServer() {
-    if (!SendRequest(L"host:kill") || !ReceiveOkay()) {
-        return false;
-    }
-    DrainInput();  // the server closes the connection as it goes
-    return true;
-}

@@ -113,8 +113,6 @@ class BridgeSocket {
     bool UninstallPackage(const std::wstring& package, const std::wstring& serial);
     // The companion SDK version of the phone ("major.minor"); a text without "." gives 0.0.
     bool GetSdkVersion(const std::wstring& serial, int* major, int* minor);
-    // "host:kill": asks the server to end and waits until it has closed the connection.
-    bool KillServer();
 
   private:
     // Sends raw bytes (sync records); err_socket_send_failed when not all went out.

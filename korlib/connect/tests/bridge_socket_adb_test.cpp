@@ -338,9 +338,8 @@ TEST_F(BridgeSocketTest, UninstallSucceedsOnlyForAnInstalledPackage) {
     EXPECT_EQ(phone.phone().InstalledPackages(), std::set<std::string>{"com.vexa.x"});
 }
 
-TEST_F(BridgeSocketTest, KillEndsTheServer) {
-    ASSERT_TRUE(OnNewConnection([](BridgeSocket& b) { return b.KillServer(); }));
-    EXPECT_FALSE(ServerAnswers(server_.Port()));
+TEST_F(BridgeSocketTest, ConnectFailsWithoutAServer) {
+    server_.Stop();
     korSetLastError(0);
     BridgeSocket bridge;
     EXPECT_FALSE(bridge.Connect());
