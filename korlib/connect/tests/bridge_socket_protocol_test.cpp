@@ -24,20 +24,23 @@ std::string Fail(const std::string& message) {
     return "FAIL" + std::string(length) + message;
 }
 
-// A peer that takes the transport and one service request, says OKAY to both, sends the
-// output and then ends the stream, or stays silent until the client leaves.
+// A peer that says OKAY to the transport and to one service request, sends the output and
+// then ends the stream, or stays silent until the client leaves. The answers go out at
+// once, before the requests are read, so that a short receive time-out on the client does
+// not race the peer's thread.
 Script ShellService(std::string output, bool thenClose) {
     return [output = std::move(output), thenClose](ScriptedPeer& peer) {
+        peer.Send(kOkay + kOkay + output);
         peer.ReadRequest();
-        peer.Send(kOkay);
         peer.ReadRequest();
-        peer.Send(kOkay);
-        peer.Send(output);
         if (!thenClose) {
             peer.WaitForClientClose();
         }
     };
 }
+
+// Receive time-out of the client where a case waits through quiet spells.
+constexpr int kQuietSpellMs = 100;
 
 // A sync service that answers STAT with this mode and size, then runs `rest`.
 Script SyncService(std::uint32_t mode, std::uint32_t size, Script rest) {
@@ -155,23 +158,22 @@ TEST_F(BridgeProtocolTest, InstallWithoutAVerdictFails) {
         // The bridge fails.
         {"transport refused",
          [](ScriptedPeer& peer) {
-             peer.ReadRequest();
              peer.Send(Fail("device 'x' not found"));
+             peer.ReadRequest();
          },
          false, L"INSTALL_FAILED_UNKNOWN"},
         {"service refused",
          [](ScriptedPeer& peer) {
+             peer.Send(kOkay + Fail("closed"));
              peer.ReadRequest();
-             peer.Send(kOkay);
              peer.ReadRequest();
-             peer.Send(Fail("closed"));
          },
          false, L"INSTALL_FAILED_UNKNOWN"},
     };
     for (const auto& c : cases) {
         ScriptedBridgeServer& server = Serve({c.script});
         {
-            BridgeSocket bridge(10);
+            BridgeSocket bridge(kQuietSpellMs);
             ASSERT_TRUE(bridge.Connect());
             std::wstring failureText;
             EXPECT_FALSE(bridge.InstallFunction(L"shell:pm install -r -f '/data/local/tmp/a.apk'",
@@ -199,7 +201,7 @@ TEST_F(BridgeProtocolTest, UninstallSucceedsOnlyWhenThePhoneSaysSo) {
     for (const auto& c : cases) {
         ScriptedBridgeServer& server = Serve({c.script});
         {
-            BridgeSocket bridge(10);
+            BridgeSocket bridge(kQuietSpellMs);
             ASSERT_TRUE(bridge.Connect());
             EXPECT_EQ(bridge.UninstallPackage(L"com.vexa.zunaria", L"serial"), c.uninstalled);
         }
