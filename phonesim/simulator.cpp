@@ -18,6 +18,7 @@ bool PhoneSimulator::Start() {
 }
 
 void PhoneSimulator::Stop() {
+    discovery_.Stop();
     protocol_.Stop();
 }
 

@@ -1,6 +1,7 @@
 // PhoneSimulator: the stand-in for the phone and its companion app. It owns the phone's
 // data store, the operations its modules offer, the record of what it received, the fault
-// switches, and its faces; for now the phone-channel face.
+// switches, and its faces: the phone channel, opened by Start, and the Wi-Fi discovery,
+// which a test or the program opens on its own when it needs it.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "common/package_header.h"
+#include "phonesim/discovery_face.h"
 #include "phonesim/fault_switches.h"
 #include "phonesim/handler_registry.h"
 #include "phonesim/phone_store.h"
@@ -36,6 +38,8 @@ class PhoneSimulator {
     // The phone channel's port once started (the one chosen when 0 was asked for).
     std::uint16_t ProtocolPort() const { return protocol_.Port(); }
     std::size_t OpenProtocolConnections() const { return protocol_.OpenConnections(); }
+    // The discovery face, closed until its own Start; Stop closes it too.
+    DiscoveryFace& Discovery() { return discovery_; }
 
     HandlerRegistry& Handlers() { return handlers_; }
     PhoneStore& Store() { return store_; }
@@ -49,6 +53,7 @@ class PhoneSimulator {
     RequestLog log_;
     FaultControl faults_;
     ProtocolFace protocol_;
+    DiscoveryFace discovery_;
 };
 
 }  // namespace vexa::phonesim

@@ -31,6 +31,24 @@ int ListenTcp(const std::string& address, std::uint16_t port) {
     return fd;
 }
 
+int BindUdp(const std::string& address, std::uint16_t port) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    if (inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
+        return -1;
+    }
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::uint16_t LocalPort(int socket) {
     sockaddr_in local{};
     socklen_t size = sizeof(local);

@@ -13,6 +13,10 @@ namespace vexa::phonesim {
 int ListenTcp(const std::string& address, std::uint16_t port);
 std::uint16_t LocalPort(int socket);
 
+// A UDP socket bound to address (dotted IPv4, "0.0.0.0" for every address, which also
+// receives broadcasts) and port, 0 for any free port; -1 on failure.
+int BindUdp(const std::string& address, std::uint16_t port);
+
 // Waits until `socket` is readable; false when stopFd became readable first.
 bool WaitReadable(int socket, int stopFd);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/korlib.h"
+#include "testsupport/temp_folders.h"
 
 namespace {
 
@@ -14,7 +15,10 @@ TEST(LastError, StartsAtZeroAndKeepsTheLastCodeSet) {
     korSetLastError(0);
 }
 
+// The bridge program is missing here, so the manager starts and stops no server.
 TEST(Bridge, ExistsFromInitializeToCleanup) {
+    vexa::test::TempFolders folders;
+    folders.WriteFile("program/Korlib.ini", "[bridge]\nProgram=no-such-bridge/adb\n");
     EXPECT_EQ(korGetBridge(), nullptr);
     vexa::IConnectionManager* bridge = korInitialize();
     ASSERT_NE(bridge, nullptr);

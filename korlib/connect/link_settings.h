@@ -1,0 +1,34 @@
+// The device link's own settings, kept in "Korlib.ini" in the program folder:
+//
+//   [bridge]     Program=adb              the debug-bridge program: a bare name is looked
+//                                         up on PATH, a relative path is taken from the
+//                                         program folder
+//                Port=5037                the bridge server's port on 127.0.0.1
+//   [phone]      ChannelPort=8961         the PC's end of the phone channel
+//   [discovery]  Address=255.255.255.255  where the Wi-Fi discovery request goes
+//                Port=12550
+//
+// The file is read anew on every call. A missing or unusable value gives its default; the
+// bridge port falls back to ANDROID_ADB_SERVER_PORT before its default, as adb's own
+// clients do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr const char* kLinkSettingsFile = "Korlib.ini";
+inline constexpr const char* kBridgePortVariable = "ANDROID_ADB_SERVER_PORT";
+
+inline constexpr std::uint16_t kDefaultBridgePort = 5037;
+inline constexpr std::uint16_t kDefaultDiscoveryPort = 12550;
+inline constexpr const char* kBridgeAddress = "127.0.0.1";
+
+struct LinkSettings {
+    std::string bridgeProgram = "adb";
+    std::uint16_t bridgePort = kDefaultBridgePort;
+    std::uint16_t phoneChannelPort = 8961;
+    std::string discoveryAddress = "255.255.255.255";  // dotted IPv4
+    std::uint16_t discoveryPort = kDefaultDiscoveryPort;
+};
+
+LinkSettings ReadLinkSettings();

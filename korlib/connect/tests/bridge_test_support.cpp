@@ -1,0 +1,118 @@
+#include "korlib/connect/tests/bridge_test_support.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/base/text_convert.h"
+#include "platform/base/unique_fd.h"
+
+namespace korlib_test {
+
+using namespace std::chrono_literals;
+
+std::map<std::string, std::string> DeviceStates(int adbPort) {
+    std::map<std::string, std::string> states;
+    const std::optional<std::string> list = vexa::test::AdbHostQuery(adbPort, "host:devices");
+    std::string_view rest = list ? std::string_view(*list) : std::string_view();
+    while (!rest.empty()) {
+        const std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string_view::npos) {
+            states[std::string(line.substr(0, tab))] = std::string(line.substr(tab + 1));
+        }
+    }
+    return states;
+}
+
+bool WaitForState(int adbPort, const std::string& serial, const std::string& state,
+                  std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto states = DeviceStates(adbPort);
+        if (const auto found = states.find(serial);
+            found != states.end() && found->second == state) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+bool ServerAnswers(int adbPort) {
+    return vexa::test::AdbHostQuery(adbPort, "host:version").has_value();
+}
+
+BridgePhone::BridgePhone(const std::string& fileRoot, DeviceMode mode)
+    : root_((std::filesystem::create_directories(fileRoot), fileRoot)),
+      mode_(mode),
+      phone_(fileRoot),
+      device_(phone_, [mode] {
+          vexa::phonesim::adb::AdbDeviceOptions options;
+          options.mode = mode;
+          return options;
+      }()) {}
+
+std::wstring BridgePhone::wserial() const {
+    return vexa::text::Utf8ToWide(serial());
+}
+
+bool BridgePhone::Attach(int adbPort) {
+    if (!device_.Start()) {
+        return false;
+    }
+    // "host:connect" answers only once the handshake is over, which an offline phone never
+    // finishes: the request is sent and the device list watched instead.
+    vexa::platform::UniqueFd client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<std::uint16_t>(adbPort));
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(client.get(), reinterpret_cast<const sockaddr*>(&server), sizeof(server)) != 0) {
+        return false;
+    }
+    const std::string service = "host:connect:" + serial();
+    char length[5];
+    std::snprintf(length, sizeof(length), "%04zx", service.size());
+    const std::string request = length + service;
+    if (send(client.get(), request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size())) {
+        return false;
+    }
+    const char* state = mode_ == DeviceMode::Online    ? "device"
+                        : mode_ == DeviceMode::Offline ? "offline"
+                                                       : "unauthorized";
+    return WaitForState(adbPort, serial(), state);
+}
+
+void BridgeTest::SetUp() {
+    for (const char* variable : {"ADB_EMU", "ADB_USB", "ADB_MDNS"}) {
+        setenv(variable, "0", 1);
+    }
+    ASSERT_TRUE(server_.Start()) << server_.Error();
+    WriteLinkSettings();
+}
+
+void BridgeTest::WriteLinkSettings(const std::string& otherSections) const {
+    folders_.WriteFile("program/Korlib.ini",
+                       "[bridge]\nPort=" + std::to_string(server_.Port()) + "\n" + otherSections);
+}
+
+BridgePhone& BridgeTest::AddPhone(DeviceMode mode, bool attach) {
+    const std::string root = folders_.root() + "/phone" + std::to_string(phones_.size());
+    phones_.push_back(std::make_unique<BridgePhone>(root, mode));
+    BridgePhone& added = *phones_.back();
+    if (attach) {
+        EXPECT_TRUE(added.Attach(server_.Port())) << added.serial();
+    }
+    return added;
+}
+
+}  // namespace korlib_test

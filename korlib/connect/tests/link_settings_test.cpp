@@ -1,0 +1,57 @@
+// The device link's settings file, its defaults and the bridge port variable.
+#include "korlib/connect/link_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "testsupport/temp_folders.h"
+
+namespace {
+
+class LinkSettingsTest : public vexa::test::TempFoldersTest {
+  protected:
+    void SetUp() override { unsetenv(kBridgePortVariable); }
+    void TearDown() override { unsetenv(kBridgePortVariable); }
+    void WriteSettings(const std::string& text) const {
+        folders_.WriteFile("program/Korlib.ini", text);
+    }
+};
+
+TEST_F(LinkSettingsTest, DefaultsWithoutFileOrVariable) {
+    const LinkSettings settings = ReadLinkSettings();
+    EXPECT_EQ(settings.bridgeProgram, "adb");
+    EXPECT_EQ(settings.bridgePort, 5037);
+    EXPECT_EQ(settings.phoneChannelPort, 8961);
+    EXPECT_EQ(settings.discoveryAddress, "255.255.255.255");
+    EXPECT_EQ(settings.discoveryPort, 12550);
+}
+
+TEST_F(LinkSettingsTest, FileValuesWinAndUnusableOnesFallBack) {
+    WriteSettings(
+        "[bridge]\nProgram=tools/adb\nPort=6001\n"
+        "[phone]\nChannelPort=18961\n"
+        "[discovery]\nAddress=127.0.0.9\nPort=22550\n");
+    setenv(kBridgePortVariable, "7001", 1);
+    LinkSettings settings = ReadLinkSettings();
+    EXPECT_EQ(settings.bridgeProgram, "tools/adb");
+    EXPECT_EQ(settings.bridgePort, 6001);
+    EXPECT_EQ(settings.phoneChannelPort, 18961);
+    EXPECT_EQ(settings.discoveryAddress, "127.0.0.9");
+    EXPECT_EQ(settings.discoveryPort, 22550);
+
+    WriteSettings(
+        "[bridge]\nPort=65536\n[phone]\nChannelPort=0\n"
+        "[discovery]\nAddress=255.255.255\nPort=12x\n");
+    settings = ReadLinkSettings();
+    EXPECT_EQ(settings.bridgePort, 7001);  // the variable, as the file's value is unusable
+    EXPECT_EQ(settings.phoneChannelPort, 8961);
+    EXPECT_EQ(settings.discoveryAddress, "255.255.255.255");
+    EXPECT_EQ(settings.discoveryPort, 12550);
+
+    setenv(kBridgePortVariable, "not a port", 1);
+    EXPECT_EQ(ReadLinkSettings().bridgePort, 5037);
+}
+
+}  // namespace
