@@ -36,7 +36,7 @@ BOOL CDialog::CreateFromTemplate(HWND owner) {
     }
     const RECT rect = CenteredRect(area, width, height);
     const DWORD style = template_.style & ~(WS_VISIBLE | WS_CHILD);
-    return CreateEx(0, L"#32770", template_.caption, style, rect, owner, 0);
+    return CreateEx(template_.exStyle, L"#32770", template_.caption, style, rect, owner, 0);
 }
 
 INT_PTR CDialog::DoModal() {

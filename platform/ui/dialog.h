@@ -7,12 +7,13 @@
 
 class QEventLoop;
 
-// What a dialog is made from: its style, size in dialog units and caption.
+// What a dialog is made from: its style, size in dialog units, caption and extended style.
 struct DialogTemplate {
     DWORD style = WS_POPUP;
     int cx = 0;
     int cy = 0;
     const wchar_t* caption = L"";
+    DWORD exStyle = 0;
 };
 
 // Pixels of a template size: the suite's templates use 8-point dialog fonts, whose average
@@ -36,6 +37,8 @@ class CDialog : public CWnd {
     // OnInitDialog); hides a modeless dialog.
     void EndDialog(int result);
     bool IsRunningModal() const { return loop_ != nullptr || inDoModal_; }
+    // EndDialog was called since the dialog was last opened.
+    bool HasEnded() const { return ended_; }
 
     BOOL PreTranslateMessage(MSG* msg) override;
 

@@ -95,6 +95,7 @@ inline constexpr DWORD WS_EX_TOPMOST = 0x00000008u;
 inline constexpr DWORD WS_EX_TRANSPARENT = 0x00000020u;
 inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080u;
 inline constexpr DWORD WS_EX_LAYERED = 0x00080000u;
+inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000u;
 inline constexpr DWORD DS_MODALFRAME = 0x00000080u;
 inline constexpr DWORD ES_CENTER = 0x0001u;
 inline constexpr DWORD ES_MULTILINE = 0x0004u;

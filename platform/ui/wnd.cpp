@@ -38,7 +38,7 @@ Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool desktopChild) {
     if (exStyle & WS_EX_TRANSPARENT) {
         flags |= Qt::WindowTransparentForInput;
     }
-    if (desktopChild) {
+    if (desktopChild || (exStyle & WS_EX_NOACTIVATE)) {
         // A pop-up that must leave its owner's window the active one.
         flags |= Qt::WindowDoesNotAcceptFocus;
     }
@@ -104,7 +104,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* wind
     if (!child) {
         qwidget_->setWindowFlags(
             TopLevelFlags(style, exStyle, desktopParent && (style & WS_CHILD)));
-        if ((exStyle & WS_EX_TOOLWINDOW) || desktopParent) {
+        if ((exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) || desktopParent) {
             qwidget_->setAttribute(Qt::WA_ShowWithoutActivating);
         }
         if (exStyle & WS_EX_LAYERED) {
@@ -623,6 +623,11 @@ CWnd* AfxGetMainWnd() {
 
 void AfxSetMainWnd(CWnd* window) {
     g_mainWindow = window;
+}
+
+RECT GetWorkArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? ToRECT(screen->availableGeometry()) : RECT{0, 0, 1024, 768};
 }
 
 HFONT GetStockObject(int object) {

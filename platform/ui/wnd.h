@@ -219,5 +219,8 @@ void PostQuitMessage(int exitCode);
 CWnd* AfxGetMainWnd();
 void AfxSetMainWnd(CWnd* window);
 
+// The part of the primary screen that windows may take (without panels and docks).
+RECT GetWorkArea();
+
 // A stock font; DEFAULT_GUI_FONT is the application's default font. Never freed.
 HFONT GetStockObject(int object);
