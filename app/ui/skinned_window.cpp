@@ -4,6 +4,7 @@
 #include "platform/ui/geometry.h"
 
 #include "app/ui/dialog_templates.h"
+#include "app/ui/shadow_dialog.h"
 #include "app/ui/skin_objects.h"
 #include "outside/jotter/jotter.h"
 #include "platform/base/text_convert.h"
@@ -86,6 +87,7 @@ CSkinDialog::~CSkinDialog() {
     if (GetSafeHwnd()) {
         DestroyWindow();
     }
+    m_pShadow.reset();
 }
 
 IPlugin* CSkinDialog::BindLayout(const wchar_t* layout) {
@@ -103,6 +105,14 @@ IPlugin* CSkinDialog::FindNode(const wchar_t* name) {
                   vexa::text::WideToUtf8(name ? name : L"").c_str(), __FILE__, __LINE__);
     }
     return node;
+}
+
+void CSkinDialog::AttachShadow() {
+    m_pShadow = ::AttachShadow(this);
+}
+
+void CSkinDialog::ReleaseShadow() {
+    m_pShadow.reset();
 }
 
 void CSkinDialog::PlaceOver(IPlugin* root, const RECT& area) {
@@ -142,6 +152,18 @@ const MessageMap* CSkinDialog::GetMessageMap() const {
 LRESULT CSkinDialog::OnPluginEventMessage(WPARAM wParam, LPARAM lParam) {
     const auto* args = reinterpret_cast<const PluginEventArgs*>(lParam);
     return args ? OnPluginEvent(reinterpret_cast<IPlugin*>(wParam), *args) : 0;
+}
+
+void CSkinDialog::OnMove(int x, int y) {
+    CDialog::OnMove(x, y);
+    if (m_pShadow) {
+        m_pShadow->FollowOwner();
+    }
+}
+
+void CSkinDialog::OnDestroy() {
+    ReleaseShadow();
+    CDialog::OnDestroy();
 }
 
 IPlugin* CSkinWnd::BindLayout(const wchar_t* layout) {

@@ -1,6 +1,6 @@
 // How every window of the main program is bound to its skin layout and gets its node events:
 // a static event table per window class, dispatched from WM_PLUGIN_EVENT, the skin font for
-// native children, and the bases CSkinDialog (dialogs) and CSkinWnd
+// native children, and the bases CSkinDialog (dialogs, with their drop shadow) and CSkinWnd
 // (plain windows).
 #pragma once
 
@@ -11,6 +11,8 @@
 #include "outside/qorvel/qorvel.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/wnd.h"
+
+class CShadowDialog;
 
 // One row of a window class's event table: node-name pattern (a trailing "*" matches any
 // rest), event code, and the member that handles it with (node, value 1, value 2).
@@ -53,12 +55,14 @@ int ItemIndexFromName(const wchar_t* name, std::wstring_view prefix, int count);
 // else the work area.
 RECT ReferenceRect(const CWnd* window);
 
-// A skinned dialog: binds its layout in OnInitDialog (or OnCreate) and dispatches node
-// events through OnPluginEvent.
+// A skinned dialog: binds its layout in OnInitDialog (or OnCreate), dispatches node events
+// through OnPluginEvent, and carries a drop shadow that follows it and goes with it.
 class CSkinDialog : public CDialog {
   public:
     CSkinDialog(UINT templateId, CWnd* parent);
     ~CSkinDialog() override;
+
+    CShadowDialog* Shadow() const { return m_pShadow.get(); }
 
   protected:
     // Attaches the layout through the application's style and returns its root. When the
@@ -67,6 +71,9 @@ class CSkinDialog : public CDialog {
     IPlugin* BindLayout(const wchar_t* layout);
     // A node of the bound layout; logs when it is missing.
     IPlugin* FindNode(const wchar_t* name);
+    // Attaches the drop shadow (none where the platform shows no translucency).
+    void AttachShadow();
+    void ReleaseShadow();
     // Sizes the dialog to the root and centres it over the rectangle.
     void PlaceOver(IPlugin* root, const RECT& area);
 
@@ -80,6 +87,10 @@ class CSkinDialog : public CDialog {
     LRESULT EndCancelNode(IPlugin*, int, int);
 
     const MessageMap* GetMessageMap() const override;
+    void OnMove(int x, int y) override;
+    void OnDestroy() override;
+
+    std::unique_ptr<CShadowDialog> m_pShadow;
 
   private:
     LRESULT OnPluginEventMessage(WPARAM wParam, LPARAM lParam);
