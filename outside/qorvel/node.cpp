@@ -586,11 +586,16 @@ IPlugin* Node::GetParent() {
                    [&]() -> IPlugin* { return parent_; });
 }
 
+bool Node::SizeFollowsText() const {
+    // Auto sizes, and the main-axis size of a flow child that gives none, come from the text.
+    return placement_.autoWidth || placement_.autoHeight ||
+           (parent_ && parent_->flow_ != Flow::None);
+}
+
 void Node::SetStyle(const wchar_t* style) {
     GuardedVoid("SetStyle", [&] {
         styleName_ = style ? style : L"";
-        if (placement_.autoWidth || placement_.autoHeight ||
-            (parent_ && parent_->flow_ != Flow::None)) {
+        if (SizeFollowsText()) {
             RelayoutParent();
         }
         update();
@@ -600,7 +605,7 @@ void Node::SetStyle(const wchar_t* style) {
 void Node::SetText(const wchar_t* text) {
     GuardedVoid("SetText", [&] {
         text_ = text ? text : L"";
-        if (placement_.autoWidth || placement_.autoHeight) {
+        if (SizeFollowsText()) {
             RelayoutParent();
         }
         update();

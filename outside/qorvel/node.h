@@ -169,6 +169,7 @@ class Node : public QWidget, public IPlugin {
     void LayoutFlow(const QRect& area);
     QRect PlaceInArea(const Node& child, const QRect& area) const;
     void InsertChild(Node* child, Node* after);
+    bool SizeFollowsText() const;
     void SetChecked(bool checked);
 
     QString kind_;

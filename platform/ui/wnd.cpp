@@ -1,6 +1,7 @@
 #include "platform/ui/wnd.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
@@ -623,6 +624,22 @@ CWnd* AfxGetMainWnd() {
 
 void AfxSetMainWnd(CWnd* window) {
     g_mainWindow = window;
+}
+
+BOOL ReleaseCapture() {
+    if (auto* app = vexa::ui::Application::Instance()) {
+        app->SetCaptureWindow(nullptr);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL GetCursorPos(POINT* point) {
+    if (!point) {
+        return FALSE;
+    }
+    *point = ToPOINT(QCursor::pos());
+    return TRUE;
 }
 
 RECT GetWorkArea() {

@@ -219,6 +219,11 @@ void PostQuitMessage(int exitCode);
 CWnd* AfxGetMainWnd();
 void AfxSetMainWnd(CWnd* window);
 
+// Ends the mouse capture, whichever window holds it.
+BOOL ReleaseCapture();
+// The mouse pointer's position in screen coordinates.
+BOOL GetCursorPos(POINT* point);
+
 // The part of the primary screen that windows may take (without panels and docks).
 RECT GetWorkArea();
 

@@ -95,6 +95,14 @@ TEST_F(LayoutTest, FlowsStackVisibleChildrenAndShareWhatIsLeft) {
     EXPECT_EQ(Plugin_IsVisible(window_.Node(L"first")), 0);
     EXPECT_EQ(RectOf(window_.Node(L"second")), (RECT{5, 5, 65, 35}));
 
+    // A flow child without a width takes its text's: a longer text pushes its followers on.
+    IPlugin* label = window_.Node(L"label");
+    const int before = window_.Node(L"after_label")->GetLeft();
+    EXPECT_EQ(before, label->GetWidth() + 2);
+    label->SetText(L"长得多的标签");
+    EXPECT_GT(window_.Node(L"after_label")->GetLeft(), before);
+    EXPECT_EQ(window_.Node(L"after_label")->GetLeft(), label->GetWidth() + 2);
+
     // Two buttons of 88 with 20 between them, centred in 300: (300 - 196) / 2 = 52.
     EXPECT_EQ(RectOf(window_.Node(L"a")), (RECT{52, 50, 140, 80}));
     EXPECT_EQ(RectOf(window_.Node(L"b")), (RECT{160, 50, 248, 80}));

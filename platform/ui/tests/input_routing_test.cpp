@@ -64,10 +64,15 @@ TEST(InputRouting, CaptureSendsMouseInputElsewhereToTheCaptureWindow) {
     EXPECT_EQ(GET_X_LPARAM(press->lParam), 210);
     EXPECT_EQ(GET_Y_LPARAM(press->lParam), 20);
 
+    EXPECT_TRUE(ReleaseCapture());
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    QTest::mouseClick(other.GetWidget(), Qt::LeftButton, {}, QPoint(10, 20));
+    EXPECT_EQ(other.Count(WM_LBUTTONDOWN), 1u);
+    holder.SetCapture();
     holder.DestroyWindow();
     EXPECT_EQ(CWnd::GetCapture(), nullptr) << "a destroyed window kept the capture";
     QTest::mouseClick(other.GetWidget(), Qt::LeftButton, {}, QPoint(10, 20));
-    EXPECT_EQ(other.Count(WM_LBUTTONDOWN), 1u);
+    EXPECT_EQ(other.Count(WM_LBUTTONDOWN), 2u);
     other.DestroyWindow();
 }
 
