@@ -39,6 +39,10 @@ class WindowWidgetBase {
     bool RouteEvent(QEvent* event, bool& result);
     // Tells the window what the Qt base class just did: moved, resized, shown, hidden,
     // focused.
+    static bool TellsAfter(QEvent::Type type) {
+        return type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
+               type == QEvent::Hide || type == QEvent::FocusIn || type == QEvent::FocusOut;
+    }
     void AfterEvent(QEvent* event);
     // Called from the concrete widget's destructor while the widget is still whole.
     void WidgetDestroyed();
@@ -74,8 +78,13 @@ class WindowWidget : public QtBase, public WindowWidgetBase {
         if (RouteEvent(event, result)) {
             return result;
         }
+        // Only these events are told afterwards: a deferred delete, for one, leaves no widget
+        // behind to tell.
+        const bool tellAfter = TellsAfter(event->type());
         const bool handled = QtBase::event(event);
-        AfterEvent(event);
+        if (tellAfter) {
+            AfterEvent(event);
+        }
         return handled;
     }
     void paintEvent(QPaintEvent* event) override {
