@@ -119,6 +119,10 @@ TEST(Dialog, EnterInAChildEditEndsTheDialogAfterTheTextArrived) {
         ASSERT_TRUE(dialog.edit.Create(WS_CHILD | WS_VISIBLE, Rect(5, 5, 80, 20), &dialog, 101));
         dialog.edit.SetFocus();
         QTest::keyClicks(dialog.edit.GetWidget(), QStringLiteral("ab"));
+        // A click into the dialog itself leaves the focus in the edit.
+        ASSERT_EQ(dialog.GetWidget()->focusWidget(), dialog.edit.GetWidget());
+        QTest::mouseClick(dialog.GetWidget(), Qt::LeftButton, {}, QPoint(100, 60));
+        EXPECT_EQ(dialog.GetWidget()->focusWidget(), dialog.edit.GetWidget());
         QTest::keyClick(dialog.edit.GetWidget(), Qt::Key_Return);
     };
     EXPECT_EQ(dialog.DoModal(), IDOK);
