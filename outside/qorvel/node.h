@@ -41,7 +41,7 @@ class Node : public QWidget, public IPlugin {
     Node(Binding* binding, QWidget* parentWidget);
     ~Node() override;
 
-    // Builds a node of the spec's kind with its subtree below `parent` (a widget for the
+    // Builds a node of the described kind with its subtree below `parent` (a widget for the
     // root). Null for an unknown kind.
     static Node* Build(const NodeSpec& spec, Binding* binding, Node* parent, QWidget* parentWidget);
     // A copy of this subtree with its current state, placed in `parent` after `after`; named
@@ -127,7 +127,7 @@ class Node : public QWidget, public IPlugin {
     void SetMeasureText(const wchar_t* text) final;
 
   protected:
-    // Reads the spec's attributes; kinds read theirs after the common ones.
+    // Reads the description's attributes; kinds read theirs after the common ones.
     virtual void Configure(const NodeSpec& spec);
     // A new empty node of the same kind, for cloning.
     virtual Node* NewSameKind(Binding* binding, QWidget* parentWidget) const = 0;

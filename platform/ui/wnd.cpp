@@ -112,9 +112,9 @@ BOOL CWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* wind
             qwidget_->setAttribute(Qt::WA_TranslucentBackground);
         }
     }
-    // A plain window takes the keyboard focus only when it is given it (SetFocus): a click
-    // into it leaves the focus where it was, as with windows of the design. Controls keep
-    // the policy of their Qt class.
+    // Plain windows keep Qt's "no focus" policy: they take the keyboard focus only when given
+    // it (SetFocus), so a click into one leaves the focus where it was; controls keep the
+    // policy of their Qt class.
     style_ = style & ~(WS_VISIBLE | WS_DISABLED);
     exStyle_ = exStyle;
     id_ = id;
