@@ -1,0 +1,41 @@
+#include "app/ui/dialog_templates.h"
+
+#include <map>
+
+namespace vexa::app {
+
+namespace {
+
+constexpr DWORD kCaptioned = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+constexpr DWORD kUncaptioned = WS_POPUP | WS_SYSMENU;
+
+const std::map<UINT, DialogTemplate>& Templates() {
+    static const std::map<UINT, DialogTemplate> templates = {
+        {109, {kCaptioned, 186, 95, L"对话框"}},
+        {119, {kCaptioned, 186, 95, L"对话框"}},
+        {121, {kCaptioned, 186, 95, L"对话框"}},
+        {123, {kUncaptioned, 186, 95, L""}},
+        {125, {kUncaptioned, 206, 132, L""}},
+        {130, {WS_POPUP, 186, 90, L""}},
+        {163, {kUncaptioned, 186, 90, L""}},
+        {258, {kCaptioned, 186, 95, L"对话框"}},
+        {259, {kCaptioned, 186, 95, L"对话框"}},
+        {564, {kCaptioned, 186, 95, L"对话框"}},
+        // The drop shadow: an empty hidden popup without caption or border, translucent, and
+        // letting the mouse through.
+        {897,
+         {WS_POPUP, 0, 0, L"",
+          WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE}},
+    };
+    return templates;
+}
+
+}  // namespace
+
+const DialogTemplate& BindingTemplate(UINT id) {
+    static const DialogTemplate none{WS_POPUP, 0, 0, L""};
+    const auto it = Templates().find(id);
+    return it == Templates().end() ? none : it->second;
+}
+
+}  // namespace vexa::app

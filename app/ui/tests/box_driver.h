@@ -1,0 +1,65 @@
+// Helpers of the app/ui tests: the product skin, and driving message boxes that are open.
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/ui/message_box.h"
+#include "app/ui/tests/test_skins.h"
+#include "platform/ui/window_bridge.h"
+
+namespace vexa::app::test {
+
+// The message box that is open now, or null.
+inline CVexaMessageBoxImpl* OpenBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible()) {
+            continue;
+        }
+        if (auto* box = dynamic_cast<CVexaMessageBoxImpl*>(
+                CWnd::FromHandle(ui::bridge::WindowHandleOf(widget)))) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+// Runs `script` on the box once it is open (polling the event loop), then returns.
+inline void WhenBoxOpens(const std::function<void(CVexaMessageBoxImpl&)>& script) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, script] {
+        if (CVexaMessageBoxImpl* box = OpenBox()) {
+            poll->stop();
+            poll->deleteLater();
+            script(*box);
+        }
+    });
+    poll->start(1);
+}
+
+inline QPoint CentreOf(IPlugin* node) {
+    RECT r{};
+    node->GetRect(&r);
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// Clicks a node of a window where it lies.
+inline void ClickNode(CWnd& window, IPlugin* node, QPoint offset = QPoint()) {
+    QWidget* widget = window.GetWidget();
+    const QPoint at = CentreOf(node) + offset;
+    QWidget* target = widget->childAt(at);
+    target = target ? target : widget;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(widget, at));
+}
+
+inline void Key(CWnd& window, Qt::Key key) {
+    QTest::keyClick(window.GetWidget(), key);
+}
+
+}  // namespace vexa::app::test

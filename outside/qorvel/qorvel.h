@@ -1,0 +1,184 @@
+// qorvel, the skin engine: loads the skin description, builds named layouts of nodes over
+// windows, paints them and reports node events to the window as WM_PLUGIN_EVENT.
+//
+// Every call runs on the user-interface thread; a call from another thread is refused (it
+// does nothing and returns 0 or null) and logged. Texts are wide, as everywhere in the
+// suite. Nodes belong to the engine and live as long as the layout of their window (or
+// until Plugin_Delete); callers keep plain pointers and never free them.
+#pragma once
+
+#include "platform/ui/window_types.h"
+
+#define QORVEL_API __attribute__((visibility("default")))
+
+// The message by which the engine reports a node event to the window the node is bound
+// to, synchronously: wParam is the node (IPlugin*), lParam a PluginEventArgs*.
+inline constexpr UINT WM_PLUGIN_EVENT = 0x588;
+
+struct PluginEventArgs {
+    std::int32_t code;
+    std::int32_t value1;
+    std::int32_t value2;
+};
+
+// Event codes.
+enum : std::int32_t {
+    PLUGIN_EVENT_MOUSE_ENTER = 0,
+    PLUGIN_EVENT_MOUSE_LEAVE = 4,
+    PLUGIN_EVENT_RCLICK = 8,
+    PLUGIN_EVENT_HOVER = 9,
+    PLUGIN_EVENT_CLICK = 13,
+    PLUGIN_EVENT_DBLCLICK = 14,
+    PLUGIN_EVENT_CHECK = 15,
+    PLUGIN_EVENT_COMBO_SELCHANGE = 16,
+    PLUGIN_EVENT_LISTCTRL_SELECT = 18,
+    PLUGIN_EVENT_ITEM_CLICK = 22,
+    PLUGIN_EVENT_ITEM_HOVER = 24,
+    PLUGIN_EVENT_ROW_CLICK = 25,
+    PLUGIN_EVENT_RADIO = 27,
+    PLUGIN_EVENT_SCROLL = 28,
+    PLUGIN_EVENT_TAB_SELECT = 30,
+};
+
+// Resource kinds of IResourceManager::GetResource.
+enum : int {
+    QORVEL_RESOURCE_FONT = 2,
+};
+
+class IPlugin;
+class IResourceManager;
+
+// A resource of the skin.
+class IResource {
+  public:
+    // The font object of a font resource (null for other kinds); it lives as long as the
+    // skin.
+    virtual HFONT GetFontHandle() = 0;
+
+  protected:
+    ~IResource() = default;
+};
+
+class IResourceManager {
+  public:
+    // The named resource of the kind, or null.
+    virtual IResource* GetResource(const wchar_t* name, int kind) = 0;
+
+  protected:
+    ~IResourceManager() = default;
+};
+
+// A loaded skin.
+class IStyle {
+  public:
+    // As WindowManager_Attach with this style.
+    virtual int AttachLayout(HWND window, const wchar_t* layout) = 0;
+    // The folder of the skin description, without a trailing separator.
+    virtual const wchar_t* GetSkinFolder() = 0;
+    virtual IResourceManager* GetResourceManager() = 0;
+    // Ends the style object at exit; layouts already bound keep what they use.
+    virtual void Release() = 0;
+
+  protected:
+    ~IStyle() = default;
+};
+
+// A node of a layout. Positions are in pixels; Left, Top, Width and Height are relative to
+// the parent node, GetRect is in the client coordinates of the window, with right and
+// bottom one pixel past the node. The root of a layout starts at the size the layout gives
+// it and then follows its window's size. Setters that a node kind does not have do nothing and
+// getters that it does not have return 0 or null.
+class IPlugin {
+  public:
+    virtual const wchar_t* GetName() = 0;
+    virtual const wchar_t* GetStyle() = 0;
+    virtual BOOL GetRect(RECT* rect) = 0;
+    virtual int GetLeft() = 0;
+    virtual int GetTop() = 0;
+    virtual int GetWidth() = 0;
+    virtual int GetHeight() = 0;
+    virtual IPlugin* GetFirstChild() = 0;
+    virtual IPlugin* GetLastChild() = 0;
+    virtual IPlugin* GetPrevSibling() = 0;
+    virtual IPlugin* GetNextSibling() = 0;
+    virtual IPlugin* GetParent() = 0;
+    virtual void SetStyle(const wchar_t* style) = 0;
+    virtual void SetText(const wchar_t* text) = 0;
+    virtual const wchar_t* GetText() = 0;
+    virtual void SetDisabled(int disabled) = 0;
+    virtual int IsDisabled() = 0;
+    virtual void SetTop(int top) = 0;
+    virtual void SetLeft(int left) = 0;
+    virtual void SetWidth(int width) = 0;
+    virtual void SetHeight(int height) = 0;
+    // Places the node at left/top with the size; a right or bottom above 0 anchors the node
+    // that far from its parent's right or bottom edge instead, a centreX or centreY other
+    // than 0 centres it in its parent.
+    virtual void SetPlacement(int left, int top, int right, int bottom, int centreX, int centreY,
+                              int width, int height) = 0;
+    // Lays the node's children out again.
+    virtual void UpdateLayout(int flags) = 0;
+    // The first descendant of that name, or null.
+    virtual IPlugin* FindChild(const wchar_t* name) = 0;
+
+    // Window hosts: places a native child window in the node (FALSE when the window is gone).
+    virtual BOOL AttachWindow(HWND window) = 0;
+    // Check boxes, radio buttons and tabs.
+    virtual int GetCheck() = 0;
+    virtual void SetCheck(int check) = 0;
+    // Progress bars: 0 to 100.
+    virtual void SetPos(int percent) = 0;
+    virtual int GetPos() = 0;
+
+    // List controls (painted rows): inserts a row before `index` (at the end for an index
+    // out of range) and returns its index.
+    virtual int InsertItem(int index, const wchar_t* text, int data) = 0;
+    virtual int GetItemCount() = 0;
+    virtual const wchar_t* GetItemText(int index) = 0;
+    virtual int GetItemData(int index) = 0;
+    virtual void DeleteAllItems() = 0;
+    // The selected row, or -1.
+    virtual int GetSelectedItem() = 0;
+    virtual void SetSelectedItem(int index) = 0;
+    // The node whose rectangle is the list's area.
+    virtual IPlugin* GetListArea() = 0;
+
+    // Item lists (cloned items): the item of the last item event, or null.
+    virtual IPlugin* GetCurrentItem() = 0;
+    // Stacks the visible items again after items were added, shown or hidden.
+    virtual void RelayoutItems() = 0;
+
+    // Gives the node the text and makes its width and height follow it.
+    virtual void SetMeasureText(const wchar_t* text) = 0;
+
+  protected:
+    ~IPlugin() = default;
+};
+
+extern "C" {
+
+// Loads a skin description; null when it cannot be read or is malformed.
+QORVEL_API IStyle* LoadStyleW(const wchar_t* path);
+// Builds the named layout over the window; nonzero once it is built. The window is then
+// painted by its nodes and gets WM_PLUGIN_EVENT. A window bound again loses its old layout.
+QORVEL_API int WindowManager_Attach(IStyle* style, HWND window, const wchar_t* layout);
+QORVEL_API IPlugin* GetPluginByName(HWND window, const wchar_t* name);
+// The node last clicked in the window, or null.
+QORVEL_API IPlugin* GetFocusPlugin(HWND window);
+// Keys and the wheel go to the node.
+QORVEL_API void SetFocusPlugin(HWND window, IPlugin* node);
+// Copies the template with its current state into `parent` after `after` (at the end when
+// `after` is no child of `parent`); every named node of the copy gets the index appended in
+// decimal. The copy is hidden.
+QORVEL_API IPlugin* Plugin_Clone(IPlugin* templateNode, IPlugin* parent, IPlugin* after, int index);
+QORVEL_API void Plugin_SetClonedVisible(IPlugin* clone, int visible);
+// Removes a clone and its subtree.
+QORVEL_API void Plugin_Delete(IPlugin* clone);
+// Shows or hides the node; a flow or list around it lays itself out again.
+QORVEL_API void Plugin_SetVisible(IPlugin* node, int visible);
+QORVEL_API int Plugin_IsVisible(IPlugin* node);
+QORVEL_API void Plugin_Redraw(IPlugin* node, int now);
+// Nonzero when the text matches the pattern: equal texts, or a pattern ending in "*" whose
+// rest begins the text.
+QORVEL_API int MatchString(const wchar_t* pattern, const wchar_t* text);
+}
