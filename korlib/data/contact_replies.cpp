@@ -1,10 +1,17 @@
 #include "korlib/data/contact_replies.h"
 
+#include "common/kor_last_error.h"
+#include "common/korlib.h"
 #include "common/package_stream.h"
 #include "common/phone_modules.h"
 #include "korlib/data/record_reader.h"
 
 namespace {
+
+bool RefuseReply() {
+    korSetLastError(err_protocol_decode_failed);
+    return false;
+}
 
 // Reads header.count records with `read`, each into a new T.
 template <typename T, typename Read>
@@ -13,14 +20,14 @@ bool DecodeRecords(const PackageHeader& header, std::uint8_t module, CPackageStr
     out.clear();
     RecordReader reader(body);
     if (header.module != module || !reader.CanHold(header.count, minRecordBytes)) {
-        return false;
+        return RefuseReply();
     }
     out.reserve(header.count);
     for (std::uint32_t i = 0; i < header.count; ++i) {
         auto object = std::make_unique<T>();
         if (!read(reader, *object)) {
             out.clear();
-            return false;
+            return RefuseReply();
         }
         out.push_back(std::move(object));
     }

@@ -1,7 +1,8 @@
 // Decoders of the phone's replies that carry contacts (module 3) and groups (module 4).
 // Each checks the reply header's module byte and reads as many records as the header's
 // count, each into a new object. The count must fit in the body: a reply that announces
-// more records than its bytes can hold, or whose records break off, fails as a whole.
+// more records than its bytes can hold, or whose records break off, fails as a whole and
+// sets err_protocol_decode_failed.
 #pragma once
 
 #include <memory>

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/korlib.h"
 #include "common/package_stream.h"
 #include "common/phone_modules.h"
 #include "korlib/data/tests/contact_fixtures.h"
