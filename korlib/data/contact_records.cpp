@@ -29,7 +29,7 @@ std::uint32_t WriteBlockHeader(vexa::ISerializeStream& stream, ContactCategory c
 
 // Rows that belong to the contact itself carry its id.
 std::uint32_t WriteRowBlock(vexa::ISerializeStream& stream, ContactCategory code,
-                            const ContactRowList& rows, std::uint64_t contactId) {
+                            ContactRowList& rows, std::uint64_t contactId) {
     std::uint32_t written = WriteBlockHeader(stream, code, rows.size());
     for (const auto& row : rows) {
         row->contactId = contactId;
@@ -58,7 +58,7 @@ std::uint32_t WriteItemBlock(vexa::ISerializeStream& stream, ContactCategory cod
 
 // Each membership row names its group by the group's current id, in full: the phone's
 // group ids are 64-bit.
-std::uint32_t WriteMembershipBlock(vexa::ISerializeStream& stream, const ContactRecord& record) {
+std::uint32_t WriteMembershipBlock(vexa::ISerializeStream& stream, ContactRecord& record) {
     std::uint32_t written = WriteBlockHeader(
         stream, category_membership, record.memberships.size() + record.removed.memberships.size());
     for (const auto& row : record.memberships) {
