@@ -4,30 +4,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "outside/mirel/clean_text.h"
 #include "outside/mirel/file_bytes.h"
-#include "platform/base/text_convert.h"
 
 namespace mirel {
 
 namespace {
 
-constexpr std::size_t kMaxNameBytes = 120;
 constexpr int kMaxNameAttempts = 1000;
 
 bool IsUsable(const char* value) {
     return value && value[0] == '/';
-}
-
-// Cuts UTF-8 text to at most maxBytes without splitting a character.
-std::string_view CutUtf8(std::string_view text, std::size_t maxBytes) {
-    if (text.size() <= maxBytes) {
-        return text;
-    }
-    std::size_t end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return text.substr(0, end);
 }
 
 }  // namespace
@@ -40,24 +27,6 @@ std::string TemporaryFolder() {
         }
     }
     return "/tmp";
-}
-
-std::string SafeFileName(std::string_view wantedName, std::string_view extension) {
-    const std::size_t slash = wantedName.find_last_of("/\\");
-    if (slash != std::string_view::npos) {
-        wantedName.remove_prefix(slash + 1);
-    }
-    // Through the wide form, so that malformed UTF-8 cannot reach the file system.
-    std::wstring wide = vexa::text::Utf8ToWide(wantedName);
-    std::erase_if(wide, [](wchar_t c) { return c < 0x20 || c == 0x7F; });
-    std::string name = std::string(CutUtf8(vexa::text::WideToUtf8(wide), kMaxNameBytes));
-    if (name.empty() || name.find_first_not_of('.') == std::string::npos) {
-        return "part" + std::string(extension);
-    }
-    if (name.find('.', 1) == std::string::npos) {
-        name += extension;
-    }
-    return name;
 }
 
 std::unique_ptr<MediaFolder> MediaFolder::Create() {

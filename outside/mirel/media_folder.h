@@ -36,9 +36,4 @@ class MediaFolder {
     std::vector<std::string> files_;
 };
 
-// The last component of the wanted name without control characters, cut to 120 bytes, with
-// the extension (".jpg") added when it has none; "part" and the extension when nothing usable
-// is left.
-std::string SafeFileName(std::string_view wantedName, std::string_view extension);
-
 }  // namespace mirel

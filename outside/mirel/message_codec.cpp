@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "outside/mirel/clean_text.h"
 #include "outside/mirel/media_types.h"
 #include "outside/mirel/mms_pdu.h"
 #include "outside/mirel/smil_presentation.h"
@@ -66,12 +67,10 @@ class PartNames {
     std::set<std::string> taken_;
 };
 
-std::string MediaPartName(const MediaPart& media, std::size_t index) {
-    if (!media.name.empty()) {
-        return media.name;
-    }
-    return "part_" + std::to_string(index + 1) +
-           std::string(ExtensionForMediaType(media.contentType));
+// The file name of the medium, made safe for the presentation and for the file systems of
+// whoever receives it.
+std::string MediaPartName(const MediaPart& media) {
+    return SafeFileName(media.name, ExtensionForMediaType(media.contentType));
 }
 
 std::string RegionOr(const std::string& region, std::string_view standard) {
@@ -115,7 +114,7 @@ std::optional<std::string> EncodeMessage(const MessagePlan& plan) {
         const MediaPart& media = plan.media[static_cast<std::size_t>(index)];
         MmsPart part;
         part.contentType.mediaType = media.contentType;
-        part.contentLocation = names.Take(MediaPartName(media, static_cast<std::size_t>(index)));
+        part.contentLocation = names.Take(MediaPartName(media));
         part.data = media.bytes;
         pdu.parts.push_back(std::move(part));
         return mediaNames[index] = pdu.parts.back().contentLocation;

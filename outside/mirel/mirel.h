@@ -34,7 +34,9 @@ struct MmsPicture {
     std::string bytes;
 };
 
-// One slide. The caller reads and writes the fields directly.
+// One slide. The caller reads and writes the fields directly. What the slide holds is told by
+// its text and paths: an empty one is none, whatever the kind markers say (loading sets the
+// markers to match).
 //
 // Region names are the SMIL regions the parts are shown in. An empty name stands for the
 // library's standard region of the kind, "Image" for pictures and "Text" for texts: saving

@@ -11,6 +11,8 @@
 #include <memory>
 #include <utility>
 
+#include "outside/mirel/clean_text.h"
+
 namespace mirel {
 
 namespace {
@@ -43,7 +45,7 @@ void AppendAttribute(std::string& out, std::string_view name, std::string_view v
     out += ' ';
     out += name;
     out += "=\"";
-    AppendEscaped(out, value);
+    AppendEscaped(out, CleanText(value));
     out += '"';
 }
 

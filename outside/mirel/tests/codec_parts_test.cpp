@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "outside/mirel/clean_text.h"
 #include "outside/mirel/media_folder.h"
 #include "outside/mirel/smil_presentation.h"
 #include "outside/mirel/tests/hex_bytes.h"

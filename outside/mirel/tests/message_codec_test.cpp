@@ -127,6 +127,28 @@ TEST(MessageCodec, WithoutPresentationPartsFillSlidesInOrder) {
     EXPECT_EQ(plan->media[1].name, "y.png");
 }
 
+TEST(MessageCodec, NamesFromAReceivedMessageAreCleanedWhenItIsSavedAgain) {
+    MmsPdu pdu;
+    pdu.transactionId = "T1";
+    pdu.contentType.mediaType = "application/vnd.wap.multipart.mixed";
+    pdu.parts = {Part("image/jpeg", "dir/a\x01\xFF<b>&\".jpg", "\xFF\xD8\xFF"),
+                 Part("audio/midi", "", "MThd"), Part("audio/amr", "", "#!AMR\n")};
+    const auto received = DecodeMessage(*mirel::EncodePdu(pdu));
+    ASSERT_TRUE(received);
+    ASSERT_EQ(received->slides.size(), 2u);
+    MessagePlan forwarded = *received;
+    forwarded.slides[0].pictureRegion = "R\x02\xFE";
+    const auto encoded = EncodeMessage(forwarded);
+    ASSERT_TRUE(encoded);
+    const auto again = DecodeMessage(*encoded);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->media.size(), 3u);
+    EXPECT_EQ(again->media[0].name, "a\xEF\xBF\xBD<b>&\".jpg");
+    EXPECT_EQ(again->media[1].name, "part.mid");
+    EXPECT_EQ(again->media[2].name, "part.amr");
+    EXPECT_EQ(again->slides[0].pictureRegion, "R\xEF\xBF\xBD");
+}
+
 // A send request whose presentation is the given text, with a text part "t.txt".
 std::string WithPresentation(const std::string& smil, const std::string& text = "hello") {
     MmsPdu pdu;
