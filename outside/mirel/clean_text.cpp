@@ -1,5 +1,7 @@
 #include "outside/mirel/clean_text.h"
 
+#include <algorithm>
+
 #include "platform/base/text_convert.h"
 
 namespace mirel {
@@ -7,6 +9,9 @@ namespace mirel {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 120;
+// What the file systems of phones and other computers refuse in a name, and what would make a
+// name read as a reference of another kind ("cid:...").
+constexpr std::string_view kUnsafeNameCharacters = ":*?\"<>|";
 
 // Cuts UTF-8 text to at most maxBytes without splitting a character.
 std::string_view CutUtf8(std::string_view text, std::size_t maxBytes) {
@@ -35,6 +40,12 @@ std::string SafeFileName(std::string_view wantedName, std::string_view extension
         wantedName.remove_prefix(slash + 1);
     }
     std::string name = std::string(CutUtf8(CleanText(wantedName), kMaxNameBytes));
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) {
+            return std::string_view(kUnsafeNameCharacters).find(c) != std::string_view::npos;
+        },
+        '_');
     if (name.empty() || name.find_first_not_of('.') == std::string::npos) {
         return "part" + std::string(extension);
     }

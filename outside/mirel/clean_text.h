@@ -11,8 +11,9 @@ namespace mirel {
 // the non-characters U+FFFE and U+FFFF, none of which an XML document can hold.
 std::string CleanText(std::string_view utf8);
 
-// The last component of the wanted name as CleanText, cut to 120 bytes, with the extension
-// (".jpg") added when it has none; "part" and the extension when nothing usable is left.
+// The last component of the wanted name as CleanText, cut to 120 bytes, with each of
+// : * ? " < > | made "_" and the extension (".jpg") added when it has none; "part" and the
+// extension when nothing usable is left.
 std::string SafeFileName(std::string_view wantedName, std::string_view extension);
 
 }  // namespace mirel

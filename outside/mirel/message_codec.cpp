@@ -189,8 +189,8 @@ const MmsPart* FindPresentation(const MmsPdu& pdu) {
     return nullptr;
 }
 
-// "cid:x" names the part whose Content-ID is x; anything else its Content-Location, or failing
-// that its Content-ID or name.
+// "cid:x" names the part whose Content-ID is x; failing that, x (or any other source) is a
+// Content-Location, or else a Content-ID or name.
 const MmsPart* FindPart(const MmsPdu& pdu, std::string_view source) {
     if (source.size() > 4 && EqualsIgnoringCase(source.substr(0, 4), "cid:")) {
         const std::string_view id = WithoutAngleBrackets(source.substr(4));
@@ -199,7 +199,7 @@ const MmsPart* FindPart(const MmsPdu& pdu, std::string_view source) {
                 return &part;
             }
         }
-        return nullptr;
+        source = id;
     }
     for (const MmsPart& part : pdu.parts) {
         if (part.contentLocation == source) {
@@ -244,8 +244,10 @@ SmilMedia::Kind KindOfPart(const MmsPart& part) {
     return SmilMedia::Kind::Other;
 }
 
-std::string RegionName(std::string region, std::string_view standard) {
-    return region == standard ? std::string() : region;
+// Region names are kept as CleanText, so that they save as they were read.
+std::string RegionName(const std::string& region, std::string_view standard) {
+    std::string name = CleanText(region);
+    return name == standard ? std::string() : name;
 }
 
 // Builds the slides of a plan. Texts are decoded once per use: the bytes decoded in all may not
@@ -272,12 +274,13 @@ class SlideBuilder {
 
     // Places the part on the slide; a second picture or sound of a slide is left out, a second
     // text follows the first on a new line. False when the text budget is spent.
-    bool Place(SlidePlan& slide, SmilMedia::Kind kind, const MmsPart& part, std::string region) {
+    bool Place(SlidePlan& slide, SmilMedia::Kind kind, const MmsPart& part,
+               const std::string& region) {
         switch (kind) {
             case SmilMedia::Kind::Image:
                 if (slide.picture < 0) {
                     slide.picture = MediaIndex(part);
-                    slide.pictureRegion = RegionName(std::move(region), kPictureRegion);
+                    slide.pictureRegion = RegionName(region, kPictureRegion);
                 }
                 break;
             case SmilMedia::Kind::Text: {
@@ -286,9 +289,12 @@ class SlideBuilder {
                 }
                 textBudget_ -= part.data.size();
                 const std::wstring text = DecodeCharsetText(part.data, part.contentType.charset);
+                if (text.empty()) {
+                    break;
+                }
                 if (slide.text.empty()) {
-                    slide.textRegion = RegionName(std::move(region), kTextRegion);
-                } else if (!text.empty()) {
+                    slide.textRegion = RegionName(region, kTextRegion);
+                } else {
                     slide.text += L'\n';
                 }
                 slide.text += text;

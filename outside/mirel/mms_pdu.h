@@ -14,6 +14,9 @@ namespace mirel {
 constexpr std::uint8_t kMessageTypeSendRequest = 0x80;
 constexpr std::uint8_t kMessageTypeRetrieveConfirm = 0x84;
 
+// What a part whose media type is unknown or unusable is taken for.
+inline constexpr std::string_view kUnknownMediaType = "application/octet-stream";
+
 struct ContentType {
     std::string mediaType;      // lower case
     std::uint32_t charset = 0;  // MIBenum; 0 when none is named
@@ -45,7 +48,8 @@ struct MmsPdu {
 std::optional<MmsPdu> ParsePdu(std::string_view bytes);
 
 // Null when a header text holds U+0000 or the date is negative. Phone numbers (digits and "+")
-// get the "/TYPE=PLMN" suffix; texts that are not plain ASCII are written as UTF-8.
+// get the "/TYPE=PLMN" suffix; texts that are not plain ASCII are written as UTF-8; a media
+// type that is empty or not printable ASCII is written as kUnknownMediaType.
 std::optional<std::string> EncodePdu(const MmsPdu& pdu);
 
 }  // namespace mirel

@@ -77,7 +77,8 @@ bool ReadMediaType(WspReader& reader, std::string& mediaType) {
         if (!reader.ReadIntegerValue(code)) {
             return false;
         }
-        mediaType = std::string(WellKnownContentType(code));
+        const std::string_view known = WellKnownContentType(code);
+        mediaType = known.empty() ? std::string(kUnknownMediaType) : std::string(known);
         return true;
     }
     if (!reader.ReadTextString(mediaType)) {

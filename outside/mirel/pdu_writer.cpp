@@ -51,7 +51,16 @@ void WriteEncodedString(WspWriter& writer, std::string_view utf8) {
     writer.LengthPrefixed(value);
 }
 
+bool IsPrintableAscii(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<std::uint8_t>(c) >= 32 && static_cast<std::uint8_t>(c) < 127;
+    });
+}
+
 void WriteMediaType(WspWriter& writer, std::string_view mediaType) {
+    if (!IsPrintableAscii(mediaType)) {
+        mediaType = kUnknownMediaType;
+    }
     if (const auto code = ContentTypeCode(mediaType)) {
         writer.ShortInteger(*code);
     } else {

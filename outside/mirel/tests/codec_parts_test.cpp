@@ -40,10 +40,11 @@ TEST(WspValues, UintvarHasSevenBitsPerOctet) {
         EXPECT_TRUE(reader.AtEnd());
     }
     for (const char* refused : {"", "80", "FF FF", "90 80 80 80 00", "81 80 80 80 80 00"}) {
-        WspReader reader(Hex(refused));
+        const std::string bytes = Hex(refused);
+        WspReader reader(bytes);
         std::uint32_t value = 0;
         EXPECT_FALSE(reader.ReadUintvar(value)) << refused;
-        EXPECT_EQ(reader.Remaining(), Hex(refused).size());
+        EXPECT_EQ(reader.Remaining(), bytes.size());
     }
 }
 
@@ -81,7 +82,8 @@ TEST(WspValues, ReaderChecksEveryLengthAgainstTheBytesPresent) {
     EXPECT_FALSE(WspReader(Hex("61 62")).ReadTextString(text));
     EXPECT_FALSE(WspReader(Hex("03 61 62")).SkipValue());
 
-    WspReader reader(Hex("7F E5 91 A8 00 02 AA BB 61 00 81"));
+    const std::string bytes = Hex("7F E5 91 A8 00 02 AA BB 61 00 81");
+    WspReader reader(bytes);
     ASSERT_TRUE(reader.ReadTextString(text));
     EXPECT_EQ(text, "\xE5\x91\xA8");
     for (int i = 0; i < 3; ++i) {
@@ -193,6 +195,7 @@ TEST(MediaFileNames, KeepOnlyASafeLastComponent) {
         {"\xFF.jpg", "\xEF\xBF\xBD.jpg"},
         {".hidden", ".hidden.jpg"},
         {"img1", "img1.jpg"},
+        {"cid:a*b?c\"<d>|e.jpg", "cid_a_b_c__d__e.jpg"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(mirel::SafeFileName(c.wanted, ".jpg"), c.name) << ToHex(c.wanted);

@@ -143,10 +143,32 @@ TEST(MessageCodec, NamesFromAReceivedMessageAreCleanedWhenItIsSavedAgain) {
     const auto again = DecodeMessage(*encoded);
     ASSERT_TRUE(again);
     ASSERT_EQ(again->media.size(), 3u);
-    EXPECT_EQ(again->media[0].name, "a\xEF\xBF\xBD<b>&\".jpg");
+    EXPECT_EQ(again->media[0].name, "a\xEF\xBF\xBD_b_&_.jpg");
     EXPECT_EQ(again->media[1].name, "part.mid");
     EXPECT_EQ(again->media[2].name, "part.amr");
     EXPECT_EQ(again->slides[0].pictureRegion, "R\xEF\xBF\xBD");
+}
+
+TEST(MessageCodec, UnknownMediaTypesAreKeptAsOctetStreams) {
+    const std::string smil = "<smil><body><par><img src=\"x\"/></par></body></smil>";
+    const std::string received = Hex("8C 80 98 54 00 8D 92 84 A3 02") +
+                                 // the presentation: 17 octets of headers
+                                 Hex("11") + static_cast<char>(smil.size()) +
+                                 Z("application/smil") + smil +
+                                 // a picture whose media type has an unassigned number (0x3D)
+                                 Hex("04 01 BD 8E 78 00 01");
+    const auto plan = DecodeMessage(received);
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->media.size(), 1u);
+    EXPECT_EQ(plan->media[0].contentType, "application/octet-stream");
+
+    MessagePlan unusable = *plan;
+    for (const std::string type : {"", "\x05x/y", "\xE5\x9B\xBE/x"}) {
+        unusable.media[0].contentType = type;
+        const auto again = DecodeMessage(*EncodeMessage(unusable));
+        ASSERT_TRUE(again) << type;
+        EXPECT_EQ(again->media[0].contentType, "application/octet-stream");
+    }
 }
 
 // A send request whose presentation is the given text, with a text part "t.txt".
@@ -164,6 +186,14 @@ std::string Pars(int count) {
         smil += "<par><text src=\"t.txt\"/></par>";
     }
     return smil + "</body></smil>";
+}
+
+TEST(MessageCodec, ContentIdReferenceFallsBackToTheLocation) {
+    const auto plan = DecodeMessage(
+        WithPresentation("<smil><body><par><text src=\"cid:t.txt\"/></par></body></smil>"));
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->slides.size(), 1u);
+    EXPECT_EQ(plan->slides[0].text, L"hello");
 }
 
 TEST(MessageCodec, PresentationMayShowOnePartOnSeveralSlides) {
