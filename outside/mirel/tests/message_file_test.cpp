@@ -132,13 +132,13 @@ class MessageFileTest : public vexa::test::TempFoldersTest {
         return Utf8ToWide(folders_.WriteFile("media/" + file.name, file.bytes));
     }
 
-    Message Build(const MessageCase& spec) {
+    Message Build(const MessageCase& wanted) {
         Message message = NewMessage();
-        message->SetSubject(spec.subject.c_str());
-        message->SetFrom(spec.from.c_str());
-        message->SetTo(spec.to.c_str());
-        message->SetDate(spec.date);
-        for (const SlideCase& slideCase : spec.slides) {
+        message->SetSubject(wanted.subject.c_str());
+        message->SetFrom(wanted.from.c_str());
+        message->SetTo(wanted.to.c_str());
+        message->SetDate(wanted.date);
+        for (const SlideCase& slideCase : wanted.slides) {
             MmsSlide* slide = MMS_NewSlide();
             slide->duration = slideCase.duration;
             if (!slideCase.text.empty()) {
@@ -185,19 +185,19 @@ class MessageFileTest : public vexa::test::TempFoldersTest {
 class RoundTripTest : public MessageFileTest, public testing::WithParamInterface<MessageCase> {};
 
 TEST_P(RoundTripTest, LoadsBackWhatWasSaved) {
-    const MessageCase& spec = GetParam();
-    Message original = Build(spec);
+    const MessageCase& wanted = GetParam();
+    Message original = Build(wanted);
     Message loaded = SaveAndLoad(*original);
     ASSERT_TRUE(loaded);
 
-    EXPECT_EQ(std::wstring(loaded->GetSubject()), spec.subject);
-    EXPECT_EQ(std::wstring(loaded->GetFrom()), spec.from);
-    EXPECT_EQ(std::wstring(loaded->GetTo()), spec.to);
-    EXPECT_EQ(loaded->GetDate(), spec.date);
-    ASSERT_EQ(loaded->GetSlideCount(), static_cast<int>(spec.slides.size()));
-    for (std::size_t i = 0; i < spec.slides.size(); ++i) {
+    EXPECT_EQ(std::wstring(loaded->GetSubject()), wanted.subject);
+    EXPECT_EQ(std::wstring(loaded->GetFrom()), wanted.from);
+    EXPECT_EQ(std::wstring(loaded->GetTo()), wanted.to);
+    EXPECT_EQ(loaded->GetDate(), wanted.date);
+    ASSERT_EQ(loaded->GetSlideCount(), static_cast<int>(wanted.slides.size()));
+    for (std::size_t i = 0; i < wanted.slides.size(); ++i) {
         SCOPED_TRACE("slide " + std::to_string(i));
-        const SlideCase& expected = spec.slides[i];
+        const SlideCase& expected = wanted.slides[i];
         const MmsSlide* slide = loaded->GetSlide(static_cast<int>(i));
         ASSERT_NE(slide, nullptr);
         EXPECT_EQ(slide->duration, expected.duration);
@@ -315,7 +315,7 @@ TEST_F(MessageFileTest, AFailedLoadLeavesTheMessageAsItWas) {
 }
 
 TEST_F(MessageFileTest, SavingFailsWhenSomethingCannotBeWritten) {
-    const MessageCase spec = RoundTripCases()[3];
+    const MessageCase wanted = RoundTripCases()[3];
     struct Breakage {
         std::string what;
         void (*apply)(MediaMsg&);
@@ -329,11 +329,11 @@ TEST_F(MessageFileTest, SavingFailsWhenSomethingCannotBeWritten) {
     };
     for (const Breakage& breakage : breakages) {
         SCOPED_TRACE(breakage.what);
-        Message message = Build(spec);
+        Message message = Build(wanted);
         breakage.apply(*message);
         EXPECT_FALSE(message->SaveToFile(FilePath("broken.mms").c_str()));
     }
-    Message message = Build(spec);
+    Message message = Build(wanted);
     EXPECT_FALSE(message->SaveToFile(FilePath("no-such-folder/x.mms").c_str()));
     EXPECT_FALSE(message->SaveToFile(nullptr));
 }
