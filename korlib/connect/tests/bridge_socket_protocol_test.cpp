@@ -105,7 +105,7 @@ TEST_F(BridgeProtocolTest, AnswersOtherThanOkayFail) {
         {"", false, err_socket_receive_failed},
     };
     for (const auto& c : cases) {
-        Serve({[&](ScriptedPeer& peer) { peer.Send(c.answer); }});
+        Serve({[answer = c.answer](ScriptedPeer& peer) { peer.Send(answer); }});
         BridgeSocket bridge;
         ASSERT_TRUE(bridge.Connect());
         korSetLastError(0);
@@ -127,9 +127,10 @@ TEST_F(BridgeProtocolTest, DeviceListAnswers) {
         {Fail("protocol fault"), false, {}},
     };
     for (const auto& c : cases) {
-        Serve({[&](ScriptedPeer& peer) {
+        // The script keeps its own copy: the server may outlive this iteration.
+        Serve({[answer = c.answer](ScriptedPeer& peer) {
             EXPECT_EQ(peer.ReadRequest(), "host:devices");
-            peer.Send(c.answer);
+            peer.Send(answer);
         }});
         BridgeSocket bridge;
         ASSERT_TRUE(bridge.Connect());
