@@ -1,18 +1,83 @@
 // The phone's data as the simulator keeps it: what its modules list and change. Each
-// module keeps its own section here; handlers hold the lock while they use the store,
-// because every connection is served on a thread of its own.
+// module keeps its own section, a class of its own file made on first use; handlers hold
+// the store's lock while they use it, because every connection is served on a thread of
+// its own.
+//
+// A section is a StoreSection with a static `kName`, its key in the saved file:
+//
+//     struct ContactsSection : StoreSection {
+//         static constexpr const char* kName = "contacts";
+//         void Save(Json::Value& out) const override;
+//         bool Load(const Json::Value& in) override;
+//         void FillSample(std::uint32_t seed) override;
+//         ...
+//     };
+//     auto lock = store.Lock();
+//     ContactsSection& contacts = store.Section<ContactsSection>();
+//
+// The store is saved as one JSON document with a member per section. A section that a
+// load found in the file is filled from it when it is first used; otherwise, on a sample
+// phone, it fills itself with its sample data; otherwise it starts empty.
 #pragma once
 
+#include <json/value.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <typeindex>
 
 namespace vexa::phonesim {
+
+class StoreSection {
+  public:
+    virtual ~StoreSection() = default;
+    virtual void Save(Json::Value& out) const = 0;
+    // False when the saved value is not one this section understands.
+    virtual bool Load(const Json::Value& in) = 0;
+    // Fills the section with the sample phone's data; the same seed gives the same data.
+    virtual void FillSample(std::uint32_t seed) = 0;
+};
 
 class PhoneStore {
   public:
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
 
+    // Sections made from now on fill themselves with sample data.
+    void UseSamplePhone(std::uint32_t seed = 1);
+
+    // The section of type T, made on first use. Call with the lock held.
+    template <typename T>
+    T& Section() {
+        std::unique_ptr<StoreSection>& slot = sections_[std::type_index(typeid(T))];
+        if (!slot) {
+            auto made = std::make_unique<T>();
+            Prepare(*made, T::kName);
+            slot = std::move(made);
+            names_[std::type_index(typeid(T))] = T::kName;
+        }
+        return static_cast<T&>(*slot);
+    }
+
+    // Writes every section (and what a load found of sections not used since) to the file,
+    // replacing it whole. Takes the lock.
+    bool SaveToFile(const std::string& path);
+    // Reads a file written by SaveToFile. Sections already made are refilled from it.
+    // False, with the store unchanged, when the file cannot be read or is not a store.
+    // Takes the lock.
+    bool LoadFromFile(const std::string& path);
+
   private:
+    void Prepare(StoreSection& section, const char* name);
+
     std::mutex mutex_;
+    std::map<std::type_index, std::unique_ptr<StoreSection>> sections_;
+    std::map<std::type_index, std::string> names_;
+    Json::Value loaded_{Json::objectValue};
+    bool sample_ = false;
+    std::uint32_t sampleSeed_ = 1;
 };
 
 }  // namespace vexa::phonesim
