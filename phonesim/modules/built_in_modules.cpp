@@ -1,11 +1,15 @@
 #include "phonesim/modules/built_in_modules.h"
 
+#include "phonesim/modules/mms_module.h"
 #include "phonesim/modules/ping_module.h"
+#include "phonesim/modules/sms_module.h"
 
 namespace vexa::phonesim {
 
 void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterPingModule(handlers);
+    RegisterSmsModule(handlers);
+    RegisterMmsModule(handlers);
 }
 
 }  // namespace vexa::phonesim
