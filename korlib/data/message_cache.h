@@ -132,7 +132,7 @@ class MessageCache {
             loadedIds.insert(message->GetId());
         }
         MessageLists lists(kind_);
-        lists.Build(summaries);
+        lists.Build(std::move(summaries));
 
         std::vector<std::unique_ptr<Message>> freed;
         std::lock_guard lock(mutex_);

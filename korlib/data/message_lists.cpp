@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -23,7 +24,10 @@ constexpr wchar_t kKeySeparator = L';';
 // so that their text order is their numeric order; the other numbers are not padded.
 class SortKeys {
   public:
-    explicit SortKeys(std::size_t count) { heads_.reserve(count); }
+    explicit SortKeys(std::size_t count) {
+        heads_.reserve(count);
+        text_.reserve(count * kTypicalHeadLength);
+    }
 
     void BeginHead() { start_ = text_.size(); }
     void Field(std::wstring_view value) {
@@ -67,6 +71,9 @@ class SortKeys {
     }
 
   private:
+    // Number, date, id and the small fields.
+    static constexpr std::size_t kTypicalHeadLength = 64;
+
     struct HeadSpan {
         std::size_t offset;
         std::size_t length;
@@ -138,12 +145,12 @@ std::uint32_t MsgInfoStatusOf(std::uint8_t box) {
     }
 }
 
-MSGINFO MessageLists::EntryOf(const MessageSummary& message) const {
+MSGINFO MessageLists::EntryOf(MessageSummary message) const {
     MSGINFO entry;
     entry.type = kind_;
-    entry.number = message.number;
+    entry.number = std::move(message.number);
     entry.id = message.id;
-    entry.text = message.text;
+    entry.text = std::move(message.text);
     entry.read = message.read;
     entry.status = MsgInfoStatusOf(message.box);
     entry.date = message.date;
@@ -207,11 +214,11 @@ void MessageLists::SortDrafts(List& list) {
     list.sorted = true;
 }
 
-void MessageLists::Build(const std::vector<MessageSummary>& messages) {
+void MessageLists::Build(std::vector<MessageSummary> messages) {
     Clear();
-    for (const MessageSummary& message : messages) {
+    for (MessageSummary& message : messages) {
         if (List* list = ListOf(message.box)) {
-            list->entries.push_back(EntryOf(message));
+            list->entries.push_back(EntryOf(std::move(message)));
         }
     }
     SortConversations(conversations_);

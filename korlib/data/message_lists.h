@@ -37,7 +37,7 @@ class MessageLists {
     explicit MessageLists(std::uint32_t kind) : kind_(kind) {}
 
     // Replaces both lists by the entries of the messages, given in arrival order, sorted.
-    void Build(const std::vector<MessageSummary>& messages);
+    void Build(std::vector<MessageSummary> messages);
     // Appends the entry of a message just taken into the cache.
     void Add(const MessageSummary& message);
     // After a write-back: the first entry with the id the message had before gets the
@@ -64,7 +64,7 @@ class MessageLists {
         bool sorted = false;
     };
 
-    MSGINFO EntryOf(const MessageSummary& message) const;
+    MSGINFO EntryOf(MessageSummary message) const;
     // The list a box places its entry in; null for a box without entries.
     List* ListOf(std::uint8_t box);
     static void SortConversations(List& list);

@@ -60,16 +60,20 @@ bool HasDigit(const std::string& number) {
 }  // namespace
 
 std::string EncodeSmsRecord(const StoredSms& message) {
-    return WireWriter()
-        .Int64(message.id)
+    WireWriter writer;
+    WriteSmsRecord(writer, message);
+    return writer.Take();
+}
+
+void WriteSmsRecord(WireWriter& writer, const StoredSms& message) {
+    writer.Int64(message.id)
         .Int64(message.date)
         .Bool(message.read)
         .Byte(message.status)
         .Byte(message.storage)
         .Bool(false)
         .Text(message.number)
-        .Text(message.text)
-        .Take();
+        .Text(message.text);
 }
 
 bool DecodeSmsRecord(WireReader& reader, StoredSms& message) {
@@ -86,12 +90,14 @@ bool DecodeSmsRecord(WireReader& reader, StoredSms& message) {
 
 void RegisterSmsModule(HandlerRegistry& handlers) {
     handlers.Register(module_sms, kList, [](const Request&, PhoneStore& store) {
+        WireWriter records;
         Reply reply;
         auto lock = store.Lock();
         for (const auto& [id, message] : store.Section<SmsSection>().Messages()) {
-            reply.body += EncodeSmsRecord(message);
+            WriteSmsRecord(records, message);
             ++reply.count;
         }
+        reply.body = records.Take();
         return reply;
     });
 

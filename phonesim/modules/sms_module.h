@@ -17,6 +17,7 @@ void RegisterSmsModule(HandlerRegistry& handlers);
 // The short-message record as the phone writes it: id, date, read flag, status, storage, a
 // flag always false, number, text.
 std::string EncodeSmsRecord(const StoredSms& message);
+void WriteSmsRecord(WireWriter& writer, const StoredSms& message);
 // False when the record breaks off.
 bool DecodeSmsRecord(WireReader& reader, StoredSms& message);
 

@@ -420,10 +420,11 @@ TEST_F(ShortMsgSystemTest, BatchStoreGivesEveryMessageItsId) {
 TEST_F(ShortMsgSystemTest, PushedMessagesJoinWhileOtherThreadsRead) {
     Load({Sms(1, "0", "a")});
     constexpr int kPushes = 400;
+    std::atomic<bool> reading{false};
     std::atomic<bool> done{false};
     auto reader = std::async(std::launch::async, [&] {
         std::size_t rounds = 0;
-        for (; !done; ++rounds) {
+        for (; !done; ++rounds, reading = true) {
             MsgInfoList entries;
             system_.GetConversationList(entries);
             EXPECT_LE(entries.size(),
@@ -434,6 +435,9 @@ TEST_F(ShortMsgSystemTest, PushedMessagesJoinWhileOtherThreadsRead) {
         }
         return rounds;
     });
+    while (!reading) {
+        std::this_thread::yield();
+    }
     for (int i = 0; i < kPushes; ++i) {
         const ShortMsg* kept =
             KeepPushedShortMsg(system_, 1000 + i, kMay20Noon + i, false, 1, L"+8610086", L"pushed");
