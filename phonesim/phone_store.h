@@ -5,11 +5,16 @@
 
 #include <mutex>
 
+#include "phonesim/device_profile.h"
+
 namespace vexa::phonesim {
 
 class PhoneStore {
   public:
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
+
+    // Module 19's device information and module 54's companion version.
+    DeviceProfile device;
 
   private:
     std::mutex mutex_;
