@@ -83,6 +83,16 @@ bool InstallHandOffListener::Open(std::uint16_t port) {
     return true;
 }
 
+std::uint16_t InstallHandOffListener::Port() const {
+    sockaddr_in address{};
+    socklen_t size = sizeof(address);
+    if (!listener_.valid() ||
+        getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        return 0;
+    }
+    return ntohs(address.sin_port);
+}
+
 bool InstallHandOffListener::Start() {
     if (!listener_.valid() || thread_.joinable()) {
         return false;

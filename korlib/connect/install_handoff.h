@@ -48,8 +48,11 @@ class InstallHandOffListener {
     InstallHandOffListener(const InstallHandOffListener&) = delete;
     InstallHandOffListener& operator=(const InstallHandOffListener&) = delete;
 
-    // Listens on 127.0.0.1:port (backlog 5); false when the socket cannot be made or bound.
+    // Listens on 127.0.0.1:port (backlog 5; port 0: any free port); false when the socket
+    // cannot be made or bound.
     bool Open(std::uint16_t port);
+    // The port listened on; 0 while not open.
+    std::uint16_t Port() const;
     // Serves clients on a thread of its own until Stop.
     bool Start();
     bool IsRunning() const { return thread_.joinable(); }
