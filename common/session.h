@@ -70,7 +70,8 @@ class TSession {
     virtual TThemeSystem* GetThemeSystem() = 0;
 
     // Slot 26: kPushCallEvents or kPushNewMessages; other kinds are ignored. The callbacks
-    // run on the push connection's reader thread.
+    // run on the push connection's reader thread and must not close the session (they
+    // post to the main program's windows instead).
     virtual void SetPushCallback(int type, PushCallback callback) = 0;
     // Slot 27: the callback for texts the phone pushes (event 4: the screen orientation),
     // called with user on the push connection's reader thread.
@@ -81,7 +82,7 @@ class TSession {
     // hand-off listener. The session stays current until the manager releases it.
     virtual void Close() = 0;
     // Slots 30 and 31: what the install hand-off listener does with a handed-over package
-    // file; called on the listener's thread.
+    // file; called on the listener's thread, which they must not close the session from.
     virtual void SetApkFileHandler(ApkFileHandler handler) = 0;
     virtual void SetPkgFileHandler(PkgFileHandler handler) = 0;
     // Slot 32: 0 for a phone whose hardware is "qcom" (or when the bridge cannot be

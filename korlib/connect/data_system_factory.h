@@ -67,6 +67,10 @@ constexpr DataSystemKind KindIn(DataSystemList<Systems...>) {
 // The kind of a data-system interface.
 template <typename System>
 inline constexpr DataSystemKind kDataSystemKindOf = KindIn<System>(DataSystemInterfaces{});
+static_assert(kDataSystemKindOf<vexa::TContactSystem> == DataSystemKind::kContact &&
+                  kDataSystemKindOf<vexa::TThemeSystem> == DataSystemKind::kTheme &&
+                  static_cast<std::size_t>(DataSystemKind::kTheme) + 1 == kDataSystemKinds,
+              "the interface list follows DataSystemKind");
 
 // What a maker is told about the session it makes a system for.
 struct DataSystemContext {

@@ -68,6 +68,10 @@ bool InstallHandOffListener::Open(std::uint16_t port) {
     if (!listener.valid() || !stop.valid()) {
         return false;
     }
+    // A connection this side closed first lingers on the port for a while; the next
+    // session must still be able to listen there.
+    const int on = 1;
+    setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

@@ -187,6 +187,13 @@ TEST_F(InstallHandOffTest, StopEndsTheListenerWithAClientConnected) {
     EXPECT_FALSE(ConnectTo(port_).valid());
 }
 
+TEST_F(InstallHandOffTest, ThePortCanBeTakenAgainRightAfterTheListenerClosedAClient) {
+    EXPECT_EQ(Exchange(port_, "refused.txt"), "closed");  // this side closed first
+    listener_.Stop();
+    InstallHandOffListener next(handlers_);
+    EXPECT_TRUE(next.Open(port_));
+}
+
 TEST_F(InstallHandOffTest, AnotherUsersConnectionIsClosedUnheard) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "a client of another user needs the rights to switch users";
