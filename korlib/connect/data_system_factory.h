@@ -59,8 +59,11 @@ using DataSystemInterfaces =
 template <typename System, typename... Systems>
 constexpr DataSystemKind KindIn(DataSystemList<Systems...>) {
     static_assert((std::is_same_v<System, Systems> || ...), "not a data-system interface");
+    constexpr bool matches[] = {std::is_same_v<System, Systems>...};
     int index = 0;
-    ((std::is_same_v<System, Systems> ? false : (++index, true)) && ...);
+    while (!matches[index]) {
+        ++index;
+    }
     return static_cast<DataSystemKind>(index);
 }
 

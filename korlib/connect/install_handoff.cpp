@@ -78,7 +78,7 @@ bool InstallHandOffListener::Open(std::uint16_t port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
         listen(listener.get(), kBacklog) != 0) {
-        LOG_Error("[InstallHandOff] cannot listen on 127.0.0.1:%u(%d).%s:%d",
+        LOG_Error("[InstallHandOffListener] cannot listen on 127.0.0.1:%u(%d).%s:%d",
                   static_cast<unsigned>(port), errno, __FILE__, __LINE__);
         return false;
     }
@@ -124,7 +124,7 @@ void InstallHandOffListener::Run() {
             if (errno == EINTR) {
                 continue;
             }
-            LOG_Error("[InstallHandOff] poll failed(%d).%s:%d", errno, __FILE__, __LINE__);
+            LOG_Error("[InstallHandOffListener] poll failed(%d).%s:%d", errno, __FILE__, __LINE__);
             return;
         }
         if (watched[0].revents != 0) {
@@ -148,7 +148,7 @@ void InstallHandOffListener::AcceptClient() {
     }
     const std::optional<uid_t> owner = LoopbackPeerOwner(client.get());
     if (!owner || *owner != geteuid()) {
-        LOG_Error("[InstallHandOff] connection of another user (%ld) refused.%s:%d",
+        LOG_Error("[InstallHandOffListener] connection of another user (%ld) refused.%s:%d",
                   owner ? static_cast<long>(*owner) : -1L, __FILE__, __LINE__);
         return;
     }
@@ -168,7 +168,7 @@ bool InstallHandOffListener::ServeClient() {
     sent.resize(static_cast<std::size_t>(n));
     const std::optional<HandOffRequest> request = ReadHandOffRequest(sent);
     if (!request) {
-        LOG_Error("[InstallHandOff] request of %zd bytes refused: no package file.%s:%d", n,
+        LOG_Error("[InstallHandOffListener] request of %zd bytes refused: no package file.%s:%d", n,
                   __FILE__, __LINE__);
         return false;
     }

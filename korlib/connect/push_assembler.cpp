@@ -16,7 +16,7 @@ std::optional<PushedPackage> PushPackageAssembler::Next() {
     head.SeekToBegin();
     const PackageHeader header = ReadPackageHeader(head);
     if (header.length < kPackageHeaderSize || header.length > kMaxPackageLength) {
-        LOG_Error("[PushHandler] package of %llu bytes announced, stream dropped.%s:%d",
+        LOG_Error("[PushPackageAssembler] package of %llu bytes announced, stream dropped.%s:%d",
                   static_cast<unsigned long long>(header.length), __FILE__, __LINE__);
         Reset();
         return std::nullopt;
