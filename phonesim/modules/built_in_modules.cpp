@@ -1,11 +1,15 @@
 #include "phonesim/modules/built_in_modules.h"
 
+#include "phonesim/modules/agent_module.h"
 #include "phonesim/modules/ping_module.h"
+#include "phonesim/modules/system_module.h"
 
 namespace vexa::phonesim {
 
 void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterPingModule(handlers);
+    RegisterSystemModule(handlers);
+    RegisterAgentModule(handlers);
 }
 
 }  // namespace vexa::phonesim
