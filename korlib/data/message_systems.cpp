@@ -1,28 +1,34 @@
 #include "korlib/data/message_systems.h"
 
-#include <string>
-
+#include "korlib/data/current_session_target.h"
 #include "korlib/data/media_msg_system.h"
 #include "korlib/data/short_msg_system.h"
 
-std::unique_ptr<vexa::TShortMsgSystem> MakeShortMsgSystem(RequestTarget& target) {
-    return std::make_unique<TShortMsgSystemImpl>(target);
+namespace {
+
+RequestTarget& CurrentSession() {
+    static CurrentSessionRequestTarget target;
+    return target;
 }
 
-std::unique_ptr<vexa::TMediaMsgSystem> MakeMediaMsgSystem(RequestTarget& target) {
-    return std::make_unique<TMediaMsgSystemImpl>(target);
-}
+[[maybe_unused]] const bool registered =
+    RegisterDataSystem<vexa::TShortMsgSystem>(
+        [](const DataSystemContext&) { return new TShortMsgSystemImpl(CurrentSession()); }) &&
+    RegisterDataSystem<vexa::TMediaMsgSystem>(
+        [](const DataSystemContext&) { return new TMediaMsgSystemImpl(CurrentSession()); }) &&
+    RegisterPushedShortMessageKeeper(TakePushedShortMessage);
 
-vexa::ShortMsg* KeepPushedShortMsg(vexa::TShortMsgSystem& system, std::uint64_t id,
-                                   std::int64_t date, bool read, std::uint8_t status,
-                                   std::wstring_view number, std::wstring_view text) {
+}  // namespace
+
+vexa::ShortMsg* TakePushedShortMessage(vexa::TShortMsgSystem& system,
+                                       const PushedShortMessage& pushed) {
     auto* message = new vexa::ShortMsg;
-    message->SetId(id);
-    message->SetDateLong(static_cast<std::uint64_t>(date));
-    message->SetReadStatus(read);
-    message->SetStatus(static_cast<vexa::ShortMsg::Status>(status));
-    message->SetNumber(std::wstring(number).c_str());
-    message->SetMessage(std::wstring(text).c_str());
+    message->SetId(static_cast<std::uint64_t>(pushed.id));
+    message->SetDateLong(static_cast<std::uint64_t>(pushed.date));
+    message->SetReadStatus(pushed.read);
+    message->SetStatus(static_cast<vexa::ShortMsg::Status>(pushed.status));
+    message->SetNumber(pushed.number.c_str());
+    message->SetMessage(pushed.text.c_str());
     system.AddToCache(message);
     return message;
 }

@@ -53,6 +53,19 @@ StoredSms Sms(std::uint8_t status, std::string number, std::string text, bool re
     return message;
 }
 
+// A message as the phone pushes it: unread, in the inbox.
+PushedShortMessage Pushed(std::int64_t id, std::int64_t date, std::wstring number,
+                          std::wstring text) {
+    PushedShortMessage message;
+    message.id = id;
+    message.date = date;
+    message.read = false;
+    message.status = ShortMsg::kInbox;
+    message.number = std::move(number);
+    message.text = std::move(text);
+    return message;
+}
+
 // The records a request carried, as the phone reads them.
 std::vector<StoredSms> RecordsOf(const Request& request) {
     WireReader reader(request.body);
@@ -439,8 +452,8 @@ TEST_F(ShortMsgSystemTest, PushedMessagesJoinWhileOtherThreadsRead) {
         std::this_thread::yield();
     }
     for (int i = 0; i < kPushes; ++i) {
-        const ShortMsg* kept =
-            KeepPushedShortMsg(system_, 1000 + i, kMay20Noon + i, false, 1, L"+8610086", L"pushed");
+        const ShortMsg* kept = TakePushedShortMessage(
+            system_, Pushed(1000 + i, kMay20Noon + i, L"+8610086", L"pushed"));
         ASSERT_EQ(kept->GetId(), 1000u + i);
     }
     done = true;
@@ -484,9 +497,8 @@ TEST_F(ShortMsgSystemTest, MessagesPushedWhileALoadWaitsStayOnceEach) {
     // One message the phone's list will hold, one it will not.
     const StoredSms received = phone_.With<SmsSection>(
         [](SmsSection& sms) { return sms.Receive("10086", "in the list", kMay20Noon); });
-    KeepPushedShortMsg(system_, static_cast<std::uint64_t>(received.id), received.date, false, 1,
-                       L"10086", L"in the list");
-    KeepPushedShortMsg(system_, 777777, kMay20Noon, false, 1, L"10010", L"not listed");
+    TakePushedShortMessage(system_, Pushed(received.id, received.date, L"10086", L"in the list"));
+    TakePushedShortMessage(system_, Pushed(777777, kMay20Noon, L"10010", L"not listed"));
     {
         std::lock_guard lock(mutex);
         pushed = true;
