@@ -14,6 +14,7 @@
 #include "common/mms.h"
 #include "common/package_stream.h"
 #include "common/short_msg.h"
+#include "korlib/data/media_msg_system.h"
 #include "korlib/data/message_lists.h"
 #include "korlib/data/mms_record.h"
 #include "korlib/data/record_reader.h"
