@@ -1,11 +1,15 @@
 #include "phonesim/modules/built_in_modules.h"
 
+#include "phonesim/modules/contacts_module.h"
+#include "phonesim/modules/groups_module.h"
 #include "phonesim/modules/ping_module.h"
 
 namespace vexa::phonesim {
 
 void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterPingModule(handlers);
+    RegisterContactsModule(handlers);
+    RegisterGroupsModule(handlers);
 }
 
 }  // namespace vexa::phonesim
