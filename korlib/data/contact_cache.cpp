@@ -59,13 +59,17 @@ using ContactRanks = std::unordered_map<const Contact*, std::size_t>;
 // Puts the list in the order its contacts have in the all view; a contact the view does
 // not hold goes to the end.
 void OrderLike(std::vector<Contact*>& list, const ContactRanks& ranks) {
-    const auto rankOf = [&ranks](const Contact* contact) {
+    std::vector<std::pair<std::size_t, Contact*>> ranked;
+    ranked.reserve(list.size());
+    for (Contact* contact : list) {
         const auto found = ranks.find(contact);
-        return found != ranks.end() ? found->second : ranks.size();
-    };
-    std::stable_sort(list.begin(), list.end(), [&rankOf](const Contact* a, const Contact* b) {
-        return rankOf(a) < rankOf(b);
-    });
+        ranked.emplace_back(found != ranks.end() ? found->second : ranks.size(), contact);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i] = ranked[i].second;
+    }
 }
 
 }  // namespace
@@ -364,14 +368,16 @@ std::unordered_map<const Contact*, std::size_t> ContactCache::SortAll() {
         sorted.push_back(contact.get());
     }
     SortContactsByName(sorted);
+    // The same objects in the new order: the owners only change places.
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        all_[i].release();
+    }
     ContactRanks ranks;
     ranks.reserve(sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i) {
+        all_[i].reset(sorted[i]);
         ranks.emplace(sorted[i], i);
     }
-    std::sort(all_.begin(), all_.end(), [&ranks](const auto& a, const auto& b) {
-        return ranks.at(a.get()) < ranks.at(b.get());
-    });
     AllChanged();
     return ranks;
 }
