@@ -368,15 +368,17 @@ std::unordered_map<const Contact*, std::size_t> ContactCache::SortAll() {
         sorted.push_back(contact.get());
     }
     SortContactsByName(sorted);
-    // The same objects in the new order: the owners only change places.
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        all_[i].release();
-    }
     ContactRanks ranks;
     ranks.reserve(sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i) {
-        all_[i].reset(sorted[i]);
         ranks.emplace(sorted[i], i);
+    }
+    // The same objects in the new order: the owners only change places.
+    for (auto& owner : all_) {
+        owner.release();
+    }
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        all_[i].reset(sorted[i]);
     }
     AllChanged();
     return ranks;

@@ -93,7 +93,7 @@ void TContactSystemImpl::SetLoaded(bool loaded) {
     cache_.SetGroupsLoaded(loaded);
 }
 
-bool TContactSystemImpl::IsCachedAndStored(const vexa::Contact* contact) const {
+bool TContactSystemImpl::CheckCachedAndStored(const vexa::Contact* contact) const {
     if (!contact || contact->IsTransient()) {
         return Refuse(err_item_without_id);
     }
@@ -152,7 +152,7 @@ int TContactSystemImpl::LoadSimpleAll() {
 
 bool TContactSystemImpl::LoadDetail(vexa::Contact* contact) {
     CommandRequest request(*target_);
-    if (!request.Opened() || !IsCachedAndStored(contact)) {
+    if (!request.Opened() || !CheckCachedAndStored(contact)) {
         return false;
     }
     CPackageStream body;
@@ -258,7 +258,7 @@ bool TContactSystemImpl::CreateContacts(const std::vector<vexa::Contact*>& list)
 
 bool TContactSystemImpl::UpdateContact(vexa::Contact* contact) {
     CommandRequest request(*target_);
-    if (!request.Opened() || !IsCachedAndStored(contact)) {
+    if (!request.Opened() || !CheckCachedAndStored(contact)) {
         return false;
     }
     // The record carries the rows removed since the last update; the contact forgets them
@@ -285,7 +285,7 @@ bool TContactSystemImpl::UpdateContact(vexa::Contact* contact) {
 
 bool TContactSystemImpl::DeleteContact(vexa::Contact* contact) {
     CommandRequest request(*target_);
-    if (!request.Opened() || !IsCachedAndStored(contact)) {
+    if (!request.Opened() || !CheckCachedAndStored(contact)) {
         return false;
     }
     CPackageStream body;

@@ -63,7 +63,7 @@ class TContactSystemImpl final : public vexa::TContactSystem {
 
     // The refusals of an operation on a cached contact: id 0 (err_item_without_id) or not
     // cached (err_item_not_found).
-    bool IsCachedAndStored(const vexa::Contact* contact) const;
+    bool CheckCachedAndStored(const vexa::Contact* contact) const;
     // Sends a status request about one contact (favourites) and reads "OK".
     bool SendFavoriteChange(vexa::Contact* contact, std::uint8_t operation);
     // The single group record of a reply to a create or update; null (err_protocol_decode_failed)
