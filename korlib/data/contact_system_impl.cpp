@@ -10,8 +10,10 @@
 #include "common/kor_last_error.h"
 #include "common/korlib.h"
 #include "korlib/connect/command_socket.h"
+#include "korlib/connect/data_system_factory.h"
 #include "korlib/data/command_request.h"
 #include "korlib/data/contact_replies.h"
+#include "korlib/data/current_session_target.h"
 #include "korlib/data/module_table.h"
 #include "outside/jotter/jotter.h"
 
@@ -55,6 +57,13 @@ std::unique_ptr<vexa::Contact> DecodeSingleContact(CommandRequest& request,
     }
     return std::move(decoded.front());
 }
+
+// A session makes its contact system on first use; it reaches the phone through the
+// connection manager's current session.
+[[maybe_unused]] const bool kRegistered =
+    RegisterDataSystem<vexa::TContactSystem>([](const DataSystemContext&) {
+        return MakeContactSystem(std::make_unique<CurrentSessionRequestTarget>()).release();
+    });
 
 }  // namespace
 

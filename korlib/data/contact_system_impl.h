@@ -75,6 +75,6 @@ class TContactSystemImpl final : public vexa::TContactSystem {
     PendingRequests pending_{kPendingSlots};
 };
 
-// The contact system of a session whose requests go to `target`; the session's getter
-// makes it through this on first use.
+// A contact system whose requests go to `target`. The session's getter makes its own
+// through the data-system factory, with a target that reaches the current session.
 std::unique_ptr<vexa::TContactSystem> MakeContactSystem(std::unique_ptr<RequestTarget> target);
