@@ -19,7 +19,7 @@
 
 namespace {
 
-using ContactList = std::vector<std::unique_ptr<vexa::Contact>>;
+using DecodedContacts = std::vector<std::unique_ptr<vexa::Contact>>;
 
 bool Refuse(int lastError) {
     korSetLastError(lastError);
@@ -49,7 +49,7 @@ void WriteFullRecords(CPackageStream& body, const std::vector<vexa::Contact*>& c
 std::unique_ptr<vexa::Contact> DecodeSingleContact(CommandRequest& request,
                                                    const GroupLookup& groups,
                                                    std::uint64_t expectedId) {
-    ContactList decoded;
+    DecodedContacts decoded;
     if (!DecodeFullContactReply(request.ReplyHeader(), request.Reply(), groups, decoded) ||
         decoded.size() != 1 || decoded.front()->GetId() != expectedId) {
         korSetLastError(err_protocol_decode_failed);
@@ -148,7 +148,7 @@ int TContactSystemImpl::LoadSimpleAll() {
                   __LINE__);
         return waited;
     }
-    ContactList contacts;
+    DecodedContacts contacts;
     if (!DecodeShortContactReply(contactRequest.ReplyHeader(), contactRequest.Reply(),
                                  cache_.Groups(), contacts)) {
         return vexa::kContactsLoadFailed;
@@ -210,7 +210,7 @@ bool TContactSystemImpl::CreateContact(vexa::Contact* contact) {
     if (request.Wait(ReplyWaitMs(module_contact, contact_create)) != kReplyComplete) {
         return false;
     }
-    ContactList decoded;
+    DecodedContacts decoded;
     if (!DecodeFullContactReply(request.ReplyHeader(), request.Reply(), cache_.Groups(), decoded) ||
         decoded.size() != 1) {
         LOG_Error("[CreateContact] err_protocol_decode_failed.%s:%d", __FILE__, __LINE__);
@@ -251,7 +251,7 @@ bool TContactSystemImpl::CreateContacts(const std::vector<vexa::Contact*>& list)
     if (request.ReplyHeader().count != count) {
         return Refuse(err_record_count_mismatch);
     }
-    ContactList decoded;
+    DecodedContacts decoded;
     if (!DecodeFullContactReply(request.ReplyHeader(), request.Reply(), cache_.Groups(), decoded)) {
         return false;
     }
@@ -345,7 +345,7 @@ bool TContactSystemImpl::DeleteContacts(const std::vector<vexa::Contact*>& list)
     if (request.ReplyHeader().count != count) {
         return Refuse(err_record_count_mismatch);
     }
-    ContactList decoded;
+    DecodedContacts decoded;
     if (!DecodeFullContactReply(request.ReplyHeader(), request.Reply(), cache_.Groups(), decoded)) {
         return false;
     }
