@@ -1,6 +1,8 @@
 #include "phonesim/modules/built_in_modules.h"
 
 #include "phonesim/modules/agent_module.h"
+#include "phonesim/modules/contacts_module.h"
+#include "phonesim/modules/groups_module.h"
 #include "phonesim/modules/ping_module.h"
 #include "phonesim/modules/system_module.h"
 
@@ -10,6 +12,8 @@ void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterPingModule(handlers);
     RegisterSystemModule(handlers);
     RegisterAgentModule(handlers);
+    RegisterContactsModule(handlers);
+    RegisterGroupsModule(handlers);
 }
 
 }  // namespace vexa::phonesim
