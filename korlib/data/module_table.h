@@ -30,6 +30,26 @@ enum GroupOperation : std::uint8_t {
     group_update = 4,
 };
 
+// Operations of the short-message module.
+enum ShortMsgOperation : std::uint8_t {
+    sms_list = 1,
+    sms_store = 2,
+    sms_delete = 3,
+    sms_update = 4,
+    sms_send = 7,
+    sms_delete_all = 18,
+};
+
+// Operations of the multimedia-message module.
+enum MediaMsgOperation : std::uint8_t {
+    mms_store = 2,
+    mms_delete = 3,
+    mms_update = 4,
+    mms_send = 7,
+    mms_list_headers = 34,
+    mms_body = 35,
+};
+
 struct PhoneOperation {
     std::uint8_t module;
     std::uint8_t operation;

@@ -3,7 +3,9 @@
 #include "phonesim/modules/agent_module.h"
 #include "phonesim/modules/contacts_module.h"
 #include "phonesim/modules/groups_module.h"
+#include "phonesim/modules/mms_module.h"
 #include "phonesim/modules/ping_module.h"
+#include "phonesim/modules/sms_module.h"
 #include "phonesim/modules/system_module.h"
 
 namespace vexa::phonesim {
@@ -14,6 +16,8 @@ void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterAgentModule(handlers);
     RegisterContactsModule(handlers);
     RegisterGroupsModule(handlers);
+    RegisterSmsModule(handlers);
+    RegisterMmsModule(handlers);
 }
 
 }  // namespace vexa::phonesim

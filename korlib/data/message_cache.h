@@ -1,0 +1,184 @@
+// MessageCache: what a message system holds of the phone's messages: the messages it owns,
+// in the order they arrived, with the loaded flag, and their conversation and draft lists.
+// One lock guards all of it, so that a message the phone pushes can join while other threads
+// read; it is held only for the change or read at hand, never across a request to the phone.
+//
+// Message is vexa::ShortMsg or vexa::MMS; SummarizeMessage(const Message&) and
+// BoxOf(const Message&), found in the message's namespace, give what the lists take of one
+// and the box that places it.
+//
+// Pointers handed out stay valid until that message is erased or the cache is cleared or
+// replaced; callers keep changes of one system to one thread at a time, as for every data
+// system, while additions may come from any thread.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "korlib/data/message_lists.h"
+
+template <typename Message>
+class MessageCache {
+  public:
+    explicit MessageCache(std::uint32_t kind) : kind_(kind), lists_(kind) {}
+
+    int Count() const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(messages_.size());
+    }
+    // Null for an index outside the cache.
+    Message* At(int i) const {
+        std::lock_guard lock(mutex_);
+        return i >= 0 && static_cast<std::size_t>(i) < messages_.size() ? messages_[i].get()
+                                                                        : nullptr;
+    }
+    bool Contains(const Message* message) const {
+        std::lock_guard lock(mutex_);
+        return Find(message) != messages_.end();
+    }
+    // The first cached message with the id, or null.
+    Message* FindById(std::uint64_t id) const {
+        std::lock_guard lock(mutex_);
+        const auto found = std::find_if(messages_.begin(), messages_.end(),
+                                        [id](const auto& held) { return held->GetId() == id; });
+        return found != messages_.end() ? found->get() : nullptr;
+    }
+    // The cached messages that pass the test, in cache order.
+    template <typename Test>
+    std::vector<Message*> Select(Test test) const {
+        std::lock_guard lock(mutex_);
+        std::vector<Message*> selected;
+        for (const auto& held : messages_) {
+            if (test(*held)) {
+                selected.push_back(held.get());
+            }
+        }
+        return selected;
+    }
+
+    bool IsLoaded() const {
+        std::lock_guard lock(mutex_);
+        return loaded_;
+    }
+    void SetLoaded(bool loaded) {
+        std::lock_guard lock(mutex_);
+        loaded_ = loaded;
+    }
+
+    // Frees every message, empties the lists; the cache then counts as not loaded.
+    void Clear() {
+        std::vector<std::unique_ptr<Message>> freed;
+        {
+            std::lock_guard lock(mutex_);
+            freed.swap(messages_);
+            lists_.Clear();
+            loaded_ = false;
+        }
+    }
+
+    // Takes the message over, gives it its list entry and returns it.
+    Message* Add(std::unique_ptr<Message> message) {
+        const MessageSummary summary = SummarizeMessage(*message);
+        std::lock_guard lock(mutex_);
+        messages_.push_back(std::move(message));
+        lists_.Add(summary);
+        return messages_.back().get();
+    }
+    // Removes the message's list entry (found by its id in the list of its box) and frees
+    // it; false when it is not cached.
+    bool Erase(const Message* message) {
+        std::unique_ptr<Message> freed;
+        std::lock_guard lock(mutex_);
+        const auto found =
+            std::find_if(messages_.begin(), messages_.end(),
+                         [message](const auto& held) { return held.get() == message; });
+        if (found == messages_.end()) {
+            return false;
+        }
+        lists_.Remove(message->GetId(), BoxOf(*message));
+        freed = std::move(*found);
+        messages_.erase(found);
+        return true;
+    }
+    // After a write-back of a cached message: its entry, found by the id it had before,
+    // takes its fields as they are now.
+    void Refresh(const Message& message, std::uint64_t previousId) {
+        const MessageSummary summary = SummarizeMessage(message);
+        std::lock_guard lock(mutex_);
+        lists_.Refresh(previousId, summary);
+    }
+
+    // How many messages are cached now: taken before a reload is requested, so that the
+    // reload can tell which messages joined while it waited.
+    std::size_t Mark() const {
+        std::lock_guard lock(mutex_);
+        return messages_.size();
+    }
+    // Replaces the cache by a reload's messages, in their order, builds the lists and sets
+    // the loaded flag. Messages that joined after the mark (the phone pushed them while the
+    // reload waited) stay, behind the reloaded ones, unless the reload holds their ids.
+    void Replace(std::vector<std::unique_ptr<Message>> loaded, std::size_t mark) {
+        std::vector<MessageSummary> summaries;
+        summaries.reserve(loaded.size());
+        std::unordered_set<std::uint64_t> loadedIds;
+        for (const auto& message : loaded) {
+            summaries.push_back(SummarizeMessage(*message));
+            loadedIds.insert(message->GetId());
+        }
+        MessageLists lists(kind_);
+        lists.Build(std::move(summaries));
+
+        std::vector<std::unique_ptr<Message>> freed;
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = std::min(mark, messages_.size()); i < messages_.size(); ++i) {
+            if (!loadedIds.contains(messages_[i]->GetId())) {
+                lists.Add(SummarizeMessage(*messages_[i]));
+                loaded.push_back(std::move(messages_[i]));
+            }
+        }
+        freed.swap(messages_);
+        messages_ = std::move(loaded);
+        lists_ = std::move(lists);
+        loaded_ = true;
+    }
+
+    void CopyConversations(MsgInfoList& out) {
+        std::lock_guard lock(mutex_);
+        lists_.CopyConversations(out);
+    }
+    void CopyDrafts(MsgInfoList& out) {
+        std::lock_guard lock(mutex_);
+        lists_.CopyDrafts(out);
+    }
+    int ConversationCount() const {
+        std::lock_guard lock(mutex_);
+        return lists_.ConversationCount();
+    }
+    int DraftCount() const {
+        std::lock_guard lock(mutex_);
+        return lists_.DraftCount();
+    }
+    // See MessageLists::MarkConversationRead.
+    std::vector<std::uint64_t> MarkConversationRead(std::wstring_view number, bool read) {
+        std::lock_guard lock(mutex_);
+        return lists_.MarkConversationRead(number, read);
+    }
+
+  private:
+    auto Find(const Message* message) const {
+        return std::find_if(messages_.begin(), messages_.end(),
+                            [message](const auto& held) { return held.get() == message; });
+    }
+
+    const std::uint32_t kind_;
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Message>> messages_;
+    MessageLists lists_;
+    bool loaded_ = false;
+};
