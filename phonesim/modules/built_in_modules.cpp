@@ -1,11 +1,25 @@
 #include "phonesim/modules/built_in_modules.h"
 
+#include "phonesim/modules/bookmark_module.h"
+#include "phonesim/modules/calendar_module.h"
+#include "phonesim/modules/call_log_module.h"
+#include "phonesim/modules/capture_module.h"
+#include "phonesim/modules/clock_module.h"
 #include "phonesim/modules/ping_module.h"
+#include "phonesim/modules/setting_module.h"
+#include "phonesim/modules/summary_module.h"
 
 namespace vexa::phonesim {
 
 void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterPingModule(handlers);
+    RegisterCallLogModule(handlers);
+    RegisterCalendarModule(handlers);
+    RegisterBookmarkModule(handlers);
+    RegisterClockModule(handlers);
+    RegisterSettingModule(handlers);
+    RegisterSummaryModule(handlers);
+    RegisterCaptureModule(handlers);
 }
 
 }  // namespace vexa::phonesim
