@@ -29,6 +29,8 @@
 #include <string>
 #include <typeindex>
 
+#include "phonesim/device_profile.h"
+
 namespace vexa::phonesim {
 
 class StoreSection {
@@ -44,6 +46,9 @@ class StoreSection {
 class PhoneStore {
   public:
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
+
+    // Module 19's device information and module 54's companion version.
+    DeviceProfile device;
 
     // Sections made from now on fill themselves with sample data.
     void UseSamplePhone(std::uint32_t seed = 1);

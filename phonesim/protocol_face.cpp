@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "common/package_header.h"
+#include "common/phone_modules.h"
 #include "phonesim/socket_io.h"
 
 namespace vexa::phonesim {
@@ -37,9 +38,45 @@ std::string Frame(const Request& request, const Reply& reply, const FaultSwitche
 
 struct ProtocolFace::Connection {
     std::uint64_t id = 0;
-    int socket = -1;
     std::atomic<bool> finished{false};
     std::thread thread;
+
+    int Socket() {
+        std::lock_guard lock(writeMutex);
+        return socket;
+    }
+    void SetSocket(int fd) {
+        std::lock_guard lock(writeMutex);
+        socket = fd;
+    }
+    // Writes the bytes whole, or one byte per write with a pause after each.
+    bool Write(std::string_view bytes, bool oneByteAtATime = false) {
+        std::lock_guard lock(writeMutex);
+        if (socket < 0) {
+            return false;
+        }
+        if (!oneByteAtATime) {
+            return WriteAll(socket, bytes.data(), bytes.size());
+        }
+        for (const char byte : bytes) {
+            if (!WriteAll(socket, &byte, 1)) {
+                return false;
+            }
+            std::this_thread::sleep_for(kOneByteGap);
+        }
+        return true;
+    }
+    void Close(bool reset) {
+        std::lock_guard lock(writeMutex);
+        if (socket >= 0) {
+            reset ? CloseWithReset(socket) : (void)close(socket);
+            socket = -1;
+        }
+    }
+
+  private:
+    std::mutex writeMutex;  // replies and pushes go out one at a time
+    int socket = -1;
 };
 
 ProtocolFace::ProtocolFace(HandlerRegistry& handlers, PhoneStore& store, RequestLog& log,
@@ -73,12 +110,18 @@ void ProtocolFace::Stop() {
     if (acceptor_.joinable()) {
         acceptor_.join();
     }
+    // Joined without the lock, which the serving threads take as they end.
+    std::list<std::unique_ptr<Connection>> ended;
     {
         std::lock_guard lock(connectionsMutex_);
-        for (auto& connection : connections_) {
-            connection->thread.join();
-        }
-        connections_.clear();
+        ended.swap(connections_);
+    }
+    for (auto& connection : ended) {
+        connection->thread.join();
+    }
+    {
+        std::lock_guard lock(connectionsMutex_);
+        pushConnection_ = nullptr;
     }
     if (listener_ >= 0) {
         close(listener_);
@@ -92,14 +135,19 @@ void ProtocolFace::Stop() {
 }
 
 void ProtocolFace::ReapFinished() {
-    std::lock_guard lock(connectionsMutex_);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-        if ((*it)->finished) {
-            (*it)->thread.join();
-            it = connections_.erase(it);
-        } else {
-            ++it;
+    std::list<std::unique_ptr<Connection>> finished;
+    {
+        std::lock_guard lock(connectionsMutex_);
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            const auto next = std::next(it);
+            if ((*it)->finished) {
+                finished.splice(finished.end(), connections_, it);
+            }
+            it = next;
         }
+    }
+    for (auto& connection : finished) {
+        connection->thread.join();
     }
 }
 
@@ -114,7 +162,7 @@ void ProtocolFace::AcceptLoop() {
         ReapFinished();
         auto connection = std::make_unique<Connection>();
         connection->id = nextConnection_++;
-        connection->socket = socket;
+        connection->SetSocket(socket);
         Connection& served = *connection;
         ++open_;
         std::lock_guard lock(connectionsMutex_);
@@ -126,7 +174,7 @@ void ProtocolFace::AcceptLoop() {
 void ProtocolFace::Serve(Connection& connection) {
     for (;;) {
         char head[kFrameHeaderSize];
-        if (ReadExact(connection.socket, stopFd_, head, sizeof(head)) != ReadOutcome::kDone) {
+        if (ReadExact(connection.Socket(), stopFd_, head, sizeof(head)) != ReadOutcome::kDone) {
             break;
         }
         Request request;
@@ -139,7 +187,7 @@ void ProtocolFace::Serve(Connection& connection) {
             break;
         }
         request.body.resize(length - kFrameHeaderSize);
-        if (ReadExact(connection.socket, stopFd_, request.body.data(), request.body.size()) !=
+        if (ReadExact(connection.Socket(), stopFd_, request.body.data(), request.body.size()) !=
             ReadOutcome::kDone) {
             break;
         }
@@ -147,13 +195,37 @@ void ProtocolFace::Serve(Connection& connection) {
         if (!Answer(connection, request)) {
             break;
         }
+        if (request.header.module == module_ping && request.header.operation == kPingOperation) {
+            MarkPushConnection(connection);
+        }
     }
-    if (connection.socket >= 0) {
-        close(connection.socket);
-        connection.socket = -1;
+    connection.Close(false);
+    {
+        std::lock_guard lock(connectionsMutex_);
+        if (pushConnection_ == &connection) {
+            pushConnection_ = nullptr;
+        }
     }
     --open_;
     connection.finished = true;
+}
+
+void ProtocolFace::MarkPushConnection(Connection& connection) {
+    {
+        std::lock_guard lock(connectionsMutex_);
+        pushConnection_ = &connection;
+    }
+    pushConnected_.notify_all();
+}
+
+bool ProtocolFace::Push(std::string_view bytes) {
+    std::lock_guard lock(connectionsMutex_);
+    return pushConnection_ && pushConnection_->Write(bytes);
+}
+
+bool ProtocolFace::WaitForPushConnection(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(connectionsMutex_);
+    return pushConnected_.wait_for(lock, timeout, [this] { return pushConnection_ != nullptr; });
 }
 
 bool ProtocolFace::Answer(Connection& connection, const Request& request) {
@@ -162,8 +234,7 @@ bool ProtocolFace::Answer(Connection& connection, const Request& request) {
         return false;
     }
     if (faults.end == ConnectionEnd::kResetBeforeReply) {
-        CloseWithReset(connection.socket);
-        connection.socket = -1;
+        connection.Close(true);
         return false;
     }
     if (faults.noReply) {
@@ -184,15 +255,7 @@ bool ProtocolFace::Answer(Connection& connection, const Request& request) {
         reply.status = kPackageStatusNotOffered;
     }
 
-    const std::string package = Frame(request, reply, faults);
-    if (faults.oneByteWrites) {
-        for (const char byte : package) {
-            if (!WriteAll(connection.socket, &byte, 1)) {
-                return false;
-            }
-            std::this_thread::sleep_for(kOneByteGap);
-        }
-    } else if (!WriteAll(connection.socket, package.data(), package.size())) {
+    if (!connection.Write(Frame(request, reply, faults), faults.oneByteWrites)) {
         return false;
     }
 
@@ -200,8 +263,7 @@ bool ProtocolFace::Answer(Connection& connection, const Request& request) {
         return false;
     }
     if (faults.end == ConnectionEnd::kResetAfterReply) {
-        CloseWithReset(connection.socket);
-        connection.socket = -1;
+        connection.Close(true);
         return false;
     }
     return true;

@@ -2,15 +2,21 @@
 // records them, hands each to the handler of its (module, operation) and writes the reply,
 // bent by the fault switches in force. A connection serves package after package until
 // the PC closes it.
+//
+// A connection on which the PC pinged (module 49) is a push connection: the phone may
+// send packages on it unasked (Push).
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "phonesim/fault_switches.h"
@@ -37,6 +43,13 @@ class ProtocolFace {
     // Connections accepted and not yet closed by either side.
     std::size_t OpenConnections() const { return open_.load(); }
 
+    // Writes bytes (whole packages, or any bytes a test wants the PC to see) on the push
+    // connection pinged last that is still open; false when there is none or the write
+    // failed.
+    bool Push(std::string_view bytes);
+    // True once a push connection is open; false when the time ran out first.
+    bool WaitForPushConnection(std::chrono::milliseconds timeout);
+
   private:
     struct Connection;
 
@@ -45,6 +58,7 @@ class ProtocolFace {
     // Handles one received package; false when the connection is to end.
     bool Answer(Connection& connection, const Request& request);
     void ReapFinished();
+    void MarkPushConnection(Connection& connection);
 
     HandlerRegistry& handlers_;
     PhoneStore& store_;
@@ -58,7 +72,9 @@ class ProtocolFace {
     std::atomic<std::size_t> open_{0};
     std::uint64_t nextConnection_ = 1;
     std::mutex connectionsMutex_;
+    std::condition_variable pushConnected_;
     std::list<std::unique_ptr<Connection>> connections_;
+    Connection* pushConnection_ = nullptr;  // under connectionsMutex_
 };
 
 }  // namespace vexa::phonesim

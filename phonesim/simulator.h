@@ -4,9 +4,11 @@
 // which a test or the program opens on its own when it needs it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/package_header.h"
 #include "phonesim/discovery_face.h"
@@ -14,6 +16,7 @@
 #include "phonesim/handler_registry.h"
 #include "phonesim/phone_store.h"
 #include "phonesim/protocol_face.h"
+#include "phonesim/push_packages.h"
 #include "phonesim/request_log.h"
 
 namespace vexa::phonesim {
@@ -38,6 +41,21 @@ class PhoneSimulator {
     // The phone channel's port once started (the one chosen when 0 was asked for).
     std::uint16_t ProtocolPort() const { return protocol_.Port(); }
     std::size_t OpenProtocolConnections() const { return protocol_.OpenConnections(); }
+
+    // Pushes on the PC's push connection (the one it pinged on last); false when there is
+    // none. PushBytes sends any bytes, whole packages or not, in one write.
+    bool PushBytes(std::string_view bytes) { return protocol_.Push(bytes); }
+    bool PushCallEvent(bool begins) { return PushBytes(EncodeCallEventPush(begins)); }
+    bool PushShortMessage(const ShortMessagePush& message) {
+        return PushBytes(EncodeShortMessagePush(message));
+    }
+    bool PushOrientation(char orientation) {
+        return PushBytes(EncodeTextPush(std::string(1, orientation)));
+    }
+    // True once the PC has a push connection open.
+    bool WaitForPushConnection(std::chrono::milliseconds timeout) {
+        return protocol_.WaitForPushConnection(timeout);
+    }
     // The discovery face, closed until its own Start; Stop closes it too.
     DiscoveryFace& Discovery() { return discovery_; }
 

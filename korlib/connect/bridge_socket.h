@@ -33,6 +33,12 @@ inline constexpr const wchar_t* kStopFtpServerIntent =
 // The companion app's port on the phone; the PC's end is the phone-channel port setting.
 inline constexpr std::uint16_t kCompanionPhonePort = 8961;
 
+// Modes of pushed files: a regular file readable and writable by everyone (0100666), or
+// one that only its owner may change (0100644), for a file that waits on the phone to be
+// installed and must not be replaced by another app meanwhile.
+inline constexpr std::uint32_t kPushedFileShared = 0100666;
+inline constexpr std::uint32_t kPushedFileOwnerWritable = 0100644;
+
 // Largest DATA record the PC sends and the largest it accepts.
 inline constexpr std::size_t kSyncSendPiece = 4096;
 inline constexpr std::uint32_t kSyncReceiveMax = 0x10000;
@@ -86,11 +92,12 @@ class BridgeSocket {
     bool Broadcast(const wchar_t* arguments, const std::wstring& serial);
     // True when the phone path names something (its mode is not 0).
     bool FileExists(const std::wstring& serial, const std::wstring& phonePath);
-    // Copies a local file to a phone path where no non-empty file lies yet (mode 0100666).
-    // err_file_open_failed when the local file cannot be read; err_user_cancelled when the
-    // callback returned false, in which case the phone drops what it received.
+    // Copies a local file to a phone path where no non-empty file lies yet, with the given
+    // mode. err_file_open_failed when the local file cannot be read; err_user_cancelled
+    // when the callback returned false, in which case the phone drops what it received.
     bool PushFile(void* user, ProgressCallback callback, const std::wstring& serial,
-                  const std::wstring& localPath, const std::wstring& phonePath);
+                  const std::wstring& localPath, const std::wstring& phonePath,
+                  std::uint32_t mode = kPushedFileShared);
     // Copies a phone file to a local path. The local file is replaced only when the whole
     // file arrived; on any failure it stays as it was. A phone path that names nothing
     // fails. err_user_cancelled when the callback returned false.

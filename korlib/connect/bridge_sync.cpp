@@ -17,8 +17,6 @@
 
 namespace {
 
-// Mode of every pushed file: a regular file, readable and writable by all (0100666).
-constexpr const char* kPushedFileMode = ",33206";
 // DATA records gathered into one send while pushing.
 constexpr std::size_t kPushBatchPieces = 16;
 
@@ -144,11 +142,12 @@ bool BridgeSocket::FileExists(const std::wstring& serial, const std::wstring& ph
 }
 
 bool BridgeSocket::PushFile(void* user, ProgressCallback callback, const std::wstring& serial,
-                            const std::wstring& localPath, const std::wstring& phonePath) {
+                            const std::wstring& localPath, const std::wstring& phonePath,
+                            std::uint32_t mode) {
     const std::string phone = vexa::text::WideToUtf8(phonePath);
-    std::uint32_t mode = 0;
+    std::uint32_t existingMode = 0;
     std::uint32_t existingSize = 0;
-    if (!OpenSync(serial) || !Stat(phone, &mode, &existingSize)) {
+    if (!OpenSync(serial) || !Stat(phone, &existingMode, &existingSize)) {
         return false;
     }
     if (existingSize != 0) {
@@ -167,7 +166,7 @@ bool BridgeSocket::PushFile(void* user, ProgressCallback callback, const std::ws
         korSetLastError(err_file_open_failed);
         return false;
     }
-    const std::string target = phone + kPushedFileMode;
+    const std::string target = phone + "," + std::to_string(mode);
     if (!SendSyncRecord("SEND", static_cast<std::uint32_t>(target.size()), target)) {
         return false;
     }

@@ -58,5 +58,8 @@ LinkSettings ReadLinkSettings() {
     if (auto port = ParsePort(ReadText(L"discovery", L"Port", path))) {
         settings.discoveryPort = *port;
     }
+    if (auto port = ParsePort(ReadText(L"handoff", L"Port", path))) {
+        settings.installHandOffPort = *port;
+    }
     return settings;
 }

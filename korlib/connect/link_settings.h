@@ -4,7 +4,10 @@
 //                                         up on PATH, a relative path is taken from the
 //                                         program folder
 //                Port=5037                the bridge server's port on 127.0.0.1
-//   [phone]      ChannelPort=8961         the PC's end of the phone channel
+//   [phone]      ChannelPort=8961         the port the PC connects to for the phone
+//                                         channel: its end of the forward over USB, the
+//                                         phone's own port over Wi-Fi
+//   [handoff]    Port=16766               the install hand-off listener on 127.0.0.1
 //   [discovery]  Address=255.255.255.255  where the Wi-Fi discovery request goes
 //                Port=12550
 //
@@ -21,6 +24,7 @@ inline constexpr const char* kBridgePortVariable = "ANDROID_ADB_SERVER_PORT";
 
 inline constexpr std::uint16_t kDefaultBridgePort = 5037;
 inline constexpr std::uint16_t kDefaultDiscoveryPort = 12550;
+inline constexpr std::uint16_t kDefaultInstallHandOffPort = 16766;
 inline constexpr const char* kBridgeAddress = "127.0.0.1";
 
 struct LinkSettings {
@@ -29,6 +33,7 @@ struct LinkSettings {
     std::uint16_t phoneChannelPort = 8961;
     std::string discoveryAddress = "255.255.255.255";  // dotted IPv4
     std::uint16_t discoveryPort = kDefaultDiscoveryPort;
+    std::uint16_t installHandOffPort = kDefaultInstallHandOffPort;
 };
 
 LinkSettings ReadLinkSettings();

@@ -1,18 +1,43 @@
 // TSessionImpl: the link to one phone, over USB (by serial) or Wi-Fi (by the phone's IPv4
 // address). The connection manager creates it, runs its open sequence and owns it while it
-// is current; korlib's own loops reach it through the manager.
+// is current.
 //
-// What is here is what the manager and the debug-bridge client rely on. The open
-// sequences, the push connection, the install hand-off listener and the data systems join
-// this class; until they do, opening fails and a session is never connected.
+// Opening over USB makes the companion app ready: the bridge forwards the phone-channel
+// port, a broadcast starts the companion's server, the companion APK beside the program
+// replaces the installed one when their versions differ, and the push connection opens;
+// then the install hand-off listener starts. Over Wi-Fi only the push connection opens.
+// The session owns the push connection, the hand-off listener, the device information and
+// the data systems, and makes the request connections of the data systems.
+//
+// Threads: the open sequences and Close run on the caller's thread; the push connection's
+// reader and the hand-off listener run their own and call the registered callbacks there.
+// Destroying the session joins both before the data systems go.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "common/session.h"
 #include "korlib/connect/current_session.h"
+#include "korlib/connect/data_system_factory.h"
+#include "korlib/connect/install_handoff.h"
+#include "korlib/connect/push_handler.h"
+
+class CCommandSocket;
+class TDeviceInfoSystemImpl;
+
+// The companion app's package.
+inline constexpr const wchar_t* kCompanionPackage = L"com.vexa.zunaria.apk";
+// The companion APK files beside the program: for phones whose vendor SDK is at least 1.6,
+// and for older ones.
+inline constexpr const wchar_t* kCompanionSdkApkFile = L"VexaZunari_vexasdk.apk";
+inline constexpr const wchar_t* kCompanionApkFile = L"VexaZunari.apk";
+
+// Pause between the second start broadcast and the push connection of a USB open.
+inline constexpr int kCompanionStartPauseMs = 100;
 
 class TSessionImpl final : public vexa::TSession {
   public:
@@ -23,7 +48,49 @@ class TSessionImpl final : public vexa::TSession {
 
     static std::unique_ptr<TSessionImpl> ForUsb(std::wstring serial);
     static std::unique_ptr<TSessionImpl> ForWifi(std::string phoneAddress);
+    // Stops the push connection and the hand-off listener (without the stop broadcasts of
+    // Close), then deletes the data systems.
     ~TSessionImpl() override;
+    TSessionImpl(const TSessionImpl&) = delete;
+    TSessionImpl& operator=(const TSessionImpl&) = delete;
+
+    // --- vexa::TSession ---
+    bool IsWifi() const override { return phoneAddress_.has_value(); }
+    const wchar_t* GetSerialNo() const override { return serial_.c_str(); }
+    bool UpdateFirmware(bool externalSd) override;
+    vexa::TContactSystem* GetContactSystem() override;
+    vexa::TShortMsgSystem* GetShortMsgSystem() override;
+    vexa::TMediaMsgSystem* GetMediaMsgSystem() override;
+    vexa::TCalendarSystem* GetCalendarSystem() override;
+    vexa::TDeviceInfoSystem* GetDeviceInfoSystem() override;
+    vexa::TFileSystem* GetFileSystem() override;
+    vexa::TAppakgSystem* GetAppakgSystem() override;
+    void* Reserved11() override { return nullptr; }
+    vexa::TBookmarkSystem* GetBookmarkSystem() override;
+    vexa::TSettingSystem* GetSettingSystem() override;
+    vexa::TOtherSystem* GetOtherSystem() override;
+    vexa::TSummarySystem* GetSummarySystem() override;
+    vexa::TCaptureSystem* GetCaptureSystem() override;
+    vexa::TCallRecordSystem* GetCallRecordSystem() override;
+    vexa::TRingSystem* GetRingSystem() override;
+    vexa::TPhotoSystem* GetPhotoSystem() override;
+    vexa::TClockSystem* GetClockSystem() override;
+    vexa::TWallPaperSystem* GetWallPaperSystem() override;
+    void* Reserved22() override { return nullptr; }
+    void* Reserved23() override { return nullptr; }
+    void* Reserved24() override { return nullptr; }
+    vexa::TThemeSystem* GetThemeSystem() override;
+    void SetPushCallback(int type, PushCallback callback) override;
+    void SetTextPushCallback(TextPushCallback callback, void* user) override;
+    bool IsConnected() const override { return push_.IsConnected(); }
+    void Close() override;
+    void SetApkFileHandler(ApkFileHandler handler) override { handOffHandlers_.apk = handler; }
+    void SetPkgFileHandler(PkgFileHandler handler) override { handOffHandlers_.pkg = handler; }
+    int GetPlatformType() override;
+    void RemoveDeviceFile(const wchar_t* serial, const wchar_t* path) override;
+    const wchar_t* GetTempApkPath() const override { return tempApkPath_.c_str(); }
+
+    // --- what korlib itself uses ---
 
     // The USB open sequence; *error receives the companion install code when that install
     // failed.
@@ -31,19 +98,52 @@ class TSessionImpl final : public vexa::TSession {
     // The Wi-Fi open sequence.
     bool OpenWifi();
 
-    bool IsWifi() const { return phoneAddress_.has_value(); }
-    const std::wstring& GetSerialNo() const { return serial_; }
-    const std::wstring& GetTempApkPath() const { return tempApkPath_; }
     void SetTempApkPath(std::wstring path) { tempApkPath_ = std::move(path); }
-    // True while the push connection to the phone stands.
-    bool IsConnected() const { return false; }
+    // A new request connection to the phone, connected; null while the session is not
+    // connected or when the connect fails. Freed with ReleaseCommandSocket.
+    CCommandSocket* CreateCommandSocket();
     // The phone's storage as its file system reports it; nothing while it cannot tell.
     std::optional<PhoneStorageFigures> StorageFigures() const { return std::nullopt; }
+
+    // The companion APK beside the program that suits the phone's vendor SDK version.
+    bool FindCompanionApk(std::wstring& path);
+    // *current: whether the installed companion's version name equals the local APK's
+    // (without regard to case). False when either version cannot be read.
+    bool IsCompanionCurrent(const std::wstring& localPath, bool* current);
+    bool UninstallCompanion();
+    // Uninstalls the companion, pushes the APK to the temporary path and installs it from
+    // there; 0 or the install code (see companion_install_code.h).
+    int InstallCompanion(const std::wstring& localPath);
 
   private:
     TSessionImpl(std::wstring serial, std::optional<std::string> phoneAddress);
 
-    std::wstring serial_;
-    std::optional<std::string> phoneAddress_;
+    // "127.0.0.1" (through the forward) for USB, the phone's address for Wi-Fi.
+    std::string ChannelAddress() const;
+    TDeviceInfoSystemImpl& DeviceInfo();
+    // The data system of the kind, made on first use; null when it cannot be made.
+    void* DataSystem(DataSystemKind kind);
+    template <typename System>
+    System* DataSystemOf() {
+        return static_cast<System*>(DataSystem(kDataSystemKindOf<System>));
+    }
+    // The new message handed to the short-message system; null without one.
+    vexa::ShortMsg* KeepPushedMessage(const PushedShortMessage& message);
+    bool BroadcastOnNewConnection(const wchar_t* intent);
+    bool OpenHandOffListener();
+    void StopHandOffListener();
+
+    const std::wstring serial_;
+    const std::optional<std::string> phoneAddress_;
+    const std::uint16_t channelPort_;
     std::wstring tempApkPath_ = kDefaultTempApkPath;
+
+    std::mutex dataSystemsMutex_;  // the push thread may make the short-message system
+    std::unique_ptr<TDeviceInfoSystemImpl> deviceInfo_;
+    std::array<OwnedDataSystem, kDataSystemKinds> dataSystems_;
+
+    // Declared after what their threads use, so that they stop first on destruction.
+    HandOffHandlers handOffHandlers_;
+    InstallHandOffListener handOff_{handOffHandlers_};
+    PushHandler push_;
 };

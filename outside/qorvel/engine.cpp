@@ -74,8 +74,8 @@ class ResourceManager final : public IResourceManager {
 
 int Attach(const std::shared_ptr<const Skin>& skin, HWND window, const wchar_t* layout) {
     const QString name = vexa::ui::ToQString(layout);
-    const NodeSpec* spec = skin->Layout(name);
-    if (!spec) {
+    const NodeSpec* description = skin->Layout(name);
+    if (!description) {
         LOG_Error("[Qorvel] layout %s not found.%s:%d", name.toUtf8().constData(), __FILE__,
                   __LINE__);
         return 0;
@@ -96,7 +96,7 @@ int Attach(const std::shared_ptr<const Skin>& skin, HWND window, const wchar_t* 
         }
     }
     auto* binding = new Binding(window, widget, skin);
-    if (!binding->Build(*spec)) {
+    if (!binding->Build(*description)) {
         LOG_Error("[Qorvel] layout %s could not be built.%s:%d", name.toUtf8().constData(),
                   __FILE__, __LINE__);
         Binding::Unbind(window);

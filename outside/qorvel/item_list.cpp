@@ -12,11 +12,11 @@ Node* ItemListNode::NewSameKind(Binding* binding, QWidget* parent) const {
     return new ItemListNode(binding, parent);
 }
 
-void ItemListNode::Configure(const NodeSpec& spec) {
-    PlainNode::Configure(spec);
+void ItemListNode::Configure(const NodeSpec& description) {
+    PlainNode::Configure(description);
     setFocusPolicy(Qt::ClickFocus);
     bool ok = false;
-    const int step = spec.Attribute(QStringLiteral("scroll-step")).toInt(&ok);
+    const int step = description.Attribute(QStringLiteral("scroll-step")).toInt(&ok);
     if (ok && step > 0) {
         step_ = step;
     }

@@ -19,15 +19,15 @@ Node* ListControlNode::NewSameKind(Binding* binding, QWidget* parent) const {
     return new ListControlNode(binding, parent);
 }
 
-void ListControlNode::Configure(const NodeSpec& spec) {
-    PlainNode::Configure(spec);
+void ListControlNode::Configure(const NodeSpec& description) {
+    PlainNode::Configure(description);
     setFocusPolicy(Qt::ClickFocus);
     bool ok = false;
-    const int rowHeight = spec.Attribute(QStringLiteral("row-height")).toInt(&ok);
+    const int rowHeight = description.Attribute(QStringLiteral("row-height")).toInt(&ok);
     if (ok && rowHeight > 0) {
         rowHeight_ = rowHeight;
     }
-    rowStyle_ = spec.Attribute(QStringLiteral("row-style"));
+    rowStyle_ = description.Attribute(QStringLiteral("row-style"));
 }
 
 void ListControlNode::CopyKindState(Node& clone) const {

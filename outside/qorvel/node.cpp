@@ -22,22 +22,22 @@ std::unordered_set<const IPlugin*>& LiveNodes() {
     return nodes;
 }
 
-std::optional<int> IntAttribute(const NodeSpec& spec, const char* name) {
-    const QString text = spec.Attribute(QString::fromLatin1(name));
+std::optional<int> IntAttribute(const NodeSpec& description, const char* name) {
+    const QString text = description.Attribute(QString::fromLatin1(name));
     bool ok = false;
     const int value = text.toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-bool FlagAttribute(const NodeSpec& spec, const char* name, bool fallback) {
-    const QString text = spec.Attribute(QString::fromLatin1(name));
+bool FlagAttribute(const NodeSpec& description, const char* name, bool fallback) {
+    const QString text = description.Attribute(QString::fromLatin1(name));
     return text.isEmpty() ? fallback : text == QLatin1String("1") || text == QLatin1String("true");
 }
 
 // Size along one axis: a number, "auto" (follows the text) or "*" (a share of a flow).
-void SizeAttribute(const NodeSpec& spec, const char* name, std::optional<int>& size,
+void SizeAttribute(const NodeSpec& description, const char* name, std::optional<int>& size,
                    bool& automatic, bool& share) {
-    const QString text = spec.Attribute(QString::fromLatin1(name));
+    const QString text = description.Attribute(QString::fromLatin1(name));
     if (text == QLatin1String("auto")) {
         automatic = true;
     } else if (text == QLatin1String("*")) {
@@ -106,18 +106,19 @@ Binding* Node::GetBinding() const {
     return binding && binding->Alive() ? binding : nullptr;
 }
 
-Node* Node::Build(const NodeSpec& spec, Binding* binding, Node* parent, QWidget* parentWidget) {
-    Node* node = NewNodeOfKind(spec.kind, binding, parentWidget);
+Node* Node::Build(const NodeSpec& description, Binding* binding, Node* parent,
+                  QWidget* parentWidget) {
+    Node* node = NewNodeOfKind(description.kind, binding, parentWidget);
     if (!node) {
         return nullptr;
     }
-    node->kind_ = spec.kind;
+    node->kind_ = description.kind;
     node->parent_ = parent;
     if (parent) {
         parent->children_.push_back(node);
     }
-    node->Configure(spec);
-    for (const NodeSpec& child : spec.children) {
+    node->Configure(description);
+    for (const NodeSpec& child : description.children) {
         if (!Build(child, binding, node, node)) {
             return nullptr;
         }
@@ -126,32 +127,35 @@ Node* Node::Build(const NodeSpec& spec, Binding* binding, Node* parent, QWidget*
     return node;
 }
 
-void Node::Configure(const NodeSpec& spec) {
-    name_ = spec.Attribute(QStringLiteral("name")).toStdWString();
-    styleName_ = spec.Attribute(QStringLiteral("style")).toStdWString();
-    text_ = spec.Attribute(QStringLiteral("text")).toStdWString();
-    shown_ = FlagAttribute(spec, "visible", true);
-    disabled_ = FlagAttribute(spec, "disabled", false);
-    checked_ = FlagAttribute(spec, "checked", false);
-    wrap_ = FlagAttribute(spec, "wrap", false);
-    if (spec.Attribute(QStringLiteral("mouse")) == QLatin1String("none")) {
+void Node::Configure(const NodeSpec& description) {
+    name_ = description.Attribute(QStringLiteral("name")).toStdWString();
+    styleName_ = description.Attribute(QStringLiteral("style")).toStdWString();
+    text_ = description.Attribute(QStringLiteral("text")).toStdWString();
+    shown_ = FlagAttribute(description, "visible", true);
+    disabled_ = FlagAttribute(description, "disabled", false);
+    checked_ = FlagAttribute(description, "checked", false);
+    wrap_ = FlagAttribute(description, "wrap", false);
+    if (description.Attribute(QStringLiteral("mouse")) == QLatin1String("none")) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    placement_.x = IntAttribute(spec, "x");
-    placement_.y = IntAttribute(spec, "y");
-    placement_.right = IntAttribute(spec, "right");
-    placement_.bottom = IntAttribute(spec, "bottom");
-    placement_.hcenter = FlagAttribute(spec, "hcenter", false);
-    placement_.vcenter = FlagAttribute(spec, "vcenter", false);
-    SizeAttribute(spec, "width", placement_.width, placement_.autoWidth, placement_.shareWidth);
-    SizeAttribute(spec, "height", placement_.height, placement_.autoHeight, placement_.shareHeight);
-    const QString flow = spec.Attribute(QStringLiteral("flow"));
+    placement_.x = IntAttribute(description, "x");
+    placement_.y = IntAttribute(description, "y");
+    placement_.right = IntAttribute(description, "right");
+    placement_.bottom = IntAttribute(description, "bottom");
+    placement_.hcenter = FlagAttribute(description, "hcenter", false);
+    placement_.vcenter = FlagAttribute(description, "vcenter", false);
+    SizeAttribute(description, "width", placement_.width, placement_.autoWidth,
+                  placement_.shareWidth);
+    SizeAttribute(description, "height", placement_.height, placement_.autoHeight,
+                  placement_.shareHeight);
+    const QString flow = description.Attribute(QStringLiteral("flow"));
     flow_ = flow == QLatin1String("h")   ? Flow::Horizontal
             : flow == QLatin1String("v") ? Flow::Vertical
                                          : Flow::None;
-    spacing_ = IntAttribute(spec, "spacing").value_or(0);
-    flowAlign_ = spec.Attribute(QStringLiteral("flow-align"));
-    const QStringList padding = spec.Attribute(QStringLiteral("padding")).split(QLatin1Char(','));
+    spacing_ = IntAttribute(description, "spacing").value_or(0);
+    flowAlign_ = description.Attribute(QStringLiteral("flow-align"));
+    const QStringList padding =
+        description.Attribute(QStringLiteral("padding")).split(QLatin1Char(','));
     if (padding.size() == 4) {
         padding_ = QMargins(padding[0].toInt(), padding[1].toInt(), padding[2].toInt(),
                             padding[3].toInt());

@@ -43,7 +43,8 @@ class Node : public QWidget, public IPlugin {
 
     // Builds a node of the described kind with its subtree below `parent` (a widget for the
     // root). Null for an unknown kind.
-    static Node* Build(const NodeSpec& spec, Binding* binding, Node* parent, QWidget* parentWidget);
+    static Node* Build(const NodeSpec& description, Binding* binding, Node* parent,
+                       QWidget* parentWidget);
     // A copy of this subtree with its current state, placed in `parent` after `after`; named
     // nodes get `suffix` appended.
     Node* CloneInto(Node* parent, Node* after, const std::wstring& suffix) const;
@@ -128,7 +129,7 @@ class Node : public QWidget, public IPlugin {
 
   protected:
     // Reads the description's attributes; kinds read theirs after the common ones.
-    virtual void Configure(const NodeSpec& spec);
+    virtual void Configure(const NodeSpec& description);
     // A new empty node of the same kind, for cloning.
     virtual Node* NewSameKind(Binding* binding, QWidget* parentWidget) const = 0;
     // Copies what the kind adds to the common state.

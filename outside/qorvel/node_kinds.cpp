@@ -64,9 +64,9 @@ Node* ChoiceNode::NewSameKind(Binding* binding, QWidget* parent) const {
     return new ChoiceNode(binding, parent);
 }
 
-void ChoiceNode::Configure(const NodeSpec& spec) {
-    PlainNode::Configure(spec);
-    page_ = spec.Attribute(QStringLiteral("page"));
+void ChoiceNode::Configure(const NodeSpec& description) {
+    PlainNode::Configure(description);
+    page_ = description.Attribute(QStringLiteral("page"));
 }
 
 void ChoiceNode::CopyKindState(Node& clone) const {
@@ -127,10 +127,10 @@ Node* ProgressNode::NewSameKind(Binding* binding, QWidget* parent) const {
     return new ProgressNode(binding, parent);
 }
 
-void ProgressNode::Configure(const NodeSpec& spec) {
-    PlainNode::Configure(spec);
-    barStyle_ = spec.Attribute(QStringLiteral("bar-style"));
-    DoSetPos(spec.Attribute(QStringLiteral("pos")).toInt());
+void ProgressNode::Configure(const NodeSpec& description) {
+    PlainNode::Configure(description);
+    barStyle_ = description.Attribute(QStringLiteral("bar-style"));
+    DoSetPos(description.Attribute(QStringLiteral("pos")).toInt());
 }
 
 void ProgressNode::CopyKindState(Node& clone) const {

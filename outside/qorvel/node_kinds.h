@@ -51,7 +51,7 @@ class ChoiceNode : public PlainNode {
 
   protected:
     Node* NewSameKind(Binding* binding, QWidget* parent) const override;
-    void Configure(const NodeSpec& spec) override;
+    void Configure(const NodeSpec& description) override;
     void CopyKindState(Node& clone) const override;
     Qt::Alignment DefaultTextAlign() const override;
     void OnClick() override;
@@ -69,7 +69,7 @@ class ProgressNode : public PlainNode {
 
   protected:
     Node* NewSameKind(Binding* binding, QWidget* parent) const override;
-    void Configure(const NodeSpec& spec) override;
+    void Configure(const NodeSpec& description) override;
     void CopyKindState(Node& clone) const override;
     void PaintNode(QPainter& painter) override;
     void DoSetPos(int percent) override;
@@ -124,7 +124,7 @@ class ItemListNode : public PlainNode, public Scrollable {
 
   protected:
     Node* NewSameKind(Binding* binding, QWidget* parent) const override;
-    void Configure(const NodeSpec& spec) override;
+    void Configure(const NodeSpec& description) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     IPlugin* DoGetCurrentItem() override;
@@ -158,7 +158,7 @@ class ListControlNode : public PlainNode, public Scrollable {
 
   protected:
     Node* NewSameKind(Binding* binding, QWidget* parent) const override;
-    void Configure(const NodeSpec& spec) override;
+    void Configure(const NodeSpec& description) override;
     void CopyKindState(Node& clone) const override;
     void PaintNode(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -209,7 +209,7 @@ class ScrollBarNode : public PlainNode {
 
   protected:
     Node* NewSameKind(Binding* binding, QWidget* parent) const override;
-    void Configure(const NodeSpec& spec) override;
+    void Configure(const NodeSpec& description) override;
     void CopyKindState(Node& clone) const override;
     void PaintNode(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;

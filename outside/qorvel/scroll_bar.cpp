@@ -18,11 +18,11 @@ Node* ScrollBarNode::NewSameKind(Binding* binding, QWidget* parent) const {
     return new ScrollBarNode(binding, parent);
 }
 
-void ScrollBarNode::Configure(const NodeSpec& spec) {
-    PlainNode::Configure(spec);
+void ScrollBarNode::Configure(const NodeSpec& description) {
+    PlainNode::Configure(description);
     setFocusPolicy(Qt::ClickFocus);
-    targetName_ = spec.Attribute(QStringLiteral("target"));
-    thumbStyle_ = spec.Attribute(QStringLiteral("thumb-style"));
+    targetName_ = description.Attribute(QStringLiteral("target"));
+    thumbStyle_ = description.Attribute(QStringLiteral("thumb-style"));
 }
 
 void ScrollBarNode::CopyKindState(Node& clone) const {

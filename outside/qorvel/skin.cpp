@@ -416,7 +416,7 @@ const Picture& Skin::Image(const QString& file) const {
 
 std::vector<QString> Skin::LayoutNames() const {
     std::vector<QString> names;
-    for (const auto& [name, spec] : layouts_) {
+    for (const auto& [name, description] : layouts_) {
         names.push_back(name);
     }
     return names;

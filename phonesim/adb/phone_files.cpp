@@ -206,7 +206,8 @@ int PhoneFiles::CreateFile(std::string_view phonePath, mode_t mode, NewFile* out
     platform::UniqueFd file(openat(path.parent.get(), hidden.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                    mode & 0777));
-    if (!file.valid()) {
+    // The file gets the mode the sender asked for, whatever this process's umask takes away.
+    if (!file.valid() || fchmod(file.get(), mode & 0777) != 0) {
         return errno;
     }
     *out = NewFile(std::move(path.parent), hidden, path.leaf, std::move(file));

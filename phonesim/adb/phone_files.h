@@ -57,7 +57,8 @@ class PhoneFiles {
     // The entries of a folder, without "." and "..".
     int List(std::string_view phonePath, std::vector<DirectoryEntry>* out) const;
     int OpenForReading(std::string_view phonePath, platform::UniqueFd* out) const;
-    // Creates missing parent folders and a new file that replaces phonePath on Commit.
+    // Creates missing parent folders and a new file of exactly that mode (the umask does
+    // not apply) that replaces phonePath on Commit.
     int CreateFile(std::string_view phonePath, mode_t mode, NewFile* out) const;
     // Removes a file or a link (not a folder).
     int Remove(std::string_view phonePath) const;

@@ -179,13 +179,14 @@ class SyncSession {
     }
 
     // SEND "path,mode", then DATA records up to DONE.
-    bool ReceiveFile(const std::string& spec) {
-        const std::size_t comma = spec.rfind(',');
+    bool ReceiveFile(const std::string& description) {
+        const std::size_t comma = description.rfind(',');
         if (comma == std::string::npos) {
             return Fail("missing , in SEND");
         }
-        const std::string path = spec.substr(0, comma);
-        const auto mode = static_cast<mode_t>(std::strtoul(spec.c_str() + comma + 1, nullptr, 0));
+        const std::string path = description.substr(0, comma);
+        const auto mode =
+            static_cast<mode_t>(std::strtoul(description.c_str() + comma + 1, nullptr, 0));
 
         std::string failure;
         NewFile file;

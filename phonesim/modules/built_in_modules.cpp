@@ -1,5 +1,6 @@
 #include "phonesim/modules/built_in_modules.h"
 
+#include "phonesim/modules/agent_module.h"
 #include "phonesim/modules/bookmark_module.h"
 #include "phonesim/modules/calendar_module.h"
 #include "phonesim/modules/call_log_module.h"
@@ -8,11 +9,14 @@
 #include "phonesim/modules/ping_module.h"
 #include "phonesim/modules/setting_module.h"
 #include "phonesim/modules/summary_module.h"
+#include "phonesim/modules/system_module.h"
 
 namespace vexa::phonesim {
 
 void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterPingModule(handlers);
+    RegisterSystemModule(handlers);
+    RegisterAgentModule(handlers);
     RegisterCallLogModule(handlers);
     RegisterCalendarModule(handlers);
     RegisterBookmarkModule(handlers);

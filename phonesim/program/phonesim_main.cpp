@@ -1,25 +1,34 @@
 // phonesim: runs the phone simulator until it is interrupted.
 //   phonesim [--address A] [--port P] [--discovery-port D [--code C]]
+//            [--adb-server S [--files F] [--companion V|none]]
 // The address is a dotted IPv4 address (default 127.0.0.1); port 0 picks a free port.
 // With a discovery port the phone also answers Wi-Fi discovery requests that carry the
 // code C (default 1234); give the address 0.0.0.0 to hear broadcasts.
+// With --adb-server the phone attaches itself to the adb server on 127.0.0.1:S, as
+// "adb connect" does, and behaves as a phone on USB: its companion app (version V, or not
+// installed with "none") serves the phone channel once the start broadcast arrives. The
+// phone's files live in the folder F (default: a new folder that is removed at the end).
+// Without it the companion serves the phone channel at once.
 #include <pthread.h>
 #include <signal.h>
+#include <stdlib.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
-#include "phonesim/simulator.h"
+#include "phonesim/device/simulated_device.h"
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: phonesim [--address A] [--port P] [--discovery-port D [--code C]]\n");
+                 "usage: phonesim [--address A] [--port P] [--discovery-port D [--code C]]\n"
+                 "                [--adb-server S [--files F] [--companion V|none]]\n");
     return 2;
 }
 
@@ -33,28 +42,76 @@ bool ParsePort(const char* text, std::uint16_t& port) {
     return true;
 }
 
+// A folder of the phone's files that lives as long as the program.
+class FileRoot {
+  public:
+    bool Make(const std::optional<std::string>& given) {
+        if (given) {
+            path_ = *given;
+            return std::filesystem::is_directory(path_);
+        }
+        const char* temp = std::getenv("TMPDIR");
+        std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/phonesim-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            return false;
+        }
+        path_ = pattern;
+        owned_ = true;
+        return true;
+    }
+    ~FileRoot() {
+        if (owned_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+    bool owned_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    vexa::phonesim::SimulatorOptions options;
+    vexa::phonesim::SimulatedDeviceOptions options;
     vexa::phonesim::DiscoveryIdentity identity;
     std::optional<std::uint16_t> discoveryPort;
+    std::optional<std::uint16_t> adbServerPort;
+    std::optional<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
+        const auto port = [&](std::optional<std::uint16_t>& out) {
+            std::uint16_t value = 0;
+            if (!ParsePort(argv[++i], value)) {
+                return false;
+            }
+            out = value;
+            return true;
+        };
         if (std::strcmp(argv[i], "--address") == 0 && hasValue) {
-            options.address = argv[++i];
+            options.companionAddress = argv[++i];
         } else if (std::strcmp(argv[i], "--port") == 0 && hasValue) {
-            if (!ParsePort(argv[++i], options.protocolPort)) {
+            if (!ParsePort(argv[++i], options.companionPort)) {
                 return Usage();
             }
         } else if (std::strcmp(argv[i], "--discovery-port") == 0 && hasValue) {
-            std::uint16_t port = 0;
-            if (!ParsePort(argv[++i], port)) {
+            if (!port(discoveryPort)) {
                 return Usage();
             }
-            discoveryPort = port;
         } else if (std::strcmp(argv[i], "--code") == 0 && hasValue) {
             identity.code = argv[++i];
+        } else if (std::strcmp(argv[i], "--adb-server") == 0 && hasValue) {
+            if (!port(adbServerPort) || *adbServerPort == 0) {
+                return Usage();
+            }
+        } else if (std::strcmp(argv[i], "--files") == 0 && hasValue) {
+            files = argv[++i];
+        } else if (std::strcmp(argv[i], "--companion") == 0 && hasValue) {
+            const std::string version = argv[++i];
+            options.companionVersion =
+                version == "none" ? std::nullopt : std::optional<std::string>(version);
         } else {
             return Usage();
         }
@@ -67,28 +124,47 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    vexa::phonesim::PhoneSimulator simulator(options);
-    simulator.Discovery().SetIdentity(identity);
-    if (!simulator.Start()) {
-        std::fprintf(stderr, "phonesim: cannot listen on %s:%u\n", options.address.c_str(),
-                     static_cast<unsigned>(options.protocolPort));
+    FileRoot fileRoot;
+    if (!fileRoot.Make(files)) {
+        std::fprintf(stderr, "phonesim: no folder for the phone's files\n");
         return 1;
     }
-    if (discoveryPort && !simulator.Discovery().Start(options.address, *discoveryPort)) {
-        std::fprintf(stderr, "phonesim: cannot take UDP %s:%u\n", options.address.c_str(),
+    options.fileRoot = fileRoot.path();
+    const std::string address = options.companionAddress;
+    vexa::phonesim::SimulatedDevice device(options);
+    vexa::phonesim::PhoneSimulator& companion = device.Companion();
+    companion.Discovery().SetIdentity(identity);
+
+    if (adbServerPort) {
+        if (!device.AttachTo(*adbServerPort)) {
+            std::fprintf(stderr, "phonesim: the adb server on 127.0.0.1:%u did not attach\n",
+                         static_cast<unsigned>(*adbServerPort));
+            return 1;
+        }
+        std::printf("phonesim: attached to the adb server on 127.0.0.1:%u as %s\n",
+                    static_cast<unsigned>(*adbServerPort), device.Serial().c_str());
+    } else {
+        if (!device.StartCompanionServer()) {
+            std::fprintf(stderr, "phonesim: the companion app cannot serve on %s:%u\n",
+                         address.c_str(), static_cast<unsigned>(options.companionPort));
+            return 1;
+        }
+        std::printf("phonesim: phone channel on %s:%u\n", address.c_str(),
+                    static_cast<unsigned>(companion.ProtocolPort()));
+    }
+    if (discoveryPort && !companion.Discovery().Start(address, *discoveryPort)) {
+        std::fprintf(stderr, "phonesim: cannot take UDP %s:%u\n", address.c_str(),
                      static_cast<unsigned>(*discoveryPort));
         return 1;
     }
-    std::printf("phonesim: phone channel on %s:%u\n", simulator.Address().c_str(),
-                static_cast<unsigned>(simulator.ProtocolPort()));
     if (discoveryPort) {
-        std::printf("phonesim: discovery on %s:%u\n", simulator.Address().c_str(),
-                    static_cast<unsigned>(simulator.Discovery().Port()));
+        std::printf("phonesim: discovery on %s:%u\n", address.c_str(),
+                    static_cast<unsigned>(companion.Discovery().Port()));
     }
     std::fflush(stdout);
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    simulator.Stop();
+    device.Stop();
     return 0;
 }

@@ -161,5 +161,53 @@ TEST_F(ProtocolFaceTest, ALengthShorterThanTheHeaderDropsTheConnection) {
     EXPECT_EQ(simulator_.Requests().Count(), 0u);
 }
 
+TEST_F(ProtocolFaceTest, PushesGoOutOnThePingedConnectionOnly) {
+    EXPECT_FALSE(simulator_.PushCallEvent(true));  // nobody to push to
+    RawClient requests(simulator_.ProtocolPort());
+    RawClient push(simulator_.ProtocolPort());
+    push.SendPackage({module_ping, kPingOperation, 0, 1, 0});
+    FrameHeader header;
+    std::string body;
+    ASSERT_TRUE(push.ReceivePackage(header, body));
+    ASSERT_TRUE(simulator_.WaitForPushConnection(2s));
+
+    ShortMessagePush message;
+    message.id = 0x0102030405060708;
+    message.date = 1000;
+    message.readFlag = 1;
+    message.status = 2;
+    message.number = "10086";
+    message.text = "hi";
+    ASSERT_TRUE(simulator_.PushShortMessage(message));
+    ASSERT_TRUE(push.ReceivePackage(header, body));
+    EXPECT_EQ(header.operation, 25);
+    EXPECT_EQ(header.count, 1u);
+    EXPECT_EQ(body, std::string("\x01\x02\x03\x04\x05\x06\x07\x08"
+                                "\0\0\0\0\0\0\x03\xE8"
+                                "\x01\x02\0\0"
+                                "\0\0\0\x05"
+                                "10086"
+                                "\0\0\0\x02"
+                                "hi",
+                                35));
+    ASSERT_TRUE(simulator_.PushOrientation('2'));
+    ASSERT_TRUE(push.ReceivePackage(header, body));
+    EXPECT_EQ(header.operation, 38);
+    EXPECT_EQ(body, std::string("\0\0\0\x01"
+                                "2",
+                                5));
+    ASSERT_TRUE(simulator_.PushCallEvent(false));
+    ASSERT_TRUE(push.ReceivePackage(header, body));
+    EXPECT_EQ(header.operation, 24);
+    EXPECT_EQ(header.length, 15u);
+
+    requests.Close();
+    push.Close();
+    for (int i = 0; i < 200 && simulator_.OpenProtocolConnections() != 0; ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_FALSE(simulator_.PushCallEvent(true));  // the push connection is gone
+}
+
 }  // namespace
 }  // namespace vexa::phonesim

@@ -26,13 +26,15 @@ TEST_F(LinkSettingsTest, DefaultsWithoutFileOrVariable) {
     EXPECT_EQ(settings.phoneChannelPort, 8961);
     EXPECT_EQ(settings.discoveryAddress, "255.255.255.255");
     EXPECT_EQ(settings.discoveryPort, 12550);
+    EXPECT_EQ(settings.installHandOffPort, 16766);
 }
 
 TEST_F(LinkSettingsTest, FileValuesWinAndUnusableOnesFallBack) {
     WriteSettings(
         "[bridge]\nProgram=tools/adb\nPort=6001\n"
         "[phone]\nChannelPort=18961\n"
-        "[discovery]\nAddress=127.0.0.9\nPort=22550\n");
+        "[discovery]\nAddress=127.0.0.9\nPort=22550\n"
+        "[handoff]\nPort=26766\n");
     setenv(kBridgePortVariable, "7001", 1);
     LinkSettings settings = ReadLinkSettings();
     EXPECT_EQ(settings.bridgeProgram, "tools/adb");
@@ -40,15 +42,17 @@ TEST_F(LinkSettingsTest, FileValuesWinAndUnusableOnesFallBack) {
     EXPECT_EQ(settings.phoneChannelPort, 18961);
     EXPECT_EQ(settings.discoveryAddress, "127.0.0.9");
     EXPECT_EQ(settings.discoveryPort, 22550);
+    EXPECT_EQ(settings.installHandOffPort, 26766);
 
     WriteSettings(
         "[bridge]\nPort=65536\n[phone]\nChannelPort=0\n"
-        "[discovery]\nAddress=255.255.255\nPort=12x\n");
+        "[discovery]\nAddress=255.255.255\nPort=12x\n[handoff]\nPort=-1\n");
     settings = ReadLinkSettings();
     EXPECT_EQ(settings.bridgePort, 7001);  // the variable, as the file's value is unusable
     EXPECT_EQ(settings.phoneChannelPort, 8961);
     EXPECT_EQ(settings.discoveryAddress, "255.255.255.255");
     EXPECT_EQ(settings.discoveryPort, 12550);
+    EXPECT_EQ(settings.installHandOffPort, 16766);
 
     setenv(kBridgePortVariable, "not a port", 1);
     EXPECT_EQ(ReadLinkSettings().bridgePort, 5037);

@@ -33,8 +33,8 @@ std::string KeyName(const ResourceSpec& resource) {
 
 class TableWriter {
   public:
-    explicit TableWriter(const ResourceTableSpec& spec) : spec_(spec) {
-        for (const ResourceSpec& resource : spec.resources) {
+    explicit TableWriter(const ResourceTableSpec& layout) : layout_(layout) {
+        for (const ResourceSpec& resource : layout.resources) {
             typeCount_ = std::max(typeCount_, resource.typeId);
             AddUnique(keys_, KeyName(resource));
             for (const ResourceValueSpec& value : resource.values) {
@@ -48,7 +48,7 @@ class TableWriter {
     std::vector<std::uint8_t> Write() {
         const std::size_t table = out_.BeginChunk(kChunkTable, kTableHeaderSize);
         out_.U32(1);  // packages
-        WriteStringPool(out_, values_, spec_.encoding);
+        WriteStringPool(out_, values_, layout_.encoding);
         WritePackage();
         out_.EndChunk(table);
         return out_.Take();
@@ -81,10 +81,10 @@ class TableWriter {
         }
         out_.PatchU32(offsetsAt, static_cast<std::uint32_t>(out_.size() - package));
         out_.PatchU32(offsetsAt + 4, typeCount_);
-        WriteStringPool(out_, typeNames, spec_.encoding);
+        WriteStringPool(out_, typeNames, layout_.encoding);
         out_.PatchU32(offsetsAt + 8, static_cast<std::uint32_t>(out_.size() - package));
         out_.PatchU32(offsetsAt + 12, static_cast<std::uint32_t>(keys_.size()));
-        WriteStringPool(out_, keys_, spec_.encoding);
+        WriteStringPool(out_, keys_, layout_.encoding);
         for (int id = 1; id <= typeCount_; ++id) {
             WriteType(static_cast<std::uint8_t>(id));
         }
@@ -94,7 +94,7 @@ class TableWriter {
     void WriteType(std::uint8_t typeId) {
         std::uint32_t entryCount = 0;
         std::vector<Configuration> configurations;
-        for (const ResourceSpec& resource : spec_.resources) {
+        for (const ResourceSpec& resource : layout_.resources) {
             if (resource.typeId != typeId) {
                 continue;
             }
@@ -144,7 +144,7 @@ class TableWriter {
         const std::uint32_t key = AddUnique(keys_, KeyName(resource));
         const std::uint32_t data =
             value.type == kValueString ? AddUnique(values_, value.text) : value.data;
-        if (spec_.compactEntries) {
+        if (layout_.compactEntries) {
             entries.U16(static_cast<std::uint16_t>(key));
             entries.U16(static_cast<std::uint16_t>(kEntryFlagCompact | (value.type << 8)));
             entries.U32(data);
@@ -164,7 +164,7 @@ class TableWriter {
         // The entries of this configuration, by entry index.
         std::map<std::uint16_t, std::size_t> offsets;
         ChunkWriter entries;
-        for (const ResourceSpec& resource : spec_.resources) {
+        for (const ResourceSpec& resource : layout_.resources) {
             if (resource.typeId != typeId) {
                 continue;
             }
@@ -178,10 +178,10 @@ class TableWriter {
         std::uint8_t flags = 0;
         std::uint32_t slots = entryCount;
         std::size_t slotWidth = 4;
-        if (spec_.layout == EntryLayout::kSparse) {
+        if (layout_.layout == EntryLayout::kSparse) {
             flags = kFlagSparse;
             slots = static_cast<std::uint32_t>(offsets.size());
-        } else if (spec_.layout == EntryLayout::kOffset16) {
+        } else if (layout_.layout == EntryLayout::kOffset16) {
             flags = kFlagOffset16;
             slotWidth = 2;
         }
@@ -194,7 +194,7 @@ class TableWriter {
         out_.U32(static_cast<std::uint32_t>(kTypeHeaderSize + slotsBytes));
         WriteConfiguration(configuration);
         const std::size_t slotsAt = out_.size();
-        if (spec_.layout == EntryLayout::kSparse) {
+        if (layout_.layout == EntryLayout::kSparse) {
             for (const auto& [entry, offset] : offsets) {
                 out_.U16(entry);
                 out_.U16(static_cast<std::uint16_t>(offset / 4));
@@ -219,7 +219,7 @@ class TableWriter {
         out_.EndChunk(chunk);
     }
 
-    const ResourceTableSpec& spec_;
+    const ResourceTableSpec& layout_;
     ChunkWriter out_;
     std::uint8_t typeCount_ = 0;
     std::vector<std::string> keys_;
@@ -228,8 +228,8 @@ class TableWriter {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeResourceTable(const ResourceTableSpec& spec) {
-    return TableWriter(spec).Write();
+std::vector<std::uint8_t> EncodeResourceTable(const ResourceTableSpec& layout) {
+    return TableWriter(layout).Write();
 }
 
 }  // namespace vexa::apsis

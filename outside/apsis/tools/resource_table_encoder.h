@@ -44,6 +44,6 @@ struct ResourceTableSpec {
     bool compactEntries = false;  // entries of eight bytes, key and value packed together
 };
 
-std::vector<std::uint8_t> EncodeResourceTable(const ResourceTableSpec& spec);
+std::vector<std::uint8_t> EncodeResourceTable(const ResourceTableSpec& layout);
 
 }  // namespace vexa::apsis

@@ -118,8 +118,9 @@ TEST_F(DeviceSyncTest, RecordsOfTheBridgeClient) {
     std::uint32_t value = 0;
 
     // SEND in pieces of 4096 bytes, DONE with the time; the phone answers OKAY.
-    const std::string spec = "/data/local/tmp/vexaasst_temp.apk,33206";
-    ASSERT_TRUE(sync->SendRecord("SEND", static_cast<std::uint32_t>(spec.size()), spec));
+    const std::string description = "/data/local/tmp/vexaasst_temp.apk,33206";
+    ASSERT_TRUE(
+        sync->SendRecord("SEND", static_cast<std::uint32_t>(description.size()), description));
     for (std::size_t offset = 0; offset < content.size(); offset += 4096) {
         const std::string piece = content.substr(offset, 4096);
         ASSERT_TRUE(sync->SendRecord("DATA", static_cast<std::uint32_t>(piece.size()), piece));
@@ -175,10 +176,11 @@ TEST_F(DeviceSyncTest, RecordsOfTheBridgeClient) {
 TEST_F(DeviceSyncTest, UnfinishedPushLeavesNothing) {
     ASSERT_TRUE(AttachPhone());
     fs::create_directories(PhoneFile("/sdcard"));
-    const std::string spec = "/sdcard/big.bin,33206";
+    const std::string description = "/sdcard/big.bin,33206";
     for (const bool quit : {true, false}) {
         auto sync = OpenSync();
-        ASSERT_TRUE(sync->SendRecord("SEND", static_cast<std::uint32_t>(spec.size()), spec));
+        ASSERT_TRUE(
+            sync->SendRecord("SEND", static_cast<std::uint32_t>(description.size()), description));
         ASSERT_TRUE(sync->SendRecord("DATA", 4096, std::string(4096, 'x')));
         if (quit) {
             ASSERT_TRUE(sync->SendRecord("QUIT", 0));
