@@ -1,4 +1,6 @@
 #include "korlib/data/bookmark_system.h"
+#include "korlib/connect/data_system_factory.h"
+#include "korlib/data/current_session_target.h"
 
 #include <memory>
 #include <vector>
@@ -30,6 +32,12 @@ bool Exchange(CommandRequest& request, std::uint8_t operation, std::uint32_t cou
     return request.Send(module_bookmark, operation, count, body) &&
            request.Wait(ReplyWaitMs(module_bookmark, operation)) == kReplyComplete;
 }
+
+// The session makes its system through the data-system factory.
+const bool registered = RegisterDataSystem<vexa::TBookmarkSystem>(
+    [](const DataSystemContext&) -> vexa::TBookmarkSystem* {
+        return new TBookmarkSystemImpl(TheCurrentSessionTarget());
+    });
 
 }  // namespace
 

@@ -1,4 +1,6 @@
 #include "korlib/data/calendar_system.h"
+#include "korlib/connect/data_system_factory.h"
+#include "korlib/data/current_session_target.h"
 
 #include <vector>
 
@@ -51,6 +53,12 @@ bool ReadStoredEvent(CommandRequest& request, Calendar& event) {
     }
     return true;
 }
+
+// The session makes its system through the data-system factory.
+const bool registered = RegisterDataSystem<vexa::TCalendarSystem>(
+    [](const DataSystemContext&) -> vexa::TCalendarSystem* {
+        return new TCalendarSystemImpl(TheCurrentSessionTarget());
+    });
 
 }  // namespace
 

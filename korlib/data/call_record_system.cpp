@@ -1,4 +1,6 @@
 #include "korlib/data/call_record_system.h"
+#include "korlib/connect/data_system_factory.h"
+#include "korlib/data/current_session_target.h"
 
 #include <algorithm>
 #include <set>
@@ -35,6 +37,12 @@ constexpr int kListFailed = 1;
 int WaitOf(std::uint8_t operation, bool batch = false) {
     return ReplyWaitMs(module_call_log, operation, batch);
 }
+
+// The session makes its system through the data-system factory.
+const bool registered = RegisterDataSystem<vexa::TCallRecordSystem>(
+    [](const DataSystemContext&) -> vexa::TCallRecordSystem* {
+        return new TCallRecordSystemImpl(TheCurrentSessionTarget());
+    });
 
 }  // namespace
 

@@ -1,4 +1,7 @@
 #include "korlib/data/capture_system.h"
+#include "korlib/connect/current_session.h"
+#include "korlib/connect/data_system_factory.h"
+#include "korlib/data/current_session_target.h"
 
 #include <memory>
 #include <thread>
@@ -20,6 +23,12 @@ constexpr int kMaxFailuresInARow = 2;
 constexpr int kRequestSlot = 0;
 // How long StopCapture waits for the thread before it cancels the running request again.
 constexpr std::uint32_t kStopRoundMs = 20;
+
+// The session makes its system through the data-system factory.
+const bool registered =
+    RegisterDataSystem<vexa::TCaptureSystem>([](const DataSystemContext&) -> vexa::TCaptureSystem* {
+        return new TCaptureSystemImpl(TheCurrentSessionTarget(), CurrentSessionIsConnected);
+    });
 
 }  // namespace
 

@@ -1,4 +1,6 @@
 #include "korlib/data/clock_system.h"
+#include "korlib/connect/data_system_factory.h"
+#include "korlib/data/current_session_target.h"
 
 #include <memory>
 #include <vector>
@@ -32,6 +34,12 @@ int WaitOf(std::uint8_t operation) {
 bool IsReplyTo(const PackageHeader& header, std::uint8_t operation) {
     return header.module == module_clock && header.operation == operation;
 }
+
+// The session makes its system through the data-system factory.
+const bool registered =
+    RegisterDataSystem<vexa::TClockSystem>([](const DataSystemContext&) -> vexa::TClockSystem* {
+        return new TClockSystemImpl(TheCurrentSessionTarget());
+    });
 
 }  // namespace
 

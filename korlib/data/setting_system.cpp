@@ -1,4 +1,6 @@
 #include "korlib/data/setting_system.h"
+#include "korlib/connect/data_system_factory.h"
+#include "korlib/data/current_session_target.h"
 
 #include <memory>
 
@@ -43,6 +45,12 @@ std::unique_ptr<Preference> ReadSetting(RecordReader& reader) {
     }
     return nullptr;
 }
+
+// The session makes its system through the data-system factory.
+const bool registered =
+    RegisterDataSystem<vexa::TSettingSystem>([](const DataSystemContext&) -> vexa::TSettingSystem* {
+        return new TSettingSystemImpl(TheCurrentSessionTarget());
+    });
 
 }  // namespace
 

@@ -1,4 +1,6 @@
 #include "korlib/data/summary_system.h"
+#include "korlib/connect/data_system_factory.h"
+#include "korlib/data/current_session_target.h"
 
 #include <utility>
 #include <vector>
@@ -17,6 +19,12 @@ namespace {
 
 constexpr std::uint8_t kTotalsOperation = 1;
 constexpr std::size_t kPairBytes = 1 + 4;
+
+// The session makes its system through the data-system factory.
+const bool registered =
+    RegisterDataSystem<vexa::TSummarySystem>([](const DataSystemContext&) -> vexa::TSummarySystem* {
+        return new TSummarySystemImpl(TheCurrentSessionTarget());
+    });
 
 }  // namespace
 
