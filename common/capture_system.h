@@ -27,7 +27,8 @@ class TCaptureSystem {
     // the capture ends. False when the capture thread cannot start.
     virtual bool StartCapture(CaptureFrameCallback callback, void* user) = 0;
     // Slot 3: ends the capture and waits until its thread has ended; a picture still on its
-    // way is not delivered. Not to be called from the callback's own wait for this call.
+    // way is not delivered. Called from the callback it returns at once and the capture
+    // ends after the callback; a callback must not wait for another thread's StopCapture.
     virtual bool StopCapture() = 0;
 };
 

@@ -154,4 +154,31 @@ TEST_F(CaptureSystemTest, AStartEndsTheEarlierCapture) {
     EXPECT_EQ(frames_.Calls().size(), 1u);
 }
 
+// A start from inside the callback cannot start a second capture thread while the first
+// still runs its callback: the start reports it, and the first capture ends as asked.
+struct RestartFromCallback {
+    TCaptureSystemImpl* system = nullptr;
+    std::atomic<int> starts{0};
+    std::atomic<bool> restarted{true};
+
+    static void Receive(const unsigned char* bytes, int, void* user) {
+        auto* self = static_cast<RestartFromCallback*>(user);
+        if (bytes && self->starts++ == 0) {
+            self->restarted = self->system->StartCapture(&Receive, user);
+        }
+    }
+};
+
+TEST_F(CaptureSystemTest, AStartThatCannotStartItsThreadReportsIt) {
+    RestartFromCallback restart;
+    restart.system = system_.get();
+    ASSERT_TRUE(system_->StartCapture(&RestartFromCallback::Receive, &restart));
+    for (int i = 0; i < 400 && restart.starts == 0; ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    system_->StopCapture();
+    EXPECT_EQ(restart.starts.load(), 1);
+    EXPECT_FALSE(restart.restarted.load());
+}
+
 }  // namespace
