@@ -4,6 +4,7 @@
 #include "app/ui/animate_wnd.h"
 #include "app/ui/message_box.h"
 #include "app/ui/progress_dialog.h"
+#include "app/ui/search_box.h"
 #include "app/ui/small_animate_dialog.h"
 
 namespace vexa::app {
@@ -28,10 +29,13 @@ const SkinNeeds& SkinRequirements() {
                 {animate_dialog_skin::kNoCaptionLayout,
                  {wait_dialog_skin::kTip, wait_dialog_skin::kAnimationHost}},
                 {small_animate_skin::kLayout, {wait_dialog_skin::kAnimationHost}},
+                {search_box_skin::kLayout, {}},
             },
         .fonts = {L"font_default"},
         .files = {L"dialog_shadow.png", L"spinner.png", L"spinner_bkg.png", L"busy_1.svg",
-                  L"busy_7.svg"},
+                  L"busy_7.svg", L"hint_quick_reply.svg", L"hint_search_contacts.svg",
+                  L"hint_search_messages.svg", L"hint_search_pictures.svg",
+                  L"hint_search_themes.svg"},
     };
     return needs;
 }
