@@ -14,3 +14,8 @@ CCommandSocket* CurrentSessionRequestTarget::CreateCommandSocket() {
     TSessionImpl* session = CurrentSessionOfManager();
     return session ? session->CreateCommandSocket() : nullptr;
 }
+
+RequestTarget& TheCurrentSessionTarget() {
+    static CurrentSessionRequestTarget target;
+    return target;
+}

@@ -15,3 +15,6 @@ class CurrentSessionRequestTarget final : public RequestTarget {
 
 // The connection manager's current session; null when there is none.
 TSessionImpl* CurrentSessionOfManager();
+
+// One target for every data system of the process that does not own one.
+RequestTarget& TheCurrentSessionTarget();
