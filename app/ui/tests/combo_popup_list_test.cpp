@@ -53,6 +53,7 @@ TEST_F(ComboPopupListTest, ClickingARowChoosesItAndClosesTheList) {
     AddEntries(list, 3);
     HWND shown = nullptr;
     RECT placed{};
+    LoopGuard guard([&list] { list.m_bDone = TRUE; });
     Soon([&] {
         shown = list.GetSafeHwnd();
         list.GetWindowRect(&placed);
@@ -102,6 +103,7 @@ TEST_F(ComboPopupListTest, ClosesWithoutAChoiceOnAClickOutsideOnEscAndOnAnotherA
 TEST_F(ComboPopupListTest, KeysMoveThroughTheRowsAndEnterChooses) {
     CVexaComboPopupList list;
     AddEntries(list, 8);
+    LoopGuard guard([&list] { list.m_bDone = TRUE; });
     Soon([this] {
         for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}) {
             QTest::keyClick(main_.GetWidget(), key);
@@ -127,6 +129,7 @@ TEST_F(ComboPopupListTest, FitsItsWidthToTheEntriesWhenAsked) {
         list.m_nMinWidth = c.minWidth;
         RECT placed{};
         int itemsWidth = 0;
+        LoopGuard guard([&list] { list.m_bDone = TRUE; });
         Soon([&] {
             list.GetWindowRect(&placed);
             itemsWidth = list.m_nItemsWidth;
@@ -147,6 +150,7 @@ TEST_F(ComboPopupListTest, ALongListScrollsUnderTheWheelAndKeepsItsChoice) {
     CVexaComboPopupList list;
     AddEntries(list, 20);
     list.m_nMaxRows = 6;
+    LoopGuard guard([&list] { list.m_bDone = TRUE; });
     Soon([&] {
         RECT rect{};
         list.GetWindowRect(&rect);

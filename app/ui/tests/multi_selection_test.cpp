@@ -216,6 +216,7 @@ TEST_F(CheckListPopupTest, ClicksInsideTickRowsAndAClickOutsideAppliesThem) {
     Fill(list, 3);
     std::vector<bool> marks;
     bool openAfterInsideClicks = false;
+    LoopGuard guard([&list] { list.m_bDone = TRUE; });
     Soon([&] {
         EXPECT_TRUE(MarkShown(list, 0));
         ClickNode(list, RowNode(list, L"sel_checkbox", 2));  // ticks row 2 as well
@@ -254,6 +255,7 @@ TEST_F(CheckListPopupTest, EnterAppliesEscAndAnotherWindowLeaveTheRecords) {
     for (const auto& c : cases) {
         CMultiSelectPopupList list;
         Fill(list, 2);
+        LoopGuard guard([&list] { list.m_bDone = TRUE; });
         Soon([&] {
             ClickNode(list, RowNode(list, L"sel_text", 1));
             c.end();
@@ -269,6 +271,7 @@ TEST_F(CheckListPopupTest, TheWheelAnywhereScrollsALongList) {
     CMultiSelectPopupList list;
     Fill(list, 12);
     int before = 0, after = 0;
+    LoopGuard guard([&list] { list.m_bDone = TRUE; });
     Soon([&] {
         RECT rect{};
         list.GetWindowRect(&rect);

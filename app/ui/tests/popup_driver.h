@@ -40,7 +40,7 @@ T* OpenWindowOf() {
 }
 
 // Runs `script` once a window of the class T is open (polling the event loop). A dialog that
-// the script leaves open is ended with IDABORT two seconds later, so that a failing script
+// the script leaves open is ended with IDABORT a second later, so that a failing script
 // fails its test instead of hanging it.
 template <class T>
 void WhenOpen(const std::function<void(T&)>& script) {
@@ -51,7 +51,7 @@ void WhenOpen(const std::function<void(T&)>& script) {
             poll->deleteLater();
             const HWND handle = window->GetSafeHwnd();
             script(*window);
-            QTimer::singleShot(2000, qApp, [handle] {
+            QTimer::singleShot(1000, qApp, [handle] {
                 if (auto* left = dynamic_cast<CDialog*>(CWnd::FromHandle(handle))) {
                     ADD_FAILURE() << "the dialog was still open after its script";
                     left->EndDialog(IDABORT);
@@ -71,7 +71,7 @@ inline void Soon(const std::function<void()>& script) {
 // instead of hanging; it ends with the object.
 class LoopGuard {
   public:
-    explicit LoopGuard(const std::function<void()>& end, int ms = 2000) {
+    explicit LoopGuard(const std::function<void()>& end, int ms = 1000) {
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, [end] {
             ADD_FAILURE() << "the pop-up was still open after its script";

@@ -140,7 +140,7 @@ class RemindTipTest : public MainWindowTest {
 TEST_F(RemindTipTest, ThePointerRestingOnTheAnchorShowsTheTipBesideIt) {
     const QPoint at = OnAnchor();
     QTest::mouseMove(owner_->GetWidget(), owner_->GetWidget()->mapFromGlobal(at));
-    ASSERT_TRUE(WaitFor([this] { return owner_->tip.IsWindowVisible() != FALSE; }, 1500));
+    ASSERT_TRUE(WaitFor([this] { return owner_->tip.IsWindowVisible() != FALSE; }, 1000));
     RECT rect{};
     owner_->tip.GetWindowRect(&rect);
     const QPoint cursor = QCursor::pos();
