@@ -49,6 +49,8 @@ class KORLIB_API Group {
     void AddContact(Contact* contact);
     void RemoveContact(Contact* contact);
     void ClearContacts();
+    // Sorts the member list by name, in the order of the contact system's lists.
+    void SortContacts();
 
     // The record the PC sends; returns the bytes written.
     std::uint32_t Serialize(ISerializeStream* stream);
@@ -57,6 +59,7 @@ class KORLIB_API Group {
     bool Deserialize(ISerializeStream* stream);
 
   private:
+    friend struct GroupAccess;
     GroupRecord* record_;
 };
 

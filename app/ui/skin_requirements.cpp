@@ -1,6 +1,20 @@
 #include "app/ui/skin_requirements.h"
 
+#include "app/ui/animate_dialog.h"
+#include "app/ui/animate_wnd.h"
+#include "app/ui/combo_popup_list.h"
 #include "app/ui/message_box.h"
+#include "app/ui/multi_select_popup_list.h"
+#include "app/ui/multi_selection_dlg.h"
+#include "app/ui/one_line_text_edit_dlg.h"
+#include "app/ui/popup_menu.h"
+#include "app/ui/progress_dialog.h"
+#include "app/ui/remind_popup.h"
+#include "app/ui/search_box.h"
+#include "app/ui/single_selection_dlg.h"
+#include "app/ui/small_animate_dialog.h"
+#include "app/ui/tool_tip_wnd.h"
+#include "app/ui/two_column_selection_dlg.h"
 
 namespace vexa::app {
 
@@ -12,9 +26,45 @@ const SkinNeeds& SkinRequirements() {
                 {box::kLayout,
                  {box::kButtonOne, box::kButtonTwo, box::kButtonThree, box::kClose,
                   box::kLineTemplate, box::kMeasure}},
+                {progress_dialog_skin::kLayout,
+                 {progress_dialog_skin::kRemind, progress_dialog_skin::kRate,
+                  progress_dialog_skin::kBar, progress_dialog_skin::kComplete,
+                  progress_dialog_skin::kCancel, progress_dialog_skin::kViewSync}},
+                {animate_skin::kLayout, {animate_skin::kBackground, animate_skin::kFrame}},
+                {animate_skin::kBigLayout, {animate_skin::kBackground, animate_skin::kFrame}},
+                {animate_dialog_skin::kLayout,
+                 {wait_dialog_skin::kTip, animate_dialog_skin::kCloseButton,
+                  wait_dialog_skin::kAnimationHost}},
+                {animate_dialog_skin::kNoCaptionLayout,
+                 {wait_dialog_skin::kTip, wait_dialog_skin::kAnimationHost}},
+                {small_animate_skin::kLayout, {wait_dialog_skin::kAnimationHost}},
+                {search_box_skin::kLayout, {}},
+                {multi_selection_skin::kLayout,
+                 {multi_selection_skin::kTemplate, multi_selection_skin::kList,
+                  multi_selection_skin::kBox, multi_selection_skin::kOk,
+                  multi_selection_skin::kCancel, multi_selection_skin::kClose}},
+                {two_column_skin::kLayout,
+                 {two_column_skin::kTemplate, two_column_skin::kList, two_column_skin::kBox,
+                  two_column_skin::kOk, two_column_skin::kCancel, two_column_skin::kClose}},
+                {single_selection_skin::kLayout,
+                 {single_selection_skin::kTemplate, single_selection_skin::kList,
+                  single_selection_skin::kClose, single_selection_skin::kMeasure}},
+                {one_line_edit_skin::kLayout,
+                 {one_line_edit_skin::kBorder, one_line_edit_skin::kOk, one_line_edit_skin::kCancel,
+                  one_line_edit_skin::kClose}},
+                {check_list_skin::kLayout,
+                 {check_list_skin::kList, check_list_skin::kTemplate, check_list_skin::kScrollBar,
+                  check_list_skin::kBox, check_list_skin::kMark, check_list_skin::kText}},
+                {combo_list_skin::kLayout, {combo_list_skin::kList, combo_list_skin::kMeasure}},
+                {remind_popup_skin::kLayout,
+                 {L"text_line_1", L"text_line_15", remind_popup_skin::kMeasure}},
+                {tool_tip_skin::kLayout, {tool_tip_skin::kText}},
             },
         .fonts = {L"font_default"},
-        .files = {L"dialog_shadow.png"},
+        .files = {L"dialog_shadow.png", L"spinner.png", L"spinner_bkg.png", L"busy_1.svg",
+                  L"busy_7.svg", L"hint_quick_reply.svg", L"hint_search_contacts.svg",
+                  L"hint_search_messages.svg", L"hint_search_pictures.svg",
+                  L"hint_search_themes.svg", kMenuArrowPicture},
     };
     return needs;
 }

@@ -6,19 +6,12 @@
 #include <vector>
 
 #include "common/kor_last_error.h"
-#include "korlib/data/byte_block.h"
+#include "korlib/data/contact_group_record.h"
+#include "korlib/data/contact_name_order.h"
 #include "korlib/data/contact_text_rules.h"
 #include "korlib/data/record_reader.h"
 
 namespace vexa {
-
-struct GroupRecord {
-    std::uint64_t id = 0;
-    std::wstring name;
-    ByteBlock icon;
-    std::vector<Contact*> members;  // not owned
-    bool builtIn = false;
-};
 
 Group::Group() : record_(new GroupRecord) {}
 
@@ -96,6 +89,10 @@ void Group::RemoveContact(Contact* contact) {
 
 void Group::ClearContacts() {
     record_->members.clear();
+}
+
+void Group::SortContacts() {
+    SortContactsByName(record_->members);
 }
 
 // The PC's record: id, icon, name and two reserved texts, always empty.

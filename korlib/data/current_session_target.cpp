@@ -4,9 +4,18 @@
 #include "korlib/connect/bridge_impl.h"
 #include "korlib/connect/session_impl.h"
 
-CCommandSocket* CurrentSessionRequestTarget::CreateCommandSocket() {
+TSessionImpl* CurrentSessionOfManager() {
     // TBridgeImpl is the one implementation of the connection manager.
     auto* bridge = static_cast<TBridgeImpl*>(korGetBridge());
-    TSessionImpl* session = bridge ? bridge->CurrentSession() : nullptr;
+    return bridge ? bridge->CurrentSession() : nullptr;
+}
+
+CCommandSocket* CurrentSessionRequestTarget::CreateCommandSocket() {
+    TSessionImpl* session = CurrentSessionOfManager();
     return session ? session->CreateCommandSocket() : nullptr;
+}
+
+RequestTarget& TheCurrentSessionTarget() {
+    static CurrentSessionRequestTarget target;
+    return target;
 }

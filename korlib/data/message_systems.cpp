@@ -6,16 +6,13 @@
 
 namespace {
 
-RequestTarget& CurrentSession() {
-    static CurrentSessionRequestTarget target;
-    return target;
-}
-
 [[maybe_unused]] const bool registered =
-    RegisterDataSystem<vexa::TShortMsgSystem>(
-        [](const DataSystemContext&) { return new TShortMsgSystemImpl(CurrentSession()); }) &&
-    RegisterDataSystem<vexa::TMediaMsgSystem>(
-        [](const DataSystemContext&) { return new TMediaMsgSystemImpl(CurrentSession()); }) &&
+    RegisterDataSystem<vexa::TShortMsgSystem>([](const DataSystemContext&) {
+        return new TShortMsgSystemImpl(TheCurrentSessionTarget());
+    }) &&
+    RegisterDataSystem<vexa::TMediaMsgSystem>([](const DataSystemContext&) {
+        return new TMediaMsgSystemImpl(TheCurrentSessionTarget());
+    }) &&
     RegisterPushedShortMessageKeeper(TakePushedShortMessage);
 
 }  // namespace

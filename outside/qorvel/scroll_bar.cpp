@@ -50,7 +50,8 @@ Scrollable* ScrollBarNode::Target() const {
 
 void ScrollBarNode::showEvent(QShowEvent* event) {
     PlainNode::showEvent(event);
-    Target();
+    // A target filled while the window was hidden told no bar: the bar looks for itself.
+    TargetChanged();
 }
 
 void ScrollBarNode::TargetChanged() {

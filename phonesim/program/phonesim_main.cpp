@@ -1,6 +1,7 @@
 // phonesim: runs the phone simulator until it is interrupted.
 //   phonesim [--address A] [--port P] [--discovery-port D [--code C]]
 //            [--adb-server S [--files F] [--companion V|none]]
+//            [--sample-phone]
 // The address is a dotted IPv4 address (default 127.0.0.1); port 0 picks a free port.
 // With a discovery port the phone also answers Wi-Fi discovery requests that carry the
 // code C (default 1234); give the address 0.0.0.0 to hear broadcasts.
@@ -9,6 +10,7 @@
 // installed with "none") serves the phone channel once the start broadcast arrives. The
 // phone's files live in the folder F (default: a new folder that is removed at the end).
 // Without it the companion serves the phone channel at once.
+// With --sample-phone the phone holds the sample data (contacts, groups ...) of the tests.
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -28,7 +30,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: phonesim [--address A] [--port P] [--discovery-port D [--code C]]\n"
-                 "                [--adb-server S [--files F] [--companion V|none]]\n");
+                 "                [--adb-server S [--files F] [--companion V|none]]\n"
+                 "                [--sample-phone]\n");
     return 2;
 }
 
@@ -80,6 +83,7 @@ int main(int argc, char** argv) {
     std::optional<std::uint16_t> discoveryPort;
     std::optional<std::uint16_t> adbServerPort;
     std::optional<std::string> files;
+    bool samplePhone = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         const auto port = [&](std::optional<std::uint16_t>& out) {
@@ -112,6 +116,8 @@ int main(int argc, char** argv) {
             const std::string version = argv[++i];
             options.companionVersion =
                 version == "none" ? std::nullopt : std::optional<std::string>(version);
+        } else if (std::strcmp(argv[i], "--sample-phone") == 0) {
+            samplePhone = true;
         } else {
             return Usage();
         }
@@ -134,6 +140,9 @@ int main(int argc, char** argv) {
     vexa::phonesim::SimulatedDevice device(options);
     vexa::phonesim::PhoneSimulator& companion = device.Companion();
     companion.Discovery().SetIdentity(identity);
+    if (samplePhone) {
+        companion.Store().UseSamplePhone();
+    }
 
     if (adbServerPort) {
         if (!device.AttachTo(*adbServerPort)) {

@@ -36,6 +36,14 @@ struct MSG {
     POINT pt;
 };
 
+// The header of a control's notification (WM_NOTIFY, lParam points to it): the control, its
+// id and the notification code.
+struct NMHDR {
+    HWND hwndFrom = nullptr;
+    UINT_PTR idFrom = 0;
+    UINT code = 0;
+};
+
 // The new place of a window after WM_WINDOWPOSCHANGED (lParam points to it).
 struct WINDOWPOS {
     HWND hwnd = nullptr;

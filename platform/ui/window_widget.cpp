@@ -50,6 +50,11 @@ CWnd* WindowOfWidget(const QWidget* widget) {
         if (const HWND handle = bridge::WindowHandleOf(w)) {
             return CWnd::FromHandle(handle);
         }
+        if (w->isWindow()) {
+            // A pop-up of Qt's own (a control's calendar or menu) belongs to no window of
+            // ours: its input does not pass the message filters of the control's dialog.
+            return nullptr;
+        }
     }
     return nullptr;
 }

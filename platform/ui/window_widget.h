@@ -109,7 +109,8 @@ struct WindowAccess {
     static const std::map<UINT_PTR, int>& Timers(CWnd* window) { return window->timers_; }
 };
 
-// The window that a widget belongs to: the widget's own window or its nearest ancestor's.
+// The window that a widget belongs to: the widget's own window or its nearest ancestor's
+// within the same top-level window (none for a top-level Qt window that is no window).
 CWnd* WindowOfWidget(const QWidget* widget);
 
 // Key codes of the window layer for Qt keys (0 when there is none).

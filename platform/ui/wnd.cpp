@@ -102,6 +102,11 @@ BOOL CWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* wind
     const bool child = (style & WS_CHILD) && parentWindow;
     widget_ = CreateWidget(parentWindow ? parentWindow->qwidget_ : nullptr);
     qwidget_ = widget_->Widget();
+    if (child && !(style & WS_VISIBLE)) {
+        // A child made without WS_VISIBLE stays hidden until shown, also when its parent is
+        // shown after it was made (Qt would show it with the parent).
+        qwidget_->hide();
+    }
     if (!child) {
         qwidget_->setWindowFlags(
             TopLevelFlags(style, exStyle, desktopParent && (style & WS_CHILD)));
@@ -281,6 +286,15 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             OnCommand(wParam, lParam);
+            return 0;
+        }
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            CWnd* control = header ? FromHandle(header->hwndFrom) : nullptr;
+            LRESULT result = 0;
+            if (control && control != this && control->OnNotifyReflect(*header, &result)) {
+                return result;
+            }
             return 0;
         }
         case WM_CLOSE:

@@ -153,6 +153,13 @@ class CWnd {
         (void)code;
         return FALSE;
     }
+    // A notification (WM_NOTIFY) that this control sent to its parent, offered back to the
+    // control first; TRUE when the control handled it, with the message result in `result`.
+    virtual BOOL OnNotifyReflect(const NMHDR& header, LRESULT* result) {
+        (void)header;
+        (void)result;
+        return FALSE;
+    }
     // WM_CLOSE: destroys the window.
     virtual void OnClose();
     virtual void OnTimer(UINT_PTR id) { (void)id; }

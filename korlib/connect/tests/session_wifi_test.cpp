@@ -196,7 +196,8 @@ TEST_F(WifiSessionTest, GettersMakeEachSystemOnceAndReservedSlotsAreNull) {
     EXPECT_EQ(session->Reserved22(), nullptr);
     EXPECT_EQ(session->Reserved23(), nullptr);
     EXPECT_EQ(session->Reserved24(), nullptr);
-    EXPECT_EQ(session->GetContactSystem(), nullptr);  // nothing registered for it
+    RegisterDataSystemMaker(DataSystemKind::kTheme, {});
+    EXPECT_EQ(session->GetThemeSystem(), nullptr);  // nothing registered for it
 
     bool madeForWifi = false;
     RegisterDataSystemMaker(DataSystemKind::kTheme, [&](const DataSystemContext& context) {

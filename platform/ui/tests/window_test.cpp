@@ -234,5 +234,20 @@ TEST(Window, AMainWindowThatIsDestroyedIsNoLongerTheMainWindow) {
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
 }
 
+TEST(Window, AChildMadeWithoutWsVisibleStaysHiddenWhenItsParentIsShown) {
+    RecordingWindow parent, hidden, shown;
+    ASSERT_TRUE(parent.CreateEx(0, L"p", L"", WS_POPUP, Rect(0, 0, 100, 100), nullptr, 0));
+    ASSERT_TRUE(
+        hidden.CreateEx(0, L"h", L"", WS_CHILD, Rect(0, 0, 10, 10), parent.GetSafeHwnd(), 1));
+    ASSERT_TRUE(shown.CreateEx(0, L"s", L"", WS_CHILD | WS_VISIBLE, Rect(0, 0, 10, 10),
+                               parent.GetSafeHwnd(), 2));
+    parent.ShowWindow(SW_SHOW);
+    EXPECT_FALSE(hidden.IsWindowVisible());
+    EXPECT_TRUE(shown.IsWindowVisible());
+    hidden.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(hidden.IsWindowVisible());
+    parent.DestroyWindow();
+}
+
 }  // namespace
 }  // namespace vexa::ui::test
