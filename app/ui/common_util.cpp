@@ -1,0 +1,354 @@
+#include "app/ui/common_util.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <map>
+#include <memory>
+
+#include "common/settings_records.h"
+#include "outside/jotter/jotter.h"
+#include "platform/base/program_folder.h"
+#include "platform/base/text_convert.h"
+#include "settings/QLM.h"
+
+namespace {
+
+using vexa::text::Utf8ToWide;
+using vexa::text::WideToUtf8;
+
+constexpr wchar_t kTokenKey[] = L"tivola-token";
+constexpr char kRevisionListPath[] = "/d/files/mobivane/PhoneZunari/PhoneVersionRevise.txt";
+constexpr char kUserAgent[] = "mobivane/2.1";
+
+// The last "\" of a path, else its last "/".
+std::wstring::size_type LastSeparator(const std::wstring& path) {
+    const auto backslash = path.rfind(L'\\');
+    return backslash != std::wstring::npos ? backslash : path.rfind(L'/');
+}
+
+// Title and extension as the unique-name functions split them: at the last "." of the
+// whole path; without a dot the whole path is the title.
+std::pair<std::wstring, std::wstring> SplitAtLastDot(const std::wstring& path) {
+    const auto dot = path.rfind(L'.');
+    if (dot == std::wstring::npos)
+        return {path, std::wstring()};
+    return {path.substr(0, dot), path.substr(dot)};
+}
+
+std::wstring Numbered(const std::pair<std::wstring, std::wstring>& parts, int n) {
+    return parts.first + L"(" + std::to_wstring(n) + L")" + parts.second;
+}
+
+std::wstring FirstFreeNumbered(const std::wstring& path) {
+    const auto parts = SplitAtLastDot(path);
+    for (int n = 1;; ++n) {
+        std::wstring candidate = Numbered(parts, n);
+        if (!CCommonUtil::FileExists(candidate))
+            return candidate;
+    }
+}
+
+std::wstring Printf(const wchar_t* format, double value) {
+    wchar_t buffer[64];
+    std::swprintf(buffer, std::size(buffer), format, value);
+    return buffer;
+}
+
+// The query of an address as an ordered map: empty pieces and pieces starting with "="
+// are dropped, a piece without "=" has an empty value, the first value of a key wins.
+std::map<std::wstring, std::wstring> QueryMap(const std::wstring& query) {
+    std::map<std::wstring, std::wstring> pairs;
+    std::wstring::size_type start = 0;
+    while (start <= query.size()) {
+        auto end = query.find(L'&', start);
+        if (end == std::wstring::npos)
+            end = query.size();
+        const std::wstring piece = query.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty() || piece.front() == L'=')
+            continue;
+        const auto equals = piece.find(L'=');
+        if (equals == std::wstring::npos) {
+            pairs.emplace(piece, std::wstring());
+        } else {
+            pairs.emplace(piece.substr(0, equals), piece.substr(equals + 1));
+        }
+    }
+    return pairs;
+}
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
+    return std::fwrite(data, size, count, static_cast<FILE*>(file)) * size;
+}
+
+// Points the request at the proxy of the stored settings; without one no proxy is used,
+// whatever the environment says.
+void ApplyProxy(CURL* curl) {
+    const vexa::app::ProxySettings proxy = CCommonUtil::GetProxySettings();
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(curl, CURLOPT_PROXY, WideToUtf8(proxy.server).c_str());
+    if (proxy.server.empty())
+        return;
+    curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    if (!proxy.account.empty()) {
+        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, WideToUtf8(proxy.account).c_str());
+        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, WideToUtf8(proxy.password).c_str());
+    }
+}
+
+// One GET of address into file; true for a complete transfer answered with 200.
+bool FetchInto(const std::string& address, const std::string& referer, FILE* file) {
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl)
+        return false;
+    curl_easy_setopt(curl.get(), CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, file);
+    curl_easy_setopt(curl.get(), CURLOPT_REFERER, referer.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    ApplyProxy(curl.get());
+    const CURLcode result = curl_easy_perform(curl.get());
+    long status = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (result != CURLE_OK) {
+        LOG_Error("[CCommonUtil] download failed: %s.%s:%d", curl_easy_strerror(result), __FILE__,
+                  __LINE__);
+    }
+    return result == CURLE_OK && status == 200;
+}
+
+}  // namespace
+
+std::wstring CCommonUtil::GetFileTitle(const std::wstring& path) {
+    const auto separator = LastSeparator(path);
+    std::wstring name = separator == std::wstring::npos ? path : path.substr(separator + 1);
+    const auto dot = name.rfind(L'.');
+    if (dot != std::wstring::npos && dot != 0)
+        name.resize(dot);
+    return name;
+}
+
+std::wstring CCommonUtil::GetFolderPart(const std::wstring& path) {
+    const auto separator = LastSeparator(path);
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+std::wstring CCommonUtil::GetExtension(const std::wstring& path) {
+    const auto dot = path.rfind(L'.');
+    return dot == std::wstring::npos ? std::wstring() : path.substr(dot);
+}
+
+std::wstring CCommonUtil::GetExtensionNoDot(const std::wstring& path) {
+    const std::wstring extension = GetExtension(path);
+    return extension.empty() ? extension : extension.substr(1);
+}
+
+int CCommonUtil::CountDots(const std::wstring& text) {
+    int dots = 0;
+    for (wchar_t c : text)
+        dots += c == L'.';
+    return dots;
+}
+
+std::wstring CCommonUtil::DriveLetterText(int index) {
+    return std::wstring(1, static_cast<wchar_t>(L'A' + index));
+}
+
+bool CCommonUtil::FileExists(const std::wstring& path) {
+    struct stat info {};
+    return !path.empty() && ::lstat(WideToUtf8(path).c_str(), &info) == 0;
+}
+
+std::uint64_t CCommonUtil::GetFileByteSize(const std::wstring& path) {
+    struct stat info {};
+    if (::stat(WideToUtf8(path).c_str(), &info) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::wstring CCommonUtil::GetMyDocumentsPath() {
+    const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
+    if (documents != nullptr && documents[0] == '/')
+        return Utf8ToWide(documents);
+    const std::string home = vexa::platform::HomeFolder();
+    return home.empty() ? std::wstring() : Utf8ToWide(home + "/Documents");
+}
+
+std::wstring CCommonUtil::GetUniquePath(const std::wstring& path) {
+    return FileExists(path) ? FirstFreeNumbered(path) : path;
+}
+
+void CCommonUtil::MakeUniquePathInPlace(std::wstring& path) {
+    path = GetUniquePath(path);
+}
+
+std::wstring CCommonUtil::MakeUniqueFileName(const std::wstring& path, bool isFolder) {
+    const auto parts = isFolder ? std::make_pair(path, std::wstring()) : SplitAtLastDot(path);
+    for (int n = 1;; ++n) {
+        std::wstring candidate = Numbered(parts, n);
+        if (!FileExists(candidate))
+            return candidate;
+    }
+}
+
+void CCommonUtil::MoveAsideExisting(const std::wstring& path) {
+    if (!FileExists(path))
+        return;
+    const std::wstring aside = GetUniquePath(path);
+    if (std::rename(WideToUtf8(path).c_str(), WideToUtf8(aside).c_str()) != 0) {
+        LOG_Error("[CCommonUtil] moving an existing file aside failed.%s:%d", __FILE__, __LINE__);
+    }
+}
+
+int CCommonUtil::RenameToUnique(const std::wstring& source, std::wstring target) {
+    MakeUniquePathInPlace(target);
+    return std::rename(WideToUtf8(source).c_str(), WideToUtf8(target).c_str()) == 0 ? 1 : 0;
+}
+
+std::wstring CCommonUtil::FormatSize(std::uint64_t bytes) {
+    if (bytes < 1024)
+        return std::to_wstring(bytes) + L" B";
+    if (bytes < 1048576)
+        return Printf(L"%.01f KB", static_cast<double>(bytes) / 1024.0);
+    return Printf(L"%.01f MB", static_cast<double>(bytes) / 1048576.0);
+}
+
+std::wstring CCommonUtil::FormatPercent(double fraction) {
+    return std::to_wstring(static_cast<long long>(std::trunc(fraction * 100.0))) + L"%";
+}
+
+std::wstring CCommonUtil::QueryIeProxyServer() {
+    for (const char* name : {"http_proxy", "HTTP_PROXY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0')
+            return Utf8ToWide(value);
+    }
+    return std::wstring();
+}
+
+vexa::app::ProxySettings CCommonUtil::GetProxySettings() {
+    vexa::app::ProxySettings proxy;
+    InternetSettings stored{};
+    if (!QLM_GetInternetSettings(&stored) || stored.proxyUsage == 0)
+        return proxy;
+    proxy.server = QueryIeProxyServer();
+    proxy.account = stored.proxyAccount;
+    proxy.password = stored.proxyPassword;
+    std::fill(std::begin(stored.proxyPassword), std::end(stored.proxyPassword), L'\0');
+    return proxy;
+}
+
+bool CCommonUtil::DownloadVersionRevise(const std::wstring& localPath) {
+    return DownloadVersionRevise(localPath,
+                                 {"https://download.mobivane.com", "https://www.mobivane.com/"});
+}
+
+bool CCommonUtil::DownloadVersionRevise(const std::wstring& localPath,
+                                        const vexa::app::DownloadServer& server) {
+    const std::string target = WideToUtf8(localPath);
+    std::string partial = target + ".XXXXXX";
+    const int descriptor = ::mkstemp(partial.data());
+    if (descriptor < 0)
+        return false;
+    FILE* file = ::fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        ::close(descriptor);
+        ::unlink(partial.c_str());
+        return false;
+    }
+    bool complete = FetchInto(server.baseAddress + kRevisionListPath, server.referer, file);
+    complete = std::fclose(file) == 0 && complete;
+    ::chmod(partial.c_str(), 0644);
+    if (complete && std::rename(partial.c_str(), target.c_str()) == 0)
+        return true;
+    ::unlink(partial.c_str());
+    return false;
+}
+
+std::wstring CCommonUtil::SetUrlToken(const std::wstring& token, const std::wstring& address) {
+    const auto question = address.find(L'?');
+    const std::wstring tokenPair = std::wstring(L"?") + kTokenKey + L"=" + token;
+    if (question == std::wstring::npos)
+        return address + tokenPair;
+    std::wstring result = address.substr(0, question) + tokenPair;
+    for (const auto& [key, value] : QueryMap(address.substr(question + 1))) {
+        if (key != kTokenKey)
+            result += L"&" + key + L"=" + value;
+    }
+    return result;
+}
+
+std::wstring CCommonUtil::RemoveUrlToken(const std::wstring& address) {
+    const auto question = address.find(L'?');
+    if (question == std::wstring::npos)
+        return address;
+    std::wstring result = address.substr(0, question);
+    bool first = true;
+    for (const auto& [key, value] : QueryMap(address.substr(question + 1))) {
+        if (key == kTokenKey)
+            continue;
+        result += (first ? L"?" : L"&") + key + L"=" + value;
+        first = false;
+    }
+    return result;
+}
+
+std::wstring CCommonUtil::GetUrlToken(const std::wstring& address) {
+    const auto question = address.find(L'?');
+    if (question == std::wstring::npos)
+        return std::wstring();
+    const std::wstring query = address.substr(question + 1);
+    std::wstring::size_type start = 0;
+    while (start <= query.size()) {
+        auto end = query.find(L'&', start);
+        if (end == std::wstring::npos)
+            end = query.size();
+        const std::wstring piece = query.substr(start, end - start);
+        start = end + 1;
+        if (piece == kTokenKey)
+            return std::wstring();
+        const auto equals = piece.find(L'=');
+        if (equals != std::wstring::npos && equals != 0 && piece.compare(0, equals, kTokenKey) == 0)
+            return piece.substr(equals + 1);
+    }
+    return std::wstring();
+}
+
+CModulePath::CModulePath() {
+    GetDirectory();
+    GetFileVersion();
+}
+
+std::wstring CModulePath::GetDirectory() {
+    static const std::wstring directory = Utf8ToWide(vexa::platform::ProgramFolder());
+    return directory;
+}
+
+std::wstring CModulePath::GetFileVersion() {
+    static const std::wstring version = [] {
+        char path[4096];
+        const ssize_t length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+        return length > 0 ? GetFileVersionText(Utf8ToWide(std::string(path, length)))
+                          : std::wstring();
+    }();
+    return version;
+}
+
+// Programs here carry no version block, so every existing file answers the default.
+std::wstring GetFileVersionText(const std::wstring& path) {
+    if (path.empty() || !CCommonUtil::FileExists(path))
+        return std::wstring();
+    return L"1.0.1.0";
+}

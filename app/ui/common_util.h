@@ -1,0 +1,77 @@
+// Stateless helpers of the main program: path and name pieces, unique file names, size and
+// percent texts, the proxy of the program's own HTTP requests, the download of the firmware
+// revision list and the account token in store addresses. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vexa::app {
+
+// The proxy of one HTTP request. Account and password are kept apart so that either may
+// hold a ":" without changing what the other means.
+struct ProxySettings {
+    std::wstring server;  // empty: no proxy
+    std::wstring account;
+    std::wstring password;
+};
+
+// Where the firmware revision list is fetched from.
+struct DownloadServer {
+    std::string baseAddress;  // scheme and host, without a trailing "/"
+    std::string referer;
+};
+
+}  // namespace vexa::app
+
+class CCommonUtil {
+  public:
+    // Path and name pieces; the last occurrence is the last one in the whole text.
+    static std::wstring GetFileTitle(const std::wstring& path);
+    static std::wstring GetFolderPart(const std::wstring& path);
+    static std::wstring GetExtension(const std::wstring& path);
+    static std::wstring GetExtensionNoDot(const std::wstring& path);
+    static int CountDots(const std::wstring& text);
+    static std::wstring DriveLetterText(int index);
+    static bool FileExists(const std::wstring& path);
+    static std::uint64_t GetFileByteSize(const std::wstring& path);
+    static std::wstring GetMyDocumentsPath();
+
+    // Unique names: "title(n)extension", n = 1, 2, ...
+    static std::wstring GetUniquePath(const std::wstring& path);
+    static void MakeUniquePathInPlace(std::wstring& path);
+    static std::wstring MakeUniqueFileName(const std::wstring& path, bool isFolder);
+    static void MoveAsideExisting(const std::wstring& path);
+    static int RenameToUnique(const std::wstring& source, std::wstring target);
+
+    // Texts.
+    static std::wstring FormatSize(std::uint64_t bytes);
+    static std::wstring FormatPercent(double fraction);
+
+    // Network.
+    // The system proxy server for HTTP ("http_proxy", else "HTTP_PROXY"); empty when none.
+    static std::wstring QueryIeProxyServer();
+    // The proxy the program's own requests use, from the stored internet settings.
+    static vexa::app::ProxySettings GetProxySettings();
+    // Fetches the revision list into localPath. The list is replaced only by a complete
+    // answer with status 200; otherwise the old list stays as it was.
+    static bool DownloadVersionRevise(const std::wstring& localPath);
+    static bool DownloadVersionRevise(const std::wstring& localPath,
+                                      const vexa::app::DownloadServer& server);
+    static std::wstring SetUrlToken(const std::wstring& token, const std::wstring& address);
+    static std::wstring RemoveUrlToken(const std::wstring& address);
+    static std::wstring GetUrlToken(const std::wstring& address);
+};
+
+// The program file's folder and version, found once.
+class CModulePath {
+  public:
+    CModulePath();
+    static std::wstring GetDirectory();
+    static std::wstring GetFileVersion();
+};
+
+// "a.b.c.d" of a file's version block; "1.0.1.0" for an existing file without one; empty
+// for an empty path or a missing file.
+std::wstring GetFileVersionText(const std::wstring& path);
