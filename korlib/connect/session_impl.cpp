@@ -4,10 +4,12 @@
 
 #include "common/package_stream.h"
 #include "common/phone_modules.h"
+#include "korlib/connect/backup_channels.h"
 #include "korlib/connect/bridge_server.h"
 #include "korlib/connect/bridge_socket.h"
 #include "korlib/connect/command_socket.h"
 #include "korlib/connect/device_info_system.h"
+#include "korlib/connect/file_channels.h"
 #include "korlib/connect/link_settings.h"
 #include "korlib/connect/phone_shell_quote.h"
 #include "outside/jotter/jotter.h"
@@ -159,16 +161,37 @@ void TSessionImpl::SetTextPushCallback(TextPushCallback callback, void* user) {
 
 // --- connections ---
 
-CCommandSocket* TSessionImpl::CreateCommandSocket() {
+template <typename T>
+T* TSessionImpl::CreateChannel(void (*release)(T*)) {
     if (!IsConnected()) {
         return nullptr;
     }
-    auto* socket = new CCommandSocket(ChannelAddress(), channelPort_);
-    if (!socket->Connect()) {
-        ReleaseCommandSocket(socket);
+    auto* channel = new T(ChannelAddress(), channelPort_);
+    if (!channel->Connect()) {
+        release(channel);
         return nullptr;
     }
-    return socket;
+    return channel;
+}
+
+CCommandSocket* TSessionImpl::CreateCommandSocket() {
+    return CreateChannel(&ReleaseCommandSocket);
+}
+
+CDownloadSocket* TSessionImpl::CreateDownloadSocket() {
+    return CreateChannel(&ReleaseDownloadSocket);
+}
+
+CUploadSocket* TSessionImpl::CreateUploadSocket() {
+    return CreateChannel(&ReleaseUploadSocket);
+}
+
+CBackupSocket* TSessionImpl::CreateBackupSocket() {
+    return CreateChannel(&ReleaseBackupSocket);
+}
+
+CRestoreSocket* TSessionImpl::CreateRestoreSocket() {
+    return CreateChannel(&ReleaseRestoreSocket);
 }
 
 bool TSessionImpl::BroadcastOnNewConnection(const wchar_t* intent) {

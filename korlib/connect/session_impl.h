@@ -27,6 +27,10 @@
 #include "korlib/connect/push_handler.h"
 
 class CCommandSocket;
+class CDownloadSocket;
+class CBackupSocket;
+class CRestoreSocket;
+class CUploadSocket;
 class TDeviceInfoSystemImpl;
 
 // The companion app's package.
@@ -102,6 +106,14 @@ class TSessionImpl final : public vexa::TSession {
     // A new request connection to the phone, connected; null while the session is not
     // connected or when the connect fails. Freed with ReleaseCommandSocket.
     CCommandSocket* CreateCommandSocket();
+    // Bulk channels for one file download or upload, connected; null as for
+    // CreateCommandSocket. Freed with ReleaseDownloadSocket and ReleaseUploadSocket.
+    CDownloadSocket* CreateDownloadSocket();
+    CUploadSocket* CreateUploadSocket();
+    // Bulk channels for the phone's backup stream and for a restore; freed with
+    // ReleaseBackupSocket and ReleaseRestoreSocket.
+    CBackupSocket* CreateBackupSocket();
+    CRestoreSocket* CreateRestoreSocket();
     // The phone's storage as its file system reports it; nothing while it cannot tell.
     std::optional<PhoneStorageFigures> StorageFigures() const { return std::nullopt; }
 
@@ -120,6 +132,9 @@ class TSessionImpl final : public vexa::TSession {
 
     // "127.0.0.1" (through the forward) for USB, the phone's address for Wi-Fi.
     std::string ChannelAddress() const;
+    // A channel of type T for the session's address, connected, or null.
+    template <typename T>
+    T* CreateChannel(void (*release)(T*));
     TDeviceInfoSystemImpl& DeviceInfo();
     // The data system of the kind, made on first use; null when it cannot be made.
     void* DataSystem(DataSystemKind kind);

@@ -1,0 +1,84 @@
+// CBackupSocket and CRestoreSocket: the bulk channels that carry the phone's own backup
+// stream to the PC and a saved backup back to the phone, each on a connection of its own.
+// Either can be stopped from another thread; a wait for its end gives up only when the
+// phone has been quiet for the time the caller allows.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "common/korlib_callbacks.h"
+#include "common/package_header.h"
+#include "korlib/connect/event_socket.h"
+#include "korlib/connect/file_channels.h"
+
+class CPackageStream;
+
+// A piece of the backup stream: its length, the whole backup's length, the bytes, an empty
+// text and the user value. Called on the channel's reader thread; the result is ignored.
+using BackupDataCallback = void (*)(std::int64_t pieceLength, std::int64_t total, const void* data,
+                                    const wchar_t* text, void* user);
+
+inline constexpr std::uint8_t kBackupOperation = 17;
+inline constexpr std::uint8_t kRestoreOperation = 19;
+// The status text with which the phone refuses a backup.
+inline constexpr const wchar_t* kBackupFailedStatus = L"FAILED";
+
+class CBackupSocket final : public ISocketEventHandler {
+  public:
+    explicit CBackupSocket(const std::string& address, std::uint16_t port = kPhoneChannelPort);
+    ~CBackupSocket();
+    CBackupSocket(const CBackupSocket&) = delete;
+    CBackupSocket& operator=(const CBackupSocket&) = delete;
+
+    bool Connect();
+    virtual void SetDataCallback(BackupDataCallback fn, void* user);
+    // Asks the phone for its backup; true when the whole request went out.
+    bool SendBackupRequest(std::uint32_t parameter);
+    // Waits for the end of the stream: a BulkStatus, kBulkTimedOut when the phone sent
+    // nothing for idleMs.
+    int WaitDone(int idleMs);
+    // Ends the backup from another thread: WaitDone returns kBulkStopped.
+    void Stop();
+
+  private:
+    void OnStop() override;
+    void OnRead(int socket) override;
+    void OnClose(int socket) override;
+
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+class CRestoreSocket final : public ISocketEventHandler {
+  public:
+    explicit CRestoreSocket(const std::string& address, std::uint16_t port = kPhoneChannelPort);
+    ~CRestoreSocket();
+    CRestoreSocket(const CRestoreSocket&) = delete;
+    CRestoreSocket& operator=(const CRestoreSocket&) = delete;
+
+    bool Connect();
+    // Called with (backup size without its first 4 bytes, bytes sent, user); false stops.
+    virtual void SetProgressCallback(ProgressCallback fn, void* user);
+    // Sends a saved backup file (its first 4 bytes are replaced by zeros). False when the
+    // file cannot be read, a send fails, or the restore was stopped.
+    bool SendRestoreFile(const std::filesystem::path& localPath);
+    // Waits for the phone's reply (quiet time idleMs): a BulkStatus; on kBulkComplete copies
+    // the header and appends the reply's body to *reply, positioned at its start.
+    int GetReply(PackageHeader* header, CPackageStream* reply, int idleMs);
+    // Ends the restore from another thread.
+    void Stop();
+
+  private:
+    void OnStop() override;
+    void OnRead(int socket) override;
+    void OnClose(int socket) override;
+
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+void ReleaseBackupSocket(CBackupSocket* socket);
+void ReleaseRestoreSocket(CRestoreSocket* socket);
