@@ -13,4 +13,16 @@ Handler HandlerRegistry::Find(std::uint8_t module, std::uint8_t operation) const
     return found == handlers_.end() ? Handler() : found->second;
 }
 
+void HandlerRegistry::RegisterStream(std::uint8_t module, std::uint8_t operation,
+                                     StreamHandler handler) {
+    std::lock_guard lock(mutex_);
+    streamHandlers_[{module, operation}] = std::move(handler);
+}
+
+StreamHandler HandlerRegistry::FindStream(std::uint8_t module, std::uint8_t operation) const {
+    std::lock_guard lock(mutex_);
+    const auto found = streamHandlers_.find({module, operation});
+    return found == streamHandlers_.end() ? StreamHandler() : found->second;
+}
+
 }  // namespace vexa::phonesim

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "phonesim/stream_link.h"
 #include "phonesim/wire_codec.h"
 
 namespace vexa::phonesim {
@@ -31,6 +32,11 @@ struct Reply {
 
 using Handler = std::function<Reply(const Request&, PhoneStore&)>;
 
+// Takes over the connection after the request's header: request.body is empty, and the
+// bytes the header's length announces (and any that follow) are still on the link. The
+// connection closes when the handler returns.
+using StreamHandler = std::function<void(const Request&, StreamLink&, PhoneStore&)>;
+
 class HandlerRegistry {
   public:
     // Replaces the handler registered before for the same pair.
@@ -38,9 +44,14 @@ class HandlerRegistry {
     // An empty function when the pair has no handler.
     Handler Find(std::uint8_t module, std::uint8_t operation) const;
 
+    // A stream handler goes before an ordinary handler of the same pair.
+    void RegisterStream(std::uint8_t module, std::uint8_t operation, StreamHandler handler);
+    StreamHandler FindStream(std::uint8_t module, std::uint8_t operation) const;
+
   private:
     mutable std::mutex mutex_;
     std::map<std::pair<std::uint8_t, std::uint8_t>, Handler> handlers_;
+    std::map<std::pair<std::uint8_t, std::uint8_t>, StreamHandler> streamHandlers_;
 };
 
 }  // namespace vexa::phonesim

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -77,6 +78,35 @@ struct ProtocolFace::Connection {
   private:
     std::mutex writeMutex;  // replies and pushes go out one at a time
     int socket = -1;
+};
+
+// The link a stream handler gets: the connection's socket, watched by the face's stop
+// descriptor.
+class ProtocolFace::ConnectionLink final : public StreamLink {
+  public:
+    ConnectionLink(Connection& connection, int stopFd) : connection_(connection), stopFd_(stopFd) {}
+
+    bool ReadExact(char* data, std::size_t size) override {
+        return phonesim::ReadExact(connection_.Socket(), stopFd_, data, size) == ReadOutcome::kDone;
+    }
+    std::size_t ReadSome(char* data, std::size_t size, int waitMs) override {
+        const int socket = connection_.Socket();
+        while (size > 0 && WaitReadable(socket, stopFd_, waitMs)) {
+            const ssize_t n = recv(socket, data, size, MSG_DONTWAIT);
+            if (n > 0) {
+                return static_cast<std::size_t>(n);
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                break;
+            }
+        }
+        return 0;
+    }
+    bool Write(std::string_view bytes) override { return connection_.Write(bytes); }
+
+  private:
+    Connection& connection_;
+    int stopFd_;
 };
 
 ProtocolFace::ProtocolFace(HandlerRegistry& handlers, PhoneStore& store, RequestLog& log,
@@ -180,6 +210,12 @@ void ProtocolFace::Serve(Connection& connection) {
         Request request;
         request.connection = connection.id;
         request.header = DecodeFrameHeader(std::string_view(head, sizeof(head)));
+        if (const StreamHandler stream =
+                handlers_.FindStream(request.header.module, request.header.operation)) {
+            log_.Add(request);
+            ServeStream(connection, request, stream);
+            break;
+        }
         const std::uint64_t length = request.header.length;
         if (length < kFrameHeaderSize || length > kMaxPackageLength) {
             std::fprintf(stderr, "phonesim: package of %llu bytes refused\n",
@@ -208,6 +244,18 @@ void ProtocolFace::Serve(Connection& connection) {
     }
     --open_;
     connection.finished = true;
+}
+
+void ProtocolFace::ServeStream(Connection& connection, const Request& request,
+                               const StreamHandler& handler) {
+    ConnectionLink link(connection, stopFd_);
+    try {
+        handler(request, link, store_);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "phonesim: stream handler of %u/%u failed: %s\n",
+                     static_cast<unsigned>(request.header.module),
+                     static_cast<unsigned>(request.header.operation), e.what());
+    }
 }
 
 void ProtocolFace::MarkPushConnection(Connection& connection) {

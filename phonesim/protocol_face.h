@@ -3,6 +3,9 @@
 // bent by the fault switches in force. A connection serves package after package until
 // the PC closes it.
 //
+// A package whose (module, operation) has a stream handler hands the connection over to it
+// right after its header (bulk transfers); the connection ends when the handler returns.
+//
 // A connection on which the PC pinged (module 49) is a push connection: the phone may
 // send packages on it unasked (Push).
 #pragma once
@@ -52,11 +55,13 @@ class ProtocolFace {
 
   private:
     struct Connection;
+    class ConnectionLink;
 
     void AcceptLoop();
     void Serve(Connection& connection);
     // Handles one received package; false when the connection is to end.
     bool Answer(Connection& connection, const Request& request);
+    void ServeStream(Connection& connection, const Request& request, const StreamHandler& handler);
     void ReapFinished();
     void MarkPushConnection(Connection& connection);
 

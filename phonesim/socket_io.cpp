@@ -58,13 +58,17 @@ std::uint16_t LocalPort(int socket) {
     return ntohs(local.sin_port);
 }
 
-bool WaitReadable(int socket, int stopFd) {
+bool WaitReadable(int socket, int stopFd, int timeoutMs) {
     pollfd watched[2] = {{stopFd, POLLIN, 0}, {socket, POLLIN, 0}};
     for (;;) {
-        if (poll(watched, 2, -1) < 0) {
+        const int ready = poll(watched, 2, timeoutMs);
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
+            return false;
+        }
+        if (ready == 0) {
             return false;
         }
         if (watched[0].revents != 0) {

@@ -17,8 +17,9 @@ std::uint16_t LocalPort(int socket);
 // receives broadcasts) and port, 0 for any free port; -1 on failure.
 int BindUdp(const std::string& address, std::uint16_t port);
 
-// Waits until `socket` is readable; false when stopFd became readable first.
-bool WaitReadable(int socket, int stopFd);
+// Waits until `socket` is readable; false when stopFd became readable first or, with a
+// time-out (ms, -1 for none), when the time ran out.
+bool WaitReadable(int socket, int stopFd, int timeoutMs = -1);
 
 enum class ReadOutcome { kDone, kClosed, kStopped };
 // Reads exactly `size` bytes. kClosed when the peer closed or reset the connection first.

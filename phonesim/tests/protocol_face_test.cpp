@@ -153,6 +153,25 @@ TEST_F(ProtocolFaceTest, ServesPackagesUntilThePcClosesTheConnection) {
     EXPECT_EQ(simulator_.OpenProtocolConnections(), 0u);
 }
 
+TEST_F(ProtocolFaceTest, AStreamHandlerTakesTheConnectionAfterTheHeader) {
+    // Bytes beyond the announced length reach the handler; the connection ends with it.
+    simulator_.Handlers().RegisterStream(
+        60, 2, [](const Request& request, StreamLink& link, PhoneStore&) {
+            std::string bytes(request.header.length - kFrameHeaderSize + 3, '\0');
+            ASSERT_TRUE(link.ReadExact(bytes.data(), bytes.size()));
+            char more[8];
+            EXPECT_EQ(link.ReadSome(more, sizeof(more), 50), 0u);  // nothing else came
+            EXPECT_TRUE(link.Write("got:" + bytes));
+        });
+    RawClient pc(simulator_.ProtocolPort());
+    FrameHeader header{60, 2, 0, 1, 1};
+    header.length = kFrameHeaderSize + 2;
+    pc.Send(EncodeFrameHeader(header) + "ab" + "xyz");
+    EXPECT_EQ(pc.Receive(100), "got:abxyz");  // then the end of the connection
+    ASSERT_EQ(simulator_.Requests().Count(), 1u);
+    EXPECT_TRUE(simulator_.Requests().All()[0].body.empty());
+}
+
 TEST_F(ProtocolFaceTest, ALengthShorterThanTheHeaderDropsTheConnection) {
     RawClient pc(simulator_.ProtocolPort());
     FrameHeader header{module_ping, kPingOperation, 3, 1, 0};
