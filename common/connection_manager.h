@@ -16,6 +16,9 @@ struct DeviceRecord {
 
 inline constexpr int kMaxDeviceRecords = 32;
 
+// The brand of the maker's phones; listings keep only these, without regard to case.
+inline constexpr const wchar_t* kMakerBrand = L"vexa";
+
 class IConnectionManager {
   public:
     // Fills records (room for kMaxDeviceRecords) with the attached phones of the maker's

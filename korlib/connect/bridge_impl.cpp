@@ -141,7 +141,7 @@ bool TBridgeImpl::GetDeviceList(vexa::DeviceRecord* records, int* count) {
                 record = {};
                 return false;
             }
-            if (wcscasecmp(record.brand, kMakerBrand) == 0) {
+            if (wcscasecmp(record.brand, vexa::kMakerBrand) == 0) {
                 ++kept;
             } else {
                 record = {};

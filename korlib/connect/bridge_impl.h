@@ -13,8 +13,6 @@
 
 class TSessionImpl;
 
-// The brand of the maker's phones; listings keep only these, without regard to case.
-inline constexpr const wchar_t* kMakerBrand = L"vexa";
 // Room of the serial list that GetAllDeviceSerialNo hands out, in characters; a longer
 // list gets the room it needs.
 inline constexpr int kSerialListRoom = 640;
