@@ -1,0 +1,116 @@
+#include "app/shell/device_name_adapter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "outside/jotter/jotter.h"
+#include "platform/base/program_folder.h"
+#include "platform/base/text_convert.h"
+
+namespace {
+
+constexpr const char* kFileName = "MapInfo.ini";
+
+std::wstring FieldText(std::wstring text) {
+    std::replace_if(
+        text.begin(), text.end(), [](wchar_t c) { return c == L',' || c == L'\r' || c == L'\n'; },
+        L' ');
+    return text;
+}
+
+// Writes the whole text to a new file beside `path` and puts it in place, so that a failed
+// write never leaves a cut-off list behind.
+bool ReplaceFile(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".new";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    const bool written = done == bytes.size() && fsync(fd) == 0;
+    close(fd);
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DeviceNameAdapter::DeviceNameAdapter() : path_(vexa::platform::ProgramFile(kFileName)) {}
+
+void DeviceNameAdapter::Load() {
+    // Opened for reading and writing so that a missing file is created, never truncated.
+    const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return;
+    }
+    close(fd);
+    std::ifstream file(path_, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    std::wstring text = vexa::text::AnsiToWide(bytes);
+
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos || end == start) {
+            break;
+        }
+        ParseLine(text.substr(start, end - start));
+        start = end + 2;
+    }
+}
+
+void DeviceNameAdapter::ParseLine(const std::wstring& line) {
+    const std::size_t keyEnd = line.find(L',');
+    const std::wstring key = keyEnd == std::wstring::npos ? L"" : line.substr(0, keyEnd);
+    const std::wstring rest = keyEnd == std::wstring::npos ? line : line.substr(keyEnd + 1);
+    const std::size_t nameEnd = rest.find(L',');
+    Entry& entry = entries_[key];
+    entry.name = nameEnd == std::wstring::npos ? L"" : rest.substr(0, nameEnd);
+    entry.backupTime = nameEnd == std::wstring::npos ? rest : rest.substr(nameEnd + 1);
+}
+
+void DeviceNameAdapter::Save() const {
+    std::wstring text;
+    for (const auto& [key, entry] : entries_) {
+        text += key + L"," + entry.name + L"," + entry.backupTime + L"\r\n";
+    }
+    if (!ReplaceFile(path_, vexa::text::WideToAnsi(text))) {
+        LOG_Error("Open File MapInfo.ini Failed %s : %d", __FILE__, __LINE__);
+    }
+}
+
+bool DeviceNameAdapter::GetName(const std::wstring& key, std::wstring& name) const {
+    const auto found = entries_.find(FieldText(key));
+    name = found == entries_.end() ? L"" : found->second.name;
+    return found != entries_.end();
+}
+
+bool DeviceNameAdapter::GetBackupTime(const std::wstring& key, std::wstring& time) const {
+    const auto found = entries_.find(FieldText(key));
+    time = found == entries_.end() ? L"" : found->second.backupTime;
+    return !time.empty();
+}
+
+void DeviceNameAdapter::SetName(const std::wstring& key, const std::wstring& name) {
+    entries_[FieldText(key)].name = FieldText(name);
+}
+
+void DeviceNameAdapter::SetBackupTime(const std::wstring& key, const std::wstring& time) {
+    entries_[FieldText(key)].backupTime = FieldText(time);
+}
