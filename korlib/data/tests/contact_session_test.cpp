@@ -13,7 +13,7 @@
 #include "phonesim/modules/contacts_section.h"
 #include "phonesim/simulator.h"
 #include "pinyin/KW.h"
-#include "testsupport/temp_folders.h"
+#include "testsupport/simulated_wifi_session.h"
 
 namespace {
 
@@ -24,29 +24,19 @@ using vexa::test::Describe;
 
 constexpr const char* kPhoneAddress = "127.0.0.143";
 
-class ContactSessionTest : public vexa::test::TempFoldersTest {
+class ContactSessionTest : public vexa::test::SimulatedWifiSessionTest {
   protected:
+    ContactSessionTest() : SimulatedWifiSessionTest(kPhoneAddress) {}
     static void SetUpTestSuite() { ASSERT_EQ(LKW_Init(), 1); }
 
     void SetUp() override {
-        phone_.Store().UseSamplePhone(3);
-        ASSERT_TRUE(phone_.Start());
-        ASSERT_TRUE(phone_.Discovery().Start(kPhoneAddress, 0));
-        // No bridge program: the manager leaves every bridge server alone.
-        folders_.WriteFile("program/Korlib.ini",
-                           "[bridge]\nProgram=no-such-folder/adb\n[phone]\nChannelPort=" +
-                               std::to_string(phone_.ProtocolPort()) +
-                               "\n[discovery]\nAddress=" + kPhoneAddress +
-                               "\nPort=" + std::to_string(phone_.Discovery().Port()) + "\n");
-        bridge_ = korInitialize();
-        ASSERT_NE(bridge_, nullptr);
-        int error = -1;
-        session_ = bridge_->OpenWifiSession(L"1234", &error);
-        ASSERT_NE(session_, nullptr);
+        SimulatedWifiSessionTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         contacts_ = session_->GetContactSystem();
         ASSERT_NE(contacts_, nullptr);
     }
-    void TearDown() override { korCleanup(); }
 
     // The phone's full record of a contact, as the companion app sends it.
     std::string PhoneRecord(std::uint64_t id) {
@@ -55,9 +45,6 @@ class ContactSessionTest : public vexa::test::TempFoldersTest {
             *phone_.Store().Section<ContactsSection>().FindContact(static_cast<std::int64_t>(id)));
     }
 
-    vexa::phonesim::PhoneSimulator phone_{vexa::phonesim::SimulatorOptions{kPhoneAddress, 0}};
-    vexa::IConnectionManager* bridge_ = nullptr;
-    vexa::TSession* session_ = nullptr;
     vexa::TContactSystem* contacts_ = nullptr;
 };
 

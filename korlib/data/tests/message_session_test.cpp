@@ -15,7 +15,7 @@
 #include "phonesim/modules/mms_section.h"
 #include "phonesim/modules/sms_section.h"
 #include "phonesim/simulator.h"
-#include "testsupport/temp_folders.h"
+#include "testsupport/simulated_wifi_session.h"
 
 namespace {
 
@@ -38,27 +38,9 @@ int OnPush(int event, void* data) {
     return 0;
 }
 
-class MessageSessionTest : public vexa::test::TempFoldersTest {
+class MessageSessionTest : public vexa::test::SimulatedWifiSessionTest {
   protected:
-    void SetUp() override {
-        phone_.Store().UseSamplePhone(4);
-        ASSERT_TRUE(phone_.Start());
-        ASSERT_TRUE(phone_.Discovery().Start(kPhoneAddress, 0));
-        folders_.WriteFile("program/Korlib.ini",
-                           "[bridge]\nProgram=no-such-folder/adb\n[phone]\nChannelPort=" +
-                               std::to_string(phone_.ProtocolPort()) +
-                               "\n[discovery]\nAddress=" + kPhoneAddress +
-                               "\nPort=" + std::to_string(phone_.Discovery().Port()) + "\n");
-        vexa::IConnectionManager* bridge = korInitialize();
-        ASSERT_NE(bridge, nullptr);
-        int error = -1;
-        session_ = bridge->OpenWifiSession(L"1234", &error);
-        ASSERT_NE(session_, nullptr);
-    }
-    void TearDown() override { korCleanup(); }
-
-    vexa::phonesim::PhoneSimulator phone_{vexa::phonesim::SimulatorOptions{kPhoneAddress, 0}};
-    vexa::TSession* session_ = nullptr;
+    MessageSessionTest() : SimulatedWifiSessionTest(kPhoneAddress, 4) {}
 };
 
 TEST_F(MessageSessionTest, TheSessionsSystemsReachThePhoneAndPushedMessagesJoinThem) {

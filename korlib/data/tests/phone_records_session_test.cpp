@@ -19,38 +19,17 @@
 #include "common/summary_system.h"
 #include "phonesim/modules/summary_section.h"
 #include "phonesim/simulator.h"
-#include "testsupport/temp_folders.h"
+#include "testsupport/simulated_wifi_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using vexa::phonesim::PhoneSimulator;
-using vexa::phonesim::SimulatorOptions;
 
 constexpr const char* kPhoneAddress = "127.0.0.168";
 
-class PhoneRecordsSessionTest : public vexa::test::TempFoldersTest {
+class PhoneRecordsSessionTest : public vexa::test::SimulatedWifiSessionTest {
   protected:
-    void SetUp() override {
-        phone_.Store().UseSamplePhone(3);
-        ASSERT_TRUE(phone_.Start());
-        ASSERT_TRUE(phone_.Discovery().Start(kPhoneAddress, 0));
-        folders_.WriteFile("program/Korlib.ini",
-                           "[bridge]\nProgram=no-such-folder/adb\n[phone]\nChannelPort=" +
-                               std::to_string(phone_.ProtocolPort()) +
-                               "\n[discovery]\nAddress=" + kPhoneAddress +
-                               "\nPort=" + std::to_string(phone_.Discovery().Port()) + "\n");
-        bridge_ = korInitialize();
-        ASSERT_NE(bridge_, nullptr);
-        int error = -1;
-        session_ = bridge_->OpenWifiSession(L"1234", &error);
-        ASSERT_NE(session_, nullptr);
-    }
-    void TearDown() override { korCleanup(); }
-
-    PhoneSimulator phone_{SimulatorOptions{kPhoneAddress, 0}};
-    vexa::IConnectionManager* bridge_ = nullptr;
-    vexa::TSession* session_ = nullptr;
+    PhoneRecordsSessionTest() : SimulatedWifiSessionTest(kPhoneAddress) {}
 };
 
 void CountFrame(const unsigned char* bytes, int, void* user) {
