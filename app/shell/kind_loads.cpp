@@ -1,0 +1,59 @@
+#include "app/shell/kind_loads.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "app/shell/phone_data_state.h"
+#include "common/call_record_system.h"
+#include "common/connection_manager.h"
+#include "common/contact_system.h"
+#include "common/korlib.h"
+#include "common/media_msg_system.h"
+#include "common/session.h"
+#include "common/short_msg_system.h"
+
+namespace {
+
+constexpr int kLoadFailed = 1;
+
+vexa::TSession* CurrentSession() {
+    vexa::IConnectionManager* manager = korGetBridge();
+    return manager ? manager->GetSession() : nullptr;
+}
+
+// Runs `load` on the session's system of one kind under its lock and sets the flag.
+template <class System>
+int LoadLocked(std::mutex& lock, std::atomic<int>& loadedFlag, System* (vexa::TSession::*get)(),
+               int (System::*list)()) {
+    std::lock_guard guard(lock);
+    vexa::TSession* session = CurrentSession();
+    System* system = session ? (session->*get)() : nullptr;
+    if (!system) {
+        return kLoadFailed;
+    }
+    const int result = (system->*list)();
+    loadedFlag = 1;
+    return result;
+}
+
+}  // namespace
+
+int LoadContactsLocked() {
+    return LoadLocked(ThePhoneDataLocks().contacts, ThePhoneDataLoadState().contacts,
+                      &vexa::TSession::GetContactSystem, &vexa::TContactSystem::LoadSimpleAll);
+}
+
+int LoadCallRecordsLocked() {
+    return LoadLocked(ThePhoneDataLocks().callRecords, ThePhoneDataLoadState().callRecords,
+                      &vexa::TSession::GetCallRecordSystem, &vexa::TCallRecordSystem::ListAll);
+}
+
+int LoadShortMsgsLocked() {
+    return LoadLocked(ThePhoneDataLocks().shortMessages, ThePhoneDataLoadState().shortMessages,
+                      &vexa::TSession::GetShortMsgSystem, &vexa::TShortMsgSystem::ListAll);
+}
+
+int LoadMmsLocked() {
+    return LoadLocked(ThePhoneDataLocks().mediaMessages, ThePhoneDataLoadState().mediaMessages,
+                      &vexa::TSession::GetMediaMsgSystem, &vexa::TMediaMsgSystem::ListAll);
+}

@@ -1,0 +1,380 @@
+#include "app/shell/load_data_helper.h"
+
+#include "app/shell/kind_loads.h"
+#include "app/ui/device_operation_guard.h"
+#include "common/call_record_system.h"
+#include "common/connection_manager.h"
+#include "common/contact_system.h"
+#include "common/device_info_system.h"
+#include "common/korlib.h"
+#include "common/media_msg_system.h"
+#include "common/session.h"
+#include "common/short_msg_system.h"
+#include "outside/jotter/jotter.h"
+
+namespace {
+
+vexa::TSession* ConnectedSession() {
+    vexa::IConnectionManager* manager = korGetBridge();
+    vexa::TSession* session = manager ? manager->GetSession() : nullptr;
+    return session && session->IsConnected() ? session : nullptr;
+}
+
+// Whether the phone's service is newer than the first; false when it cannot be asked.
+bool ServiceAboveOne(vexa::TSession* session, bool& above) {
+    vexa::TDeviceInfoSystem* info = session ? session->GetDeviceInfoSystem() : nullptr;
+    int major = 0;
+    int minor = 0;
+    if (!info || !info->GetServiceVersion(&major, &minor)) {
+        return false;
+    }
+    above = major > 1;
+    return true;
+}
+
+bool Loaded(vexa::TContactSystem* system) {
+    return system && system->IsLoaded();
+}
+bool Loaded(vexa::TCallRecordSystem* system) {
+    return system && system->IsLoaded();
+}
+bool Loaded(vexa::TShortMsgSystem* system) {
+    return system && system->IsLoaded();
+}
+bool Loaded(vexa::TMediaMsgSystem* system) {
+    return system && system->IsLoaded();
+}
+
+void ClearContacts(vexa::TContactSystem* contacts) {
+    if (contacts) {
+        contacts->Clear();
+        contacts->ClearGroups();
+    }
+}
+
+}  // namespace
+
+CLoadDataHelper::CLoadDataHelper(PostLoaded postLoaded) : postLoaded_(std::move(postLoaded)) {}
+
+CLoadDataHelper::~CLoadDataHelper() {
+    WaitAll();
+}
+
+bool CLoadDataHelper::IsLoaded(PageType page, bool& known) {
+    known = true;
+    vexa::TSession* session = ConnectedSession();
+    if (!session) {
+        known = false;
+        return false;
+    }
+    switch (page) {
+        case ePageContact: {
+            bool above = false;
+            known = ServiceAboveOne(session, above);
+            return known && Loaded(session->GetContactSystem());
+        }
+        case ePageMessage:
+            return Loaded(session->GetContactSystem()) && Loaded(session->GetShortMsgSystem()) &&
+                   Loaded(session->GetMediaMsgSystem());
+        default:
+            known = false;
+            return false;
+    }
+}
+
+void CLoadDataHelper::ClearLoadedCaches(PageType page) {
+    vexa::TSession* session = ConnectedSession();
+    if (!session) {
+        return;
+    }
+    switch (page) {
+        case ePageContact: {
+            bool above = false;
+            if (ServiceAboveOne(session, above) && above &&
+                Loaded(session->GetCallRecordSystem())) {
+                session->GetCallRecordSystem()->Clear();
+            }
+            if (Loaded(session->GetContactSystem())) {
+                ClearContacts(session->GetContactSystem());
+            }
+            break;
+        }
+        case ePageMessage:
+            if (Loaded(session->GetContactSystem())) {
+                ClearContacts(session->GetContactSystem());
+            }
+            if (Loaded(session->GetShortMsgSystem())) {
+                session->GetShortMsgSystem()->Clear();
+            }
+            if (Loaded(session->GetMediaMsgSystem())) {
+                session->GetMediaMsgSystem()->Clear();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CLoadDataHelper::RequestLoad(PageType page, bool reload) {
+    if (page <= ePageHome || page >= kPageSlots || !ConnectedSession()) {
+        return;
+    }
+    bool known = false;
+    if (IsLoaded(page, known) && !reload) {
+        return;
+    }
+    if (!known && page == ePageContact) {
+        return;  // the service version could not be asked: nothing at all is done
+    }
+    std::unique_lock lock(mutex_);
+    if (cancelRunning_) {
+        if (reload) {
+            lock.unlock();
+            ClearLoadedCaches(page);
+        }
+        return;
+    }
+    if (loaderRunning_[page]) {
+        return;
+    }
+    if (loaders_[page].joinable()) {
+        loaders_[page].join();  // ended: only its handle is left
+    }
+    loaderRunning_[page] = true;
+    loaders_[page] = std::thread([this, page, reload] { RunLoader(page, reload); });
+}
+
+void CLoadDataHelper::RunLoader(PageType page, bool reload) {
+    {
+        DeviceOperationScope operation(__FILE__, __LINE__);
+        if (operation && WaitForCancelOf(page)) {
+            if (ConnectedSession()) {
+                if (page == ePageContact) {
+                    LoadContactsPage(reload);
+                } else if (page == ePageMessage) {
+                    LoadMessagesPage(reload);
+                }
+            }
+        }
+    }
+    std::lock_guard lock(mutex_);
+    loaderRunning_[page] = false;
+    ended_.notify_all();
+}
+
+void CLoadDataHelper::LoadContactsPage(bool reload) {
+    vexa::TSession* session = ConnectedSession();
+    session->GetDeviceInfoSystem();
+    vexa::TCallRecordSystem* calls = session->GetCallRecordSystem();
+    vexa::TContactSystem* contacts = session->GetContactSystem();
+    if (reload) {
+        if (calls) {
+            calls->Clear();
+        }
+        ClearContacts(contacts);
+    }
+    if (!Loaded(calls) || reload) {
+        const int result = LoadCallRecordsLocked();
+        if (result == 2) {
+            postLoaded_(ePageContact, kPageDataCancelled);
+            return;
+        }
+        if (result == 1) {
+            LOG_Error("[CLoadDataHelper]Load Call Record Failed.%s : %d", __FILE__, __LINE__);
+        }
+    }
+    if (Loaded(contacts) && !reload) {
+        postLoaded_(ePageContact, kPageDataLoaded);
+        return;
+    }
+    postLoaded_(ePageContact, PageResultOf(LoadContactsLocked()));
+}
+
+void CLoadDataHelper::LoadMessagesPage(bool reload) {
+    vexa::TSession* session = ConnectedSession();
+    session->GetDeviceInfoSystem();
+    vexa::TContactSystem* contacts = session->GetContactSystem();
+    vexa::TShortMsgSystem* sms = session->GetShortMsgSystem();
+    vexa::TMediaMsgSystem* mms = session->GetMediaMsgSystem();
+    if (reload) {
+        ClearContacts(contacts);
+        if (sms) {
+            sms->Clear();
+        }
+        if (mms) {
+            mms->Clear();
+        }
+    }
+    if (!Loaded(contacts) || reload) {
+        const int result = LoadContactsLocked();
+        if (result == 2) {
+            postLoaded_(ePageMessage, kPageDataCancelled);
+            return;
+        }
+        if (result == 1) {
+            // The message lists then show numbers in place of names.
+            LOG_Error("[CLoadDataHelper]Load Contact Failed , Can not show name in message %s:%d",
+                      __FILE__, __LINE__);
+        }
+    }
+    if (!Loaded(sms) || reload) {
+        if (const int result = LoadShortMsgsLocked(); result != 0) {
+            postLoaded_(ePageMessage, PageResultOf(result));
+            return;
+        }
+    }
+    if (!Loaded(mms) || reload) {
+        if (const int result = LoadMmsLocked(); result != 0) {
+            postLoaded_(ePageMessage, PageResultOf(result));
+            return;
+        }
+    }
+    postLoaded_(ePageMessage, kPageDataLoaded);
+}
+
+void CLoadDataHelper::CancelLoading(PageType page) {
+    if (page <= ePageHome || page >= kPageSlots || !ConnectedSession()) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (cancelRunning_) {
+        return;
+    }
+    if (canceller_.joinable()) {
+        canceller_.join();
+    }
+    cancelRunning_ = true;
+    cancelPage_ = page;
+    canceller_ = std::thread([this, page] { RunCancel(page); });
+}
+
+void CLoadDataHelper::RunCancel(PageType page) {
+    {
+        DeviceOperationScope operation(__FILE__, __LINE__);
+        while (operation && ConnectedSession() && LoaderRunning(page)) {
+            if (!CancelRound(page)) {
+                WaitForLoader(page, std::chrono::milliseconds::max());
+                break;
+            }
+            if (WaitForLoader(page, kCancelRepeat)) {
+                break;
+            }
+        }
+    }
+    std::lock_guard lock(mutex_);
+    cancelRunning_ = false;
+    ended_.notify_all();
+}
+
+bool CLoadDataHelper::CancelRound(PageType page) {
+    vexa::TSession* session = ConnectedSession();
+    if (!session) {
+        return false;
+    }
+    vexa::TContactSystem* contacts = session->GetContactSystem();
+    vexa::TCallRecordSystem* calls = session->GetCallRecordSystem();
+    vexa::TShortMsgSystem* sms = session->GetShortMsgSystem();
+    vexa::TMediaMsgSystem* mms = session->GetMediaMsgSystem();
+    const auto cancelContacts = [contacts] {
+        if (contacts) {
+            contacts->CancelLoadGroups(1);
+            contacts->CancelLoadContacts(1);
+        }
+    };
+    switch (page) {
+        case ePageContact: {
+            bool above = false;
+            if (ServiceAboveOne(session, above) && above) {
+                if (Loaded(calls) && Loaded(contacts)) {
+                    return false;
+                }
+                if (calls) {
+                    calls->CancelRequest();
+                }
+                cancelContacts();
+                return true;
+            }
+            if (Loaded(contacts)) {
+                return false;
+            }
+            cancelContacts();
+            return true;
+        }
+        case ePageMessage:
+            if (!Loaded(contacts)) {
+                cancelContacts();
+                if (sms) {
+                    sms->CancelListAll();
+                }
+                return true;
+            }
+            if (!Loaded(sms)) {
+                if (sms) {
+                    sms->CancelListAll();
+                }
+                if (mms) {
+                    mms->CancelRequest();
+                }
+                return true;
+            }
+            if (!Loaded(mms)) {
+                if (mms) {
+                    mms->CancelRequest();
+                }
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool CLoadDataHelper::LoaderRunning(PageType page) {
+    std::lock_guard lock(mutex_);
+    return loaderRunning_[page];
+}
+
+bool CLoadDataHelper::WaitForLoader(PageType page, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    const auto ended = [this, page] { return !loaderRunning_[page]; };
+    if (limit == std::chrono::milliseconds::max()) {
+        ended_.wait(lock, ended);
+        return true;
+    }
+    return ended_.wait_for(lock, limit, ended);
+}
+
+bool CLoadDataHelper::WaitForCancelOf(PageType page) {
+    std::unique_lock lock(mutex_);
+    if (cancelRunning_ && cancelPage_ == page) {
+        // The user left the page before this loader began; the cancel waits for this loader
+        // to end, so waiting for the cancel here would never end.
+        lock.unlock();
+        postLoaded_(page, kPageDataCancelled);
+        return false;
+    }
+    ended_.wait(lock, [this] { return !cancelRunning_; });
+    return true;
+}
+
+void CLoadDataHelper::WaitForCancel() {
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [this] { return !cancelRunning_; });
+}
+
+void CLoadDataHelper::WaitAll() {
+    std::array<std::thread, kPageSlots + 1> threads;
+    {
+        // Joined outside the lock, which the threads take as they end.
+        std::lock_guard lock(mutex_);
+        threads[0] = std::move(canceller_);
+        for (int page = 0; page < kPageSlots; ++page) {
+            threads[page + 1] = std::move(loaders_[page]);
+        }
+    }
+    for (std::thread& thread : threads) {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+}
