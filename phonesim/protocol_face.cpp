@@ -14,6 +14,7 @@
 #include "common/package_header.h"
 #include "common/phone_modules.h"
 #include "phonesim/socket_io.h"
+#include "platform/base/tcp_socket.h"
 
 namespace vexa::phonesim {
 
@@ -57,10 +58,10 @@ struct ProtocolFace::Connection {
             return false;
         }
         if (!oneByteAtATime) {
-            return WriteAll(socket, bytes.data(), bytes.size());
+            return platform::SendAll(socket, bytes);
         }
         for (const char byte : bytes) {
-            if (!WriteAll(socket, &byte, 1)) {
+            if (!platform::SendAll(socket, std::string_view(&byte, 1))) {
                 return false;
             }
             std::this_thread::sleep_for(kOneByteGap);
@@ -122,7 +123,8 @@ bool ProtocolFace::Start(const std::string& address, std::uint16_t port) {
         return false;
     }
     stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    listener_ = ListenTcp(address, port);
+    std::uint16_t bound = 0;
+    listener_ = platform::ListenTcp(address, port, &bound).Release();
     if (stopFd_ < 0 || listener_ < 0) {
         Stop();
         return false;

@@ -10,27 +10,6 @@
 
 namespace vexa::phonesim {
 
-int ListenTcp(const std::string& address, std::uint16_t port) {
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    if (inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
-        return -1;
-    }
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0 ||
-        listen(fd, SOMAXCONN) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 int BindUdp(const std::string& address, std::uint16_t port) {
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -99,21 +78,6 @@ ReadOutcome ReadExact(int socket, int stopFd, char* data, std::size_t size) {
         done += static_cast<std::size_t>(n);
     }
     return ReadOutcome::kDone;
-}
-
-bool WriteAll(int socket, const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = send(socket, data + done, size - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 void CloseWithReset(int socket) {

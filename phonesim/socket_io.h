@@ -1,5 +1,5 @@
-// Plain TCP helpers of the simulator's faces. Every blocking wait also watches a stop
-// descriptor, so that the simulator can end all its threads at once.
+// The simulator's faces' socket helpers whose blocking waits also watch a stop descriptor,
+// so that the simulator can end all its threads at once (plain ones: platform/base/tcp_socket.h).
 #pragma once
 
 #include <cstddef>
@@ -8,9 +8,6 @@
 
 namespace vexa::phonesim {
 
-// A listening TCP socket on address (dotted IPv4) and port, 0 for any free port; -1 on
-// failure.
-int ListenTcp(const std::string& address, std::uint16_t port);
 std::uint16_t LocalPort(int socket);
 
 // A UDP socket bound to address (dotted IPv4, "0.0.0.0" for every address, which also
@@ -24,9 +21,6 @@ bool WaitReadable(int socket, int stopFd, int timeoutMs = -1);
 enum class ReadOutcome { kDone, kClosed, kStopped };
 // Reads exactly `size` bytes. kClosed when the peer closed or reset the connection first.
 ReadOutcome ReadExact(int socket, int stopFd, char* data, std::size_t size);
-
-// Sends every byte; false when the connection broke.
-bool WriteAll(int socket, const char* data, std::size_t size);
 
 // Closes the socket so that the peer sees a connection reset instead of an orderly end.
 void CloseWithReset(int socket);

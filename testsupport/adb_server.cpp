@@ -1,5 +1,6 @@
 #include "testsupport/adb_server.h"
 
+#include "platform/base/tcp_socket.h"
 #include "platform/base/unique_fd.h"
 
 #include <arpa/inet.h>
@@ -22,20 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kAttempts = 3;  // another program may take the free port first
-
-bool SendAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t sent = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) {
-            continue;
-        }
-        if (sent <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(sent));
-    }
-    return true;
-}
 
 enum class Received { Complete, NothingAtAll, Failed };
 
@@ -124,7 +111,7 @@ std::optional<std::string> AdbHostQuery(int port, const std::string& service,
     }
     char length[5];
     std::snprintf(length, sizeof(length), "%04zx", service.size());
-    if (!SendAll(socket.get(), std::string(length) + service)) {
+    if (!platform::SendAll(socket.get(), std::string(length) + service)) {
         return Fail(failure, "send failed");
     }
     std::string status;

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "phonesim/adb/socket_io.h"
+#include "platform/base/tcp_socket.h"
 
 namespace vexa::phonesim::adb {
 
@@ -21,7 +21,7 @@ bool AdbDevice::Start() {
     if (listener_.valid()) {
         return true;
     }
-    listener_ = ListenTcp(options_.address, options_.port, &port_);
+    listener_ = platform::ListenTcp(options_.address, options_.port, &port_);
     if (!listener_.valid()) {
         return false;
     }

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "phonesim/adb/device_services.h"
-#include "phonesim/adb/socket_io.h"
+#include "platform/base/tcp_socket.h"
 
 namespace vexa::phonesim::adb {
 
@@ -45,7 +45,7 @@ void DeviceConnection::Run() {
 
 bool DeviceConnection::ReadMessage(Message* message) {
     char header[kHeaderSize];
-    if (!ReceiveExact(socket_.get(), header, sizeof(header))) {
+    if (!platform::ReceiveExact(socket_.get(), header, sizeof(header))) {
         return false;
     }
     const std::optional<MessageHeader> decoded = DecodeHeader(header, settings_.maxPayload);
@@ -56,7 +56,7 @@ bool DeviceConnection::ReadMessage(Message* message) {
     message->arg0 = decoded->arg0;
     message->arg1 = decoded->arg1;
     message->data.resize(decoded->dataLength);
-    if (!ReceiveExact(socket_.get(), message->data.data(), message->data.size())) {
+    if (!platform::ReceiveExact(socket_.get(), message->data.data(), message->data.size())) {
         return false;
     }
     // Hosts before the checksum-free version fill the checksum. A CNXN tells the version;
@@ -72,8 +72,8 @@ bool DeviceConnection::SendMessage(Command command, std::uint32_t arg0, std::uin
     const auto header =
         EncodeHeader(command, arg0, arg1, data, version_.load() < kVersionSkipChecksum);
     std::lock_guard lock(sendMutex_);
-    return SendAll(socket_.get(), std::string_view(header.data(), header.size())) &&
-           SendAll(socket_.get(), data);
+    return platform::SendAll(socket_.get(), std::string_view(header.data(), header.size())) &&
+           platform::SendAll(socket_.get(), data);
 }
 
 void DeviceConnection::Handle(Message& message) {

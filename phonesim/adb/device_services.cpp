@@ -5,9 +5,9 @@
 #include <string>
 
 #include "phonesim/adb/shell_commands.h"
-#include "phonesim/adb/socket_io.h"
 #include "phonesim/adb/sync_service.h"
 #include "phonesim/adb/tcp_relay.h"
+#include "platform/base/tcp_socket.h"
 
 namespace vexa::phonesim::adb {
 
@@ -43,7 +43,7 @@ Service TcpService(std::string_view portText, AdbPhone& phone) {
         return {};
     }
     auto connection =
-        std::make_shared<platform::UniqueFd>(ConnectTcp(target->address, target->port));
+        std::make_shared<platform::UniqueFd>(platform::ConnectTcp(target->address, target->port));
     if (!connection->valid()) {
         return {};
     }

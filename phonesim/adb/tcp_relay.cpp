@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "phonesim/adb/socket_io.h"
+#include "platform/base/tcp_socket.h"
 
 namespace vexa::phonesim::adb {
 
@@ -17,7 +17,7 @@ constexpr std::size_t kRelayChunk = 64 * 1024;
 // Host to target, until the host ends the stream or the target stops taking bytes.
 void PumpToTarget(Stream& stream, int target) {
     std::string piece;
-    while (stream.Read(&piece) && SendAll(target, piece)) {
+    while (stream.Read(&piece) && platform::SendAll(target, piece)) {
     }
     // Wakes the other direction, which is waiting for the target.
     shutdown(target, SHUT_RDWR);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "phonesim/socket_io.h"
+#include "platform/base/tcp_socket.h"
 #include "platform/base/unique_fd.h"
 
 namespace vexa::phonesim {
@@ -15,18 +15,6 @@ namespace vexa::phonesim {
 namespace {
 
 constexpr int kAnswerTimeoutSeconds = 10;
-
-bool ReceiveExactly(int socket, char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t got = recv(socket, data, size, 0);
-        if (got <= 0) {
-            return false;
-        }
-        data += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -47,17 +35,17 @@ bool AttachToAdbServer(std::uint16_t serverPort, const std::string& serial, std:
     char length[5];
     std::snprintf(length, sizeof(length), "%04zx", service.size());
     const std::string request = length + service;
-    if (!WriteAll(server.get(), request.data(), request.size())) {
+    if (!platform::SendAll(server.get(), request)) {
         return false;
     }
     char status[4];
     char size[5] = {};
-    if (!ReceiveExactly(server.get(), status, sizeof(status)) ||
-        !ReceiveExactly(server.get(), size, 4)) {
+    if (!platform::ReceiveExact(server.get(), status, sizeof(status)) ||
+        !platform::ReceiveExact(server.get(), size, 4)) {
         return false;
     }
     std::string text(std::strtoul(size, nullptr, 16), '\0');
-    if (!ReceiveExactly(server.get(), text.data(), text.size())) {
+    if (!platform::ReceiveExact(server.get(), text.data(), text.size())) {
         return false;
     }
     if (message) {

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "phonesim/adb/socket_io.h"
+#include "platform/base/tcp_socket.h"
 
 extern char** environ;
 
@@ -217,7 +217,7 @@ void ChildProgram::Kill() {
 
 std::uint16_t FreeLoopbackPort() {
     std::uint16_t port = 0;
-    ListenTcp("127.0.0.1", 0, &port);  // closed again at once
+    platform::ListenTcp("127.0.0.1", 0, &port);  // closed again at once
     return port;
 }
 
@@ -275,7 +275,7 @@ bool PrivateAdbServer::Launch() {
 bool PrivateAdbServer::WaitUntilListening(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline && server_.Running()) {
-        if (ConnectTcp("127.0.0.1", port_).valid()) {
+        if (platform::ConnectTcp("127.0.0.1", port_).valid()) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -10,7 +10,7 @@
 #include "phonesim/adb/byte_order.h"
 #include "phonesim/adb/shell_commands.h"
 #include "phonesim/adb/simulated_phone.h"
-#include "phonesim/adb/socket_io.h"
+#include "platform/base/tcp_socket.h"
 #include "testsupport/temp_folders.h"
 
 namespace vexa::phonesim::adb {
@@ -52,8 +52,8 @@ class DeviceConnectionTest : public vexa::test::TempFoldersTest {
               bool withChecksum = false, std::uint32_t checksumDelta = 0) {
         auto header = EncodeHeader(command, arg0, arg1, data, withChecksum);
         StoreLittleEndian32(&header[16], LoadLittleEndian32(&header[16]) + checksumDelta);
-        ASSERT_TRUE(SendAll(host_.get(), std::string_view(header.data(), header.size())));
-        ASSERT_TRUE(SendAll(host_.get(), data));
+        ASSERT_TRUE(platform::SendAll(host_.get(), std::string_view(header.data(), header.size())));
+        ASSERT_TRUE(platform::SendAll(host_.get(), data));
     }
 
     void Connect(std::uint32_t version = kVersionSkipChecksum,
@@ -69,7 +69,7 @@ class DeviceConnectionTest : public vexa::test::TempFoldersTest {
             return std::nullopt;
         }
         char header[kHeaderSize];
-        if (!ReceiveExact(host_.get(), header, sizeof(header))) {
+        if (!platform::ReceiveExact(host_.get(), header, sizeof(header))) {
             return std::nullopt;
         }
         const auto decoded = DecodeHeader(header, kHostPayload);
@@ -83,7 +83,8 @@ class DeviceConnectionTest : public vexa::test::TempFoldersTest {
         received.message.arg1 = decoded->arg1;
         received.dataCheck = decoded->dataCheck;
         received.message.data.resize(decoded->dataLength);
-        EXPECT_TRUE(ReceiveExact(host_.get(), received.message.data.data(), decoded->dataLength));
+        EXPECT_TRUE(
+            platform::ReceiveExact(host_.get(), received.message.data.data(), decoded->dataLength));
         return received;
     }
 
@@ -200,7 +201,7 @@ TEST_F(DeviceConnectionTest, AMessageLongerThanTheLimitEndsTheConnection) {
     // The header alone tells the length; the device does not wait for the data.
     const auto header =
         EncodeHeader(Command::Write, 1, 1, std::string(kMinPayload + 1, 'x'), false);
-    ASSERT_TRUE(SendAll(host_.get(), std::string_view(header.data(), header.size())));
+    ASSERT_TRUE(platform::SendAll(host_.get(), std::string_view(header.data(), header.size())));
     EXPECT_TRUE(HungUp());
 }
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <thread>
 
-#include "phonesim/adb/socket_io.h"
 #include "phonesim/adb/tests/attached_phone.h"
+#include "platform/base/tcp_socket.h"
 
 namespace vexa::phonesim::adb::test {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 class LoopbackServer {
   public:
     explicit LoopbackServer(std::function<void(int)> handler) : handler_(std::move(handler)) {
-        listener_ = ListenTcp("127.0.0.1", 0, &port_);
+        listener_ = platform::ListenTcp("127.0.0.1", 0, &port_);
         acceptor_ = std::thread([this] {
             for (int fd; (fd = accept(listener_.get(), nullptr, nullptr)) >= 0;) {
                 Connection& connection = connections_.emplace_back();
@@ -51,7 +51,7 @@ class LoopbackServer {
 void Echo(int fd) {
     char buffer[16384];
     for (ssize_t got; (got = recv(fd, buffer, sizeof(buffer), 0)) > 0;) {
-        if (!SendAll(fd, std::string_view(buffer, static_cast<std::size_t>(got)))) {
+        if (!platform::SendAll(fd, std::string_view(buffer, static_cast<std::size_t>(got)))) {
             return;
         }
     }
@@ -59,7 +59,7 @@ void Echo(int fd) {
 
 // A connection with a short receive time-out, so that a missing answer fails the test.
 platform::UniqueFd ConnectWithTimeout(std::uint16_t port) {
-    platform::UniqueFd fd = ConnectTcp("127.0.0.1", port);
+    platform::UniqueFd fd = platform::ConnectTcp("127.0.0.1", port);
     const timeval timeout{3, 0};
     setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     return fd;
@@ -103,12 +103,12 @@ TEST_F(DeviceRelayTest, ForwardedBytesReachThePhonePortAndComeBack) {
 
     platform::UniqueFd a = ConnectWithTimeout(port);
     platform::UniqueFd b = ConnectWithTimeout(port);
-    ASSERT_TRUE(SendAll(a.get(), "from a"));
-    ASSERT_TRUE(SendAll(b.get(), "from b"));
+    ASSERT_TRUE(platform::SendAll(a.get(), "from a"));
+    ASSERT_TRUE(platform::SendAll(b.get(), "from b"));
     std::string answer(6, '\0');
-    ASSERT_TRUE(ReceiveExact(b.get(), answer.data(), answer.size()));
+    ASSERT_TRUE(platform::ReceiveExact(b.get(), answer.data(), answer.size()));
     EXPECT_EQ(answer, "from b");
-    ASSERT_TRUE(ReceiveExact(a.get(), answer.data(), answer.size()));
+    ASSERT_TRUE(platform::ReceiveExact(a.get(), answer.data(), answer.size()));
     EXPECT_EQ(answer, "from a");
 
     // Megabytes both ways at once: the relay keeps one write in flight each way.
@@ -117,9 +117,9 @@ TEST_F(DeviceRelayTest, ForwardedBytesReachThePhonePortAndComeBack) {
     for (char& byte : bulk) {
         byte = static_cast<char>(random() & 0xff);
     }
-    std::thread sender([&] { SendAll(a.get(), bulk); });
+    std::thread sender([&] { platform::SendAll(a.get(), bulk); });
     std::string echoed(bulk.size(), '\0');
-    EXPECT_TRUE(ReceiveExact(a.get(), echoed.data(), echoed.size()));
+    EXPECT_TRUE(platform::ReceiveExact(a.get(), echoed.data(), echoed.size()));
     sender.join();
     EXPECT_TRUE(echoed == bulk);
 }
@@ -139,15 +139,15 @@ TEST_F(DeviceRelayTest, TheBridgeClientsForwardRequestIsAnsweredTwice) {
     EXPECT_EQ(second, "OKAY");
 
     platform::UniqueFd fd = ConnectWithTimeout(localPort_);
-    ASSERT_TRUE(SendAll(fd.get(), "ping"));
+    ASSERT_TRUE(platform::SendAll(fd.get(), "ping"));
     std::string answer(4, '\0');
-    ASSERT_TRUE(ReceiveExact(fd.get(), answer.data(), answer.size()));
+    ASSERT_TRUE(platform::ReceiveExact(fd.get(), answer.data(), answer.size()));
     EXPECT_EQ(answer, "ping");
 }
 
 TEST_F(DeviceRelayTest, TheConnectionEndsWithThePhoneSide) {
     LoopbackServer greeter([](int fd) {
-        SendAll(fd, "bye");
+        platform::SendAll(fd, "bye");
         shutdown(fd, SHUT_RDWR);
     });
     phone_->SetTcpTarget(8961, {"127.0.0.1", greeter.port()});
@@ -170,7 +170,7 @@ TEST_F(DeviceRelayTest, APortWithNothingBehindItClosesTheConnection) {
             phone_->SetTcpTarget(8961, {"127.0.0.1", closedPort});
         }
         platform::UniqueFd fd = ConnectWithTimeout(port);
-        SendAll(fd.get(), "hello");
+        platform::SendAll(fd.get(), "hello");
         errno = 0;
         EXPECT_EQ(ReadToEnd(fd.get()), "");
         EXPECT_NE(errno, EAGAIN) << "closed, not timed out";

@@ -5,11 +5,12 @@
 #include <cstdio>
 
 #include "phonesim/adb/byte_order.h"
-#include "phonesim/adb/socket_io.h"
+#include "platform/base/tcp_socket.h"
 
 namespace vexa::phonesim::adb::test {
 
-HostClient::HostClient(std::uint16_t serverPort) : socket_(ConnectTcp("127.0.0.1", serverPort)) {
+HostClient::HostClient(std::uint16_t serverPort)
+    : socket_(platform::ConnectTcp("127.0.0.1", serverPort)) {
     // A test never waits long for a server that does not answer.
     const timeval timeout{5, 0};
     setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
@@ -37,12 +38,12 @@ bool HostClient::OpenService(const std::string& serial, std::string_view service
 }
 
 bool HostClient::Send(std::string_view bytes) {
-    return SendAll(socket_.get(), bytes);
+    return platform::SendAll(socket_.get(), bytes);
 }
 
 bool HostClient::ReadExact(std::size_t size, std::string* out) {
     out->resize(size);
-    return ReceiveExact(socket_.get(), out->data(), size);
+    return platform::ReceiveExact(socket_.get(), out->data(), size);
 }
 
 std::string HostClient::ReadToEnd() {

@@ -1,4 +1,4 @@
-#include "phonesim/adb/socket_io.h"
+#include "platform/base/tcp_socket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-namespace vexa::phonesim::adb {
+namespace vexa::platform {
 
 namespace {
 
@@ -25,12 +25,12 @@ void DisableNagle(int fd) {
 
 }  // namespace
 
-platform::UniqueFd ListenTcp(const std::string& address, std::uint16_t port, std::uint16_t* boundPort) {
+UniqueFd ListenTcp(const std::string& address, std::uint16_t port, std::uint16_t* boundPort) {
     sockaddr_in addr;
     if (!MakeAddress(address, port, &addr)) {
         return {};
     }
-    platform::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.valid()) {
         return {};
     }
@@ -48,12 +48,12 @@ platform::UniqueFd ListenTcp(const std::string& address, std::uint16_t port, std
     return fd;
 }
 
-platform::UniqueFd ConnectTcp(const std::string& address, std::uint16_t port) {
+UniqueFd ConnectTcp(const std::string& address, std::uint16_t port) {
     sockaddr_in addr;
     if (!MakeAddress(address, port, &addr)) {
         return {};
     }
-    platform::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.valid()) {
         return {};
     }
@@ -97,4 +97,4 @@ bool ReceiveExact(int fd, char* out, std::size_t size) {
     return true;
 }
 
-}  // namespace vexa::phonesim::adb
+}  // namespace vexa::platform

@@ -1,4 +1,4 @@
-// Blocking TCP helpers over IPv4 for the simulated device and its relays.
+// Blocking TCP helpers over IPv4: listen, connect, send every byte, receive an exact count.
 #pragma once
 
 #include <cstddef>
@@ -8,14 +8,14 @@
 
 #include "platform/base/unique_fd.h"
 
-namespace vexa::phonesim::adb {
+namespace vexa::platform {
 
 // A listening socket bound to address:port (port 0: any free port). Invalid on failure;
 // *boundPort receives the port actually bound.
-platform::UniqueFd ListenTcp(const std::string& address, std::uint16_t port, std::uint16_t* boundPort);
+UniqueFd ListenTcp(const std::string& address, std::uint16_t port, std::uint16_t* boundPort);
 
 // A socket connected to address:port, or an invalid one.
-platform::UniqueFd ConnectTcp(const std::string& address, std::uint16_t port);
+UniqueFd ConnectTcp(const std::string& address, std::uint16_t port);
 
 // Sends every byte; false when the peer is gone.
 bool SendAll(int fd, std::string_view bytes);
@@ -23,4 +23,4 @@ bool SendAll(int fd, std::string_view bytes);
 // Receives exactly size bytes; false at end of stream or on error.
 bool ReceiveExact(int fd, char* out, std::size_t size);
 
-}  // namespace vexa::phonesim::adb
+}  // namespace vexa::platform
