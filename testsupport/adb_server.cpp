@@ -1,20 +1,21 @@
 #include "testsupport/adb_server.h"
 
-#include "platform/base/tcp_socket.h"
-#include "platform/base/unique_fd.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 #include <utility>
 
+#include "platform/base/tcp_socket.h"
+#include "platform/base/unique_fd.h"
 #include "testsupport/free_port.h"
 
 namespace vexa::test {
@@ -142,8 +143,7 @@ bool AdbServer::Start(std::uint32_t timeoutMs) {
         error_ = "already running";
         return false;
     }
-    const char* configured = std::getenv("VEXA_ADB");
-    const std::string program = (configured && *configured) ? configured : "adb";
+    const std::string program = Program();
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const auto left =
@@ -167,15 +167,7 @@ bool AdbServer::StartOnce(const std::string& program, std::uint32_t timeoutMs) {
         error_ = "no free port";
         return false;
     }
-    vexa::platform::ProcessOptions options;
-    // The private server looks for no USB, network or emulator phones, so that it sees only
-    // the devices a test attaches (the emulator scan of 5555-5585 would pick up other
-    // tests' simulated phones).
-    options.environment = {PortVariable(),
-                           {"ADB_EMU", "0"},
-                           {"ADB_USB", "0"},
-                           {"ADB_MDNS", "0"},
-                           {"ANDROID_SERIAL", ""}};
+    vexa::platform::ProcessOptions options = ServerEnvironment();
     options.output = vexa::platform::ProcessOptions::Output::Discard;
     if (!process_.Start({program, "-P", std::to_string(port_), "nodaemon", "server"}, options)) {
         error_ = process_.StartError();
@@ -198,6 +190,37 @@ bool AdbServer::StartOnce(const std::string& program, std::uint32_t timeoutMs) {
     return false;
 }
 
+std::string AdbServer::Program() const {
+    const char* configured = std::getenv("VEXA_ADB");
+    return (configured && *configured) ? configured : "adb";
+}
+
+vexa::platform::ProcessOptions AdbServer::ServerEnvironment() const {
+    vexa::platform::ProcessOptions options;
+    // The private server looks for no USB, network or (unless asked) emulator phones, so
+    // that it sees only the devices a test attaches (the emulator scan of 5555-5585 would
+    // pick up other tests' simulated phones).
+    options.environment = {PortVariable(),
+                           {"ADB_EMU", scanEmulatorPorts_ ? "1" : "0"},
+                           {"ADB_USB", "0"},
+                           {"ADB_MDNS", "0"},
+                           {"ANDROID_SERIAL", ""}};
+    return options;
+}
+
+vexa::platform::RunResult AdbServer::RunClient(std::vector<std::string> args,
+                                               std::uint32_t timeoutMs) const {
+    args.insert(args.begin(), {Program(), "-P", std::to_string(port_)});
+    return vexa::platform::RunAndCapture(args, timeoutMs, ServerEnvironment());
+}
+
+bool AdbServer::StartClient(vexa::platform::Process& client, std::vector<std::string> args) const {
+    args.insert(args.begin(), {Program(), "-P", std::to_string(port_)});
+    vexa::platform::ProcessOptions options = ServerEnvironment();
+    options.output = vexa::platform::ProcessOptions::Output::Discard;
+    return client.Start(args, options);
+}
+
 void AdbServer::Stop() {
     if (process_.Pid() > 0 && !process_.HasEnded()) {
         process_.Signal(SIGTERM);
@@ -216,6 +239,41 @@ std::pair<std::string, std::string> AdbServer::PortVariable() const {
 std::optional<std::string> AdbServer::Query(const std::string& service,
                                             std::string* failure) const {
     return AdbHostQuery(port_, service, failure);
+}
+
+std::map<std::string, std::string> AdbDeviceStates(int port) {
+    std::map<std::string, std::string> states;
+    const std::optional<std::string> list = AdbHostQuery(port, "host:devices");
+    std::string_view rest = list ? std::string_view(*list) : std::string_view();
+    while (!rest.empty()) {
+        const std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string_view::npos) {
+            states[std::string(line.substr(0, tab))] = std::string(line.substr(tab + 1));
+        }
+    }
+    return states;
+}
+
+std::string AdbStateOf(int port, const std::string& serial) {
+    const auto states = AdbDeviceStates(port);
+    const auto found = states.find(serial);
+    return found == states.end() ? std::string() : found->second;
+}
+
+bool WaitForAdbState(int port, const std::string& serial, const std::string& state,
+                     std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (AdbStateOf(port, serial) == state) {
+            return true;
+        }
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 }  // namespace vexa::test

@@ -6,10 +6,13 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/base/process.h"
 
@@ -17,7 +20,9 @@ namespace vexa::test {
 
 class AdbServer {
   public:
-    AdbServer() = default;
+    // The server scans the emulator ports (5555, 5557, ...) only when asked: elsewhere it
+    // would attach the simulated phones of tests that run beside it.
+    explicit AdbServer(bool scanEmulatorPorts = false) : scanEmulatorPorts_(scanEmulatorPorts) {}
     ~AdbServer();  // stops the server
     AdbServer(const AdbServer&) = delete;
     AdbServer& operator=(const AdbServer&) = delete;
@@ -43,14 +48,33 @@ class AdbServer {
     std::optional<std::string> Query(const std::string& service,
                                      std::string* failure = nullptr) const;
 
+    // Runs the adb client against this server: "adb -P PORT args...", its output captured.
+    platform::RunResult RunClient(std::vector<std::string> args,
+                                  std::uint32_t timeoutMs = 10000) const;
+    // Starts the adb client against this server beside the test (for commands that wait).
+    bool StartClient(platform::Process& client, std::vector<std::string> args) const;
+
   private:
+    std::string Program() const;
+    platform::ProcessOptions ServerEnvironment() const;
+
     bool StartOnce(const std::string& program, std::uint32_t timeoutMs);
 
+    bool scanEmulatorPorts_ = false;
     vexa::platform::Process process_;
     int port_ = 0;
     bool running_ = false;
     std::string error_;
 };
+
+// The devices the server on the port lists now: serial to state ("device", "offline",
+// "unauthorized"). Empty when it does not answer.
+std::map<std::string, std::string> AdbDeviceStates(int port);
+// Polls the device list of the server on the port until the serial shows in the state.
+bool WaitForAdbState(int port, const std::string& serial, const std::string& state,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// The state the server on the port lists for the serial; empty when it is not listed.
+std::string AdbStateOf(int port, const std::string& serial);
 
 // Sends one host-protocol request to the adb server on 127.0.0.1:port (see AdbServer::Query).
 std::optional<std::string> AdbHostQuery(int port, const std::string& service,

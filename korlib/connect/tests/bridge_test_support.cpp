@@ -15,37 +15,6 @@ namespace korlib_test {
 
 using namespace std::chrono_literals;
 
-std::map<std::string, std::string> DeviceStates(int adbPort) {
-    std::map<std::string, std::string> states;
-    const std::optional<std::string> list = vexa::test::AdbHostQuery(adbPort, "host:devices");
-    std::string_view rest = list ? std::string_view(*list) : std::string_view();
-    while (!rest.empty()) {
-        const std::string_view line = rest.substr(0, rest.find('\n'));
-        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-        const std::size_t tab = line.find('\t');
-        if (tab != std::string_view::npos) {
-            states[std::string(line.substr(0, tab))] = std::string(line.substr(tab + 1));
-        }
-    }
-    return states;
-}
-
-bool WaitForState(int adbPort, const std::string& serial, const std::string& state,
-                  std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const auto states = DeviceStates(adbPort);
-        if (const auto found = states.find(serial);
-            found != states.end() && found->second == state) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
 bool ServerAnswers(int adbPort) {
     return vexa::test::AdbHostQuery(adbPort, "host:version").has_value();
 }
@@ -89,7 +58,7 @@ bool BridgePhone::Attach(int adbPort) {
     const char* state = mode_ == DeviceMode::Online    ? "device"
                         : mode_ == DeviceMode::Offline ? "offline"
                                                        : "unauthorized";
-    return WaitForState(adbPort, serial(), state);
+    return vexa::test::WaitForAdbState(adbPort, serial(), state);
 }
 
 void BridgeTest::SetUp() {

@@ -20,12 +20,6 @@ namespace korlib_test {
 
 using vexa::phonesim::adb::DeviceMode;
 
-// The devices the server on the port lists now: serial to state. Empty when it does not
-// answer.
-std::map<std::string, std::string> DeviceStates(int adbPort);
-// Polls the device list until the serial shows in the state.
-bool WaitForState(int adbPort, const std::string& serial, const std::string& state,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
 // True while a bridge server answers on the port.
 bool ServerAnswers(int adbPort);
 

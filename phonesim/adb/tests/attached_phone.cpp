@@ -2,6 +2,7 @@
 
 namespace vexa::phonesim::adb::test {
 
-PrivateAdbServer* AttachedPhoneTest::server_ = nullptr;
+vexa::test::TempFolders* AttachedPhoneTest::suiteFolders_ = nullptr;
+vexa::test::AdbServer* AttachedPhoneTest::server_ = nullptr;
 
 }  // namespace vexa::phonesim::adb::test

@@ -9,22 +9,30 @@
 
 #include "phonesim/adb/adb_device.h"
 #include "phonesim/adb/simulated_phone.h"
-#include "phonesim/adb/tests/adb_tool.h"
 #include "phonesim/adb/tests/host_client.h"
+#include "platform/base/process.h"
+#include "testsupport/adb_server.h"
 #include "testsupport/temp_folders.h"
 
 namespace vexa::phonesim::adb::test {
 
 class AttachedPhoneTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { server_ = new PrivateAdbServer; }
+    // One server for the suite, with a home of its own for its key pair.
+    static void SetUpTestSuite() {
+        suiteFolders_ = new vexa::test::TempFolders;
+        server_ = new vexa::test::AdbServer;
+        server_->Start();
+    }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
+        delete suiteFolders_;
+        suiteFolders_ = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_TRUE(server_->started()) << server_->Log();
+        ASSERT_TRUE(server_->IsRunning()) << server_->Error();
         phoneRoot_ = folders_.root() + "/phone";
         std::filesystem::create_directories(phoneRoot_);
         phone_ = std::make_unique<SimulatedPhone>(phoneRoot_);
@@ -44,14 +52,14 @@ class AttachedPhoneTest : public ::testing::Test {
         if (!StartPhone(options)) {
             return false;
         }
-        const ProgramResult connect = server_->Adb({"connect", serial()});
-        return connect.out.find("connected to") != std::string::npos &&
-               server_->WaitForState(serial(), "device");
+        const platform::RunResult connect = server_->RunClient({"connect", serial()});
+        return connect.output.find("connected to") != std::string::npos &&
+               vexa::test::WaitForAdbState(server_->Port(), serial(), "device");
     }
 
     void Detach() {
         if (device_) {
-            server_->Adb({"disconnect", serial()});
+            server_->RunClient({"disconnect", serial()});
             device_->Stop();
             device_.reset();
         }
@@ -59,17 +67,18 @@ class AttachedPhoneTest : public ::testing::Test {
 
     std::string serial() const { return device_->serial(); }
     // "adb -P PORT -s SERIAL args...".
-    ProgramResult AdbOnPhone(std::vector<std::string> args) {
+    platform::RunResult AdbOnPhone(std::vector<std::string> args) {
         args.insert(args.begin(), {"-s", serial()});
-        return server_->Adb(std::move(args));
+        return server_->RunClient(std::move(args));
     }
     // The output of a shell service opened as the suite's bridge client opens it.
     std::string Shell(const std::string& command) {
-        return ShellOutput(server_->port(), serial(), command);
+        return ShellOutput(static_cast<std::uint16_t>(server_->Port()), serial(), command);
     }
     std::string PhoneFile(const std::string& phonePath) const { return phoneRoot_ + phonePath; }
 
-    static PrivateAdbServer* server_;
+    static vexa::test::TempFolders* suiteFolders_;
+    static vexa::test::AdbServer* server_;
     vexa::test::TempFolders folders_;
     std::string phoneRoot_;
     std::unique_ptr<SimulatedPhone> phone_;

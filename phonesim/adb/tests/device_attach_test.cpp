@@ -10,16 +10,16 @@ using DeviceAttachTest = AttachedPhoneTest;
 
 TEST_F(DeviceAttachTest, ServerListsThePhoneWithTheModelOfItsProperties) {
     phone_->SetProperty("ro.product.model", "Z9");
-    ASSERT_TRUE(AttachPhone()) << server_->Log();
-    const ProgramResult list = server_->Adb({"devices", "-l"});
-    EXPECT_NE(list.out.find(serial() + " "), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find("product:z1 model:Z9 device:z1"), std::string::npos) << list.out;
+    ASSERT_TRUE(AttachPhone()) << server_->Error();
+    const platform::RunResult list = server_->RunClient({"devices", "-l"});
+    EXPECT_NE(list.output.find(serial() + " "), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("product:z1 model:Z9 device:z1"), std::string::npos) << list.output;
 }
 
 TEST_F(DeviceAttachTest, AdbShellGetpropPrintsTheValue) {
     ASSERT_TRUE(AttachPhone());
-    const ProgramResult result = AdbOnPhone({"shell", "getprop", "ro.product.brand"});
-    EXPECT_EQ(result.out, "vexa\r\n") << result.err;
+    const platform::RunResult result = AdbOnPhone({"shell", "getprop", "ro.product.brand"});
+    EXPECT_EQ(result.output, "vexa\r\n") << result.errorOutput;
 }
 
 TEST_F(DeviceAttachTest, OfflinePhoneNeverAnswersTheHandshake) {
@@ -28,12 +28,14 @@ TEST_F(DeviceAttachTest, OfflinePhoneNeverAnswersTheHandshake) {
     ASSERT_TRUE(StartPhone(options));
     // "adb connect" would wait seconds for the answer: it runs beside the test and is
     // stopped once the server lists the phone.
-    ChildProgram connect;
-    ASSERT_TRUE(server_->StartAdb(connect, {"connect", serial()}));
-    EXPECT_TRUE(server_->WaitForState(serial(), "offline")) << server_->StateOf(serial());
+    platform::Process connect;
+    ASSERT_TRUE(server_->StartClient(connect, {"connect", serial()}));
+    EXPECT_TRUE(vexa::test::WaitForAdbState(server_->Port(), serial(), "offline"))
+        << vexa::test::AdbStateOf(server_->Port(), serial());
     connect.Kill();
+    connect.Wait();
 
-    HostClient client(server_->port());
+    HostClient client(server_->Port());
     EXPECT_FALSE(client.Request("host:transport:" + serial()));
     EXPECT_NE(client.failure().find("offline"), std::string::npos) << client.failure();
 }
@@ -42,11 +44,12 @@ TEST_F(DeviceAttachTest, UnauthorizedPhoneNeverAcceptsTheHostsKey) {
     AdbDeviceOptions options;
     options.mode = DeviceMode::Unauthorized;
     ASSERT_TRUE(StartPhone(options));
-    const ProgramResult connect = server_->Adb({"connect", serial()});
-    EXPECT_NE(connect.out.find("failed to authenticate"), std::string::npos) << connect.out;
-    EXPECT_TRUE(server_->WaitForState(serial(), "unauthorized")) << server_->StateOf(serial());
+    const platform::RunResult connect = server_->RunClient({"connect", serial()});
+    EXPECT_NE(connect.output.find("failed to authenticate"), std::string::npos) << connect.output;
+    EXPECT_TRUE(vexa::test::WaitForAdbState(server_->Port(), serial(), "unauthorized"))
+        << vexa::test::AdbStateOf(server_->Port(), serial());
 
-    HostClient client(server_->port());
+    HostClient client(server_->Port());
     EXPECT_FALSE(client.Request("host:transport:" + serial()));
     EXPECT_NE(client.failure().find("unauthorized"), std::string::npos) << client.failure();
 }
@@ -55,14 +58,16 @@ TEST_F(DeviceAttachTest, AStoppedPhoneGoesOfflineAndComesBack) {
     ASSERT_TRUE(AttachPhone());
     const std::uint16_t port = device_->port();
     device_->Stop();
-    EXPECT_TRUE(server_->WaitForState(serial(), "offline")) << server_->StateOf(serial());
+    EXPECT_TRUE(vexa::test::WaitForAdbState(server_->Port(), serial(), "offline"))
+        << vexa::test::AdbStateOf(server_->Port(), serial());
 
     // The server attaches the phone again when it listens on the same port.
     AdbDeviceOptions options;
     options.port = port;
     ASSERT_TRUE(StartPhone(options));
-    server_->Adb({"connect", serial()});
-    EXPECT_TRUE(server_->WaitForState(serial(), "device")) << server_->StateOf(serial());
+    server_->RunClient({"connect", serial()});
+    EXPECT_TRUE(vexa::test::WaitForAdbState(server_->Port(), serial(), "device"))
+        << vexa::test::AdbStateOf(server_->Port(), serial());
     EXPECT_EQ(Shell("getprop ro.product.brand"), "vexa\r\n");
 }
 

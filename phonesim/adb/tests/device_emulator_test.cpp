@@ -9,8 +9,9 @@
 
 #include "phonesim/adb/adb_device.h"
 #include "phonesim/adb/simulated_phone.h"
-#include "phonesim/adb/tests/adb_tool.h"
 #include "phonesim/adb/tests/host_client.h"
+#include "platform/base/process.h"
+#include "testsupport/adb_server.h"
 #include "testsupport/temp_folders.h"
 
 namespace vexa::phonesim::adb::test {
@@ -41,10 +42,12 @@ void FindThePhoneOnTheEmulatorPort() {
     AdbDevice device(phone, options);
     ASSERT_TRUE(device.Start());
 
-    PrivateAdbServer server(/*scanEmulatorPorts=*/true);
-    ASSERT_TRUE(server.started()) << server.Log();
-    EXPECT_TRUE(server.WaitForState("emulator-5554", "device")) << server.Log();
-    EXPECT_EQ(ShellOutput(server.port(), "emulator-5554", "getprop ro.product.brand"), "vexa\r\n");
+    vexa::test::AdbServer server(/*scanEmulatorPorts=*/true);
+    ASSERT_TRUE(server.Start()) << server.Error();
+    EXPECT_TRUE(vexa::test::WaitForAdbState(server.Port(), "emulator-5554", "device"));
+    EXPECT_EQ(ShellOutput(static_cast<std::uint16_t>(server.Port()), "emulator-5554",
+                          "getprop ro.product.brand"),
+              "vexa\r\n");
 }
 
 TEST(DeviceEmulatorTest, ServerFindsThePhoneOnTheEmulatorPort) {
@@ -54,14 +57,16 @@ TEST(DeviceEmulatorTest, ServerFindsThePhoneOnTheEmulatorPort) {
     }
     // Port 5555 and the server's scan stay private to a network namespace, so that no
     // other test's server attaches this phone and this server no other test's phone.
-    if (RunProgram({"unshare", "-rn", "true"}, {}, std::chrono::seconds(5)).exitCode != 0) {
+    if (!platform::RunAndCapture({"unshare", "-rn", "true"}, 5000).Succeeded()) {
         GTEST_SKIP() << "network namespaces are not allowed here";
     }
-    const ProgramResult inside =
-        RunProgram({"unshare", "-rn", std::filesystem::read_symlink("/proc/self/exe").string(),
-                    "--gtest_filter=DeviceEmulatorTest.*"},
-                   {std::string(kInsideVariable) + "=1"}, std::chrono::seconds(30));
-    EXPECT_EQ(inside.exitCode, 0) << inside.out << inside.err;
+    platform::ProcessOptions options;
+    options.environment = {{kInsideVariable, "1"}};
+    const platform::RunResult inside = platform::RunAndCapture(
+        {"unshare", "-rn", std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_filter=DeviceEmulatorTest.*"},
+        30000, options);
+    EXPECT_TRUE(inside.Succeeded()) << inside.output << inside.errorOutput;
 }
 
 }  // namespace

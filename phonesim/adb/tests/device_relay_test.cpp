@@ -9,6 +9,7 @@
 
 #include "phonesim/adb/tests/attached_phone.h"
 #include "platform/base/tcp_socket.h"
+#include "testsupport/free_port.h"
 
 namespace vexa::phonesim::adb::test {
 namespace {
@@ -78,17 +79,17 @@ class DeviceRelayTest : public AttachedPhoneTest {
   protected:
     void TearDown() override {
         if (localPort_ != 0) {
-            server_->Adb({"forward", "--remove", "tcp:" + std::to_string(localPort_)});
+            server_->RunClient({"forward", "--remove", "tcp:" + std::to_string(localPort_)});
         }
         AttachedPhoneTest::TearDown();
     }
 
     // "adb forward tcp:LOCAL tcp:8961"; returns the local port.
     std::uint16_t Forward() {
-        localPort_ = FreeLoopbackPort();
-        const ProgramResult forward =
+        localPort_ = static_cast<std::uint16_t>(vexa::test::FreeTcpPort());
+        const platform::RunResult forward =
             AdbOnPhone({"forward", "tcp:" + std::to_string(localPort_), "tcp:8961"});
-        EXPECT_EQ(forward.exitCode, 0) << forward.err;
+        EXPECT_EQ(forward.exitCode, 0) << forward.errorOutput;
         return localPort_;
     }
 
@@ -128,10 +129,10 @@ TEST_F(DeviceRelayTest, TheBridgeClientsForwardRequestIsAnsweredTwice) {
     LoopbackServer echo(Echo);
     phone_->SetTcpTarget(8961, {"127.0.0.1", echo.port()});
     ASSERT_TRUE(AttachPhone());
-    localPort_ = FreeLoopbackPort();
+    localPort_ = static_cast<std::uint16_t>(vexa::test::FreeTcpPort());
     const std::string local = "tcp:" + std::to_string(localPort_);
 
-    HostClient client(server_->port());
+    HostClient client(server_->Port());
     ASSERT_TRUE(client.Request("host-serial:" + serial() + ":forward:" + local + ";tcp:8961"))
         << client.failure();
     std::string second;

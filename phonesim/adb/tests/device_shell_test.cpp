@@ -25,7 +25,7 @@ TEST_F(DeviceShellTest, PropertiesComeBackForTheRequestsOfTheBridgeClient) {
         EXPECT_EQ(Shell(command), output) << command;
     }
     // The adb command line reaches the same service.
-    EXPECT_EQ(AdbOnPhone({"shell", "getprop", "ro.hardware"}).out, "qcom\r\n");
+    EXPECT_EQ(AdbOnPhone({"shell", "getprop", "ro.hardware"}).output, "qcom\r\n");
 }
 
 TEST_F(DeviceShellTest, BroadcastsSwitchTheCompanionServer) {
@@ -77,15 +77,15 @@ TEST_F(DeviceShellTest, AdbInstallAndUninstallOfTheCommandLineWork) {
     ASSERT_TRUE(AttachPhone());
     const std::string local = folders_.WriteFile("notes.apk", "apk");
 
-    const ProgramResult install = AdbOnPhone({"install", local});
-    EXPECT_EQ(install.exitCode, 0) << install.err;
-    EXPECT_NE(install.out.find("Success"), std::string::npos) << install.out;
+    const platform::RunResult install = AdbOnPhone({"install", local});
+    EXPECT_EQ(install.exitCode, 0) << install.errorOutput;
+    EXPECT_NE(install.output.find("Success"), std::string::npos) << install.output;
     EXPECT_EQ(phone_->InstalledPackages(), std::set<std::string>{"com.example.notes"});
     // The copy it pushed is removed again ("rm -f" with a quoted path).
     EXPECT_FALSE(fs::exists(PhoneFile("/data/local/tmp/notes.apk")));
 
-    const ProgramResult uninstall = AdbOnPhone({"uninstall", "com.example.notes"});
-    EXPECT_NE(uninstall.out.find("Success"), std::string::npos) << uninstall.out;
+    const platform::RunResult uninstall = AdbOnPhone({"uninstall", "com.example.notes"});
+    EXPECT_NE(uninstall.output.find("Success"), std::string::npos) << uninstall.output;
     EXPECT_TRUE(phone_->InstalledPackages().empty());
 }
 
@@ -95,13 +95,15 @@ TEST_F(DeviceShellTest, QuotedPathReachesRmAsOneWord) {
     folders_.WriteFile("phone/sdcard/keep", "x");
 
     // As the suite removes a phone file: the path quoted as one argument of "adb shell".
-    const ProgramResult rm = AdbOnPhone({"shell", "rm", "'/sdcard/my photo;1.jpg'"});
-    EXPECT_EQ(rm.out, "");
+    const platform::RunResult rm = AdbOnPhone({"shell", "rm", "'/sdcard/my photo;1.jpg'"});
+    EXPECT_EQ(rm.output, "");
     EXPECT_FALSE(fs::exists(PhoneFile("/sdcard/my photo;1.jpg")));
 
     // Unquoted, the same text is not split into two commands on the phone.
-    const ProgramResult unquoted = AdbOnPhone({"shell", "rm", "/sdcard/x;rm", "/sdcard/keep"});
-    EXPECT_NE(unquoted.out.find("unsupported shell syntax"), std::string::npos) << unquoted.out;
+    const platform::RunResult unquoted =
+        AdbOnPhone({"shell", "rm", "/sdcard/x;rm", "/sdcard/keep"});
+    EXPECT_NE(unquoted.output.find("unsupported shell syntax"), std::string::npos)
+        << unquoted.output;
     EXPECT_TRUE(fs::exists(PhoneFile("/sdcard/keep")));
 }
 
@@ -109,7 +111,7 @@ TEST_F(DeviceShellTest, ServicesThePhoneDoesNotOfferAreRefused) {
     ASSERT_TRUE(AttachPhone());
     for (const char* service :
          {"reboot:", "framebuffer:", "tcp:8961", "tcp:notaport", "tcp:0", "shell,v2,raw:getprop"}) {
-        HostClient client(server_->port());
+        HostClient client(server_->Port());
         ASSERT_TRUE(client.Request("host:transport:" + serial()));
         EXPECT_FALSE(client.Request(service)) << service;
     }

@@ -44,7 +44,7 @@ class DeviceSyncTest : public AttachedPhoneTest {
   protected:
     // A sync session opened as the suite's bridge client opens it.
     std::unique_ptr<HostClient> OpenSync() {
-        auto client = std::make_unique<HostClient>(server_->port());
+        auto client = std::make_unique<HostClient>(server_->Port());
         EXPECT_TRUE(client->OpenService(serial(), "sync:")) << client->failure();
         return client;
     }
@@ -64,8 +64,8 @@ TEST_P(PushPullTest, FilesComeBackByteForByte) {
         const std::string local = folders_.WriteFile("up/" + name, content);
         const std::string phonePath = "/sdcard/new folder/sub/" + name;
 
-        const ProgramResult push = AdbOnPhone({"push", local, phonePath});
-        ASSERT_EQ(push.exitCode, 0) << push.err;
+        const platform::RunResult push = AdbOnPhone({"push", local, phonePath});
+        ASSERT_EQ(push.exitCode, 0) << push.errorOutput;
         EXPECT_EQ(Read(PhoneFile(phonePath)), content);
         struct stat localStatus, phoneStatus;
         ASSERT_EQ(stat(local.c_str(), &localStatus), 0);
@@ -73,8 +73,8 @@ TEST_P(PushPullTest, FilesComeBackByteForByte) {
         EXPECT_EQ(phoneStatus.st_mtime, localStatus.st_mtime) << "the time sent with DONE";
 
         const std::string back = folders_.root() + "/down-" + name;
-        const ProgramResult pull = AdbOnPhone({"pull", phonePath, back});
-        ASSERT_EQ(pull.exitCode, 0) << pull.err;
+        const platform::RunResult pull = AdbOnPhone({"pull", phonePath, back});
+        ASSERT_EQ(pull.exitCode, 0) << pull.errorOutput;
         EXPECT_EQ(Read(back), content);
     }
 }
@@ -90,12 +90,12 @@ TEST_F(DeviceSyncTest, NothingOutsideThePhoneTreeIsReachable) {
     const std::string local = folders_.WriteFile("up.txt", "phone data");
 
     for (const char* path : {"/../outside/secret", "/sdcard/out/secret", "/sdcard/secret"}) {
-        const ProgramResult pull = AdbOnPhone({"pull", path, folders_.root() + "/got"});
+        const platform::RunResult pull = AdbOnPhone({"pull", path, folders_.root() + "/got"});
         EXPECT_NE(pull.exitCode, 0) << path;
-        EXPECT_FALSE(fs::exists(folders_.root() + "/got")) << path << pull.out;
+        EXPECT_FALSE(fs::exists(folders_.root() + "/got")) << path << pull.output;
     }
     for (const char* path : {"/../outside/new", "/sdcard/out/new", "/sdcard/../../outside/new"}) {
-        const ProgramResult push = AdbOnPhone({"push", local, path});
+        const platform::RunResult push = AdbOnPhone({"push", local, path});
         EXPECT_NE(push.exitCode, 0) << path;
     }
     EXPECT_EQ(Read(folders_.root() + "/outside/secret"), "host data");
@@ -105,9 +105,11 @@ TEST_F(DeviceSyncTest, NothingOutsideThePhoneTreeIsReachable) {
 
 TEST_F(DeviceSyncTest, PullOfAMissingFileFails) {
     ASSERT_TRUE(AttachPhone());
-    const ProgramResult pull = AdbOnPhone({"pull", "/sdcard/none.jpg", folders_.root() + "/got"});
+    const platform::RunResult pull =
+        AdbOnPhone({"pull", "/sdcard/none.jpg", folders_.root() + "/got"});
     EXPECT_NE(pull.exitCode, 0);
-    EXPECT_NE((pull.out + pull.err).find("does not exist"), std::string::npos) << pull.err;
+    EXPECT_NE((pull.output + pull.errorOutput).find("does not exist"), std::string::npos)
+        << pull.errorOutput;
 }
 
 TEST_F(DeviceSyncTest, RecordsOfTheBridgeClient) {
