@@ -125,6 +125,23 @@ void SimulatedDevice::Stop() {
     StopCompanionServer();
 }
 
+std::string SimulatedDevice::AddToAppList(const ApkInfo& info, const adb::InstallRequest& request,
+                                          off_t fileSize) {
+    PhoneApp app = AppOfPackageFile(info, request, fileSize);
+    // The companion installed from the start is in the phone's own list only.
+    const bool knownToPhone = phone_.InstalledPackages().count(app.package) != 0;
+    const auto lock = companion_.Store().Lock();
+    AppSection& apps = companion_.Store().Section<AppSection>();
+    if ((knownToPhone || apps.Find(app.package)) && !request.replace) {
+        return "INSTALL_FAILED_ALREADY_EXISTS";
+    }
+    if (app.package == apsis::kCompanionPackage) {
+        companion_.Store().device.companionVersion = app.versionName;
+    }
+    apps.Install(std::move(app));
+    return {};
+}
+
 adb::InstallOutcome SimulatedDevice::Inspect(const adb::InstallRequest& request) {
     InstallRecord record;
     record.phonePath = request.phonePath;
@@ -138,22 +155,9 @@ adb::InstallOutcome SimulatedDevice::Inspect(const adb::InstallRequest& request)
         record.packageName = text::WideToUtf8(info->GetPackageName());
         record.versionName = text::WideToUtf8(info->GetVersionName());
         outcome.packageName = record.packageName;
+        outcome.failure = AddToAppList(*info, request, status.st_size);
     } else {
         outcome.failure = "INSTALL_FAILED_INVALID_APK";
-    }
-    if (info) {
-        // The companion installed from the start is in the phone's own list only.
-        const bool knownToPhone = phone_.InstalledPackages().count(record.packageName) != 0;
-        const auto lock = companion_.Store().Lock();
-        AppSection& apps = companion_.Store().Section<AppSection>();
-        if ((knownToPhone || apps.Find(record.packageName)) && !request.replace) {
-            outcome.failure = "INSTALL_FAILED_ALREADY_EXISTS";
-        } else {
-            apps.Install(AppOfPackageFile(*info, request, status.st_size));
-            if (record.packageName == apsis::kCompanionPackage) {
-                companion_.Store().device.companionVersion = record.versionName;
-            }
-        }
     }
     libApsis_FreeInfo(info);
     std::lock_guard lock(mutex_);
