@@ -33,7 +33,6 @@ using vexa::text::Utf8ToWide;
 
 constexpr std::uint8_t kList = 1;
 constexpr std::uint8_t kInstall = 2;
-constexpr std::uint8_t kMove = 5;
 constexpr std::uint8_t kPath = 34;
 
 // Stands for a Wi-Fi session whose file system uploads with the test's function.
