@@ -28,6 +28,11 @@ void SimulatedPhone::SetPackageInspector(PackageInspector inspector) {
     inspector_ = std::move(inspector);
 }
 
+void SimulatedPhone::SetPackageRemover(PackageRemover remover) {
+    std::lock_guard lock(mutex_);
+    remover_ = std::move(remover);
+}
+
 void SimulatedPhone::SetTcpTarget(std::uint16_t phonePort, Endpoint target) {
     std::lock_guard lock(mutex_);
     tcpTargets_[phonePort] = std::move(target);
@@ -84,8 +89,17 @@ InstallOutcome SimulatedPhone::InstallPackage(const InstallRequest& request) {
 }
 
 bool SimulatedPhone::UninstallPackage(const std::string& packageName) {
-    std::lock_guard lock(mutex_);
-    return packages_.erase(packageName) != 0;
+    PackageRemover remover;
+    bool removed = false;
+    {
+        std::lock_guard lock(mutex_);
+        remover = remover_;
+        removed = packages_.erase(packageName) != 0;
+    }
+    if (remover && remover(packageName)) {
+        removed = true;
+    }
+    return removed;
 }
 
 std::optional<Endpoint> SimulatedPhone::TcpTarget(std::uint16_t phonePort) const {

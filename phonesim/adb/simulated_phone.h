@@ -17,6 +17,8 @@ using BroadcastReceiver = std::function<void(const BroadcastIntent&)>;
 // Looks into a package file on its way in; the default accepts every file and does not
 // know the package's name.
 using PackageInspector = std::function<InstallOutcome(const InstallRequest&)>;
+// Removes a package from a package list of the owner's; true when it was there.
+using PackageRemover = std::function<bool(const std::string& packageName)>;
 
 class SimulatedPhone final : public AdbPhone {
   public:
@@ -29,6 +31,9 @@ class SimulatedPhone final : public AdbPhone {
     void SetProperty(const std::string& name, const std::string& value);
     void SetBroadcastReceiver(BroadcastReceiver receiver);
     void SetPackageInspector(PackageInspector inspector);
+    // "pm uninstall" also removes the package from the remover's list, and succeeds when
+    // either list held it.
+    void SetPackageRemover(PackageRemover remover);
     void SetTcpTarget(std::uint16_t phonePort, Endpoint target);
     void RemoveTcpTarget(std::uint16_t phonePort);
     void AddInstalledPackage(const std::string& packageName);
@@ -47,6 +52,7 @@ class SimulatedPhone final : public AdbPhone {
     std::map<std::string, std::string> properties_;
     BroadcastReceiver receiver_;
     PackageInspector inspector_;
+    PackageRemover remover_;
     std::set<std::string> packages_;
     std::map<std::uint16_t, Endpoint> tcpTargets_;
 };

@@ -2,9 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "outside/apsis/apsis.h"
 #include "phonesim/adb/companion_switch.h"
 #include "phonesim/device/adb_attach.h"
+#include "phonesim/modules/app_module.h"
+#include "phonesim/modules/app_section.h"
 #include "platform/base/text_convert.h"
 
 namespace vexa::phonesim {
@@ -13,6 +17,33 @@ namespace {
 
 // The companion app's port on the phone.
 constexpr std::uint16_t kCompanionPhonePort = 8961;
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The app list's entry of a package file that the APK reader could read.
+PhoneApp AppOfPackageFile(const ApkInfo& info, const adb::InstallRequest& request, off_t size) {
+    PhoneApp app;
+    app.name = text::WideToUtf8(info.GetApplicationName());
+    if (info.GetIconData() && info.GetIconSize() > 0) {
+        app.icon.assign(reinterpret_cast<const char*>(info.GetIconData()), info.GetIconSize());
+    }
+    app.package = text::WideToUtf8(info.GetPackageName());
+    app.versionName = text::WideToUtf8(info.GetVersionName());
+    app.versionCode = info.GetVersionCode();
+    app.type = PhoneApp::kUser;
+    app.installedAt = NowMs();
+    app.size = static_cast<std::int32_t>(size);
+    for (int i = 0; i < info.GetPermissionCount(); ++i) {
+        app.permissions += (i == 0 ? "" : ";") + text::WideToUtf8(info.GetPermissionName(i));
+    }
+    app.storage = request.onSdCard ? PhoneApp::kSdCard : PhoneApp::kPhoneMemory;
+    app.path = UserAppPath(app.package, app.storage);
+    return app;
+}
 
 }  // namespace
 
@@ -29,6 +60,20 @@ SimulatedDevice::SimulatedDevice(SimulatedDeviceOptions options)
         [this](const adb::BroadcastIntent& intent) { OnBroadcast(intent); });
     phone_.SetPackageInspector(
         [this](const adb::InstallRequest& request) { return Inspect(request); });
+    phone_.SetPackageRemover([this](const std::string& package) {
+        const auto lock = companion_.Store().Lock();
+        return companion_.Store().Section<AppSection>().Uninstall(package);
+    });
+    // The companion installs a package file on the phone as "pm install -r" does.
+    RegisterAppInstaller(companion_.Handlers(), [this](const std::string& phonePath) {
+        adb::InstallRequest request;
+        request.phonePath = phonePath;
+        request.replace = true;
+        if (phone_.Files().HostPathOfFile(phonePath, &request.hostPath) != 0) {
+            return std::string("INSTALL_FAILED_INVALID_URI");
+        }
+        return phone_.InstallPackage(request).failure;
+    });
 }
 
 SimulatedDevice::~SimulatedDevice() {
@@ -80,6 +125,23 @@ void SimulatedDevice::Stop() {
     StopCompanionServer();
 }
 
+std::string SimulatedDevice::AddToAppList(const ApkInfo& info, const adb::InstallRequest& request,
+                                          off_t fileSize) {
+    PhoneApp app = AppOfPackageFile(info, request, fileSize);
+    // The companion installed from the start is in the phone's own list only.
+    const bool knownToPhone = phone_.InstalledPackages().count(app.package) != 0;
+    const auto lock = companion_.Store().Lock();
+    AppSection& apps = companion_.Store().Section<AppSection>();
+    if ((knownToPhone || apps.Find(app.package)) && !request.replace) {
+        return "INSTALL_FAILED_ALREADY_EXISTS";
+    }
+    if (app.package == apsis::kCompanionPackage) {
+        companion_.Store().device.companionVersion = app.versionName;
+    }
+    apps.Install(std::move(app));
+    return {};
+}
+
 adb::InstallOutcome SimulatedDevice::Inspect(const adb::InstallRequest& request) {
     InstallRecord record;
     record.phonePath = request.phonePath;
@@ -93,14 +155,11 @@ adb::InstallOutcome SimulatedDevice::Inspect(const adb::InstallRequest& request)
         record.packageName = text::WideToUtf8(info->GetPackageName());
         record.versionName = text::WideToUtf8(info->GetVersionName());
         outcome.packageName = record.packageName;
+        outcome.failure = AddToAppList(*info, request, status.st_size);
     } else {
         outcome.failure = "INSTALL_FAILED_INVALID_APK";
     }
     libApsis_FreeInfo(info);
-    if (record.packageName == apsis::kCompanionPackage) {
-        const auto lock = companion_.Store().Lock();
-        companion_.Store().device.companionVersion = record.versionName;
-    }
     std::lock_guard lock(mutex_);
     installs_.push_back(std::move(record));
     return outcome;

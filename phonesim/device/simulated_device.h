@@ -5,8 +5,12 @@
 //   - "am broadcast" of the start intent starts the companion's server and points the
 //     phone's TCP port 8961 at it; the stop intent stops it.
 //   - "pm install" reads the package file with libApsis: a file it cannot read is refused
-//     as an invalid APK; installing the companion package makes its version name the one
-//     the companion reports.
+//     as an invalid APK; one it can read joins the companion's app list (module 2) with
+//     its label, version, icon, permissions and size, and installing the companion
+//     package makes its version name the one the companion reports. "pm uninstall" takes
+//     a package off that list too; the phone's own (system) packages stay.
+//   - The companion's install request (module 2) installs a package file on the phone as
+//     "pm install -r" does.
 //   - The companion can also be started directly, for a phone reached over Wi-Fi.
 #pragma once
 
@@ -24,6 +28,8 @@
 #include "phonesim/adb/adb_device.h"
 #include "phonesim/adb/simulated_phone.h"
 #include "phonesim/simulator.h"
+
+class ApkInfo;
 
 namespace vexa::phonesim {
 
@@ -76,6 +82,10 @@ class SimulatedDevice {
   private:
     void OnBroadcast(const adb::BroadcastIntent& intent);
     adb::InstallOutcome Inspect(const adb::InstallRequest& request);
+    // Puts a package file the reader could read into the app list; the package manager's
+    // failure code, or "" when it went in.
+    std::string AddToAppList(const ApkInfo& info, const adb::InstallRequest& request,
+                             off_t fileSize);
 
     PhoneSimulator companion_;
     adb::SimulatedPhone phone_;

@@ -1,6 +1,7 @@
 #include "phonesim/modules/built_in_modules.h"
 
 #include "phonesim/modules/agent_module.h"
+#include "phonesim/modules/app_module.h"
 #include "phonesim/modules/bookmark_module.h"
 #include "phonesim/modules/calendar_module.h"
 #include "phonesim/modules/call_log_module.h"
@@ -21,6 +22,7 @@ void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterPingModule(handlers);
     RegisterSystemModule(handlers);
     RegisterAgentModule(handlers);
+    RegisterAppModule(handlers);
     RegisterContactsModule(handlers);
     RegisterGroupsModule(handlers);
     RegisterSmsModule(handlers);

@@ -1,6 +1,6 @@
-// The store sections of the call log, calendar, bookmarks, alarm clocks, settings and
-// summary: the sample phone saves to a file and loads back the same, and a saved value
-// that is not the section's own is refused.
+// The store sections of the call log, calendar, bookmarks, alarm clocks, settings,
+// summary and installed packages: the sample phone saves to a file and loads back the same, and a
+// saved value that is not the section's own is refused.
 #include <gtest/gtest.h>
 
 #include <json/value.h>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "phonesim/json_fields.h"
+#include "phonesim/modules/app_section.h"
 #include "phonesim/modules/bookmark_section.h"
 #include "phonesim/modules/calendar_section.h"
 #include "phonesim/modules/call_log_section.h"
@@ -51,6 +52,7 @@ TEST(PhoneDataSectionsTest, SamplePhoneSurvivesTheFile) {
     ExpectSampleSurvivesTheFile<ClockSection>(path);
     ExpectSampleSurvivesTheFile<SettingSection>(path);
     ExpectSampleSurvivesTheFile<SummarySection>(path);
+    ExpectSampleSurvivesTheFile<AppSection>(path);
 }
 
 TEST(PhoneDataSectionsTest, SectionsRefuseValuesNotTheirOwn) {
@@ -77,6 +79,13 @@ TEST(PhoneDataSectionsTest, SectionsRefuseValuesNotTheirOwn) {
     EXPECT_FALSE(settings.Load(Json::Value(Json::objectValue)));
     SummarySection summary;
     EXPECT_FALSE(summary.Load(Json::Value(Json::arrayValue)));
+    AppSection apps;
+    apps.FillSample(1);
+    Json::Value badIcon;
+    apps.Save(badIcon);
+    badIcon["apps"][0]["icon"] = "not base64!";
+    EXPECT_FALSE(apps.Load(badIcon));
+    EXPECT_EQ(apps.apps.size(), 9u);  // a refused value changes nothing
 }
 
 TEST(PhoneDataSectionsTest, BytesTravelAsBase64) {
