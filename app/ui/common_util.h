@@ -54,8 +54,9 @@ class CCommonUtil {
     static std::wstring QueryIeProxyServer();
     // The proxy the program's own requests use, from the stored internet settings.
     static vexa::app::ProxySettings GetProxySettings();
-    // Fetches the revision list into localPath. The list is replaced only by a complete
-    // answer with status 200; otherwise the old list stays as it was.
+    // Fetches the revision list into localPath from the download server and referer of the
+    // settings file. The list is replaced only by a complete answer with status 200;
+    // otherwise the old list stays as it was.
     static bool DownloadVersionRevise(const std::wstring& localPath);
     static bool DownloadVersionRevise(const std::wstring& localPath,
                                       const vexa::app::DownloadServer& server);
