@@ -36,6 +36,10 @@ QLM_API int QLM_GetVexaWebUrl(wchar_t* buffer, int size);
 QLM_API int QLM_GetUserGuideUrl(wchar_t* buffer, int size);
 QLM_API int QLM_GetFeedbackUrl(wchar_t* buffer, int size);
 QLM_API int QLM_GetBugReportUrl(wchar_t* buffer, int size);
+// The download server of the firmware revision list (scheme and host, no trailing "/") and
+// the page named as the referer of that download.
+QLM_API int QLM_GetDownloadServerUrl(wchar_t* buffer, int size);
+QLM_API int QLM_GetDownloadRefererUrl(wchar_t* buffer, int size);
 QLM_API int QLM_GetAutoUpdate(int* out);
 QLM_API int QLM_SetAutoUpdate(int value);
 QLM_API int QLM_GetNewVersionMark(int* out);

@@ -57,6 +57,18 @@ int QLM_GetBugReportUrl(wchar_t* buffer, int size) {
     return Guarded([&] { return GetText(Settings(), {L"config", L"BugReport"}, buffer, size); });
 }
 
+int QLM_GetDownloadServerUrl(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"config", L"DownloadServer"}, buffer, size);
+    });
+}
+
+int QLM_GetDownloadRefererUrl(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"config", L"DownloadReferer"}, buffer, size);
+    });
+}
+
 int QLM_GetAutoUpdate(int* out) {
     return Guarded([&] { return GetFlag(Settings(), {L"config", L"AutoUpdate"}, out); });
 }

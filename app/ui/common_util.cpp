@@ -129,6 +129,19 @@ bool FetchInto(const std::string& address, const std::string& referer, FILE* fil
     return result == CURLE_OK && status == 200;
 }
 
+// A text setting of the download server; empty when it cannot be read.
+std::string DownloadSetting(int (*get)(wchar_t*, int)) {
+    wchar_t buffer[1024] = L"";
+    return get(buffer, static_cast<int>(std::size(buffer))) ? WideToUtf8(buffer) : std::string();
+}
+
+vexa::app::DownloadServer ConfiguredDownloadServer() {
+    std::string base = DownloadSetting(QLM_GetDownloadServerUrl);
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return {base, DownloadSetting(QLM_GetDownloadRefererUrl)};
+}
+
 }  // namespace
 
 std::wstring CCommonUtil::GetFileTitle(const std::wstring& path) {
@@ -251,8 +264,12 @@ vexa::app::ProxySettings CCommonUtil::GetProxySettings() {
 }
 
 bool CCommonUtil::DownloadVersionRevise(const std::wstring& localPath) {
-    return DownloadVersionRevise(localPath,
-                                 {"https://download.mobivane.com", "https://www.mobivane.com/"});
+    const vexa::app::DownloadServer server = ConfiguredDownloadServer();
+    if (server.baseAddress.empty()) {
+        LOG_Error("[CCommonUtil] no download server is set.%s:%d", __FILE__, __LINE__);
+        return false;
+    }
+    return DownloadVersionRevise(localPath, server);
 }
 
 bool CCommonUtil::DownloadVersionRevise(const std::wstring& localPath,

@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "app/ui/element_update.h"
+
+class CWnd;
+
 namespace vexa::app {
 
 // The proxy of one HTTP request. Account and password are kept apart so that either may
@@ -49,13 +53,27 @@ class CCommonUtil {
     static std::wstring FormatSize(std::uint64_t bytes);
     static std::wstring FormatPercent(double fraction);
 
+    // Windows and the desktop.
+    // Sends the window a mouse move at the pointer's present place in its client area, with
+    // no buttons, so that a skinned window recomputes what lies under the pointer.
+    static void RepostMouseMove(CWnd* window);
+    // The program of the user's default web browser: the handler of "http" addresses in the
+    // desktop's default applications (mimeapps.list), else the system's x-www-browser;
+    // empty when there is none.
+    static std::wstring GetDefaultBrowserPath();
+    // A record for a worker to post to its dialog (see element_update.h); the flag is 0.
+    static vexa::app::ElementUpdate MakeElementUpdate(IPlugin* element, int operation,
+                                                      std::int32_t argument,
+                                                      const std::wstring& text);
+
     // Network.
     // The system proxy server for HTTP ("http_proxy", else "HTTP_PROXY"); empty when none.
     static std::wstring QueryIeProxyServer();
     // The proxy the program's own requests use, from the stored internet settings.
     static vexa::app::ProxySettings GetProxySettings();
-    // Fetches the revision list into localPath. The list is replaced only by a complete
-    // answer with status 200; otherwise the old list stays as it was.
+    // Fetches the revision list into localPath from the download server and referer of the
+    // settings file. The list is replaced only by a complete answer with status 200;
+    // otherwise the old list stays as it was.
     static bool DownloadVersionRevise(const std::wstring& localPath);
     static bool DownloadVersionRevise(const std::wstring& localPath,
                                       const vexa::app::DownloadServer& server);

@@ -1,8 +1,10 @@
 #include "app/ui/skin_requirements.h"
 
+#include "app/ui/about_dlg.h"
 #include "app/ui/animate_dialog.h"
 #include "app/ui/animate_wnd.h"
 #include "app/ui/combo_popup_list.h"
+#include "app/ui/file_replace_wnd.h"
 #include "app/ui/message_box.h"
 #include "app/ui/multi_select_popup_list.h"
 #include "app/ui/multi_selection_dlg.h"
@@ -59,6 +61,12 @@ const SkinNeeds& SkinRequirements() {
                 {remind_popup_skin::kLayout,
                  {L"text_line_1", L"text_line_15", remind_popup_skin::kMeasure}},
                 {tool_tip_skin::kLayout, {tool_tip_skin::kText}},
+                {file_replace_skin::kLayout,
+                 {file_replace_skin::kYes, file_replace_skin::kNo, file_replace_skin::kCancel,
+                  file_replace_skin::kTips, file_replace_skin::kContent,
+                  file_replace_skin::kApplyToAll, file_replace_skin::kClose}},
+                {about_skin::kLayout,
+                 {about_skin::kVersion, about_skin::kCopyright, about_skin::kClose}},
             },
         .fonts = {L"font_default"},
         .files = {L"dialog_shadow.png", L"spinner.png", L"spinner_bkg.png", L"busy_1.svg",

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "settings/QLM.h"
@@ -35,12 +36,19 @@ class DefaultSettings : public SettingsTest {
 TEST_F(DefaultSettings, HoldsEveryKeyThatNoFunctionWrites) {
     using TextGetter = int (*)(wchar_t*, int);
     const std::pair<const char*, TextGetter> texts[] = {
-        {"UpdateUrl", QLM_GetUpdateUrl},    {"VexaWebsite", QLM_GetVexaWebUrl},
-        {"UserGuide", QLM_GetUserGuideUrl}, {"Feedback", QLM_GetFeedbackUrl},
-        {"BugReport", QLM_GetBugReportUrl}, {"MPL default", QLM_GetMPLDefault},
-        {"QPL default", QLM_GetQPLDefault}, {"APL default", QLM_GetAPLDefault},
-        {"VSM Platform0", QLM_GetMtkVSM},   {"VSM Platform1", QLM_GetQtlVSM},
+        {"UpdateUrl", QLM_GetUpdateUrl},
+        {"VexaWebsite", QLM_GetVexaWebUrl},
+        {"UserGuide", QLM_GetUserGuideUrl},
+        {"Feedback", QLM_GetFeedbackUrl},
+        {"BugReport", QLM_GetBugReportUrl},
+        {"MPL default", QLM_GetMPLDefault},
+        {"QPL default", QLM_GetQPLDefault},
+        {"APL default", QLM_GetAPLDefault},
+        {"VSM Platform0", QLM_GetMtkVSM},
+        {"VSM Platform1", QLM_GetQtlVSM},
         {"VSM Platform2", QLM_GetArdVSM},
+        {"DownloadServer", QLM_GetDownloadServerUrl},
+        {"DownloadReferer", QLM_GetDownloadRefererUrl},
     };
     for (const auto& [name, get] : texts) {
         wchar_t buffer[260] = L"";
@@ -75,10 +83,13 @@ TEST_F(DefaultSettings, HoldsEveryKeyThatNoFunctionWrites) {
 TEST_F(DefaultSettings, AddressesNameOnlyPlaceholderHosts) {
     const std::string text = vexa::test::TempFolders::ReadFile(SourceFile());
     const std::regex address(R"(\w+://([^/:?\s]+))");
+    // The revision-list download keeps the hosts the program has always used.
+    const std::set<std::string> downloadHosts = {"download.mobivane.com", "www.mobivane.com"};
     int addresses = 0;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), address);
          it != std::sregex_iterator(); ++it, ++addresses) {
-        EXPECT_TRUE((*it)[1].str().ends_with(".invalid")) << (*it)[0];
+        const std::string host = (*it)[1].str();
+        EXPECT_TRUE(host.ends_with(".invalid") || downloadHosts.contains(host)) << (*it)[0];
     }
     EXPECT_GE(addresses, 15);
 }

@@ -27,6 +27,8 @@ const TextBinding kTexts[] = {
     {L"config", L"UserGuide", QLM_GetUserGuideUrl, nullptr},
     {L"config", L"Feedback", QLM_GetFeedbackUrl, nullptr},
     {L"config", L"BugReport", QLM_GetBugReportUrl, nullptr},
+    {L"config", L"DownloadServer", QLM_GetDownloadServerUrl, nullptr},
+    {L"config", L"DownloadReferer", QLM_GetDownloadRefererUrl, nullptr},
     {L"MPL", L"default", QLM_GetMPLDefault, nullptr},
     {L"QPL", L"default", QLM_GetQPLDefault, nullptr},
     {L"APL", L"default", QLM_GetAPLDefault, nullptr},

@@ -245,6 +245,24 @@ TEST_F(CommonUtilDownload, AsksForTheListWithItsHeaders) {
     EXPECT_NE(request.find("Referer: http://home/\r\n"), std::string::npos) << request;
 }
 
+TEST_F(CommonUtilDownload, TakesServerAndRefererFromTheSettingsFile) {
+    folders_.WriteFile("PhoneVersionRevise.txt", "v1\n");
+    EXPECT_FALSE(CCommonUtil::DownloadVersionRevise(Utf8ToWide(List())));  // no server set
+    EXPECT_EQ(vexa::test::TempFolders::ReadFile(List()), "v1\n");
+
+    vexa::test::OneShotHttpServer server(kServerAddress,
+                                         vexa::test::OneShotHttpServer::Reply(200, "v2\n"));
+    folders_.WriteFile("program/Mobivane.ini", "[config]\nDownloadServer=" + server.BaseAddress() +
+                                                   "/\nDownloadReferer=http://maker.invalid/\n");
+    ASSERT_TRUE(CCommonUtil::DownloadVersionRevise(Utf8ToWide(List())));
+    EXPECT_EQ(vexa::test::TempFolders::ReadFile(List()), "v2\n");
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const std::string request = server.Requests().front();
+    EXPECT_EQ(request.rfind("GET /d/files/mobivane/PhoneZunari/PhoneVersionRevise.txt ", 0), 0u)
+        << request;
+    EXPECT_NE(request.find("Referer: http://maker.invalid/\r\n"), std::string::npos) << request;
+}
+
 TEST_F(CommonUtilDownload, GoesThroughTheSystemProxyOnlyWhenTheSettingsSaySo) {
     vexa::test::OneShotHttpServer proxy(kServerAddress,
                                         vexa::test::OneShotHttpServer::Reply(200, "v"));
