@@ -1,6 +1,7 @@
 #include "phonesim/modules/built_in_modules.h"
 
 #include "phonesim/modules/agent_module.h"
+#include "phonesim/modules/backup_module.h"
 #include "phonesim/modules/bookmark_module.h"
 #include "phonesim/modules/calendar_module.h"
 #include "phonesim/modules/call_log_module.h"
@@ -20,6 +21,7 @@ namespace vexa::phonesim {
 void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterPingModule(handlers);
     RegisterSystemModule(handlers);
+    RegisterBackupModule(handlers);
     RegisterAgentModule(handlers);
     RegisterContactsModule(handlers);
     RegisterGroupsModule(handlers);
