@@ -23,6 +23,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,6 +63,7 @@ class PhoneStore {
             Prepare(*made, T::kName);
             slot = std::move(made);
             names_[std::type_index(typeid(T))] = T::kName;
+            makers_[std::type_index(typeid(T))] = [] { return std::make_unique<T>(); };
         }
         return static_cast<T&>(*slot);
     }
@@ -74,12 +76,22 @@ class PhoneStore {
     // Takes the lock.
     bool LoadFromFile(const std::string& path);
 
+    // The whole store as one document, as SaveToFile writes it. Takes the lock.
+    Json::Value Snapshot();
+    // Makes the store what a document of Snapshot holds, all or nothing: each section made
+    // so far is made anew from its member (or, without one, as on first use), and sections
+    // made later take theirs. False, with the store unchanged, when the document is not an
+    // object or a section refuses its member. Takes the lock.
+    bool Replace(const Json::Value& document);
+
   private:
     void Prepare(StoreSection& section, const char* name);
+    Json::Value DocumentLocked() const;
 
     std::mutex mutex_;
     std::map<std::type_index, std::unique_ptr<StoreSection>> sections_;
     std::map<std::type_index, std::string> names_;
+    std::map<std::type_index, std::function<std::unique_ptr<StoreSection>()>> makers_;
     Json::Value loaded_{Json::objectValue};
     bool sample_ = false;
     std::uint32_t sampleSeed_ = 1;

@@ -38,7 +38,6 @@ struct CBackupSocket::State {
     std::uint16_t port = 0;
     std::unique_ptr<EventSocket> connection;
     TransferEnd end;
-    std::mutex closing;  // Stop may come from two threads at once
 
     BackupDataCallback callback = nullptr;
     void* user = nullptr;
@@ -92,11 +91,12 @@ int CBackupSocket::WaitDone(int idleMs) {
     return result;
 }
 
+// Shuts the connection down without joining its reader, which may be the caller; the
+// reader ends and is joined on release.
 void CBackupSocket::Stop() {
     state_->end.Finish(kBulkStopped);
-    std::lock_guard lock(state_->closing);
     if (state_->connection) {
-        state_->connection->Close();
+        state_->connection->Shutdown();
     }
 }
 
@@ -271,10 +271,14 @@ int CRestoreSocket::GetReply(PackageHeader* header, CPackageStream* reply, int i
     return result;
 }
 
-// The sender checks the flag between pieces; the connection closes on release.
+// The sender checks the flag between pieces, and the shutdown ends a send that waits for
+// room; the connection closes on release.
 void CRestoreSocket::Stop() {
     state_->stopped = true;
     state_->end.Finish(kBulkStopped);
+    if (state_->connection) {
+        state_->connection->Shutdown();
+    }
 }
 
 void CRestoreSocket::OnStop() {

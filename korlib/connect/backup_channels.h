@@ -9,17 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "common/backup_data_callback.h"
 #include "common/korlib_callbacks.h"
 #include "common/package_header.h"
 #include "korlib/connect/event_socket.h"
 #include "korlib/connect/file_channels.h"
 
 class CPackageStream;
-
-// A piece of the backup stream: its length, the whole backup's length, the bytes, an empty
-// text and the user value. Called on the channel's reader thread; the result is ignored.
-using BackupDataCallback = void (*)(std::int64_t pieceLength, std::int64_t total, const void* data,
-                                    const wchar_t* text, void* user);
 
 inline constexpr std::uint8_t kBackupOperation = 17;
 inline constexpr std::uint8_t kRestoreOperation = 19;
@@ -40,7 +36,8 @@ class CBackupSocket final : public ISocketEventHandler {
     // Waits for the end of the stream: a BulkStatus, kBulkTimedOut when the phone sent
     // nothing for idleMs.
     int WaitDone(int idleMs);
-    // Ends the backup from another thread: WaitDone returns kBulkStopped.
+    // Ends the backup from any thread, the data callback's included: WaitDone returns
+    // kBulkStopped and no further piece is handed on once a running callback returns.
     void Stop();
 
   private:
@@ -68,7 +65,8 @@ class CRestoreSocket final : public ISocketEventHandler {
     // Waits for the phone's reply (quiet time idleMs): a BulkStatus; on kBulkComplete copies
     // the header and appends the reply's body to *reply, positioned at its start.
     int GetReply(PackageHeader* header, CPackageStream* reply, int idleMs);
-    // Ends the restore from another thread.
+    // Ends the restore from any thread: a send waiting for the phone gives up, and GetReply
+    // returns kBulkStopped.
     void Stop();
 
   private:

@@ -95,6 +95,12 @@ void EventSocket::Close() {
     }
 }
 
+void EventSocket::Shutdown() {
+    if (socket_ >= 0) {
+        shutdown(socket_, SHUT_RDWR);
+    }
+}
+
 bool EventSocket::PeerHasClosed() const {
     char probe;
     const ssize_t n = recv(socket_, &probe, 1, MSG_PEEK | MSG_DONTWAIT);

@@ -38,6 +38,9 @@ class EventSocket {
     // Stops and joins the reader (the handler gets OnStop unless the peer closed first)
     // and closes the socket. Safe to call from any thread but the reader's, and twice.
     void Close();
+    // Ends the connection's traffic at once without closing the socket: a send waiting for
+    // room fails, and the reader reports the end. Safe from any thread, the reader's too.
+    void Shutdown();
 
     // Sends the head bytes and then the body bytes (either may be empty) with as few calls
     // as the socket allows. False when a call sent nothing or failed.

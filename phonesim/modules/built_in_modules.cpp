@@ -2,6 +2,7 @@
 
 #include "phonesim/modules/agent_module.h"
 #include "phonesim/modules/app_module.h"
+#include "phonesim/modules/backup_module.h"
 #include "phonesim/modules/bookmark_module.h"
 #include "phonesim/modules/calendar_module.h"
 #include "phonesim/modules/call_log_module.h"
@@ -21,6 +22,7 @@ namespace vexa::phonesim {
 void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterPingModule(handlers);
     RegisterSystemModule(handlers);
+    RegisterBackupModule(handlers);
     RegisterAgentModule(handlers);
     RegisterAppModule(handlers);
     RegisterContactsModule(handlers);

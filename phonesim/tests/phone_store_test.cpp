@@ -82,5 +82,30 @@ TEST(PhoneStore, RefusesFilesThatAreNotAStore) {
     EXPECT_EQ(store.Section<CountSection>().count, 2);
 }
 
+TEST(PhoneStore, ReplaceTakesAWholeSnapshotOrNothing) {
+    PhoneStore store;
+    store.UseSamplePhone(2);
+    store.Section<NotesSection>().notes = {"kept"};
+    store.Section<CountSection>().count = 3;
+    const Json::Value snapshot = store.Snapshot();
+
+    store.Section<NotesSection>().notes.clear();
+    store.Section<CountSection>().count = 4;
+    Json::Value refused = snapshot;
+    refused["count"] = "four";  // the count section refuses it, after the notes took theirs
+    EXPECT_FALSE(store.Replace(refused));
+    EXPECT_FALSE(store.Replace(Json::Value(Json::arrayValue)));
+    EXPECT_TRUE(store.Section<NotesSection>().notes.empty());
+    EXPECT_EQ(store.Section<CountSection>().count, 4);
+
+    ASSERT_TRUE(store.Replace(snapshot));
+    EXPECT_EQ(store.Snapshot(), snapshot);
+    // A section the snapshot does not hold starts again as on first use.
+    Json::Value withoutNotes = snapshot;
+    withoutNotes.removeMember("notes");
+    ASSERT_TRUE(store.Replace(withoutNotes));
+    EXPECT_EQ(store.Section<NotesSection>().notes, std::vector<std::string>(2, "sample"));
+}
+
 }  // namespace
 }  // namespace vexa::phonesim

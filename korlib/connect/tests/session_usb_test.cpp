@@ -18,12 +18,14 @@
 
 #include "common/device_info_system.h"
 #include "common/korlib.h"
+#include "common/other_system.h"
 #include "korlib/connect/session_impl.h"
 #include "korlib/connect/tests/bridge_test_support.h"
 #include "korlib/connect/tests/session_test_support.h"
 #include "outside/apsis/tools/companion_apk.h"
 #include "outside/apsis/tools/test_apk.h"
 #include "phonesim/device/simulated_device.h"
+#include "phonesim/modules/call_log_section.h"
 #include "platform/base/text_convert.h"
 #include "platform/base/unique_fd.h"
 #include "testsupport/free_port.h"
@@ -222,6 +224,44 @@ TEST_F(UsbSessionTest, EndToEndFromTheListingToTheClose) {
     EXPECT_EQ(messages.Destroyed(), 1);
 }
 
+void SaveBackupPiece(std::int64_t length, std::int64_t, const void* data, const wchar_t*,
+                     void* user) {
+    static_cast<std::string*>(user)->append(static_cast<const char*>(data),
+                                            static_cast<std::size_t>(length));
+}
+
+TEST_F(UsbSessionTest, ThePhonesOwnBackupGoesThroughTheForwardAndComesBack) {
+    vexa::IConnectionManager* bridge = korInitialize();
+    ASSERT_NE(bridge, nullptr);
+    SimulatedDevice& device = AddDevice(vexa::apsis::kCompanionVersionName);
+    vexa::phonesim::PhoneStore& store = device.Companion().Store();
+    store.UseSamplePhone(2);
+    {
+        auto lock = store.Lock();
+        store.Section<vexa::phonesim::CallLogSection>();
+    }
+    vexa::DeviceRecord records[vexa::kMaxDeviceRecords];
+    int count = 0;
+    ASSERT_TRUE(bridge->GetDeviceList(records, &count));
+    ASSERT_EQ(count, 1);
+    int error = -1;
+    vexa::TSession* session = bridge->OpenSession(records[0].serial, &error);
+    ASSERT_NE(session, nullptr);
+    vexa::TOtherSystem* other = session->GetOtherSystem();
+    ASSERT_NE(other, nullptr);
+
+    const Json::Value before = store.Snapshot();
+    std::string backup;
+    ASSERT_TRUE(other->Backup(0, 0, &SaveBackupPiece, &backup));
+    const std::string path = folders_.WriteFile("backups/phone.bkp", backup);
+    {
+        auto lock = store.Lock();
+        store.Section<vexa::phonesim::CallLogSection>().calls.clear();
+    }
+    ASSERT_TRUE(other->Restore(vexa::text::Utf8ToWide(path).c_str(), nullptr, nullptr));
+    EXPECT_EQ(store.Snapshot(), before);
+}
+
 TEST_F(UsbSessionTest, ACurrentCompanionDifferingOnlyInCaseIsKept) {
     vexa::apsis::TestApk apk;
     apk.packageName = vexa::apsis::kCompanionPackage;
@@ -282,8 +322,12 @@ TEST_F(UsbSessionTest, AFailedPushIsRetriedOnTheSdCard) {
     SimulatedDevice& device = AddDevice("1.0.0");
     // Nothing can be created below a file: the push to the phone's memory fails.
     folders_.WriteFile("phone/data/local/tmp", "not a folder");
+    vexa::DeviceRecord records[vexa::kMaxDeviceRecords];
+    int count = 0;
+    ASSERT_TRUE(bridge->GetDeviceList(records, &count));
+    ASSERT_EQ(count, 1);
     int error = -1;
-    vexa::TSession* session = bridge->OpenSession(Serial().c_str(), &error);
+    vexa::TSession* session = bridge->OpenSession(records[0].serial, &error);
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(error, 20);  // the first attempt's code is handed on
     EXPECT_STREQ(session->GetTempApkPath(), L"/mnt/sdcard/tmp/vexaasst_temp.apk");
