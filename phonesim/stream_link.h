@@ -19,6 +19,9 @@ class StreamLink {
     virtual std::size_t ReadSome(char* data, std::size_t size, int waitMs) = 0;
     // Sends every byte; false when the connection broke.
     virtual bool Write(std::string_view bytes) = 0;
+    // True once a read found the connection over: the PC closed or reset it, or the
+    // simulator is stopping. A wait of ReadSome that merely ran out does not end it.
+    virtual bool Ended() const = 0;
 };
 
 }  // namespace vexa::phonesim

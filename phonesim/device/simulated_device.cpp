@@ -17,7 +17,8 @@ constexpr std::uint16_t kCompanionPhonePort = 8961;
 }  // namespace
 
 SimulatedDevice::SimulatedDevice(SimulatedDeviceOptions options)
-    : companion_(SimulatorOptions{options.companionAddress, options.companionPort}),
+    : companion_(
+          SimulatorOptions{options.companionAddress, options.companionPort, options.fileRoot}),
       phone_(options.fileRoot),
       bridge_(phone_, options.bridge) {
     if (options.companionVersion) {
