@@ -18,13 +18,15 @@ namespace {
 constexpr int kReceiveTimeoutMs = 5000;
 constexpr int kSocketBufferSize = 0x8000;
 
-void SetSocketOptions(int fd) {
+void SetSocketOptions(int fd, SocketBuffers buffers) {
     const timeval receiveTimeout{kReceiveTimeoutMs / 1000, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof(receiveTimeout));
     const linger resetOnClose{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof(resetOnClose));
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kSocketBufferSize, sizeof(kSocketBufferSize));
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketBufferSize, sizeof(kSocketBufferSize));
+    if (buffers == SocketBuffers::kPhoneChannel) {
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kSocketBufferSize, sizeof(kSocketBufferSize));
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketBufferSize, sizeof(kSocketBufferSize));
+    }
 }
 
 }  // namespace
@@ -33,7 +35,7 @@ EventSocket::~EventSocket() {
     Close();
 }
 
-bool EventSocket::Connect(const std::string& address, std::uint16_t port) {
+bool EventSocket::Connect(const std::string& address, std::uint16_t port, SocketBuffers buffers) {
     if (socket_ >= 0) {
         return false;
     }
@@ -59,7 +61,7 @@ bool EventSocket::Connect(const std::string& address, std::uint16_t port) {
         close(fd);
         return false;
     }
-    SetSocketOptions(fd);
+    SetSocketOptions(fd, buffers);
     socket_ = fd;
     return true;
 }
