@@ -15,6 +15,7 @@
 #include "common/package_header.h"
 #include "common/phone_modules.h"
 #include "phonesim/socket_io.h"
+#include "platform/base/send_file.h"
 
 namespace vexa::phonesim {
 
@@ -109,6 +110,9 @@ class ProtocolFace::ConnectionLink final : public StreamLink {
         return 0;
     }
     bool Write(std::string_view bytes) override { return connection_.Write(bytes); }
+    bool WriteFromFile(int fd, std::uint64_t size) override {
+        return platform::SendFileToSocket(connection_.Socket(), fd, size);
+    }
     bool Ended() const override { return ended_; }
 
   private:

@@ -1,6 +1,7 @@
 #include "korlib/connect/backup_channels.h"
 
-#include <fstream>
+#include <unistd.h>
+
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -178,20 +179,19 @@ bool CRestoreSocket::SendRestoreFile(const std::filesystem::path& localPath) {
     if (!IsConnected()) {
         return false;
     }
-    std::ifstream file(localPath, std::ios::binary);
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(localPath, error);
-    if (!file || error || size < kBackupFileLead) {
+    const FileToSend file(localPath);
+    if (!file.valid() || file.size < kBackupFileLead ||
+        lseek(file.fd, kBackupFileLead, SEEK_SET) < 0) {
         LOG_Error("[CRestoreSocket] cannot read the backup file.%s:%d", __FILE__, __LINE__);
         return false;
     }
-    file.seekg(kBackupFileLead);
     CPackageStream head;
-    WritePackageHeader(head, PackageHeader{module_system, kRestoreOperation,
-                                           size + kPackageHeaderSize, kPackageStatusRequest, 1});
+    WritePackageHeader(
+        head, PackageHeader{module_system, kRestoreOperation, file.size + kPackageHeaderSize,
+                            kPackageStatusRequest, 1});
     head.WriteInt32(0);
     return Send(head.GetBuffer(), head.GetLength()) &&
-           SendFileBytes(file, size - kBackupFileLead, progress_, user_);
+           SendFileBytes(file.fd, file.size - kBackupFileLead, progress_, user_);
 }
 
 int CRestoreSocket::GetReply(PackageHeader* header, CPackageStream* reply, int idleMs) {

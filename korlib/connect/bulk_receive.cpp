@@ -1,7 +1,10 @@
 #include "korlib/connect/bulk_receive.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -45,6 +48,22 @@ std::unique_ptr<EventSocket> OpenBulkConnection(const std::string& address, std:
     return connection;
 }
 
+FileToSend::FileToSend(const std::filesystem::path& path)
+    : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat status {};
+    if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    size = fd >= 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+FileToSend::~FileToSend() {
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 
 FileSendingChannel::FileSendingChannel(const std::string& address, std::uint16_t port)
@@ -65,20 +84,17 @@ bool FileSendingChannel::Send(const void* bytes, std::size_t size) {
     return connection_ && connection_->Send(bytes, size, nullptr, 0);
 }
 
-bool FileSendingChannel::SendFileBytes(std::ifstream& file, std::uintmax_t total,
-                                       ProgressCallback progress, void* user) {
-    std::vector<char> piece(kSendPieceSize);
-    for (std::uintmax_t done = 0; done < total;) {
-        if (stopped_) {
+bool FileSendingChannel::SendFileBytes(int fd, std::uint64_t total, ProgressCallback progress,
+                                       void* user) {
+    for (std::uint64_t done = 0; done < total;) {
+        if (stopped_ || !connection_) {
             return false;
         }
-        file.read(piece.data(), static_cast<std::streamsize>(
-                                    std::min<std::uintmax_t>(piece.size(), total - done)));
-        const auto got = static_cast<std::size_t>(file.gcount());
-        if (got == 0 || !Send(piece.data(), got)) {
+        const std::uint64_t piece = std::min<std::uint64_t>(kSendPieceSize, total - done);
+        if (!connection_->SendFromFile(fd, piece)) {
             return false;
         }
-        done += got;
+        done += piece;
         if (progress &&
             !progress(static_cast<std::int64_t>(total), static_cast<std::int64_t>(done), user)) {
             Stop();

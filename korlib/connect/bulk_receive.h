@@ -6,7 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +23,18 @@ class CPackageStream;
 bool ReceiveWaiting(int socket, std::vector<std::uint8_t>& received);
 // The header at the front of `bytes`, which hold at least kPackageHeaderSize bytes.
 PackageHeader ParseHeaderBytes(const std::uint8_t* bytes);
+
+// A local file to send, open for reading; invalid when it cannot be read.
+struct FileToSend {
+    int fd = -1;
+    std::uint64_t size = 0;
+    FileToSend() = default;
+    explicit FileToSend(const std::filesystem::path& path);
+    ~FileToSend();
+    FileToSend(const FileToSend&) = delete;
+    FileToSend& operator=(const FileToSend&) = delete;
+    bool valid() const { return fd >= 0; }
+};
 
 // A bulk channel's connection to address:port with its reader started; null when the
 // connect fails.
@@ -47,12 +59,12 @@ class FileSendingChannel : public ISocketEventHandler {
     bool IsConnected() const { return connection_ != nullptr; }
     // Sends bytes whole; false without a connection or when the send fails.
     bool Send(const void* bytes, std::size_t size);
-    // Sends the next `total` bytes of the file in large pieces, calling the progress
-    // callback (may be null) with (total, sent so far, user) after each. False when the
-    // file ends early, a send fails, the channel was stopped or the callback said no; in
-    // the last case the connection is closed at once, so that the phone drops what it got.
-    bool SendFileBytes(std::ifstream& file, std::uintmax_t total, ProgressCallback progress,
-                       void* user);
+    // Sends the next `total` bytes of the open file in large pieces, straight from the
+    // file, calling the progress callback (may be null) with (total, sent so far, user)
+    // after each. False when the file ends early, a send fails, the channel was stopped or
+    // the callback said no; in the last case the connection is closed at once, so that
+    // the phone drops what it got.
+    bool SendFileBytes(int fd, std::uint64_t total, ProgressCallback progress, void* user);
     // Waits (quiet time idleMs) for the end: a BulkStatus. On kBulkComplete copies the
     // header and appends the reply's body to *reply, positioned at its start.
     int WaitForReply(PackageHeader* header, CPackageStream* reply, int idleMs);

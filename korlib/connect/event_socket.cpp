@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "outside/jotter/jotter.h"
+#include "platform/base/send_file.h"
 
 namespace {
 
@@ -173,6 +174,17 @@ bool EventSocket::Send(const void* head, std::size_t headSize, const void* body,
             parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + done;
             parts[first].iov_len -= done;
         }
+    }
+    return true;
+}
+
+bool EventSocket::SendFromFile(int fd, std::uint64_t size) {
+    if (socket_ < 0) {
+        return false;
+    }
+    if (!vexa::platform::SendFileToSocket(socket_, fd, size)) {
+        LOG_Error("[EventSocket] send failed(%d).%s:%d", errno, __FILE__, __LINE__);
+        return false;
     }
     return true;
 }

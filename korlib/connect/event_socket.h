@@ -53,6 +53,10 @@ class EventSocket {
     // as the socket allows. False when a call sent nothing or failed.
     bool Send(const void* head, std::size_t headSize, const void* body, std::size_t bodySize);
 
+    // Sends the next `size` bytes of an open file, straight from the file. False when a
+    // call sent nothing or failed, or the file ended early.
+    bool SendFromFile(int fd, std::uint64_t size);
+
   private:
     void ReaderLoop();
     // True when the peer closed or reset a connection that has no data waiting.

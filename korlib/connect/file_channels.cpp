@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -174,15 +173,25 @@ void CDownloadSocket::OnClose(int) {
     state_->end.Finish(kBulkFailed);
 }
 
+// Takes what is waiting, piece by piece, until the socket has nothing more: fewer wake-ups
+// of the reader while the file streams in.
 void CDownloadSocket::OnRead(int socket) {
     State& s = *state_;
-    const ssize_t got = recv(socket, s.piece.data(), s.piece.size(), MSG_DONTWAIT);
-    if (got <= 0 || s.end.Finished() || !s.file) {
-        return;  // after the end, what still comes is dropped
+    for (;;) {
+        const ssize_t got = recv(socket, s.piece.data(), s.piece.size(), MSG_DONTWAIT);
+        if (got <= 0) {
+            return;
+        }
+        if (s.end.Finished() || !s.file) {
+            continue;  // after the end, what still comes is dropped
+        }
+        s.end.NoteActivity();
+        TakeBytes(s.piece.data(), static_cast<std::size_t>(got));
     }
-    s.end.NoteActivity();
-    const std::uint8_t* bytes = s.piece.data();
-    auto size = static_cast<std::size_t>(got);
+}
+
+void CDownloadSocket::TakeBytes(const std::uint8_t* bytes, std::size_t size) {
+    State& s = *state_;
     if (!s.header) {
         const std::size_t take = std::min(size, kPackageHeaderSize - s.headerBytes.size());
         s.headerBytes.insert(s.headerBytes.end(), bytes, bytes + take);
@@ -235,17 +244,15 @@ bool CUploadSocket::SendFile(const std::filesystem::path& localPath,
     if (!IsConnected()) {
         return false;
     }
-    std::ifstream file(localPath, std::ios::binary);
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(localPath, error);
-    if (!file || error) {
+    const FileToSend file(localPath);
+    if (!file.valid()) {
         LOG_Error("[CUploadSocket] cannot read the local file.%s:%d", __FILE__, __LINE__);
         return false;
     }
     CPackageStream request;
     WriteFileRequest(request, kUploadOperation, phonePath);
     return Send(request.GetBuffer(), request.GetLength()) &&
-           SendFileBytes(file, size, progress_, user_);
+           SendFileBytes(file.fd, file.size, progress_, user_);
 }
 
 int CUploadSocket::GetReply(PackageHeader* header, CPackageStream* reply) {

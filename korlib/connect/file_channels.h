@@ -59,6 +59,8 @@ class CDownloadSocket final : public ISocketEventHandler {
     void OnStop() override;
     void OnRead(int socket) override;
     void OnClose(int socket) override;
+    // Bytes received, on the reader thread: the header first, then the file.
+    void TakeBytes(const std::uint8_t* bytes, std::size_t size);
 
     struct State;
     std::unique_ptr<State> state_;

@@ -185,17 +185,7 @@ void ServeDownload(const Request& request, StreamLink& link, PhoneStore& store) 
     if (!link.Write(ChannelHeader(kDownload, kFrameHeaderSize + size))) {
         return;
     }
-    std::string piece(kTransferPiece, '\0');
-    for (std::uint64_t sent = 0; sent < size;) {
-        const ssize_t n = read(file.get(), piece.data(), piece.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0 || !link.Write(std::string_view(piece.data(), static_cast<std::size_t>(n)))) {
-            return;  // the PC sees the connection close before the file is whole
-        }
-        sent += static_cast<std::uint64_t>(n);
-    }
+    link.WriteFromFile(file.get(), size);  // a break shows as a close before the end
 }
 
 bool WriteAllTo(int fd, const char* data, std::size_t size) {
