@@ -7,6 +7,7 @@
 // Run: build/bench/file_transfer_bench
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -256,7 +257,27 @@ void BM_RawLoopbackTcp(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
 
+// Writing the same number of bytes into a new file of the bench's folder, 1 MiB a call:
+// what the receiving end of a transfer pays on top of the link.
+void BM_LocalFileWrite(benchmark::State& state) {
+    Bench& bench = Bench::Get();
+    const std::string piece(1 << 20, 'x');
+    const std::string path = bench.Folder() + "/written.bin";
+    for (auto _ : state) {
+        UniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        for (std::size_t written = 0; written < kFileSize; written += piece.size()) {
+            if (write(file.get(), piece.data(), piece.size()) !=
+                static_cast<ssize_t>(piece.size())) {
+                state.SkipWithError("write failed");
+                return;
+            }
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
 BENCHMARK(BM_RawLoopbackTcp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LocalFileWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DownloadOnBulkChannel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_UploadOnBulkChannel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_PullThroughAdb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
