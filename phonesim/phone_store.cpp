@@ -16,6 +16,11 @@ void PhoneStore::UseSamplePhone(std::uint32_t seed) {
     sampleSeed_ = seed;
 }
 
+bool PhoneStore::IsSamplePhone() {
+    std::lock_guard lock(mutex_);
+    return sample_;
+}
+
 void PhoneStore::Prepare(StoreSection& section, const char* name) {
     if (loaded_.isMember(name) && section.Load(loaded_[name])) {
         return;

@@ -34,6 +34,8 @@
 
 namespace vexa::phonesim {
 
+class PhoneFileTree;
+
 class StoreSection {
   public:
     virtual ~StoreSection() = default;
@@ -51,8 +53,14 @@ class PhoneStore {
     // Module 19's device information and module 54's companion version.
     DeviceProfile device;
 
+    // The phone's file tree, set once by the simulator that owns it before it serves;
+    // null for a store on its own. The tree keeps its own lock: it is used without the
+    // store's.
+    PhoneFileTree* files = nullptr;
+
     // Sections made from now on fill themselves with sample data.
     void UseSamplePhone(std::uint32_t seed = 1);
+    bool IsSamplePhone();
 
     // The section of type T, made on first use. Call with the lock held.
     template <typename T>

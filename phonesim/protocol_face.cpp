@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "common/package_header.h"
 #include "common/phone_modules.h"
 #include "phonesim/socket_io.h"
+#include "platform/base/send_file.h"
 #include "platform/base/tcp_socket.h"
 
 namespace vexa::phonesim {
@@ -88,7 +90,10 @@ class ProtocolFace::ConnectionLink final : public StreamLink {
     ConnectionLink(Connection& connection, int stopFd) : connection_(connection), stopFd_(stopFd) {}
 
     bool ReadExact(char* data, std::size_t size) override {
-        return phonesim::ReadExact(connection_.Socket(), stopFd_, data, size) == ReadOutcome::kDone;
+        const bool done =
+            phonesim::ReadExact(connection_.Socket(), stopFd_, data, size) == ReadOutcome::kDone;
+        ended_ = ended_ || !done;
+        return done;
     }
     std::size_t ReadSome(char* data, std::size_t size, int waitMs) override {
         const int socket = connection_.Socket();
@@ -98,16 +103,28 @@ class ProtocolFace::ConnectionLink final : public StreamLink {
                 return static_cast<std::size_t>(n);
             }
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                break;
+                ended_ = true;
+                return 0;
             }
         }
+        ended_ = ended_ || Stopping();
         return 0;
     }
     bool Write(std::string_view bytes) override { return connection_.Write(bytes); }
+    bool WriteFromFile(int fd, std::uint64_t size) override {
+        return platform::SendFileToSocket(connection_.Socket(), fd, size);
+    }
+    bool Ended() const override { return ended_; }
 
   private:
+    bool Stopping() const {
+        pollfd stop{stopFd_, POLLIN, 0};
+        return poll(&stop, 1, 0) > 0;
+    }
+
     Connection& connection_;
     int stopFd_;
+    bool ended_ = false;
 };
 
 ProtocolFace::ProtocolFace(HandlerRegistry& handlers, PhoneStore& store, RequestLog& log,

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,7 @@
 #include "phonesim/discovery_face.h"
 #include "phonesim/fault_switches.h"
 #include "phonesim/handler_registry.h"
+#include "phonesim/modules/file_tree.h"
 #include "phonesim/phone_store.h"
 #include "phonesim/protocol_face.h"
 #include "phonesim/push_packages.h"
@@ -24,6 +27,9 @@ namespace vexa::phonesim {
 struct SimulatorOptions {
     std::string address = "127.0.0.1";
     std::uint16_t protocolPort = kPhoneChannelPort;  // 0: any free port
+    // An existing folder that stands for the phone's "/"; empty: a new temporary folder
+    // of the simulator's own, removed with it.
+    std::filesystem::path fileRoot = {};
 };
 
 class PhoneSimulator {
@@ -33,7 +39,8 @@ class PhoneSimulator {
     PhoneSimulator(const PhoneSimulator&) = delete;
     PhoneSimulator& operator=(const PhoneSimulator&) = delete;
 
-    // Opens the faces; false when a listener cannot be opened.
+    // Opens the faces; false when a listener cannot be opened. A sample phone (see
+    // PhoneStore::UseSamplePhone) first gets the sample files that its tree lacks.
     bool Start();
     void Stop();
 
@@ -61,11 +68,20 @@ class PhoneSimulator {
 
     HandlerRegistry& Handlers() { return handlers_; }
     PhoneStore& Store() { return store_; }
+    PhoneFileTree& Files() { return *files_; }
     RequestLog& Requests() { return log_; }
     void SetFaults(const FaultSwitches& switches) { faults_.Set(switches); }
 
   private:
+    // A temporary folder removed when the simulator goes.
+    struct OwnedFolder {
+        std::filesystem::path path;
+        ~OwnedFolder();
+    };
+
     SimulatorOptions options_;
+    OwnedFolder ownedRoot_;
+    std::unique_ptr<PhoneFileTree> files_;
     PhoneStore store_;
     HandlerRegistry handlers_;
     RequestLog log_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace vexa::phonesim {
@@ -19,6 +20,12 @@ class StreamLink {
     virtual std::size_t ReadSome(char* data, std::size_t size, int waitMs) = 0;
     // Sends every byte; false when the connection broke.
     virtual bool Write(std::string_view bytes) = 0;
+    // Sends the next `size` bytes of an open file straight from the file; false when the
+    // connection broke or the file ended early.
+    virtual bool WriteFromFile(int fd, std::uint64_t size) = 0;
+    // True once a read found the connection over: the PC closed or reset it, or the
+    // simulator is stopping. A wait of ReadSome that merely ran out does not end it.
+    virtual bool Ended() const = 0;
 };
 
 }  // namespace vexa::phonesim

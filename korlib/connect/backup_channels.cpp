@@ -1,7 +1,7 @@
 #include "korlib/connect/backup_channels.h"
 
-#include <atomic>
-#include <fstream>
+#include <unistd.h>
+
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -16,16 +16,6 @@
 
 namespace {
 
-std::unique_ptr<EventSocket> Open(const std::string& address, std::uint16_t port,
-                                  ISocketEventHandler* handler) {
-    auto connection = std::make_unique<EventSocket>();
-    if (!connection->Connect(address, port) || !connection->StartReader(handler)) {
-        return nullptr;
-    }
-    return connection;
-}
-
-constexpr std::size_t kRestorePieceSize = 256 * 1024;
 // A saved backup starts with 4 bytes that the phone does not take back.
 constexpr std::size_t kBackupFileLead = 4;
 
@@ -62,7 +52,7 @@ CBackupSocket::~CBackupSocket() {
 
 bool CBackupSocket::Connect() {
     if (!state_->connection) {
-        state_->connection = Open(state_->address, state_->port, this);
+        state_->connection = OpenBulkConnection(state_->address, state_->port, this);
     }
     return state_->connection != nullptr;
 }
@@ -177,140 +167,35 @@ void ReleaseBackupSocket(CBackupSocket* socket) {
 
 // ---------------------------------------------------------------------------------------
 
-struct CRestoreSocket::State {
-    std::string address;
-    std::uint16_t port = 0;
-    std::unique_ptr<EventSocket> connection;
-    TransferEnd end;
-    std::atomic<bool> stopped{false};
-
-    ProgressCallback progress = nullptr;
-    void* user = nullptr;
-
-    // Written only by the reader thread until the end is set.
-    std::vector<std::uint8_t> received;  // header included
-    std::optional<PackageHeader> header;
-};
-
 CRestoreSocket::CRestoreSocket(const std::string& address, std::uint16_t port)
-    : state_(std::make_unique<State>()) {
-    state_->address = address;
-    state_->port = port;
-}
-
-CRestoreSocket::~CRestoreSocket() {
-    state_->connection.reset();
-}
-
-bool CRestoreSocket::Connect() {
-    if (!state_->connection) {
-        state_->connection = Open(state_->address, state_->port, this);
-    }
-    return state_->connection != nullptr;
-}
+    : FileSendingChannel(address, port) {}
 
 void CRestoreSocket::SetProgressCallback(ProgressCallback fn, void* user) {
-    state_->progress = fn;
-    state_->user = user;
+    progress_ = fn;
+    user_ = user;
 }
 
 bool CRestoreSocket::SendRestoreFile(const std::filesystem::path& localPath) {
-    if (!state_->connection) {
+    if (!IsConnected()) {
         return false;
     }
-    std::ifstream file(localPath, std::ios::binary);
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(localPath, error);
-    if (!file || error || size < kBackupFileLead) {
+    const FileToSend file(localPath);
+    if (!file.valid() || file.size < kBackupFileLead ||
+        lseek(file.fd, kBackupFileLead, SEEK_SET) < 0) {
         LOG_Error("[CRestoreSocket] cannot read the backup file.%s:%d", __FILE__, __LINE__);
         return false;
     }
-    file.seekg(kBackupFileLead);
     CPackageStream head;
-    WritePackageHeader(head, PackageHeader{module_system, kRestoreOperation,
-                                           size + kPackageHeaderSize, kPackageStatusRequest, 1});
+    WritePackageHeader(
+        head, PackageHeader{module_system, kRestoreOperation, file.size + kPackageHeaderSize,
+                            kPackageStatusRequest, 1});
     head.WriteInt32(0);
-    if (!state_->connection->Send(head.GetBuffer(), head.GetLength(), nullptr, 0)) {
-        return false;
-    }
-    const std::uintmax_t total = size - kBackupFileLead;
-    std::vector<char> piece(kRestorePieceSize);
-    std::uintmax_t done = 0;
-    while (done < total) {
-        if (state_->stopped) {
-            return false;
-        }
-        file.read(piece.data(), static_cast<std::streamsize>(
-                                    std::min<std::uintmax_t>(piece.size(), total - done)));
-        const auto got = static_cast<std::size_t>(file.gcount());
-        if (got == 0 || !state_->connection->Send(piece.data(), got, nullptr, 0)) {
-            return false;
-        }
-        done += got;
-        if (state_->progress && !state_->progress(static_cast<std::int64_t>(total),
-                                                  static_cast<std::int64_t>(done), state_->user)) {
-            Stop();
-            return false;
-        }
-    }
-    return true;
+    return Send(head.GetBuffer(), head.GetLength()) &&
+           SendFileBytes(file.fd, file.size - kBackupFileLead, progress_, user_);
 }
 
 int CRestoreSocket::GetReply(PackageHeader* header, CPackageStream* reply, int idleMs) {
-    const int result = state_->end.Wait(idleMs, kBulkTimedOut);
-    if (result == kBulkComplete) {
-        if (header) {
-            *header = *state_->header;
-        }
-        if (reply) {
-            reply->Write(state_->received.data() + kPackageHeaderSize,
-                         state_->received.size() - kPackageHeaderSize);
-            reply->SeekToBegin();
-        }
-    }
-    return result;
-}
-
-// The sender checks the flag between pieces, and the shutdown ends a send that waits for
-// room; the connection closes on release.
-void CRestoreSocket::Stop() {
-    state_->stopped = true;
-    state_->end.Finish(kBulkStopped);
-    if (state_->connection) {
-        state_->connection->Shutdown();
-    }
-}
-
-void CRestoreSocket::OnStop() {
-    state_->end.Finish(kBulkStopped);
-}
-
-void CRestoreSocket::OnClose(int) {
-    state_->end.Finish(kBulkFailed);
-}
-
-void CRestoreSocket::OnRead(int socket) {
-    State& s = *state_;
-    if (s.end.Finished()) {
-        std::vector<std::uint8_t> dropped;
-        ReceiveWaiting(socket, dropped);
-        return;
-    }
-    if (!ReceiveWaiting(socket, s.received)) {
-        return;
-    }
-    s.end.NoteActivity();
-    if (!s.header && s.received.size() >= kPackageHeaderSize) {
-        s.header = ParseHeaderBytes(s.received.data());
-        if (s.header->length < kPackageHeaderSize || s.header->length > kMaxPackageLength) {
-            s.end.Finish(kBulkFailed);
-            return;
-        }
-    }
-    if (s.header && s.received.size() >= s.header->length) {
-        s.received.resize(s.header->length);
-        s.end.Finish(kBulkComplete);
-    }
+    return WaitForReply(header, reply, idleMs);
 }
 
 void ReleaseRestoreSocket(CRestoreSocket* socket) {

@@ -12,6 +12,7 @@
 #include "common/backup_data_callback.h"
 #include "common/korlib_callbacks.h"
 #include "common/package_header.h"
+#include "korlib/connect/bulk_receive.h"
 #include "korlib/connect/event_socket.h"
 #include "korlib/connect/file_channels.h"
 
@@ -49,14 +50,13 @@ class CBackupSocket final : public ISocketEventHandler {
     std::unique_ptr<State> state_;
 };
 
-class CRestoreSocket final : public ISocketEventHandler {
+class CRestoreSocket final : public FileSendingChannel {
   public:
     explicit CRestoreSocket(const std::string& address, std::uint16_t port = kPhoneChannelPort);
-    ~CRestoreSocket();
     CRestoreSocket(const CRestoreSocket&) = delete;
     CRestoreSocket& operator=(const CRestoreSocket&) = delete;
 
-    bool Connect();
+    using FileSendingChannel::Connect;
     // Called with (backup size without its first 4 bytes, bytes sent, user); false stops.
     virtual void SetProgressCallback(ProgressCallback fn, void* user);
     // Sends a saved backup file (its first 4 bytes are replaced by zeros). False when the
@@ -65,17 +65,12 @@ class CRestoreSocket final : public ISocketEventHandler {
     // Waits for the phone's reply (quiet time idleMs): a BulkStatus; on kBulkComplete copies
     // the header and appends the reply's body to *reply, positioned at its start.
     int GetReply(PackageHeader* header, CPackageStream* reply, int idleMs);
-    // Ends the restore from any thread: a send waiting for the phone gives up, and GetReply
-    // returns kBulkStopped.
-    void Stop();
+    // Stop (from any thread) ends the restore: a send waiting for the phone gives up, and
+    // GetReply returns kBulkStopped.
 
   private:
-    void OnStop() override;
-    void OnRead(int socket) override;
-    void OnClose(int socket) override;
-
-    struct State;
-    std::unique_ptr<State> state_;
+    ProgressCallback progress_ = nullptr;
+    void* user_ = nullptr;
 };
 
 void ReleaseBackupSocket(CBackupSocket* socket);

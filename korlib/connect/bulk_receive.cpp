@@ -1,9 +1,22 @@
 #include "korlib/connect/bulk_receive.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "common/package_stream.h"
+#include "korlib/connect/file_channels.h"
+
+namespace {
+
+// Pieces of a file sent per call: large enough that the socket, not the loop, sets the pace.
+constexpr std::size_t kSendPieceSize = 256 * 1024;
+
+}  // namespace
 
 bool ReceiveWaiting(int socket, std::vector<std::uint8_t>& received) {
     int waiting = 0;
@@ -23,4 +36,125 @@ PackageHeader ParseHeaderBytes(const std::uint8_t* bytes) {
     stream.Write(bytes, kPackageHeaderSize);
     stream.SeekToBegin();
     return ReadPackageHeader(stream);
+}
+
+std::unique_ptr<EventSocket> OpenBulkConnection(const std::string& address, std::uint16_t port,
+                                                ISocketEventHandler* handler) {
+    auto connection = std::make_unique<EventSocket>();
+    if (!connection->Connect(address, port, SocketBuffers::kBulk) ||
+        !connection->StartReader(handler)) {
+        return nullptr;
+    }
+    return connection;
+}
+
+FileToSend::FileToSend(const std::filesystem::path& path)
+    : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat status {};
+    if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    size = fd >= 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+FileToSend::~FileToSend() {
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+FileSendingChannel::FileSendingChannel(const std::string& address, std::uint16_t port)
+    : address_(address), port_(port) {}
+
+FileSendingChannel::~FileSendingChannel() {
+    connection_.reset();  // joins the reader before the state goes
+}
+
+bool FileSendingChannel::Connect() {
+    if (!connection_) {
+        connection_ = OpenBulkConnection(address_, port_, this);
+    }
+    return connection_ != nullptr;
+}
+
+bool FileSendingChannel::Send(const void* bytes, std::size_t size) {
+    return connection_ && connection_->Send(bytes, size, nullptr, 0);
+}
+
+bool FileSendingChannel::SendFileBytes(int fd, std::uint64_t total, ProgressCallback progress,
+                                       void* user) {
+    for (std::uint64_t done = 0; done < total;) {
+        if (stopped_ || !connection_) {
+            return false;
+        }
+        const std::uint64_t piece = std::min<std::uint64_t>(kSendPieceSize, total - done);
+        if (!connection_->SendFromFile(fd, piece)) {
+            return false;
+        }
+        done += piece;
+        if (progress &&
+            !progress(static_cast<std::int64_t>(total), static_cast<std::int64_t>(done), user)) {
+            Stop();
+            connection_->Close();  // this thread is the only sender: closing here is safe
+            return false;
+        }
+    }
+    return true;
+}
+
+int FileSendingChannel::WaitForReply(PackageHeader* header, CPackageStream* reply, int idleMs) {
+    const int result = end_.Wait(idleMs, kBulkTimedOut);
+    if (result == kBulkComplete) {
+        if (header) {
+            *header = *header_;
+        }
+        if (reply) {
+            reply->Write(received_.data() + kPackageHeaderSize,
+                         received_.size() - kPackageHeaderSize);
+            reply->SeekToBegin();
+        }
+    }
+    return result;
+}
+
+void FileSendingChannel::Stop() {
+    stopped_ = true;
+    end_.Finish(kBulkStopped);
+    if (connection_) {
+        connection_->Shutdown();  // a send waiting for room gives up at once
+    }
+}
+
+void FileSendingChannel::OnStop() {
+    end_.Finish(kBulkStopped);
+}
+
+void FileSendingChannel::OnClose(int) {
+    end_.Finish(kBulkFailed);
+}
+
+void FileSendingChannel::OnRead(int socket) {
+    if (end_.Finished()) {
+        std::vector<std::uint8_t> dropped;
+        ReceiveWaiting(socket, dropped);
+        return;
+    }
+    if (!ReceiveWaiting(socket, received_)) {
+        return;
+    }
+    end_.NoteActivity();
+    if (!header_ && received_.size() >= kPackageHeaderSize) {
+        header_ = ParseHeaderBytes(received_.data());
+        if (header_->length < kPackageHeaderSize || header_->length > kMaxPackageLength) {
+            end_.Finish(kBulkFailed);
+            return;
+        }
+    }
+    if (header_ && received_.size() >= header_->length) {
+        received_.resize(header_->length);
+        end_.Finish(kBulkComplete);
+    }
 }

@@ -12,19 +12,22 @@
 #include <cerrno>
 
 #include "outside/jotter/jotter.h"
+#include "platform/base/send_file.h"
 
 namespace {
 
 constexpr int kReceiveTimeoutMs = 5000;
 constexpr int kSocketBufferSize = 0x8000;
 
-void SetSocketOptions(int fd) {
+void SetSocketOptions(int fd, SocketBuffers buffers) {
     const timeval receiveTimeout{kReceiveTimeoutMs / 1000, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof(receiveTimeout));
     const linger resetOnClose{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof(resetOnClose));
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kSocketBufferSize, sizeof(kSocketBufferSize));
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketBufferSize, sizeof(kSocketBufferSize));
+    if (buffers == SocketBuffers::kPhoneChannel) {
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kSocketBufferSize, sizeof(kSocketBufferSize));
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketBufferSize, sizeof(kSocketBufferSize));
+    }
 }
 
 }  // namespace
@@ -33,7 +36,7 @@ EventSocket::~EventSocket() {
     Close();
 }
 
-bool EventSocket::Connect(const std::string& address, std::uint16_t port) {
+bool EventSocket::Connect(const std::string& address, std::uint16_t port, SocketBuffers buffers) {
     if (socket_ >= 0) {
         return false;
     }
@@ -59,7 +62,7 @@ bool EventSocket::Connect(const std::string& address, std::uint16_t port) {
         close(fd);
         return false;
     }
-    SetSocketOptions(fd);
+    SetSocketOptions(fd, buffers);
     socket_ = fd;
     return true;
 }
@@ -177,6 +180,17 @@ bool EventSocket::Send(const void* head, std::size_t headSize, const void* body,
             parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + done;
             parts[first].iov_len -= done;
         }
+    }
+    return true;
+}
+
+bool EventSocket::SendFromFile(int fd, std::uint64_t size) {
+    if (socket_ < 0) {
+        return false;
+    }
+    if (!vexa::platform::SendFileToSocket(socket_, fd, size)) {
+        LOG_Error("[EventSocket] send failed(%d).%s:%d", errno, __FILE__, __LINE__);
+        return false;
     }
     return true;
 }

@@ -22,6 +22,15 @@ class ISocketEventHandler {
     ~ISocketEventHandler() = default;
 };
 
+// How large the kernel's socket buffers are.
+enum class SocketBuffers {
+    kPhoneChannel,  // 32 KiB each way, as every request connection has them
+    // Left to the kernel, which grows them with the traffic. A bulk transfer needs that:
+    // with 32 KiB buffers each segment of a fast link waits for a delayed acknowledgement,
+    // and a loopback upload crawls at a few MB/s.
+    kBulk,
+};
+
 class EventSocket {
   public:
     EventSocket() = default;
@@ -30,9 +39,10 @@ class EventSocket {
     EventSocket& operator=(const EventSocket&) = delete;
 
     // Connects to address (dotted IPv4) and port and sets the socket options of the phone
-    // channel: a close resets the connection at once, buffers of 32 KiB. False when the
-    // socket cannot be made or the connect fails.
-    bool Connect(const std::string& address, std::uint16_t port);
+    // channel: a close resets the connection at once, a receive time-out of 5 s, buffers as
+    // asked. False when the socket cannot be made or the connect fails.
+    bool Connect(const std::string& address, std::uint16_t port,
+                 SocketBuffers buffers = SocketBuffers::kPhoneChannel);
     // Starts the reader thread with the handler (not owned), once, after a Connect.
     bool StartReader(ISocketEventHandler* handler);
     // Stops and joins the reader (the handler gets OnStop unless the peer closed first)
@@ -45,6 +55,10 @@ class EventSocket {
     // Sends the head bytes and then the body bytes (either may be empty) with as few calls
     // as the socket allows. False when a call sent nothing or failed.
     bool Send(const void* head, std::size_t headSize, const void* body, std::size_t bodySize);
+
+    // Sends the next `size` bytes of an open file, straight from the file. False when a
+    // call sent nothing or failed, or the file ended early.
+    bool SendFromFile(int fd, std::uint64_t size);
 
   private:
     void ReaderLoop();

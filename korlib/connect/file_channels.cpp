@@ -1,7 +1,12 @@
 #include "korlib/connect/file_channels.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -26,17 +31,28 @@ void WriteFileRequest(CPackageStream& package, std::uint8_t operation,
     package.Write(path.GetBuffer(), path.GetLength());
 }
 
-std::unique_ptr<EventSocket> Open(const std::string& address, std::uint16_t port,
-                                  ISocketEventHandler* handler) {
-    auto connection = std::make_unique<EventSocket>();
-    if (!connection->Connect(address, port) || !connection->StartReader(handler)) {
+// Bytes taken off the connection per read.
+constexpr std::size_t kReceivePieceSize = 1 << 20;
+
+// A new hidden file beside `localPath` (".name.XXXXXX.part"), open for writing; its path
+// goes to `hiddenPath`. Null when it cannot be made. Nothing of the same folder is replaced.
+std::FILE* CreateHiddenBeside(const std::filesystem::path& localPath,
+                              std::filesystem::path& hiddenPath) {
+    std::string pattern =
+        (localPath.parent_path() / ("." + localPath.filename().string() + ".XXXXXX.part")).string();
+    const int fd = mkostemps(pattern.data(), 5, O_CLOEXEC);
+    if (fd < 0) {
         return nullptr;
     }
-    return connection;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(pattern.c_str());
+        return nullptr;
+    }
+    hiddenPath = pattern;
+    return file;
 }
-
-// Pieces of the file sent per call: large enough that the socket, not the loop, sets the pace.
-constexpr std::size_t kUploadPieceSize = 256 * 1024;
 
 }  // namespace
 
@@ -53,7 +69,8 @@ struct CDownloadSocket::State {
     void* user = nullptr;
 
     // Written only by the reader thread.
-    std::vector<std::uint8_t> buffer;
+    std::vector<std::uint8_t> piece = std::vector<std::uint8_t>(kReceivePieceSize);
+    std::vector<std::uint8_t> headerBytes;
     std::optional<PackageHeader> header;
     std::uint64_t received = 0;  // header included
     std::FILE* file = nullptr;
@@ -71,7 +88,9 @@ struct CDownloadSocket::State {
         const bool flushed = std::fflush(file) == 0;
         CloseFile();
         std::error_code error;
-        std::filesystem::rename(partPath, localPath, error);
+        if (flushed) {
+            std::filesystem::rename(partPath, localPath, error);
+        }
         return flushed && !error;
     }
     void RemovePart() {
@@ -98,7 +117,7 @@ CDownloadSocket::~CDownloadSocket() {
 
 bool CDownloadSocket::Connect() {
     if (!state_->connection) {
-        state_->connection = Open(state_->address, state_->port, this);
+        state_->connection = OpenBulkConnection(state_->address, state_->port, this);
     }
     return state_->connection != nullptr;
 }
@@ -114,9 +133,7 @@ bool CDownloadSocket::RequestFile(const std::wstring& phonePath,
         return false;
     }
     state_->localPath = localPath;
-    state_->partPath = localPath;
-    state_->partPath += ".part";
-    state_->file = std::fopen(state_->partPath.c_str(), "w+b");
+    state_->file = CreateHiddenBeside(localPath, state_->partPath);
     if (!state_->file) {
         LOG_Error("[CDownloadSocket] cannot create the local file.%s:%d", __FILE__, __LINE__);
         return false;
@@ -156,36 +173,47 @@ void CDownloadSocket::OnClose(int) {
     state_->end.Finish(kBulkFailed);
 }
 
+// Takes what is waiting, piece by piece, until the socket has nothing more: fewer wake-ups
+// of the reader while the file streams in.
 void CDownloadSocket::OnRead(int socket) {
     State& s = *state_;
-    std::vector<std::uint8_t>& buffer = s.buffer;
-    if (!ReceiveWaiting(socket, buffer) || s.end.Finished() || !s.file) {
-        buffer.clear();
-        return;
-    }
-    s.end.NoteActivity();
-    std::size_t offset = 0;
-    if (!s.header) {
-        if (buffer.size() < kPackageHeaderSize) {
+    for (;;) {
+        const ssize_t got = recv(socket, s.piece.data(), s.piece.size(), MSG_DONTWAIT);
+        if (got <= 0) {
             return;
         }
-        s.header = ParseHeaderBytes(buffer.data());
+        if (s.end.Finished() || !s.file) {
+            continue;  // after the end, what still comes is dropped
+        }
+        s.end.NoteActivity();
+        TakeBytes(s.piece.data(), static_cast<std::size_t>(got));
+    }
+}
+
+void CDownloadSocket::TakeBytes(const std::uint8_t* bytes, std::size_t size) {
+    State& s = *state_;
+    if (!s.header) {
+        const std::size_t take = std::min(size, kPackageHeaderSize - s.headerBytes.size());
+        s.headerBytes.insert(s.headerBytes.end(), bytes, bytes + take);
+        bytes += take;
+        size -= take;
+        if (s.headerBytes.size() < kPackageHeaderSize) {
+            return;
+        }
+        s.header = ParseHeaderBytes(s.headerBytes.data());
         if (s.header->length < kPackageHeaderSize) {
             s.end.Finish(kBulkFailed);
             return;
         }
         s.received = kPackageHeaderSize;
-        offset = kPackageHeaderSize;
     }
-    const std::uint64_t wanted = s.header->length - s.received;
     const std::size_t take =
-        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - offset, wanted));
-    if (take > 0 && std::fwrite(buffer.data() + offset, 1, take, s.file) != take) {
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, s.header->length - s.received));
+    if (take > 0 && std::fwrite(bytes, 1, take, s.file) != take) {
         LOG_Error("[CDownloadSocket] writing the local file failed.%s:%d", __FILE__, __LINE__);
         s.end.Finish(kBulkFailed);
         return;
     }
-    buffer.clear();
     s.received += take;
     if (s.progress && !s.progress(static_cast<std::int64_t>(s.header->length - kPackageHeaderSize),
                                   static_cast<std::int64_t>(s.received), s.user)) {
@@ -203,124 +231,32 @@ void ReleaseDownloadSocket(CDownloadSocket* socket) {
 
 // ---------------------------------------------------------------------------------------
 
-struct CUploadSocket::State {
-    std::string address;
-    std::uint16_t port = 0;
-    std::unique_ptr<EventSocket> connection;
-    TransferEnd end;
-
-    ProgressCallback progress = nullptr;
-    void* user = nullptr;
-
-    // Written only by the reader thread until the end is set.
-    std::vector<std::uint8_t> received;  // header included
-    std::optional<PackageHeader> header;
-};
-
 CUploadSocket::CUploadSocket(const std::string& address, std::uint16_t port)
-    : state_(std::make_unique<State>()) {
-    state_->address = address;
-    state_->port = port;
-}
-
-CUploadSocket::~CUploadSocket() {
-    state_->connection.reset();
-}
-
-bool CUploadSocket::Connect() {
-    if (!state_->connection) {
-        state_->connection = Open(state_->address, state_->port, this);
-    }
-    return state_->connection != nullptr;
-}
+    : FileSendingChannel(address, port) {}
 
 void CUploadSocket::SetProgressCallback(ProgressCallback fn, void* user) {
-    state_->progress = fn;
-    state_->user = user;
+    progress_ = fn;
+    user_ = user;
 }
 
 bool CUploadSocket::SendFile(const std::filesystem::path& localPath,
                              const std::wstring& phonePath) {
-    if (!state_->connection) {
+    if (!IsConnected()) {
         return false;
     }
-    std::ifstream file(localPath, std::ios::binary);
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(localPath, error);
-    if (!file || error) {
+    const FileToSend file(localPath);
+    if (!file.valid()) {
         LOG_Error("[CUploadSocket] cannot read the local file.%s:%d", __FILE__, __LINE__);
         return false;
     }
     CPackageStream request;
     WriteFileRequest(request, kUploadOperation, phonePath);
-    if (!state_->connection->Send(request.GetBuffer(), request.GetLength(), nullptr, 0)) {
-        return false;
-    }
-    std::vector<char> piece(kUploadPieceSize);
-    std::uintmax_t done = 0;
-    while (done < size) {
-        file.read(piece.data(), static_cast<std::streamsize>(
-                                    std::min<std::uintmax_t>(piece.size(), size - done)));
-        const auto got = static_cast<std::size_t>(file.gcount());
-        if (got == 0 || !state_->connection->Send(piece.data(), got, nullptr, 0)) {
-            state_->connection->Close();
-            return false;
-        }
-        done += got;
-        if (state_->progress && !state_->progress(static_cast<std::int64_t>(size),
-                                                  static_cast<std::int64_t>(done), state_->user)) {
-            state_->connection->Close();
-            return false;
-        }
-    }
-    return true;
+    return Send(request.GetBuffer(), request.GetLength()) &&
+           SendFileBytes(file.fd, file.size, progress_, user_);
 }
 
 int CUploadSocket::GetReply(PackageHeader* header, CPackageStream* reply) {
-    const int result = state_->end.Wait(kBulkIdleWaitMs, kBulkTimedOut);
-    if (result == kBulkComplete) {
-        if (header) {
-            *header = *state_->header;
-        }
-        if (reply) {
-            reply->Write(state_->received.data() + kPackageHeaderSize,
-                         state_->received.size() - kPackageHeaderSize);
-            reply->SeekToBegin();
-        }
-    }
-    return result;
-}
-
-void CUploadSocket::OnStop() {
-    state_->end.Finish(kBulkStopped);
-}
-
-void CUploadSocket::OnClose(int) {
-    state_->end.Finish(kBulkFailed);
-}
-
-void CUploadSocket::OnRead(int socket) {
-    State& s = *state_;
-    if (s.end.Finished()) {
-        std::vector<std::uint8_t> dropped;
-        ReceiveWaiting(socket, dropped);
-        return;
-    }
-    if (!ReceiveWaiting(socket, s.received)) {
-        return;
-    }
-    s.end.NoteActivity();
-    if (!s.header && s.received.size() >= kPackageHeaderSize) {
-        s.header = ParseHeaderBytes(s.received.data());
-        if (s.header->length < kPackageHeaderSize || s.header->length > kMaxPackageLength) {
-            s.end.Finish(kBulkFailed);
-            return;
-        }
-    }
-    if (s.header && s.received.size() >= s.header->length) {
-        s.received.resize(s.header->length);
-        s.end.Finish(kBulkComplete);
-    }
+    return WaitForReply(header, reply, kBulkIdleWaitMs);
 }
 
 void ReleaseUploadSocket(CUploadSocket* socket) {

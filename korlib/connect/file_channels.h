@@ -11,6 +11,7 @@
 
 #include "common/korlib_callbacks.h"
 #include "common/package_header.h"
+#include "korlib/connect/bulk_receive.h"
 #include "korlib/connect/event_socket.h"
 
 class CPackageStream;
@@ -32,7 +33,7 @@ inline constexpr std::uint8_t kFileChannelModule = '4';
 inline constexpr std::uint8_t kDownloadOperation = '%';
 inline constexpr std::uint8_t kUploadOperation = '$';
 
-// Downloads one phone file. The bytes go to a temporary file beside the local path, which
+// Downloads one phone file. The bytes go to a hidden temporary file beside the local path, which
 // takes the local path's name only once the whole file has arrived: a failed, stopped or
 // timed-out download leaves nothing behind under that name.
 class CDownloadSocket final : public ISocketEventHandler {
@@ -58,20 +59,21 @@ class CDownloadSocket final : public ISocketEventHandler {
     void OnStop() override;
     void OnRead(int socket) override;
     void OnClose(int socket) override;
+    // Bytes received, on the reader thread: the header first, then the file.
+    void TakeBytes(const std::uint8_t* bytes, std::size_t size);
 
     struct State;
     std::unique_ptr<State> state_;
 };
 
 // Uploads one local file to a phone path and takes the phone's one-text reply.
-class CUploadSocket final : public ISocketEventHandler {
+class CUploadSocket final : public FileSendingChannel {
   public:
     explicit CUploadSocket(const std::string& address, std::uint16_t port = kPhoneChannelPort);
-    ~CUploadSocket();
     CUploadSocket(const CUploadSocket&) = delete;
     CUploadSocket& operator=(const CUploadSocket&) = delete;
 
-    bool Connect();
+    using FileSendingChannel::Connect;
     // Called with (file size, bytes sent, user) after each piece; false stops the upload.
     virtual void SetProgressCallback(ProgressCallback fn, void* user);
     // Sends the request and the whole file. False when the file cannot be read, a send
@@ -82,12 +84,8 @@ class CUploadSocket final : public ISocketEventHandler {
     int GetReply(PackageHeader* header, CPackageStream* reply);
 
   private:
-    void OnStop() override;
-    void OnRead(int socket) override;
-    void OnClose(int socket) override;
-
-    struct State;
-    std::unique_ptr<State> state_;
+    ProgressCallback progress_ = nullptr;
+    void* user_ = nullptr;
 };
 
 void ReleaseDownloadSocket(CDownloadSocket* socket);

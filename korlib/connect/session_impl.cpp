@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "common/file_system.h"
 #include "common/package_stream.h"
 #include "common/phone_modules.h"
 #include "korlib/connect/backup_channels.h"
@@ -65,6 +66,19 @@ TDeviceInfoSystemImpl& TSessionImpl::DeviceInfo() {
         deviceInfo_ = std::make_unique<TDeviceInfoSystemImpl>(channelPort_);
     }
     return *deviceInfo_;
+}
+
+std::optional<PhoneStorageFigures> TSessionImpl::StorageFigures() const {
+    std::lock_guard lock(dataSystemsMutex_);
+    const auto* files = static_cast<const vexa::TFileSystem*>(
+        dataSystems_[static_cast<std::size_t>(DataSystemKind::kFile)].get());
+    if (!files) {
+        return std::nullopt;
+    }
+    const auto bytes = [](std::int64_t figure) { return static_cast<std::uint64_t>(figure); };
+    return PhoneStorageFigures{bytes(files->GetDataPartitionFree()),
+                               bytes(files->GetDataPartitionTotal()), files->IsSdCardMounted(),
+                               bytes(files->GetSdCardFree())};
 }
 
 void* TSessionImpl::DataSystem(DataSystemKind kind) {

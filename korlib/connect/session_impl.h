@@ -114,8 +114,9 @@ class TSessionImpl final : public vexa::TSession {
     // ReleaseBackupSocket and ReleaseRestoreSocket.
     CBackupSocket* CreateBackupSocket();
     CRestoreSocket* CreateRestoreSocket();
-    // The phone's storage as its file system reports it; nothing while it cannot tell.
-    std::optional<PhoneStorageFigures> StorageFigures() const { return std::nullopt; }
+    // The phone's storage as its file system last reported it; nothing before the file
+    // system was made.
+    std::optional<PhoneStorageFigures> StorageFigures() const;
 
     // The companion APK beside the program that suits the phone's vendor SDK version.
     bool FindCompanionApk(std::wstring& path);
@@ -153,7 +154,7 @@ class TSessionImpl final : public vexa::TSession {
     const std::uint16_t channelPort_;
     std::wstring tempApkPath_ = kDefaultTempApkPath;
 
-    std::mutex dataSystemsMutex_;  // the push thread may make the short-message system
+    mutable std::mutex dataSystemsMutex_;  // the push thread may make the short-message system
     std::unique_ptr<TDeviceInfoSystemImpl> deviceInfo_;
     std::array<OwnedDataSystem, kDataSystemKinds> dataSystems_;
 

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -33,6 +35,124 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
 std::string HiddenNameFor(const std::string& leaf) {
     static std::atomic<unsigned> counter{0};
     return "." + leaf + ".part" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+// The names in a folder, without "." and "..".
+int NamesIn(int folderFd, std::vector<std::string>* out) {
+    const int own = dup(folderFd);
+    DIR* dir = own >= 0 ? fdopendir(own) : nullptr;
+    if (dir == nullptr) {
+        const int error = errno;
+        if (own >= 0) {
+            close(own);
+        }
+        return error;
+    }
+    rewinddir(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            out->push_back(name);
+        }
+    }
+    closedir(dir);
+    return 0;
+}
+
+int RemoveAt(int folderFd, const std::string& name) {
+    struct stat status;
+    if (fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return unlinkat(folderFd, name.c_str(), 0) == 0 ? 0 : errno;
+    }
+    platform::UniqueFd folder(openat(folderFd, name.c_str(), kFolderFlags));
+    std::vector<std::string> names;
+    if (!folder.valid()) {
+        return errno;
+    }
+    if (const int error = NamesIn(folder.get(), &names); error != 0) {
+        return error;
+    }
+    for (const std::string& inner : names) {
+        if (const int error = RemoveAt(folder.get(), inner); error != 0) {
+            return error;
+        }
+    }
+    return unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+int CopyBytes(int from, int to) {
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = read(from, buffer.data(), buffer.size());
+        if (n == 0) {
+            return 0;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t written =
+                write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (written < 0 && errno != EINTR) {
+                return errno;
+            }
+            done += written > 0 ? written : 0;
+        }
+    }
+}
+
+// Copies what the name holds into a new name of the target folder; links and other
+// special files are skipped.
+int CopyAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName) {
+    struct stat status;
+    if (fstatat(fromFolder, fromName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        if (mkdirat(toFolder, toName.c_str(), status.st_mode & 0777) != 0) {
+            return errno;
+        }
+        platform::UniqueFd source(openat(fromFolder, fromName.c_str(), kFolderFlags));
+        platform::UniqueFd target(openat(toFolder, toName.c_str(), kFolderFlags));
+        std::vector<std::string> names;
+        if (!source.valid() || !target.valid()) {
+            return errno;
+        }
+        if (const int error = NamesIn(source.get(), &names); error != 0) {
+            return error;
+        }
+        for (const std::string& name : names) {
+            if (const int error = CopyAt(source.get(), name, target.get(), name); error != 0) {
+                return error;
+            }
+        }
+        return 0;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return 0;
+    }
+    platform::UniqueFd source(
+        openat(fromFolder, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const std::string hidden = HiddenNameFor(toName);
+    platform::UniqueFd file(openat(toFolder, hidden.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                   status.st_mode & 0777));
+    platform::UniqueFd folder(dup(toFolder));
+    if (!source.valid() || !file.valid() || !folder.valid()) {
+        return errno;
+    }
+    const int raw = file.get();
+    NewFile copy(std::move(folder), hidden, toName, std::move(file));
+    if (const int error = CopyBytes(source.get(), raw); error != 0) {
+        return error;
+    }
+    return copy.Commit(status.st_mtim.tv_sec);
 }
 
 }  // namespace
@@ -223,6 +343,84 @@ int PhoneFiles::Remove(std::string_view phonePath) const {
         return EISDIR;
     }
     return unlinkat(path.parent.get(), path.leaf.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int PhoneFiles::MakeFolder(std::string_view phonePath) const {
+    Resolved path;
+    if (const int error = Resolve(phonePath, true, &path); error != 0) {
+        return error;
+    }
+    struct stat status;
+    if (StatResolved(path, &status) == 0) {
+        return S_ISDIR(status.st_mode) ? 0 : EEXIST;
+    }
+    return mkdirat(path.parent.get(), path.leaf.c_str(), 0755) == 0 ? 0 : errno;
+}
+
+int PhoneFiles::RemoveTree(std::string_view phonePath) const {
+    Resolved path;
+    if (const int error = Resolve(phonePath, false, &path); error != 0) {
+        return error;
+    }
+    return path.leaf.empty() ? EBUSY : RemoveAt(path.parent.get(), path.leaf);
+}
+
+namespace {
+
+// Whether `inner` is `outer` or lies below it (clean relative paths).
+bool IsSameOrBelow(const std::string& inner, const std::string& outer) {
+    return inner == outer ||
+           (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+            inner[outer.size()] == '/');
+}
+
+}  // namespace
+
+int PhoneFiles::Rename(std::string_view from, std::string_view to) const {
+    Resolved source;
+    Resolved target;
+    if (const int error = Resolve(from, false, &source); error != 0) {
+        return error;
+    }
+    if (const int error = Resolve(to, false, &target); error != 0) {
+        return error;
+    }
+    if (source.leaf.empty() || target.leaf.empty()) {
+        return EBUSY;
+    }
+    if (IsSameOrBelow(target.relative, source.relative)) {
+        return EINVAL;
+    }
+    return renameat2(source.parent.get(), source.leaf.c_str(), target.parent.get(),
+                     target.leaf.c_str(), RENAME_NOREPLACE) == 0
+               ? 0
+               : errno;
+}
+
+int PhoneFiles::Copy(std::string_view from, std::string_view to) const {
+    Resolved source;
+    Resolved target;
+    if (const int error = Resolve(from, false, &source); error != 0) {
+        return error;
+    }
+    if (const int error = Resolve(to, false, &target); error != 0) {
+        return error;
+    }
+    if (source.leaf.empty() || target.leaf.empty()) {
+        return EBUSY;
+    }
+    if (IsSameOrBelow(target.relative, source.relative)) {
+        return EINVAL;
+    }
+    struct stat status;
+    if (fstatat(target.parent.get(), target.leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        return EEXIST;
+    }
+    const int error = CopyAt(source.parent.get(), source.leaf, target.parent.get(), target.leaf);
+    if (error != 0) {
+        RemoveAt(target.parent.get(), target.leaf);  // no half copy stays behind
+    }
+    return error;
 }
 
 int PhoneFiles::HostPathOfFile(std::string_view phonePath, std::filesystem::path* out) const {

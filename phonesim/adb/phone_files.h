@@ -62,6 +62,18 @@ class PhoneFiles {
     int CreateFile(std::string_view phonePath, mode_t mode, NewFile* out) const;
     // Removes a file or a link (not a folder).
     int Remove(std::string_view phonePath) const;
+    // Creates a folder and any missing folder above it; an existing folder is no error.
+    int MakeFolder(std::string_view phonePath) const;
+    // Removes a file, a link or a folder with everything in it; links inside are removed,
+    // never followed. The root itself stays.
+    int RemoveTree(std::string_view phonePath) const;
+    // Renames or moves within the tree; an existing target is not replaced (EEXIST), and
+    // a folder does not move into itself.
+    int Rename(std::string_view from, std::string_view to) const;
+    // Copies a file, or a folder with its files and folders (links are skipped), to a new
+    // path; an existing target is not replaced, and a folder is not copied into itself.
+    // Each file appears only once it is whole.
+    int Copy(std::string_view from, std::string_view to) const;
     // Where the regular file at phonePath lies on the host.
     int HostPathOfFile(std::string_view phonePath, std::filesystem::path* out) const;
 

@@ -48,7 +48,8 @@ PhoneApp AppOfPackageFile(const ApkInfo& info, const adb::InstallRequest& reques
 }  // namespace
 
 SimulatedDevice::SimulatedDevice(SimulatedDeviceOptions options)
-    : companion_(SimulatorOptions{options.companionAddress, options.companionPort}),
+    : companion_(
+          SimulatorOptions{options.companionAddress, options.companionPort, options.fileRoot}),
       phone_(options.fileRoot),
       bridge_(phone_, options.bridge) {
     if (options.companionVersion) {

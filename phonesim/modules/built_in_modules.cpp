@@ -9,6 +9,7 @@
 #include "phonesim/modules/capture_module.h"
 #include "phonesim/modules/clock_module.h"
 #include "phonesim/modules/contacts_module.h"
+#include "phonesim/modules/file_module.h"
 #include "phonesim/modules/groups_module.h"
 #include "phonesim/modules/mms_module.h"
 #include "phonesim/modules/ping_module.h"
@@ -36,6 +37,7 @@ void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterSettingModule(handlers);
     RegisterSummaryModule(handlers);
     RegisterCaptureModule(handlers);
+    RegisterFileModule(handlers);
 }
 
 }  // namespace vexa::phonesim

@@ -143,7 +143,12 @@ TEST_F(FileChannelTest, UnfinishedDownloadLeavesNoPartialFile) {
             EXPECT_EQ(channel->WaitDone(), c.status);
             ReleaseDownloadSocket(channel);
         }
-        EXPECT_FALSE(std::filesystem::exists(Local("old.bin.part")));
+        std::vector<std::filesystem::path> left;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(Local("old.bin").parent_path())) {
+            left.push_back(entry.path());
+        }
+        EXPECT_EQ(left, std::vector<std::filesystem::path>{local});  // no temporary file stays
         std::ifstream older(local);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "older copy");
     }

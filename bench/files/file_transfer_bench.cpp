@@ -1,0 +1,288 @@
+// A 256 MiB file downloaded from and uploaded to the simulated phone, on the bulk channels
+// (a Wi-Fi session's transfers) and through Debian's adb server (a USB session's), beside
+// the same bytes sent over a plain loopback TCP connection in the same run. Bytes per
+// second are in the "bytes_per_second" column; the bulk channels aim at 80% or more of
+// raw loopback. An upload's time leaves out the simulated phone's fixed quiet time after
+// the last byte (kUploadIdleGapMs), by which it knows that the file is complete.
+// Run: build/bench/file_transfer_bench
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/package_stream.h"
+#include "korlib/connect/bridge_socket.h"
+#include "korlib/connect/file_channels.h"
+#include "phonesim/adb/adb_device.h"
+#include "phonesim/adb/simulated_phone.h"
+#include "phonesim/modules/file_module.h"
+#include "phonesim/simulator.h"
+#include "platform/base/text_convert.h"
+#include "platform/base/unique_fd.h"
+#include "testsupport/adb_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vexa::phonesim::kUploadIdleGapMs;
+using vexa::platform::UniqueFd;
+
+constexpr std::size_t kFileSize = 256u << 20;
+constexpr const char* kPhonePath = "/mnt/sdcard/bench.bin";
+constexpr const char* kPhoneAddress = "127.0.0.173";
+
+// The simulated phone on both faces over one file tree, and a private adb server, for the
+// whole run.
+class Bench {
+  public:
+    static Bench& Get() {
+        static Bench bench;
+        return bench;
+    }
+
+    bool phoneReady() const { return phone_ != nullptr; }
+    bool adbReady() const { return adbReady_; }
+    const std::wstring& serial() const { return serial_; }
+    const std::string& localFile() const { return localFile_; }
+    std::string PhoneHostPath() const { return phoneRoot_ + kPhonePath; }
+    std::string Folder() const { return folder_; }
+    std::uint16_t ChannelPort() const { return phone_->ProtocolPort(); }
+
+  private:
+    Bench() {
+        // In memory where it can be, so that the disk does not set the pace of the link.
+        std::string pattern = fs::is_directory("/dev/shm") ? "/dev/shm/vexa-file-bench-XXXXXX"
+                                                           : "/tmp/vexa-file-bench-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            return;
+        }
+        folder_ = pattern;
+        phoneRoot_ = folder_ + "/phone";
+        fs::create_directories(phoneRoot_);
+        setenv("HOME", folder_.c_str(), 1);  // the server's key files
+        setenv("VEXA_PROGRAM_DIR", folder_.c_str(), 1);
+
+        localFile_ = folder_ + "/local.bin";
+        std::vector<std::uint64_t> words(kFileSize / 8);
+        std::uint64_t state = 7;
+        for (std::uint64_t& word : words) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            word = state ^ (state >> 29);
+        }
+        std::ofstream(localFile_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(words.data()), kFileSize);
+
+        auto phone = std::make_unique<vexa::phonesim::PhoneSimulator>(
+            vexa::phonesim::SimulatorOptions{kPhoneAddress, 0, phoneRoot_});
+        if (phone->Start()) {
+            phone_ = std::move(phone);
+        }
+        if (!server_.Start()) {
+            std::fprintf(stderr, "adb server: %s\n", server_.Error().c_str());
+            return;
+        }
+        std::ofstream(folder_ + "/Korlib.ini") << "[bridge]\nPort=" << server_.Port() << "\n";
+        adbPhone_ = std::make_unique<vexa::phonesim::adb::SimulatedPhone>(phoneRoot_);
+        device_ = std::make_unique<vexa::phonesim::adb::AdbDevice>(*adbPhone_);
+        if (!device_->Start() || !server_.Query("host:connect:" + device_->serial())) {
+            return;
+        }
+        serial_ = vexa::text::Utf8ToWide(device_->serial());
+        for (int i = 0; i < 250 && !adbReady_; ++i) {
+            const auto list = server_.Query("host:devices");
+            adbReady_ = list && list->find(device_->serial() + "\tdevice") != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    ~Bench() {
+        device_.reset();
+        server_.Stop();
+        phone_.reset();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    std::string folder_;
+    std::string phoneRoot_;
+    std::string localFile_;
+    std::unique_ptr<vexa::phonesim::PhoneSimulator> phone_;
+    vexa::test::AdbServer server_;
+    std::unique_ptr<vexa::phonesim::adb::SimulatedPhone> adbPhone_;
+    std::unique_ptr<vexa::phonesim::adb::AdbDevice> device_;
+    std::wstring serial_;
+    bool adbReady_ = false;
+};
+
+void PutFileOnPhone(Bench& bench) {
+    if (!fs::exists(bench.PhoneHostPath())) {
+        fs::create_directories(fs::path(bench.PhoneHostPath()).parent_path());
+        fs::copy_file(bench.localFile(), bench.PhoneHostPath());
+    }
+}
+
+void BM_DownloadOnBulkChannel(benchmark::State& state) {
+    Bench& bench = Bench::Get();
+    if (!bench.phoneReady()) {
+        state.SkipWithError("no simulated phone");
+        return;
+    }
+    PutFileOnPhone(bench);
+    const fs::path target = bench.Folder() + "/downloaded.bin";
+    for (auto _ : state) {
+        CDownloadSocket channel(kPhoneAddress, bench.ChannelPort());
+        if (!channel.Connect() ||
+            !channel.RequestFile(vexa::text::Utf8ToWide(kPhonePath), target) ||
+            channel.WaitDone() != kBulkComplete) {
+            state.SkipWithError("download failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+void BM_UploadOnBulkChannel(benchmark::State& state) {
+    Bench& bench = Bench::Get();
+    if (!bench.phoneReady()) {
+        state.SkipWithError("no simulated phone");
+        return;
+    }
+    for (auto _ : state) {
+        fs::remove(bench.PhoneHostPath());
+        const auto start = std::chrono::steady_clock::now();
+        CUploadSocket channel(kPhoneAddress, bench.ChannelPort());
+        PackageHeader header;
+        CPackageStream reply;
+        if (!channel.Connect() ||
+            !channel.SendFile(bench.localFile(), vexa::text::Utf8ToWide(kPhonePath)) ||
+            channel.GetReply(&header, &reply) != kBulkComplete) {
+            state.SkipWithError("upload failed");
+            return;
+        }
+        // The phone's quiet time, which ends every upload whatever its size, is left out.
+        const std::chrono::duration<double> elapsed =
+            std::chrono::steady_clock::now() - start - std::chrono::milliseconds(kUploadIdleGapMs);
+        state.SetIterationTime(elapsed.count());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+void BM_PullThroughAdb(benchmark::State& state) {
+    Bench& bench = Bench::Get();
+    if (!bench.adbReady()) {
+        state.SkipWithError("no adb server with the simulated phone");
+        return;
+    }
+    PutFileOnPhone(bench);
+    const std::wstring target = vexa::text::Utf8ToWide(bench.Folder() + "/pulled.bin");
+    for (auto _ : state) {
+        BridgeSocket bridge;
+        if (!bridge.Connect() || !bridge.PullFile(nullptr, bench.serial(), target,
+                                                  vexa::text::Utf8ToWide(kPhonePath), nullptr)) {
+            state.SkipWithError("pull failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+void BM_PushThroughAdb(benchmark::State& state) {
+    Bench& bench = Bench::Get();
+    if (!bench.adbReady()) {
+        state.SkipWithError("no adb server with the simulated phone");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(bench.PhoneHostPath());
+        state.ResumeTiming();
+        BridgeSocket bridge;
+        if (!bridge.Connect() || !bridge.PushFile(nullptr, nullptr, bench.serial(),
+                                                  vexa::text::Utf8ToWide(bench.localFile()),
+                                                  vexa::text::Utf8ToWide(kPhonePath))) {
+            state.SkipWithError("push failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+// The same number of bytes from one loopback socket to another, in 256 KiB writes.
+void BM_RawLoopbackTcp(benchmark::State& state) {
+    UniqueFd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    if (bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listener.get(), 1) != 0 ||
+        getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        state.SkipWithError("no loopback socket");
+        return;
+    }
+    const std::string chunk(256 * 1024, 'x');
+    for (auto _ : state) {
+        std::thread sink([&] {
+            UniqueFd peer(accept(listener.get(), nullptr, nullptr));
+            std::vector<char> buffer(256 * 1024);
+            while (recv(peer.get(), buffer.data(), buffer.size(), 0) > 0) {
+            }
+        });
+        UniqueFd client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        for (std::size_t sent = 0; sent < kFileSize;) {
+            const ssize_t n = send(client.get(), chunk.data(),
+                                   std::min(chunk.size(), kFileSize - sent), MSG_NOSIGNAL);
+            if (n <= 0) {
+                break;
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+        client.Reset();
+        sink.join();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+// Writing the same number of bytes into a new file of the bench's folder, 1 MiB a call:
+// what the receiving end of a transfer pays on top of the link.
+void BM_LocalFileWrite(benchmark::State& state) {
+    Bench& bench = Bench::Get();
+    const std::string piece(1 << 20, 'x');
+    const std::string path = bench.Folder() + "/written.bin";
+    for (auto _ : state) {
+        UniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        for (std::size_t written = 0; written < kFileSize; written += piece.size()) {
+            if (write(file.get(), piece.data(), piece.size()) !=
+                static_cast<ssize_t>(piece.size())) {
+                state.SkipWithError("write failed");
+                return;
+            }
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+BENCHMARK(BM_RawLoopbackTcp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LocalFileWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DownloadOnBulkChannel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UploadOnBulkChannel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PullThroughAdb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PushThroughAdb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
