@@ -19,6 +19,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/shell_open.h"
 #include "platform/ui/window_endpoint_adapter.h"
+#include "platform/ui/window_move.h"
 #include "settings/QLM.h"
 
 using vexa::shell::Tab;
@@ -496,8 +497,30 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM) {
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_MOUSEMOVE && !(msg->wParam & (MK_LBUTTON | MK_RBUTTON))) {
         ShowCaptionTip(msg->pt);
+    } else if (msg->message == WM_LBUTTONDOWN && IsOnCaption(msg->pt)) {
+        // The skin draws the caption, so the window is moved from here.
+        return StartWindowMove(*this) ? TRUE : FALSE;
     }
     return CWnd::PreTranslateMessage(msg);
+}
+
+bool CMainFrame::IsOnCaption(POINT cursor) const {
+    IPlugin* caption = GetPluginByName(GetSafeHwnd(), L"caption_row");
+    RECT rect{};
+    if (!caption || !caption->GetRect(&rect)) {
+        return false;
+    }
+    ScreenToClient(&cursor);
+    if (!IsInside(rect, cursor)) {
+        return false;
+    }
+    for (IPlugin* button : {m_pOptionButton, m_pMinimizeButton, m_pCloseButton}) {
+        RECT area{};
+        if (button && button->GetRect(&area) && IsInside(area, cursor)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void CMainFrame::ShowCaptionTip(POINT cursor) {

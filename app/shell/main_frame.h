@@ -145,6 +145,8 @@ class CMainFrame : public CWnd {
     void ToggleFromTray();
     void OpenWebLink(int statisticsEvent, UINT linkTextId);
     void ShowCaptionTip(POINT cursor);
+    // The caption row outside its buttons (screen coordinates).
+    bool IsOnCaption(POINT cursor) const;
     void DestroyPages();
 
     // The guard state first: it lives as long as the frame.
