@@ -1,5 +1,6 @@
 // The main program: the window layer's application object, then the program's own start-up,
 // the message loop and the shutdown.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,11 @@
 #include "platform/ui/application.h"
 
 int main(int argc, char** argv) {
+    // Pop-ups are placed at absolute positions, which the X11 platform (XWayland under
+    // Wayland) allows; a platform chosen by the user still wins.
+    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) {
+        setenv("QT_QPA_PLATFORM", "xcb", 0);
+    }
     vexa::ui::Application application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     std::vector<std::wstring> arguments;

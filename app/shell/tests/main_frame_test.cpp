@@ -106,6 +106,16 @@ TEST_F(MainFrameTest, OpensCentredWithSixTabsAndTheHomePage) {
     EXPECT_TRUE(Node(L"Update_SW_Btn")->IsDisabled());
 }
 
+TEST_F(MainFrameTest, WithoutItsLayoutTheWindowIsNotMadeAndWaitersAreReleased) {
+    ASSERT_TRUE(app::LoadAppSkin(app::test::EngineTestSkinPath()));  // no "mainframe" there
+    frame_ = std::make_unique<CMainFrame>();
+    EXPECT_FALSE(
+        frame_->CreateEx(0, kMainWindowClass, L"", WS_POPUP, RECT{0, 0, 980, 703}, nullptr, 0));
+    EXPECT_EQ(frame_->GetSafeHwnd(), nullptr);
+    EXPECT_FALSE(platform::NamedObject::IsHeld(platform::object_names::kInitOver))
+        << "a waiter for the window learns that it failed";
+}
+
 TEST_F(MainFrameTest, ATabMakesItsPageOnceAndSwitchingHidesTheOther) {
     Open();
     ClickNode(*frame_, frame_->TabButton(Tab::Apps));
