@@ -204,6 +204,21 @@ TEST_F(MainFrameTest, CloseWithTheQuestionCancelledDoesNothing) {
     EXPECT_EQ(enquiry, 1) << "nothing stored";
 }
 
+TEST_F(MainFrameTest, TrayClicksAreIgnoredWhileADialogIsOpen) {
+    ASSERT_TRUE(QLM_SetEnquiryOfAppCloseOption(1));
+    Open();
+    bool minimisedMeanwhile = true;
+    app::test::WhenOpen<CCloseTipDlg>([&](CCloseTipDlg& dialog) {
+        frame_->SendMessage(VM_TRAY_NOTIFY, kTrayIconId, WM_LBUTTONDBLCLK);
+        QTest::qWait(20);
+        minimisedMeanwhile = !frame_->IsWindowVisible() || frame_->GetWidget()->isMinimized();
+        ClickNode(dialog, GetPluginByName(dialog.GetSafeHwnd(), L"Button_Close"));
+    });
+    frame_->OnCloseButton();
+    EXPECT_FALSE(minimisedMeanwhile);
+    EXPECT_TRUE(frame_->IsWindowVisible());
+}
+
 TEST_F(MainFrameTest, TheCloseQuestionStoresWhatItShowsEachTime) {
     ASSERT_TRUE(QLM_SetEnquiryOfAppCloseOption(1));
     ASSERT_TRUE(QLM_SetAppCloseOption(0));
