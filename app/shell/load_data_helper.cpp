@@ -68,12 +68,12 @@ bool CLoadDataHelper::IsLoaded(PageType page, bool& known) {
         return false;
     }
     switch (page) {
-        case ePageContact: {
+        case vexa::kPageContacts: {
             bool above = false;
             known = ServiceAboveOne(session, above);
             return known && Loaded(session->GetContactSystem());
         }
-        case ePageMessage:
+        case vexa::kPageMessages:
             return Loaded(session->GetContactSystem()) && Loaded(session->GetShortMsgSystem()) &&
                    Loaded(session->GetMediaMsgSystem());
         default:
@@ -88,7 +88,7 @@ void CLoadDataHelper::ClearLoadedCaches(PageType page) {
         return;
     }
     switch (page) {
-        case ePageContact: {
+        case vexa::kPageContacts: {
             bool above = false;
             if (ServiceAboveOne(session, above) && above &&
                 Loaded(session->GetCallRecordSystem())) {
@@ -99,7 +99,7 @@ void CLoadDataHelper::ClearLoadedCaches(PageType page) {
             }
             break;
         }
-        case ePageMessage:
+        case vexa::kPageMessages:
             if (Loaded(session->GetContactSystem())) {
                 ClearContacts(session->GetContactSystem());
             }
@@ -116,14 +116,14 @@ void CLoadDataHelper::ClearLoadedCaches(PageType page) {
 }
 
 void CLoadDataHelper::RequestLoad(PageType page, bool reload) {
-    if (page <= ePageHome || page >= kPageSlots || !ConnectedSession()) {
+    if (page <= vexa::kPageHome || page >= kPageSlots || !ConnectedSession()) {
         return;
     }
     bool known = false;
     if (IsLoaded(page, known) && !reload) {
         return;
     }
-    if (!known && page == ePageContact) {
+    if (!known && page == vexa::kPageContacts) {
         return;  // the service version could not be asked: nothing at all is done
     }
     std::unique_lock lock(mutex_);
@@ -149,9 +149,9 @@ void CLoadDataHelper::RunLoader(PageType page, bool reload) {
         DeviceOperationScope operation(__FILE__, __LINE__);
         if (operation && WaitForCancelOf(page)) {
             if (ConnectedSession()) {
-                if (page == ePageContact) {
+                if (page == vexa::kPageContacts) {
                     LoadContactsPage(reload);
-                } else if (page == ePageMessage) {
+                } else if (page == vexa::kPageMessages) {
                     LoadMessagesPage(reload);
                 }
             }
@@ -176,7 +176,7 @@ void CLoadDataHelper::LoadContactsPage(bool reload) {
     if (!Loaded(calls) || reload) {
         const int result = LoadCallRecordsLocked();
         if (result == 2) {
-            postLoaded_(ePageContact, kPageDataCancelled);
+            postLoaded_(vexa::kPageContacts, kPageDataCancelled);
             return;
         }
         if (result == 1) {
@@ -184,10 +184,10 @@ void CLoadDataHelper::LoadContactsPage(bool reload) {
         }
     }
     if (Loaded(contacts) && !reload) {
-        postLoaded_(ePageContact, kPageDataLoaded);
+        postLoaded_(vexa::kPageContacts, kPageDataLoaded);
         return;
     }
-    postLoaded_(ePageContact, PageResultOf(LoadContactsLocked()));
+    postLoaded_(vexa::kPageContacts, PageResultOf(LoadContactsLocked()));
 }
 
 void CLoadDataHelper::LoadMessagesPage(bool reload) {
@@ -208,7 +208,7 @@ void CLoadDataHelper::LoadMessagesPage(bool reload) {
     if (!Loaded(contacts) || reload) {
         const int result = LoadContactsLocked();
         if (result == 2) {
-            postLoaded_(ePageMessage, kPageDataCancelled);
+            postLoaded_(vexa::kPageMessages, kPageDataCancelled);
             return;
         }
         if (result == 1) {
@@ -219,21 +219,21 @@ void CLoadDataHelper::LoadMessagesPage(bool reload) {
     }
     if (!Loaded(sms) || reload) {
         if (const int result = LoadShortMsgsLocked(); result != 0) {
-            postLoaded_(ePageMessage, PageResultOf(result));
+            postLoaded_(vexa::kPageMessages, PageResultOf(result));
             return;
         }
     }
     if (!Loaded(mms) || reload) {
         if (const int result = LoadMmsLocked(); result != 0) {
-            postLoaded_(ePageMessage, PageResultOf(result));
+            postLoaded_(vexa::kPageMessages, PageResultOf(result));
             return;
         }
     }
-    postLoaded_(ePageMessage, kPageDataLoaded);
+    postLoaded_(vexa::kPageMessages, kPageDataLoaded);
 }
 
 void CLoadDataHelper::CancelLoading(PageType page) {
-    if (page <= ePageHome || page >= kPageSlots || !ConnectedSession()) {
+    if (page <= vexa::kPageHome || page >= kPageSlots || !ConnectedSession()) {
         return;
     }
     std::lock_guard lock(mutex_);
@@ -282,7 +282,7 @@ bool CLoadDataHelper::CancelRound(PageType page) {
         }
     };
     switch (page) {
-        case ePageContact: {
+        case vexa::kPageContacts: {
             bool above = false;
             if (ServiceAboveOne(session, above) && above) {
                 if (Loaded(calls) && Loaded(contacts)) {
@@ -300,7 +300,7 @@ bool CLoadDataHelper::CancelRound(PageType page) {
             cancelContacts();
             return true;
         }
-        case ePageMessage:
+        case vexa::kPageMessages:
             if (!Loaded(contacts)) {
                 cancelContacts();
                 if (sms) {

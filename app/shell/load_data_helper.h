@@ -63,5 +63,5 @@ class CLoadDataHelper {
     std::array<bool, kPageSlots> loaderRunning_{};
     std::thread canceller_;
     bool cancelRunning_ = false;
-    PageType cancelPage_ = ePageHome;
+    PageType cancelPage_ = vexa::kPageHome;
 };

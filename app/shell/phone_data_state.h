@@ -1,19 +1,14 @@
-// What the program knows of the phone's bulk data across its pages: the page types that
-// load data, the lock of each data kind (two threads never load one kind at once) and the
+// What the program knows of the phone's bulk data across its pages: the lock of each data
+// kind (two threads never load one kind at once) and the
 // program-wide "loaded" flags that the pages read and clear.
 #pragma once
 
 #include <atomic>
 #include <mutex>
 
-enum PageType : int {
-    ePageHome = 0,  // loads nothing
-    ePageContact = 1,
-    ePageMessage = 2,
-    ePageApp = 3,
-    ePagePicture = 4,
-    ePageTheme = 5,
-};
+#include "common/vm_messages.h"
+
+using vexa::PageType;
 
 // The page result a loader reports: 1 loaded, 0 failed, 2 cancelled.
 inline constexpr int kPageDataFailed = 0;

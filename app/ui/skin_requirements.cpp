@@ -3,6 +3,7 @@
 #include "app/ui/about_dlg.h"
 #include "app/ui/animate_dialog.h"
 #include "app/ui/animate_wnd.h"
+#include "app/ui/close_tip_dlg.h"
 #include "app/ui/combo_popup_list.h"
 #include "app/ui/file_replace_wnd.h"
 #include "app/ui/message_box.h"
@@ -15,6 +16,7 @@
 #include "app/ui/search_box.h"
 #include "app/ui/single_selection_dlg.h"
 #include "app/ui/small_animate_dialog.h"
+#include "app/ui/text_fitting.h"
 #include "app/ui/tool_tip_wnd.h"
 #include "app/ui/two_column_selection_dlg.h"
 
@@ -67,12 +69,28 @@ const SkinNeeds& SkinRequirements() {
                   file_replace_skin::kApplyToAll, file_replace_skin::kClose}},
                 {about_skin::kLayout,
                  {about_skin::kVersion, about_skin::kCopyright, about_skin::kClose}},
+                {close_tip_skin::kLayout,
+                 {close_tip_skin::kNoNotifyAgain, close_tip_skin::kDirectClose,
+                  close_tip_skin::kMinimizeToTray, close_tip_skin::kOk, close_tip_skin::kCancel,
+                  close_tip_skin::kClose}},
+                {kMainFrameLayout, {L"sysOption",          L"sysMin",
+                                    L"sysClose",           L"tab_btn_home",
+                                    L"tab_btn_message",    L"tab_btn_contact",
+                                    L"tab_btn_app",        L"tab_btn_picture",
+                                    L"tab_btn_theme",      L"home_page",
+                                    L"message_page",       L"contact_page",
+                                    L"app_page",           L"picture_page",
+                                    L"theme_page",         L"Update_SW_Btn",
+                                    L"IssueFeedbackBtn",   L"log_in_btn",
+                                    L"exit_longin_btn",    L"task_click_button",
+                                    L"task_center_button", kMeasuringNodeName}},
+                {L"placeholder_page", {L"placeholder_text"}},
             },
         .fonts = {L"font_default"},
         .files = {L"dialog_shadow.png", L"spinner.png", L"spinner_bkg.png", L"busy_1.svg",
                   L"busy_7.svg", L"hint_quick_reply.svg", L"hint_search_contacts.svg",
                   L"hint_search_messages.svg", L"hint_search_pictures.svg",
-                  L"hint_search_themes.svg", kMenuArrowPicture},
+                  L"hint_search_themes.svg", kMenuArrowPicture, L"app_icon.svg"},
     };
     return needs;
 }

@@ -39,6 +39,14 @@ BOOL CDialog::CreateFromTemplate(HWND owner) {
     return CreateEx(template_.exStyle, L"#32770", template_.caption, style, rect, owner, 0);
 }
 
+namespace {
+int g_modalDepth = 0;  // UI thread only
+}  // namespace
+
+int ModalDialogDepth() {
+    return g_modalDepth;
+}
+
 INT_PTR CDialog::DoModal() {
     if (!vexa::ui::IsUiThread()) {
         LOG_Error("[CDialog] DoModal runs on the user-interface thread only.%s:%d", __FILE__,
@@ -61,6 +69,7 @@ INT_PTR CDialog::DoModal() {
         inDoModal_ = false;
         return -1;
     }
+    ++g_modalDepth;
     GetWidget()->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     const LRESULT setFocus = SendMessage(WM_INITDIALOG, 0, 0);
     if (GetSafeHwnd() && !ended_) {
@@ -79,6 +88,7 @@ INT_PTR CDialog::DoModal() {
         ShowWindow(SW_HIDE);
         DestroyWindow();
     }
+    --g_modalDepth;
     inDoModal_ = false;
     return ended_ ? result_ : -1;
 }

@@ -21,6 +21,10 @@ struct DialogTemplate {
 int DialogUnitsToPixelsX(int units);
 int DialogUnitsToPixelsY(int units);
 
+// How many modal dialogs run now (nested loops included); the program is in modal state
+// while it is above 0.
+int ModalDialogDepth();
+
 class CDialog : public CWnd {
   public:
     explicit CDialog(const DialogTemplate& dialogTemplate, CWnd* parent = nullptr);

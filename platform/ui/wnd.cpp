@@ -300,6 +300,22 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE:
             OnClose();
             return 0;
+        case WM_SYSCOMMAND:
+            // The window menu's commands, as the system carries them out.
+            switch (wParam & 0xFFF0) {
+                case SC_CLOSE:
+                    SendMessage(WM_CLOSE);
+                    break;
+                case SC_MINIMIZE:
+                    ShowWindow(SW_MINIMIZE);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(SW_RESTORE);
+                    break;
+                default:
+                    break;
+            }
+            return 0;
         case WM_TIMER:
             OnTimer(wParam);
             return 0;

@@ -60,20 +60,21 @@ class LoadDataHelperTest : public vexa::test::SimulatedWifiSessionTest {
 TEST_F(LoadDataHelperTest, LoadsAPageOnceAndSharesCachedKindsBetweenPages) {
     {
         CLoadDataHelper helper(reports_.Sink());
-        helper.RequestLoad(ePageContact, false);
-        helper.RequestLoad(ePageContact, false);  // the first loader still runs, or is done
-        EXPECT_EQ(reports_.WaitFor(1), (std::vector<std::pair<PageType, int>>{{ePageContact, 1}}));
+        helper.RequestLoad(vexa::kPageContacts, false);
+        helper.RequestLoad(vexa::kPageContacts, false);  // the first loader still runs, or is done
+        EXPECT_EQ(reports_.WaitFor(1),
+                  (std::vector<std::pair<PageType, int>>{{vexa::kPageContacts, 1}}));
         helper.WaitAll();
         EXPECT_TRUE(session_->GetContactSystem()->IsLoaded());
         EXPECT_EQ(ThePhoneDataLoadState().contacts.load(), 1);
         EXPECT_EQ(ThePhoneDataLoadState().callRecords.load(), 1);
 
         const std::size_t contactRequests = RequestsTo(module_contact);
-        helper.RequestLoad(ePageContact, false);  // cached: nothing starts
-        helper.RequestLoad(ePageMessage, false);
+        helper.RequestLoad(vexa::kPageContacts, false);  // cached: nothing starts
+        helper.RequestLoad(vexa::kPageMessages, false);
         const auto results = reports_.WaitFor(2);
         ASSERT_EQ(results.size(), 2u);
-        EXPECT_EQ(results[1], (std::pair<PageType, int>{ePageMessage, 1}));
+        EXPECT_EQ(results[1], (std::pair<PageType, int>{vexa::kPageMessages, 1}));
         helper.WaitAll();
         EXPECT_EQ(RequestsTo(module_contact), contactRequests);  // contacts were not loaded again
         EXPECT_TRUE(session_->GetShortMsgSystem()->IsLoaded());
@@ -87,23 +88,23 @@ TEST_F(LoadDataHelperTest, LeavingAPageCancelsItsLoad) {
     phone_.SetFaults(silent);
     CLoadDataHelper helper(reports_.Sink());
     const std::size_t before = phone_.Requests().Count();
-    helper.RequestLoad(ePageMessage, false);
+    helper.RequestLoad(vexa::kPageMessages, false);
     ASSERT_TRUE(phone_.Requests().WaitForCount(before + 1, 5s));  // the load waits for the phone
 
-    helper.CancelLoading(ePageMessage);
+    helper.CancelLoading(vexa::kPageMessages);
     const auto results = reports_.WaitFor(1);
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0], (std::pair<PageType, int>{ePageMessage, kPageDataCancelled}));
+    EXPECT_EQ(results[0], (std::pair<PageType, int>{vexa::kPageMessages, kPageDataCancelled}));
     helper.WaitForCancel();
     EXPECT_FALSE(session_->GetContactSystem()->IsLoaded());
 }
 
 TEST_F(LoadDataHelperTest, NothingLoadsWithoutTheGuardOrTheHomePage) {
     CLoadDataHelper helper(reports_.Sink());
-    helper.RequestLoad(ePageHome, true);
+    helper.RequestLoad(vexa::kPageHome, true);
     {
         guard_.ForbidOperations();  // a disconnect runs
-        helper.RequestLoad(ePageContact, false);
+        helper.RequestLoad(vexa::kPageContacts, false);
         helper.WaitAll();
         guard_.AllowOperations();
     }

@@ -1,0 +1,36 @@
+// The main program: the window layer's application object, then the program's own start-up,
+// the message loop and the shutdown.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/shell/vexa_mobile_zunaria_app.h"
+#include "platform/base/text_convert.h"
+#include "platform/ui/application.h"
+
+int main(int argc, char** argv) {
+    // Pop-ups are placed at absolute positions, which the X11 platform (XWayland under
+    // Wayland) allows; a platform chosen by the user still wins.
+    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) {
+        setenv("QT_QPA_PLATFORM", "xcb", 0);
+    }
+    vexa::ui::Application application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    std::vector<std::wstring> arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(vexa::text::Utf8ToWide(argv[i]));
+    }
+    const vexa::shell::StartResult started = theApp.InitInstance(arguments);
+    if (started == vexa::shell::StartResult::Run) {
+        application.exec();
+    }
+    theApp.ExitInstance();
+    switch (started) {
+        case vexa::shell::StartResult::Run:
+        case vexa::shell::StartResult::OtherCopyRuns:
+        case vexa::shell::StartResult::UpdaterStarted:
+            return 0;
+        default:
+            return 1;
+    }
+}

@@ -1,0 +1,36 @@
+// Stand-ins for the parts of the program that the shell calls but that do not exist yet:
+// each does the least its callers rely on and says so in the log. Replace each one with the
+// real part as it arrives.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/window_types.h"
+
+namespace vexa::shell::stand_in {
+
+// The start-up update check of the program itself: 0 = no updater was started.
+int CheckProgramUpdateAtStartup();
+
+// The task centre: reading "tasks.dat" at start-up and stopping its pools and saving the list
+// at exit. Nothing to read or save while it has no tasks.
+void LoadTaskList();
+void ShutdownTaskCentre();
+
+// The account: no one is ever logged in.
+void CreateLoginManager();
+void DeleteLoginManager();
+bool IsLoggedIn();
+
+// The display names of phones kept in "MapInfo.ini" beside the program; only looked for.
+void LoadDeviceDisplayNames(const std::wstring& path);
+
+// The device check: a real check polls the attached phones and posts `message` to `frame`
+// when they change. This one posts nothing.
+void StartDeviceCheck(HWND frame, UINT message);
+void StopDeviceCheck();
+
+// The program's own update check on request (options menu, update button).
+void CheckProgramUpdateManually();
+
+}  // namespace vexa::shell::stand_in

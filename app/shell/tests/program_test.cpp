@@ -1,0 +1,170 @@
+// The real program, started as a user would start it, each test with a program folder of its
+// own: single instance, the quiet end without a skin and where the main window opens.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "platform/base/process.h"
+#include "platform/base/window_endpoint.h"
+#include "testsupport/free_port.h"
+#include "testsupport/temp_folders.h"
+
+namespace {
+
+using vexa::platform::Process;
+using vexa::platform::ProcessOptions;
+using vexa::platform::RemoteWindow;
+
+constexpr char kWindowClass[] = "VexaMobileZunariaWnd";
+
+std::string BinFolder() {
+    const char* bin = std::getenv("VEXA_BIN_DIR");
+    return bin ? bin : "bin";
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Never the user's phone bridge: a program that cannot start, on a port no one serves.
+        folders_.WriteFile("program/Korlib.ini", "[bridge]\nProgram=no-such-folder/adb\nPort=" +
+                                                     std::to_string(vexa::test::FreeTcpPort()) +
+                                                     "\n");
+        const std::string actionMap = BinFolder() + "/ActionMap.xml";
+        folders_.WriteFile("program/ActionMap.xml", vexa::test::TempFolders::ReadFile(actionMap));
+    }
+    void TearDown() override {
+        for (Process* process : {&first_, &second_}) {
+            if (process->Pid() > 0 && !process->HasEnded()) {
+                process->Kill();
+                process->Wait(5000);
+            }
+        }
+    }
+
+    void ProvideSkin() {
+        ASSERT_EQ(::symlink((BinFolder() + "/skin").c_str(),
+                            (folders_.programFolder() + "/skin").c_str()),
+                  0);
+    }
+
+    static bool Start(Process& process, std::vector<std::string> arguments,
+                      const std::string& platform = "offscreen") {
+        arguments.insert(arguments.begin(), BinFolder() + "/VexaPhoneZunari");
+        ProcessOptions options;
+        options.environment = {{"QT_QPA_PLATFORM", platform}};
+        options.output = ProcessOptions::Output::Capture;
+        return process.Start(arguments, options);
+    }
+
+    // The main window answers other programs once it is up.
+    static bool MainWindowAnswers() {
+        const auto window = RemoteWindow::FindByClass(kWindowClass);
+        return window && window->GetProperty("VexaPhoneZunaria") == 0x9D4E;
+    }
+
+    std::string Log() const {
+        return vexa::test::TempFolders::ReadFile(folders_.programFolder() +
+                                                 "/log/VexaPhoneZunari.log");
+    }
+
+    // Ends the program the way the desktop would at logout.
+    static void Stop(Process& process) {
+        process.Signal(SIGTERM);
+        ASSERT_TRUE(process.Wait(10000));
+    }
+
+    vexa::test::TempFolders folders_;
+    Process first_;
+    Process second_;
+};
+
+TEST_F(ProgramTest, WithoutItsSkinTheProgramEndsQuietlyWithoutAWindow) {
+    ASSERT_TRUE(Start(first_, {}));
+    ASSERT_TRUE(first_.Wait(15000)) << "a message box would keep it running";
+    EXPECT_EQ(first_.ExitCode(), 1);
+    EXPECT_FALSE(RemoteWindow::FindByClass(kWindowClass).has_value());
+    EXPECT_EQ(Log().find("Placed at"), std::string::npos) << "no main window was made";
+}
+
+TEST_F(ProgramTest, ASecondStartRaisesTheFirstAndEnds) {
+    ProvideSkin();
+    ASSERT_TRUE(Start(first_, {"HideWindow"}));
+    ASSERT_TRUE(WaitUntil(MainWindowAnswers, 15000)) << first_.ErrorOutput();
+
+    ASSERT_TRUE(Start(second_, {"-type", "2"}));
+    ASSERT_TRUE(second_.Wait(15000));
+    EXPECT_EQ(second_.ExitCode(), 0);
+    EXPECT_TRUE(
+        WaitUntil([this] { return Log().find("Restoring the window") != std::string::npos; }, 5000))
+        << "the first copy was asked to come to the front";
+    EXPECT_FALSE(first_.HasEnded());
+    EXPECT_TRUE(MainWindowAnswers()) << "the first copy still runs its window";
+    Stop(first_);
+}
+
+TEST_F(ProgramTest, ACopyKilledOutrightLeavesNothingThatStopsTheNextStart) {
+    ProvideSkin();
+    ASSERT_TRUE(Start(first_, {}));
+    ASSERT_TRUE(WaitUntil(MainWindowAnswers, 15000)) << first_.ErrorOutput();
+    first_.Kill();
+    ASSERT_TRUE(first_.Wait(5000));
+
+    ASSERT_TRUE(Start(second_, {}));
+    EXPECT_TRUE(WaitUntil(MainWindowAnswers, 15000)) << "the new start runs as the first copy";
+    EXPECT_FALSE(second_.HasEnded());
+    Stop(second_);
+}
+
+TEST_F(ProgramTest, TheWindowOpensCentredInTheWorkAreaAndNeverBeyondIt) {
+    ProvideSkin();
+    const struct {
+        int x, y, width, height;
+        const char* placed;
+    } cases[] = {
+        {0, 0, 1920, 1080, "470,188 size 980x703"},
+        {0, 0, 800, 600, "0,0 size 800x600"},         // smaller than the window: the work area
+        {0, 0, 1000, 700, "10,0 size 980x700"},       // 3 pixels too low: held at top and bottom
+        {100, 50, 1280, 800, "250,98 size 980x703"},  // a screen away from the origin
+    };
+    for (const auto& c : cases) {
+        const std::string config = folders_.WriteFile(
+            "screen.json", "{\"screens\":[{\"name\":\"test\",\"x\":" + std::to_string(c.x) +
+                               ",\"y\":" + std::to_string(c.y) +
+                               ",\"width\":" + std::to_string(c.width) +
+                               ",\"height\":" + std::to_string(c.height) + ",\"logicalDpi\":96}]}");
+        std::remove((folders_.programFolder() + "/log/VexaPhoneZunari.log").c_str());
+        Process program;
+        ASSERT_TRUE(Start(program, {}, "offscreen:configfile=" + config));
+        ASSERT_TRUE(
+            WaitUntil([this] { return Log().find("Placed at") != std::string::npos; }, 15000))
+            << program.ErrorOutput();
+        const std::string log = Log();
+        EXPECT_NE(log.find(std::string("Placed at ") + c.placed), std::string::npos)
+            << c.width << "x" << c.height << ":\n"
+            << log.substr(log.find("Placed at"), 40);
+        Stop(program);
+    }
+}
+
+}  // namespace

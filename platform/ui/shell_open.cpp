@@ -1,0 +1,16 @@
+#include "platform/ui/shell_open.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "platform/ui/qt_text.h"
+
+bool ShellOpenAddress(const std::wstring& address) {
+    const QUrl url(vexa::ui::ToQString(address), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+                           scheme != QLatin1String("mailto"))) {
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
