@@ -9,6 +9,7 @@
 #include "phonesim/modules/contacts_module.h"
 #include "phonesim/modules/groups_module.h"
 #include "phonesim/modules/mms_module.h"
+#include "phonesim/modules/photo_module.h"
 #include "phonesim/modules/ping_module.h"
 #include "phonesim/modules/setting_module.h"
 #include "phonesim/modules/sms_module.h"
@@ -32,6 +33,7 @@ void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterSettingModule(handlers);
     RegisterSummaryModule(handlers);
     RegisterCaptureModule(handlers);
+    RegisterPhotoModule(handlers);
 }
 
 }  // namespace vexa::phonesim
