@@ -11,6 +11,9 @@
 namespace vexa::phonesim {
 namespace {
 
+// A picture's header can claim any size: beyond this it is not decoded.
+constexpr std::uint64_t kMaxDecodedPixels = 40'000'000;
+
 // libjpeg ends a failed call through error_exit, which would end the process by default:
 // it jumps back to the call's start instead.
 struct JumpingErrors {
@@ -100,7 +103,8 @@ std::optional<RgbImage> DecodeJpeg(std::string_view bytes) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                  static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+        std::uint64_t{info.image_width} * info.image_height > kMaxDecodedPixels) {
         return std::nullopt;
     }
     info.out_color_space = JCS_RGB;

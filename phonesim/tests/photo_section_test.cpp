@@ -111,6 +111,12 @@ TEST(PhotoSectionTest, TheCodecRefusesWhatIsNoWholePicture) {
     EXPECT_FALSE(DecodeJpeg("\xFF\xD8\xFF\xE0 not a picture"));
     EXPECT_FALSE(DecodeJpeg(std::string_view(jpeg).substr(0, jpeg.size() / 2)));
     EXPECT_EQ(EncodeJpeg(RgbImage(0, 0), 90), "");
+    // A header that claims a giant picture is not decoded.
+    std::string giant = jpeg;
+    const std::size_t frame = giant.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    giant.replace(frame + 5, 4, "\xFF\xFF\xFF\xFF");
+    EXPECT_FALSE(DecodeJpeg(giant));
 
     const RgbImage small = ScaleToFit(image, 10);
     EXPECT_EQ(small.width, 10);

@@ -359,7 +359,7 @@ TEST_F(PhotoSessionTest, RepliesUpdateTheRecordAndReplaceOnlyANonEmptyThumbnail)
     EXPECT_FALSE(photos_->IsLoaded());
 }
 
-TEST_F(PhotoSessionTest, AnUpdateWithoutReplySetsTheTimeOutError) {
+TEST_F(PhotoSessionTest, WithoutAReplyNothingChangesAndAnUpdateSetsTheTimeOutError) {
     Photo* photo = Listed(0);
     ASSERT_NE(photo, nullptr);
     FaultSwitches closes;
@@ -374,6 +374,10 @@ TEST_F(PhotoSessionTest, AnUpdateWithoutReplySetsTheTimeOutError) {
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(korGetLastError(), kUntouchedError);
     EXPECT_EQ(photos_->GetAt(0), photo);
+    // A list without reply leaves the cache empty.
+    EXPECT_FALSE(photos_->ListAll());
+    EXPECT_EQ(photos_->GetCount(), 0);
+    EXPECT_FALSE(photos_->IsLoaded());
 }
 
 TEST_F(PhotoSessionTest, CancelEndsAWaitingListWithAnEmptyCache) {
