@@ -12,6 +12,7 @@
 #include "phonesim/modules/file_module.h"
 #include "phonesim/modules/groups_module.h"
 #include "phonesim/modules/mms_module.h"
+#include "phonesim/modules/photo_module.h"
 #include "phonesim/modules/ping_module.h"
 #include "phonesim/modules/setting_module.h"
 #include "phonesim/modules/sms_module.h"
@@ -38,6 +39,7 @@ void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterSummaryModule(handlers);
     RegisterCaptureModule(handlers);
     RegisterFileModule(handlers);
+    RegisterPhotoModule(handlers);
 }
 
 }  // namespace vexa::phonesim

@@ -10,7 +10,8 @@
 // installed with "none") serves the phone channel once the start broadcast arrives. The
 // phone's files live in the folder F (default: a new folder that is removed at the end).
 // Without it the companion serves the phone channel at once.
-// With --sample-phone the phone holds the sample data (contacts, groups ...) of the tests.
+// With --sample-phone the phone holds the sample data (contacts, groups, photos ...) of the
+// tests. A picture in the phone's files can be registered in its photo library.
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -23,7 +24,9 @@
 #include <optional>
 #include <string>
 
+#include "phonesim/device/phone_file_pictures.h"
 #include "phonesim/device/simulated_device.h"
+#include "phonesim/modules/photo_files.h"
 
 namespace {
 
@@ -143,6 +146,11 @@ int main(int argc, char** argv) {
     if (samplePhone) {
         companion.Store().UseSamplePhone();
     }
+    // A picture copied to the phone's files can join its photo library.
+    vexa::phonesim::RegisterPictureFileReader(
+        [&device](vexa::phonesim::PhoneStore&, const std::string& path) {
+            return vexa::phonesim::ReadPhoneFile(device.Phone().Files(), path);
+        });
 
     if (adbServerPort) {
         if (!device.AttachTo(*adbServerPort)) {

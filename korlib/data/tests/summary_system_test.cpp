@@ -8,6 +8,7 @@
 
 #include "korlib/data/tests/simulated_phone_test.h"
 #include "phonesim/modules/call_log_section.h"
+#include "phonesim/modules/photo_section.h"
 #include "phonesim/modules/summary_counts.h"
 #include "phonesim/modules/summary_section.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 using vexa::phonesim::CallLogSection;
 using vexa::phonesim::PhoneStore;
+using vexa::phonesim::PhotoSection;
 using vexa::phonesim::Reply;
 using vexa::phonesim::SummarySection;
 using vexa::phonesim::WireWriter;
@@ -55,7 +57,10 @@ TEST_F(SummarySystemTest, TotalsOfTheSamplePhone) {
     EXPECT_EQ(system_->GetContactTotal(), own.contacts);
     EXPECT_EQ(system_->GetShortMsgTotal(), own.shortMessages);
     EXPECT_EQ(system_->GetAppTotal(), own.apps);
-    EXPECT_EQ(system_->GetPhotoTotal(), own.photos);
+    // The photo library counts its own pictures.
+    EXPECT_EQ(system_->GetPhotoTotal(), WithSection<PhotoSection>([](PhotoSection& library) {
+                  return static_cast<std::int32_t>(library.photos.size());
+              }));
 }
 
 TEST_F(SummarySystemTest, AModuleThatKeepsItsRecordsCountsThem) {
