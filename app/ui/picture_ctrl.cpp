@@ -163,6 +163,9 @@ void CPictureCtrl::Layout() {
 
 void CPictureCtrl::UpdateResult() {
     m_hResult = QImage();
+    if (m_dScale <= 0) {
+        return;  // the picture has no room in the control
+    }
     const RECT& frame = m_frame.rect;
     const int x = static_cast<int>(Truncate((frame.left - m_rcImage.left) / m_dScale));
     const int y = static_cast<int>(Truncate((frame.top - m_rcImage.top) / m_dScale));
@@ -416,6 +419,9 @@ RECT CPictureCtrl::ResizedFrame(int dx, int dy) const {
 }
 
 void CPictureCtrl::ApplyCandidate(const RECT& candidate) {
+    if (m_dScale <= 0) {
+        return;
+    }
     const bool onPicture = candidate.left >= m_rcImage.left && candidate.right <= m_rcImage.right &&
                            candidate.top >= m_rcImage.top && candidate.bottom <= m_rcImage.bottom;
     const bool largeEnough = Truncate(candidate.Width() / m_dScale) >= kMinCutSide &&

@@ -4,6 +4,7 @@
 #include "app/ui/picture_ctrl.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -151,6 +152,19 @@ TEST_F(PictureCtrlTest, ThePictureIsScaledIntoTheAreaAndTheFrameStartsTopLeft) {
         EXPECT_EQ(picture.Frame().HitTest(POINT{c.frame.left, c.frame.top}), CropFrame::kTopLeft)
             << "the handles follow the frame";
     }
+}
+
+TEST_F(PictureCtrlTest, AControlWithNoRoomHasNoCutOut) {
+    CPictureCtrl picture;
+    ASSERT_TRUE(picture.Create(WS_CHILD | WS_VISIBLE, RECT{}, &parent_, 102));
+    ASSERT_TRUE(picture.LoadImage(WritePicture(Quadrants(1024, 768), "photo.png")));
+    picture.SetAspect(1.0);
+    EXPECT_TRUE(picture.Result().isNull());
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(picture.WriteResultPng(buffer));
+    EXPECT_TRUE(png.isEmpty());
 }
 
 TEST_F(PictureCtrlTest, SetAspectLaysOutAndNotifiesOnlyForARealChange) {
