@@ -5,8 +5,11 @@
 #include "app/ui/animate_wnd.h"
 #include "app/ui/close_tip_dlg.h"
 #include "app/ui/combo_popup_list.h"
+#include "app/ui/expression_insert_dlg.h"
 #include "app/ui/file_replace_wnd.h"
+#include "app/ui/image_cut_dialog.h"
 #include "app/ui/message_box.h"
+#include "app/ui/mms_page_time_set_dlg.h"
 #include "app/ui/multi_select_popup_list.h"
 #include "app/ui/multi_selection_dlg.h"
 #include "app/ui/one_line_text_edit_dlg.h"
@@ -85,6 +88,14 @@ const SkinNeeds& SkinRequirements() {
                                     L"exit_longin_btn",    L"task_click_button",
                                     L"task_center_button", kMeasuringNodeName}},
                 {L"placeholder_page", {L"placeholder_text"}},
+                {image_cut_skin::kLayout,
+                 {image_cut_skin::kPictureHost, image_cut_skin::kPreviewHost, image_cut_skin::kOk,
+                  image_cut_skin::kCancel, image_cut_skin::kFlipX, image_cut_skin::kFlipY,
+                  image_cut_skin::kRotate}},
+                {expression_skin::kLayout, expression_skin::EmoticonNodes()},
+                {page_time_skin::kLayout,
+                 {page_time_skin::kEditHost, page_time_skin::kOk, page_time_skin::kCancel,
+                  page_time_skin::kReduce, page_time_skin::kPlus}},
             },
         .fonts = {L"font_default"},
         .files = {L"dialog_shadow.png", L"spinner.png", L"spinner_bkg.png", L"busy_1.svg",
