@@ -1,27 +1,22 @@
 #include "korlib/data/app_session_link.h"
 
-#include <mutex>
+#include <cstdint>
 
+#include "common/file_system.h"
 #include "korlib/connect/session_impl.h"
 #include "korlib/data/current_session_target.h"
 
 namespace {
 
-std::mutex accessMutex;
-AppFileAccess registeredAccess;
+vexa::TFileSystem* FileSystemOf(TSessionImpl* session) {
+    return session ? session->GetFileSystem() : nullptr;
+}
 
-AppFileAccess RegisteredAccess() {
-    std::lock_guard lock(accessMutex);
-    return registeredAccess;
+std::uint64_t Bytes(std::int64_t figure) {
+    return figure > 0 ? static_cast<std::uint64_t>(figure) : 0;
 }
 
 }  // namespace
-
-bool RegisterAppFileAccess(AppFileAccess access) {
-    std::lock_guard lock(accessMutex);
-    registeredAccess = std::move(access);
-    return true;
-}
 
 std::optional<AppSessionFacts> CurrentSessionAppLink::Session() {
     TSessionImpl* session = CurrentSessionOfManager();
@@ -39,23 +34,31 @@ void CurrentSessionAppLink::RemovePhoneFile(const std::wstring& serial,
 }
 
 std::optional<ApkStagingStorage> CurrentSessionAppLink::StagingStorage() {
-    const AppFileAccess access = RegisteredAccess();
-    TSessionImpl* session = CurrentSessionOfManager();
-    if (!session || !access.stagingStorage) {
+    vexa::TFileSystem* files = FileSystemOf(CurrentSessionOfManager());
+    if (!files) {
         return std::nullopt;
     }
-    return access.stagingStorage(*session);
+    if (!files->IsPhoneStorageMounted()) {
+        files->RefreshStorage();
+    }
+    files->RefreshDataPartition();
+    ApkStagingStorage storage;
+    storage.dataFree = Bytes(files->GetDataPartitionFree());
+    storage.dataTotal = Bytes(files->GetDataPartitionTotal());
+    storage.sdCardMounted = files->IsSdCardMounted();
+    storage.sdCardFree = Bytes(files->GetSdCardFree());
+    storage.phoneStorageFree = Bytes(files->GetPhoneStorageFree());
+    storage.phoneStorageTotal = Bytes(files->GetPhoneStorageTotal());
+    storage.phoneStorageRoot = files->IsPhoneStorageMounted() ? files->GetPhoneStoragePath() : L"";
+    storage.sdCardRoot = storage.sdCardMounted ? files->GetSdCardPath() : L"";
+    return storage;
 }
 
 ApkUpload CurrentSessionAppLink::Upload() {
-    AppFileAccess access = RegisteredAccess();
-    if (!access.upload) {
-        return {};
-    }
-    return [upload = std::move(access.upload)](
-               const std::wstring& localPath, const std::wstring& phonePath,
-               ProgressCallback callback, void* user, std::wstring& storedPath) {
-        TSessionImpl* session = CurrentSessionOfManager();
-        return session && upload(*session, localPath, phonePath, callback, user, storedPath);
+    return [](const std::wstring& localPath, const std::wstring& phonePath,
+              ProgressCallback callback, void* user, std::wstring& storedPath) {
+        vexa::TFileSystem* files = FileSystemOf(CurrentSessionOfManager());
+        storedPath = phonePath;
+        return files && files->UploadFile(localPath.c_str(), storedPath, callback, user);
     };
 }

@@ -40,21 +40,8 @@ class AppSessionLink {
     virtual ApkUpload Upload() = 0;
 };
 
-// What the session's file system offers the app system, registered by the file system.
-struct AppFileAccess {
-    std::function<std::optional<ApkStagingStorage>(vexa::TSession& session)> stagingStorage;
-    std::function<bool(vexa::TSession& session, const std::wstring& localPath,
-                       const std::wstring& phonePath, ProgressCallback callback, void* user,
-                       std::wstring& storedPath)>
-        upload;
-};
-
-// Replaces what was registered; returns true, so that a source file can register while
-// the library loads.
-bool RegisterAppFileAccess(AppFileAccess access);
-
-// The link to the connection manager's current session, asked anew on every call, with
-// the file system access registered above.
+// The link to the connection manager's current session, asked anew on every call, and to
+// that session's file system.
 class CurrentSessionAppLink : public AppSessionLink {
   public:
     std::optional<AppSessionFacts> Session() override;

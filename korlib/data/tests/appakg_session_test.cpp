@@ -333,21 +333,6 @@ class WifiAppTest : public vexa::test::TempFoldersTest {
                                std::to_string(device_->Companion().ProtocolPort()) +
                                "\n[discovery]\nAddress=" + kWifiPhoneAddress + "\nPort=" +
                                std::to_string(device_->Companion().Discovery().Port()) + "\n");
-        // Stands for the session's file system: the upload copies the file into the phone.
-        RegisterAppFileAccess({nullptr, [this](vexa::TSession&, const std::wstring& localPath,
-                                               const std::wstring& phonePath, ProgressCallback,
-                                               void*, std::wstring& storedPath) {
-                                   const std::filesystem::path target =
-                                       folders_.root() + "/phone" +
-                                       vexa::text::WideToUtf8(phonePath);
-                                   std::filesystem::create_directories(target.parent_path());
-                                   std::error_code error;
-                                   std::filesystem::copy_file(
-                                       vexa::text::WideToUtf8(localPath), target,
-                                       std::filesystem::copy_options::overwrite_existing, error);
-                                   storedPath = phonePath;
-                                   return !error;
-                               }});
         vexa::IConnectionManager* manager = korInitialize();
         ASSERT_NE(manager, nullptr);
         int error = -1;
@@ -358,7 +343,6 @@ class WifiAppTest : public vexa::test::TempFoldersTest {
     }
     void TearDown() override {
         korCleanup();
-        RegisterAppFileAccess({});
         device_.reset();
     }
 
