@@ -12,6 +12,7 @@
 #include "app/ui/skin_objects.h"
 #include "app/ui/string_table.h"
 #include "app/ui/text_fitting.h"
+#include "common/korlib.h"
 #include "outside/jotter/jotter.h"
 #include "outside/tallyo/tallyo.h"
 #include "platform/base/program_folder.h"
@@ -285,7 +286,9 @@ void CMainFrame::OnDestroy() {
     }
     m_guardState.SignalWindowDestroyed();
     DestroyPages();
-    vexa::shell::stand_in::StopDeviceCheck();
+    if (m_pDeviceCheck) {
+        m_pDeviceCheck->Stop();
+    }
     m_trayIcon.Remove();
     if (m_pShadow) {
         m_pShadow->DestroyWindow();
@@ -682,7 +685,10 @@ LRESULT CMainFrame::OnAfterCreate(WPARAM, LPARAM) {
         m_bCompetitorWarned = true;
         ShowMessageBox(L"", LoadResString(1002).c_str(), MB_OK, nullptr, -1);
     }
-    vexa::shell::stand_in::StartDeviceCheck(GetSafeHwnd(), vexa::VM_DEVICE_LIST_CHANGED);
+    if (vexa::IConnectionManager* bridge = korGetBridge(); bridge && !m_pDeviceCheck) {
+        m_pDeviceCheck = std::make_unique<CDeviceCheckThread>(*bridge);
+        m_pDeviceCheck->Start(GetSafeHwnd(), vexa::VM_DEVICE_LIST_CHANGED);
+    }
     m_hConnectTarget = GetSafeHwnd();
     m_nConnectTargetMessage = vexa::VM_CONNECT_FINISHED;
     return 0;

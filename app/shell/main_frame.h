@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/device_check_thread.h"
 #include "app/shell/device_service_starter.h"
 #include "app/ui/close_tip_dlg.h"
 #include "app/ui/device_operation_guard.h"
@@ -154,6 +155,7 @@ class CMainFrame : public CWnd {
     IPlugin* m_pRoot = nullptr;
     std::unique_ptr<CShadowDialog> m_pShadow;
     std::array<std::unique_ptr<CTabPageWnd>, vexa::shell::kTabCount> m_pages;
+    std::unique_ptr<CDeviceCheckThread> m_pDeviceCheck;
     CTabPageWnd* m_pCurrentPage = nullptr;
     int m_nCurrentTab = 0;
     bool m_bConnected = false;

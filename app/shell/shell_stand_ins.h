@@ -22,14 +22,6 @@ void CreateLoginManager();
 void DeleteLoginManager();
 bool IsLoggedIn();
 
-// The display names of phones kept in "MapInfo.ini" beside the program; only looked for.
-void LoadDeviceDisplayNames(const std::wstring& path);
-
-// The device check: a real check polls the attached phones and posts `message` to `frame`
-// when they change. This one posts nothing.
-void StartDeviceCheck(HWND frame, UINT message);
-void StopDeviceCheck();
-
 // The program's own update check on request (options menu, update button).
 void CheckProgramUpdateManually();
 

@@ -87,8 +87,7 @@ StartResult CVexaMobileZunariaApp::InitInstance(const std::vector<std::wstring>&
     vexa::shell::stand_in::CreateLoginManager();
     vexa::shell::stand_in::LoadTaskList();
     RefreshDeviceList();
-    vexa::shell::stand_in::LoadDeviceDisplayNames(
-        vexa::text::Utf8ToWide(vexa::platform::ProgramFile("MapInfo.ini")));
+    m_deviceNames.Load();
 
     m_cmdInfo.ParseArguments(arguments);
     LOG_Info("我是命令行参数%s\n", vexa::text::WideToUtf8(m_cmdInfo.AppText()).c_str());
@@ -182,6 +181,8 @@ int CVexaMobileZunariaApp::ExitInstance() {
         }
         if (m_librariesStarted) {
             vexa::shell::stand_in::ShutdownTaskCentre();
+            // Only the copy that read the names writes them back.
+            m_deviceNames.Save();
         }
         vexa::app::ReleaseAppSkin();
         m_pStyle = nullptr;
@@ -202,6 +203,31 @@ int CVexaMobileZunariaApp::ExitInstance() {
     g_pActionManager.Reset();
     vexa::shell::stand_in::DeleteLoginManager();
     return 0;
+}
+
+bool CVexaMobileZunariaApp::GetDeviceDisplayName(const std::wstring& key, const std::wstring& model,
+                                                 std::wstring& name) const {
+    const bool known = m_deviceNames.GetName(key, name);
+    if (name.empty()) {
+        name = LoadResString(171);  // "我的 %s"
+        if (const std::size_t slot = name.find(L"%s"); slot != std::wstring::npos) {
+            name.replace(slot, 2, model);
+        }
+    }
+    return known;
+}
+
+bool CVexaMobileZunariaApp::GetLastBackupTime(const std::wstring& key, std::wstring& time) const {
+    return m_deviceNames.GetBackupTime(key, time);
+}
+
+void CVexaMobileZunariaApp::SetDeviceDisplayName(const std::wstring& key,
+                                                 const std::wstring& name) {
+    m_deviceNames.SetName(key, name);
+}
+
+void CVexaMobileZunariaApp::SetLastBackupTime(const std::wstring& key, const std::wstring& time) {
+    m_deviceNames.SetBackupTime(key, time);
 }
 
 bool CVexaMobileZunariaApp::RefreshDeviceList() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/device_name_adapter.h"
 #include "app/shell/parse_cmd_line.h"
 #include "common/connection_manager.h"
 #include "outside/qorvel/qorvel.h"
@@ -63,6 +64,14 @@ class CVexaMobileZunariaApp {
     void SetCurrentSerial(const std::wstring& serial);
     bool IsSerialAttached(const std::wstring& serial) const;
 
+    // The name the user knows a phone by (key: serial over USB, device id over Wi-Fi); a phone
+    // without one gets "我的 " and its model. True when the phone is known.
+    bool GetDeviceDisplayName(const std::wstring& key, const std::wstring& model,
+                              std::wstring& name) const;
+    bool GetLastBackupTime(const std::wstring& key, std::wstring& time) const;
+    void SetDeviceDisplayName(const std::wstring& key, const std::wstring& name);
+    void SetLastBackupTime(const std::wstring& key, const std::wstring& time);
+
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     vexa::shell::InstanceRole Role() const { return m_role; }
 
@@ -79,6 +88,7 @@ class CVexaMobileZunariaApp {
     vexa::shell::InstanceRole m_role = vexa::shell::InstanceRole::None;
     bool m_librariesStarted = false;
     std::unique_ptr<CMainFrame> m_pMainFrame;
+    DeviceNameAdapter m_deviceNames;
     vexa::ui::WindowEndpointAdapter m_endpoint;
 };
 
