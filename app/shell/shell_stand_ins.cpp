@@ -1,11 +1,8 @@
 #include "app/shell/shell_stand_ins.h"
 
-
 #include "outside/jotter/jotter.h"
 
 namespace vexa::shell::stand_in {
-
-namespace {}  // namespace
 
 int CheckProgramUpdateAtStartup() {
     LOG_Info("[stand-in] The start-up update check is not available yet.%s:%d", __FILE__, __LINE__);
