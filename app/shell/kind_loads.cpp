@@ -4,11 +4,13 @@
 #include <mutex>
 
 #include "app/shell/phone_data_state.h"
+#include "common/appakg_system.h"
 #include "common/call_record_system.h"
 #include "common/connection_manager.h"
 #include "common/contact_system.h"
 #include "common/korlib.h"
 #include "common/media_msg_system.h"
+#include "common/photo_system.h"
 #include "common/session.h"
 #include "common/short_msg_system.h"
 
@@ -56,4 +58,21 @@ int LoadShortMsgsLocked() {
 int LoadMmsLocked() {
     return LoadLocked(ThePhoneDataLocks().mediaMessages, ThePhoneDataLoadState().mediaMessages,
                       &vexa::TSession::GetMediaMsgSystem, &vexa::TMediaMsgSystem::ListAll);
+}
+
+int LoadAppsLocked() {
+    return LoadLocked(ThePhoneDataLocks().appsAndThemes, ThePhoneDataLoadState().apps,
+                      &vexa::TSession::GetAppakgSystem, &vexa::TAppakgSystem::ListPackages);
+}
+
+bool LoadPhotosLocked() {
+    std::lock_guard guard(ThePhoneDataLocks().photos);
+    vexa::TSession* session = CurrentSession();
+    vexa::TPhotoSystem* photos = session ? session->GetPhotoSystem() : nullptr;
+    if (!photos) {
+        return false;
+    }
+    const bool loaded = photos->ListAll();
+    ThePhoneDataLoadState().photos = 1;
+    return loaded;
 }

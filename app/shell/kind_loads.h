@@ -8,3 +8,6 @@ int LoadContactsLocked();
 int LoadCallRecordsLocked();
 int LoadShortMsgsLocked();
 int LoadMmsLocked();
+int LoadAppsLocked();
+// The photo system answers true also for a cancelled load.
+bool LoadPhotosLocked();

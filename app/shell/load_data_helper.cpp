@@ -2,12 +2,14 @@
 
 #include "app/shell/kind_loads.h"
 #include "app/ui/device_operation_guard.h"
+#include "common/appakg_system.h"
 #include "common/call_record_system.h"
 #include "common/connection_manager.h"
 #include "common/contact_system.h"
 #include "common/device_info_system.h"
 #include "common/korlib.h"
 #include "common/media_msg_system.h"
+#include "common/photo_system.h"
 #include "common/session.h"
 #include "common/short_msg_system.h"
 #include "outside/jotter/jotter.h"
@@ -32,17 +34,16 @@ bool ServiceAboveOne(vexa::TSession* session, bool& above) {
     return true;
 }
 
-bool Loaded(vexa::TContactSystem* system) {
+template <class System>
+bool Loaded(System* system) {
     return system && system->IsLoaded();
 }
-bool Loaded(vexa::TCallRecordSystem* system) {
-    return system && system->IsLoaded();
-}
-bool Loaded(vexa::TShortMsgSystem* system) {
-    return system && system->IsLoaded();
-}
-bool Loaded(vexa::TMediaMsgSystem* system) {
-    return system && system->IsLoaded();
+
+template <class System>
+void ClearCache(System* system) {
+    if (system) {
+        system->Clear();
+    }
 }
 
 void ClearContacts(vexa::TContactSystem* contacts) {
@@ -50,6 +51,18 @@ void ClearContacts(vexa::TContactSystem* contacts) {
         contacts->Clear();
         contacts->ClearGroups();
     }
+}
+
+// One round of cancel calls for a page of one kind: false when its data is there already.
+template <class System>
+bool CancelIfLoading(System* system) {
+    if (Loaded(system)) {
+        return false;
+    }
+    if (system) {
+        system->CancelRequest();
+    }
+    return true;
 }
 
 }  // namespace
@@ -76,6 +89,10 @@ bool CLoadDataHelper::IsLoaded(PageType page, bool& known) {
         case vexa::kPageMessages:
             return Loaded(session->GetContactSystem()) && Loaded(session->GetShortMsgSystem()) &&
                    Loaded(session->GetMediaMsgSystem());
+        case vexa::kPageApps:
+            return Loaded(session->GetAppakgSystem());
+        case vexa::kPagePictures:
+            return Loaded(session->GetPhotoSystem());
         default:
             known = false;
             return false;
@@ -109,6 +126,12 @@ void CLoadDataHelper::ClearLoadedCaches(PageType page) {
             if (Loaded(session->GetMediaMsgSystem())) {
                 session->GetMediaMsgSystem()->Clear();
             }
+            break;
+        case vexa::kPageApps:
+            ClearCache(session->GetAppakgSystem());
+            break;
+        case vexa::kPagePictures:
+            ClearCache(session->GetPhotoSystem());
             break;
         default:
             break;
@@ -149,17 +172,51 @@ void CLoadDataHelper::RunLoader(PageType page, bool reload) {
         DeviceOperationScope operation(__FILE__, __LINE__);
         if (operation && WaitForCancelOf(page)) {
             if (ConnectedSession()) {
-                if (page == vexa::kPageContacts) {
-                    LoadContactsPage(reload);
-                } else if (page == vexa::kPageMessages) {
-                    LoadMessagesPage(reload);
-                }
+                LoadPage(page, reload);
             }
         }
     }
     std::lock_guard lock(mutex_);
     loaderRunning_[page] = false;
     ended_.notify_all();
+}
+
+void CLoadDataHelper::LoadPage(PageType page, bool reload) {
+    switch (page) {
+        case vexa::kPageContacts:
+            LoadContactsPage(reload);
+            break;
+        case vexa::kPageMessages:
+            LoadMessagesPage(reload);
+            break;
+        case vexa::kPageApps:
+            LoadAppsPage(reload);
+            break;
+        case vexa::kPagePictures:
+            LoadPicturesPage(reload);
+            break;
+        default:
+            break;
+    }
+}
+
+void CLoadDataHelper::LoadAppsPage(bool reload) {
+    vexa::TSession* session = ConnectedSession();
+    if (Loaded(session->GetAppakgSystem()) && !reload) {
+        postLoaded_(vexa::kPageApps, kPageDataLoaded);
+        return;
+    }
+    postLoaded_(vexa::kPageApps, PageResultOf(LoadAppsLocked()));
+}
+
+void CLoadDataHelper::LoadPicturesPage(bool reload) {
+    vexa::TSession* session = ConnectedSession();
+    if (Loaded(session->GetPhotoSystem()) && !reload) {
+        LOG_Info("ePagePicture.....PostMessage");
+        postLoaded_(vexa::kPagePictures, kPageDataLoaded);
+        return;
+    }
+    postLoaded_(vexa::kPagePictures, LoadPhotosLocked() ? kPageDataLoaded : kPageDataFailed);
 }
 
 void CLoadDataHelper::LoadContactsPage(bool reload) {
@@ -324,6 +381,10 @@ bool CLoadDataHelper::CancelRound(PageType page) {
                 return true;
             }
             return false;
+        case vexa::kPageApps:
+            return CancelIfLoading(session->GetAppakgSystem());
+        case vexa::kPagePictures:
+            return CancelIfLoading(session->GetPhotoSystem());
         default:
             return false;
     }

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "app/ui/device_operation_guard.h"
+#include "common/appakg_system.h"
 #include "common/contact_system.h"
 #include "common/phone_modules.h"
+#include "common/photo_system.h"
 #include "common/short_msg_system.h"
 #include "pinyin/KW.h"
 #include "testsupport/simulated_wifi_session.h"
@@ -80,6 +82,22 @@ TEST_F(LoadDataHelperTest, LoadsAPageOnceAndSharesCachedKindsBetweenPages) {
         EXPECT_TRUE(session_->GetShortMsgSystem()->IsLoaded());
     }
     EXPECT_EQ(reports_.WaitFor(3, 100ms).size(), 2u);  // no further report
+}
+
+TEST_F(LoadDataHelperTest, LoadsTheAppsAndPicturesPages) {
+    CLoadDataHelper helper(reports_.Sink());
+    helper.RequestLoad(vexa::kPageApps, false);
+    helper.RequestLoad(vexa::kPagePictures, false);
+    auto results = reports_.WaitFor(2);
+    std::sort(results.begin(), results.end());
+    EXPECT_EQ(results, (std::vector<std::pair<PageType, int>>{{vexa::kPageApps, 1},
+                                                              {vexa::kPagePictures, 1}}));
+    helper.WaitAll();
+    EXPECT_TRUE(session_->GetAppakgSystem()->IsLoaded());
+    EXPECT_GT(session_->GetPhotoSystem()->GetCount(), 0);
+
+    helper.RequestLoad(vexa::kPageApps, true);  // a reload lists the apps again
+    EXPECT_EQ(reports_.WaitFor(3).size(), 3u);
 }
 
 TEST_F(LoadDataHelperTest, LeavingAPageCancelsItsLoad) {
