@@ -2,11 +2,11 @@
 
 #include "app/shell/kind_loads.h"
 #include "app/ui/device_operation_guard.h"
+#include "app/ui/phone_session_queries.h"
 #include "common/appakg_system.h"
 #include "common/call_record_system.h"
 #include "common/connection_manager.h"
 #include "common/contact_system.h"
-#include "common/device_info_system.h"
 #include "common/korlib.h"
 #include "common/media_msg_system.h"
 #include "common/photo_system.h"
@@ -20,18 +20,6 @@ vexa::TSession* ConnectedSession() {
     vexa::IConnectionManager* manager = korGetBridge();
     vexa::TSession* session = manager ? manager->GetSession() : nullptr;
     return session && session->IsConnected() ? session : nullptr;
-}
-
-// Whether the phone's service is newer than the first; false when it cannot be asked.
-bool ServiceAboveOne(vexa::TSession* session, bool& above) {
-    vexa::TDeviceInfoSystem* info = session ? session->GetDeviceInfoSystem() : nullptr;
-    int major = 0;
-    int minor = 0;
-    if (!info || !info->GetServiceVersion(&major, &minor)) {
-        return false;
-    }
-    above = major > 1;
-    return true;
 }
 
 template <class System>
@@ -83,7 +71,7 @@ bool CLoadDataHelper::IsLoaded(PageType page, bool& known) {
     switch (page) {
         case vexa::kPageContacts: {
             bool above = false;
-            known = ServiceAboveOne(session, above);
+            known = IsServiceMajorVersionAboveOne(above) == 1;
             return known && Loaded(session->GetContactSystem());
         }
         case vexa::kPageMessages:
@@ -107,7 +95,7 @@ void CLoadDataHelper::ClearLoadedCaches(PageType page) {
     switch (page) {
         case vexa::kPageContacts: {
             bool above = false;
-            if (ServiceAboveOne(session, above) && above &&
+            if (IsServiceMajorVersionAboveOne(above) == 1 && above &&
                 Loaded(session->GetCallRecordSystem())) {
                 session->GetCallRecordSystem()->Clear();
             }
@@ -341,7 +329,7 @@ bool CLoadDataHelper::CancelRound(PageType page) {
     switch (page) {
         case vexa::kPageContacts: {
             bool above = false;
-            if (ServiceAboveOne(session, above) && above) {
+            if (IsServiceMajorVersionAboveOne(above) == 1 && above) {
                 if (Loaded(calls) && Loaded(contacts)) {
                     return false;
                 }
