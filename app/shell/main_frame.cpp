@@ -7,6 +7,7 @@
 #include "app/shell/main_frame_placement.h"
 #include "app/shell/placeholder_page.h"
 #include "app/shell/shell_stand_ins.h"
+#include "app/ui/about_dlg.h"
 #include "app/ui/common_util.h"
 #include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
@@ -708,7 +709,8 @@ LRESULT CMainFrame::OnFlashFirmwareFile(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnShowAbout(WPARAM, LPARAM) {
-    LOG_Info("[CMainFrame] The about dialog is not available yet.%s:%d", __FILE__, __LINE__);
+    CAbout dialog(this);
+    dialog.DoModal();
     return 0;
 }
 

@@ -16,6 +16,7 @@
 
 #include "app/shell/main_frame_placement.h"
 #include "app/shell/placeholder_page.h"
+#include "app/ui/about_dlg.h"
 #include "app/ui/skin_objects.h"
 #include "app/ui/tests/popup_driver.h"
 #include "platform/base/process.h"
@@ -248,6 +249,17 @@ TEST_F(MainFrameTest, TheCloseQuestionStoresWhatItShowsEachTime) {
         ASSERT_TRUE(frame_->GetSafeHwnd()) << "hidden, not closed";
         frame_->SendMessage(WM_COMMAND, kTrayRestoreCommand, 0);
     }
+}
+
+TEST_F(MainFrameTest, TheOptionsMenusAboutItemShowsTheAboutDialog) {
+    Open();
+    bool shown = false;
+    app::test::WhenOpen<CAbout>([&shown](CAbout& dialog) {
+        shown = dialog.IsWindowVisible();
+        dialog.EndDialog(IDCANCEL);
+    });
+    frame_->SendMessage(VM_SHOW_ABOUT, 0, 0);
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(MainFrameTest, CloseOptionZeroEndsTheWindow) {
