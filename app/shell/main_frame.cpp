@@ -8,8 +8,11 @@
 #include "app/shell/placeholder_page.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/ui/about_dlg.h"
+#include "app/ui/action_manager.h"
+#include "app/ui/action_params.h"
 #include "app/ui/common_util.h"
 #include "app/ui/message_box.h"
+#include "app/ui/phone_session_queries.h"
 #include "app/ui/skin_objects.h"
 #include "app/ui/string_table.h"
 #include "app/ui/text_fitting.h"
@@ -286,6 +289,7 @@ void CMainFrame::OnDestroy() {
         m_captionTip.KillTimer(1);
     }
     m_guardState.SignalWindowDestroyed();
+    m_loadHelper.WaitAll();
     DestroyPages();
     if (m_pDeviceCheck) {
         m_pDeviceCheck->Stop();
@@ -364,7 +368,9 @@ void CMainFrame::HidePage(Tab tab) {
     }
     page->ShowWindow(SW_HIDE);
     page->OnHide();
-    // The page loaders' cancel joins here once pages load their phone data.
+    if (tab != Tab::Home) {
+        m_loadHelper.CancelLoading(static_cast<PageType>(Describe(tab).pageType));
+    }
 }
 
 void CMainFrame::SelectTab(Tab tab) {
@@ -778,18 +784,46 @@ LRESULT CMainFrame::OnRefreshMessages(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnPageDataLoaded(WPARAM wParam, LPARAM lParam) {
+    if (!IsDeviceConnected()) {
+        return 0;
+    }
+    DeviceOperationScope operation(__FILE__, __LINE__);
+    if (!operation) {
+        return 0;
+    }
+    const int pageType = static_cast<int>(wParam);
+    const int result = static_cast<int>(lParam);
+    CTabPageWnd* page = nullptr;
     for (int i = 0; i < vexa::shell::kTabCount; ++i) {
-        if (kTabs[i].pageType == static_cast<int>(wParam) && m_pages[i]) {
-            m_pages[i]->OnDataLoaded(static_cast<int>(lParam));
+        if (kTabs[i].pageType == pageType) {
+            page = m_pages[i].get();
         }
+    }
+    if (result == kPageDataCancelled || !page || page != m_pCurrentPage) {
+        // The page now on screen asks for its own data once the cancel is over.
+        m_loadHelper.WaitForCancel();
+        PostMessage(vexa::VM_LOAD_PAGE_DATA, kTabs[m_nCurrentTab].pageType, 0);
+    }
+    ActionParams params;
+    params.SetInt("page_model", pageType);
+    params.SetInt("data_load_result", result == kPageDataLoaded ? 1 : 0);
+    g_pActionManager.Post("Load_data_Over", &params);
+    if (page) {
+        page->OnDataLoaded(result);
     }
     return 0;
 }
 
-LRESULT CMainFrame::OnLoadPageData(WPARAM wParam, LPARAM) {
-    // No loader fills the phone data yet: the page learns at once that nothing was loaded,
-    // so that it never waits.
-    PostMessage(vexa::VM_PAGE_DATA_LOADED, wParam, 0);
+LRESULT CMainFrame::OnLoadPageData(WPARAM wParam, LPARAM lParam) {
+    DeviceOperationScope operation(__FILE__, __LINE__);
+    if (!operation) {
+        return 0;  // a disconnect runs; the pages ask again when connected
+    }
+    const auto pageType = static_cast<PageType>(wParam);
+    if (pageType == vexa::kPageApps && m_nCurrentTab != static_cast<int>(Tab::Apps)) {
+        return 0;
+    }
+    m_loadHelper.RequestLoad(pageType, lParam != 0);
     return 0;
 }
 

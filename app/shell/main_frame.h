@@ -10,6 +10,7 @@
 
 #include "app/shell/device_check_thread.h"
 #include "app/shell/device_service_starter.h"
+#include "app/shell/load_data_helper.h"
 #include "app/ui/close_tip_dlg.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/popup_menu.h"
@@ -156,6 +157,10 @@ class CMainFrame : public CWnd {
     std::unique_ptr<CShadowDialog> m_pShadow;
     std::array<std::unique_ptr<CTabPageWnd>, vexa::shell::kTabCount> m_pages;
     std::unique_ptr<CDeviceCheckThread> m_pDeviceCheck;
+    // Loader threads post their results to this window.
+    CLoadDataHelper m_loadHelper{[this](PageType page, int result) {
+        ::PostMessage(GetSafeHwnd(), vexa::VM_PAGE_DATA_LOADED, static_cast<WPARAM>(page), result);
+    }};
     CTabPageWnd* m_pCurrentPage = nullptr;
     int m_nCurrentTab = 0;
     bool m_bConnected = false;

@@ -1,5 +1,7 @@
 #include "app/ui/startup_action_handlers.h"
 
+#include "app/ui/data_load_complete_handler.h"
+
 // Each handler class joins with one line, REGISTER_ACTION_HANDLER(registry, ClassName),
 // which registers it under exactly its class name. "ActionMap.xml" already maps every action
 // to its class; an action whose class is not registered here is skipped when the map is read.
@@ -21,5 +23,5 @@
 //     CalendarToFileHandler, CalendarToOutlookHandler, CalendarUpdateHandler,
 //     FileToCalendarHandler, OutlookToCalendarHandler
 void RegisterStartupActionHandlers(ActionHandlerRegistry& registry) {
-    (void)registry;
+    REGISTER_ACTION_HANDLER(registry, DataLoadCompleteHandler);
 }
