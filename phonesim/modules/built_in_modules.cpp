@@ -11,10 +11,13 @@
 #include "phonesim/modules/groups_module.h"
 #include "phonesim/modules/mms_module.h"
 #include "phonesim/modules/ping_module.h"
+#include "phonesim/modules/ring_module.h"
 #include "phonesim/modules/setting_module.h"
 #include "phonesim/modules/sms_module.h"
 #include "phonesim/modules/summary_module.h"
 #include "phonesim/modules/system_module.h"
+#include "phonesim/modules/theme_module.h"
+#include "phonesim/modules/wallpaper_module.h"
 
 namespace vexa::phonesim {
 
@@ -34,6 +37,9 @@ void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterSummaryModule(handlers);
     RegisterCaptureModule(handlers);
     RegisterFileModule(handlers);
+    RegisterThemeModule(handlers);
+    RegisterWallpaperModule(handlers);
+    RegisterRingModule(handlers);
 }
 
 }  // namespace vexa::phonesim
