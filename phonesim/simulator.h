@@ -29,7 +29,7 @@ struct SimulatorOptions {
     std::uint16_t protocolPort = kPhoneChannelPort;  // 0: any free port
     // An existing folder that stands for the phone's "/"; empty: a new temporary folder
     // of the simulator's own, removed with it.
-    std::filesystem::path fileRoot;
+    std::filesystem::path fileRoot{};
 };
 
 class PhoneSimulator {

@@ -61,7 +61,10 @@ void TThemeSystemImpl::Clear() {
 bool TThemeSystemImpl::ListAll() {
     Clear();
     CommandRequest request(target_);
+    // The theme list reports its failures without a last-error code of its own.
+    const int lastError = korGetLastError();
     if (!request.Send(module_theme, kThemeList, 0)) {
+        korSetLastError(lastError);
         return false;
     }
     const int waited = request.Wait(ReplyWaitMs(module_theme, kThemeList));
