@@ -14,10 +14,13 @@
 #include "phonesim/modules/mms_module.h"
 #include "phonesim/modules/photo_module.h"
 #include "phonesim/modules/ping_module.h"
+#include "phonesim/modules/ring_module.h"
 #include "phonesim/modules/setting_module.h"
 #include "phonesim/modules/sms_module.h"
 #include "phonesim/modules/summary_module.h"
 #include "phonesim/modules/system_module.h"
+#include "phonesim/modules/theme_module.h"
+#include "phonesim/modules/wallpaper_module.h"
 
 namespace vexa::phonesim {
 
@@ -40,6 +43,9 @@ void RegisterBuiltInModules(HandlerRegistry& handlers) {
     RegisterCaptureModule(handlers);
     RegisterFileModule(handlers);
     RegisterPhotoModule(handlers);
+    RegisterThemeModule(handlers);
+    RegisterWallpaperModule(handlers);
+    RegisterRingModule(handlers);
 }
 
 }  // namespace vexa::phonesim
