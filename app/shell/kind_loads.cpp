@@ -13,6 +13,7 @@
 #include "common/photo_system.h"
 #include "common/session.h"
 #include "common/short_msg_system.h"
+#include "common/theme_system.h"
 
 namespace {
 
@@ -75,4 +76,15 @@ bool LoadPhotosLocked() {
     const bool loaded = photos->ListAll();
     ThePhoneDataLoadState().photos = 1;
     return loaded;
+}
+
+int LoadThemesLocked() {
+    std::lock_guard guard(ThePhoneDataLocks().appsAndThemes);
+    vexa::TSession* session = CurrentSession();
+    vexa::TThemeSystem* themes = session ? session->GetThemeSystem() : nullptr;
+    if (!themes || !themes->ListAll()) {
+        return kLoadFailed;
+    }
+    ThePhoneDataLoadState().themes = 1;
+    return 0;
 }

@@ -11,3 +11,5 @@ int LoadMmsLocked();
 int LoadAppsLocked();
 // The photo system answers true also for a cancelled load.
 bool LoadPhotosLocked();
+// 0 loaded, 1 not; the themes flag is set only by a successful load.
+int LoadThemesLocked();

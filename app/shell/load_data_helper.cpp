@@ -12,6 +12,7 @@
 #include "common/photo_system.h"
 #include "common/session.h"
 #include "common/short_msg_system.h"
+#include "common/theme_system.h"
 #include "outside/jotter/jotter.h"
 
 namespace {
@@ -81,6 +82,8 @@ bool CLoadDataHelper::IsLoaded(PageType page, bool& known) {
             return Loaded(session->GetAppakgSystem());
         case vexa::kPagePictures:
             return Loaded(session->GetPhotoSystem());
+        case vexa::kPageThemes:
+            return Loaded(session->GetThemeSystem());
         default:
             known = false;
             return false;
@@ -120,6 +123,9 @@ void CLoadDataHelper::ClearLoadedCaches(PageType page) {
             break;
         case vexa::kPagePictures:
             ClearCache(session->GetPhotoSystem());
+            break;
+        case vexa::kPageThemes:
+            ClearCache(session->GetThemeSystem());
             break;
         default:
             break;
@@ -183,6 +189,9 @@ void CLoadDataHelper::LoadPage(PageType page, bool reload) {
         case vexa::kPagePictures:
             LoadPicturesPage(reload);
             break;
+        case vexa::kPageThemes:
+            LoadThemesPage(reload);
+            break;
         default:
             break;
     }
@@ -205,6 +214,15 @@ void CLoadDataHelper::LoadPicturesPage(bool reload) {
         return;
     }
     postLoaded_(vexa::kPagePictures, LoadPhotosLocked() ? kPageDataLoaded : kPageDataFailed);
+}
+
+void CLoadDataHelper::LoadThemesPage(bool reload) {
+    vexa::TSession* session = ConnectedSession();
+    if (Loaded(session->GetThemeSystem()) && !reload) {
+        postLoaded_(vexa::kPageThemes, kPageDataLoaded);
+        return;
+    }
+    postLoaded_(vexa::kPageThemes, PageResultOf(LoadThemesLocked()));
 }
 
 void CLoadDataHelper::LoadContactsPage(bool reload) {

@@ -84,20 +84,23 @@ TEST_F(LoadDataHelperTest, LoadsAPageOnceAndSharesCachedKindsBetweenPages) {
     EXPECT_EQ(reports_.WaitFor(3, 100ms).size(), 2u);  // no further report
 }
 
-TEST_F(LoadDataHelperTest, LoadsTheAppsAndPicturesPages) {
+TEST_F(LoadDataHelperTest, LoadsTheAppsPicturesAndThemesPages) {
     CLoadDataHelper helper(reports_.Sink());
     helper.RequestLoad(vexa::kPageApps, false);
     helper.RequestLoad(vexa::kPagePictures, false);
-    auto results = reports_.WaitFor(2);
+    helper.RequestLoad(vexa::kPageThemes, false);
+    auto results = reports_.WaitFor(3);
     std::sort(results.begin(), results.end());
-    EXPECT_EQ(results, (std::vector<std::pair<PageType, int>>{{vexa::kPageApps, 1},
-                                                              {vexa::kPagePictures, 1}}));
+    EXPECT_EQ(results,
+              (std::vector<std::pair<PageType, int>>{
+                  {vexa::kPageApps, 1}, {vexa::kPagePictures, 1}, {vexa::kPageThemes, 1}}));
     helper.WaitAll();
     EXPECT_TRUE(session_->GetAppakgSystem()->IsLoaded());
     EXPECT_GT(session_->GetPhotoSystem()->GetCount(), 0);
+    EXPECT_EQ(ThePhoneDataLoadState().themes.load(), 1);
 
     helper.RequestLoad(vexa::kPageApps, true);  // a reload lists the apps again
-    EXPECT_EQ(reports_.WaitFor(3).size(), 3u);
+    EXPECT_EQ(reports_.WaitFor(4).size(), 4u);
 }
 
 TEST_F(LoadDataHelperTest, LeavingAPageCancelsItsLoad) {
