@@ -46,7 +46,7 @@ class Reports {
 
 class LoadDataHelperTest : public vexa::test::SimulatedWifiSessionTest {
   protected:
-    LoadDataHelperTest() : SimulatedWifiSessionTest("127.0.0.171") {}
+    LoadDataHelperTest() : SimulatedWifiSessionTest("127.0.0.174") {}
     static void SetUpTestSuite() { ASSERT_EQ(LKW_Init(), 1); }
 
     std::size_t RequestsTo(std::uint8_t module) {

@@ -19,7 +19,7 @@
 #include "phonesim/modules/media_section.h"
 #include "phonesim/simulator.h"
 #include "platform/base/text_convert.h"
-#include "testsupport/temp_folders.h"
+#include "testsupport/simulated_wifi_session.h"
 
 namespace {
 
@@ -36,26 +36,9 @@ constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
 constexpr const char* kPhoneAddress = "127.0.0.226";
 
-// A Wi-Fi session with the sample phone, found through its discovery face; no bridge
-// program is named, so no adb server is started.
-class MediaSessionTest : public vexa::test::TempFoldersTest {
+class MediaSessionTest : public vexa::test::SimulatedWifiSessionTest {
   protected:
-    void SetUp() override {
-        phone_.Store().UseSamplePhone(3);
-        ASSERT_TRUE(phone_.Start());
-        ASSERT_TRUE(phone_.Discovery().Start(kPhoneAddress, 0));
-        folders_.WriteFile("program/Korlib.ini",
-                           "[bridge]\nProgram=no-such-folder/adb\n[phone]\nChannelPort=" +
-                               std::to_string(phone_.ProtocolPort()) +
-                               "\n[discovery]\nAddress=" + kPhoneAddress +
-                               "\nPort=" + std::to_string(phone_.Discovery().Port()) + "\n");
-        bridge_ = korInitialize();
-        ASSERT_NE(bridge_, nullptr);
-        int error = -1;
-        session_ = bridge_->OpenWifiSession(L"1234", &error);
-        ASSERT_NE(session_, nullptr) << "error " << error;
-    }
-    void TearDown() override { korCleanup(); }
+    MediaSessionTest() : SimulatedWifiSessionTest(kPhoneAddress, 3) {}
 
     vexa::TFileSystem& Files() { return *session_->GetFileSystem(); }
     vexa::TThemeSystem& Themes() { return *session_->GetThemeSystem(); }
@@ -84,10 +67,6 @@ class MediaSessionTest : public vexa::test::TempFoldersTest {
             module, operation,
             [reply](const Request&, vexa::phonesim::PhoneStore&) { return reply; });
     }
-
-    vexa::phonesim::PhoneSimulator phone_{vexa::phonesim::SimulatorOptions{kPhoneAddress, 0, {}}};
-    vexa::IConnectionManager* bridge_ = nullptr;
-    vexa::TSession* session_ = nullptr;
 };
 
 std::vector<std::wstring> ThemePaths(vexa::TThemeSystem& themes) {

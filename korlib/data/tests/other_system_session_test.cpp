@@ -27,7 +27,7 @@
 #include "phonesim/modules/contacts_section.h"
 #include "phonesim/simulator.h"
 #include "platform/base/text_convert.h"
-#include "testsupport/temp_folders.h"
+#include "testsupport/simulated_wifi_session.h"
 
 namespace {
 
@@ -76,22 +76,14 @@ bool NoteProgress(std::int64_t total, std::int64_t done, void* user) {
     return progress.keepGoing;
 }
 
-class OtherSystemSessionTest : public vexa::test::TempFoldersTest {
+class OtherSystemSessionTest : public vexa::test::SimulatedWifiSessionTest {
   protected:
+    OtherSystemSessionTest() : SimulatedWifiSessionTest(kPhoneAddress, 5) {}
     void SetUp() override {
-        phone_.Store().UseSamplePhone(5);
-        ASSERT_TRUE(phone_.Start());
-        ASSERT_TRUE(phone_.Discovery().Start(kPhoneAddress, 0));
-        folders_.WriteFile("program/Korlib.ini",
-                           "[bridge]\nProgram=no-such-folder/adb\n[phone]\nChannelPort=" +
-                               std::to_string(phone_.ProtocolPort()) +
-                               "\n[discovery]\nAddress=" + kPhoneAddress +
-                               "\nPort=" + std::to_string(phone_.Discovery().Port()) + "\n");
-        bridge_ = korInitialize();
-        ASSERT_NE(bridge_, nullptr);
-        int error = -1;
-        session_ = bridge_->OpenWifiSession(L"1234", &error);
-        ASSERT_NE(session_, nullptr);
+        SimulatedWifiSessionTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         other_ = session_->GetOtherSystem();
         ASSERT_NE(other_, nullptr);
         // The backup holds the sections the phone has in use.
@@ -101,7 +93,6 @@ class OtherSystemSessionTest : public vexa::test::TempFoldersTest {
         lock.unlock();
         korSetLastError(kUntouched);
     }
-    void TearDown() override { korCleanup(); }
 
     void SetSwitches(const BackupModuleSwitches& switches) {
         vexa::phonesim::RegisterBackupModule(phone_.Handlers(), switches);
@@ -133,9 +124,6 @@ class OtherSystemSessionTest : public vexa::test::TempFoldersTest {
         phone_.Store().Section<CallLogSection>().calls.clear();
     }
 
-    vexa::phonesim::PhoneSimulator phone_{vexa::phonesim::SimulatorOptions{kPhoneAddress, 0}};
-    vexa::IConnectionManager* bridge_ = nullptr;
-    vexa::TSession* session_ = nullptr;
     vexa::TOtherSystem* other_ = nullptr;
 };
 
