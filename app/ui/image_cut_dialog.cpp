@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 
-#include "app/ui/exclusive_temp_file.h"
 #include "outside/jotter/jotter.h"
+#include "platform/base/temp_file.h"
 #include "platform/base/text_convert.h"
 
 namespace skin = vexa::app::image_cut_skin;
@@ -16,7 +16,7 @@ constexpr UINT kTemplateId = 121;
 constexpr COLORREF kPreviewBackground = RGB(239, 239, 239);
 
 // Writes the cut-out through the descriptor; false when any part of it failed.
-bool WriteCutOut(const CPictureCtrl& picture, vexa::app::ExclusiveTempFile& target) {
+bool WriteCutOut(const CPictureCtrl& picture, vexa::platform::ExclusiveTempFile& target) {
     QFile file;
     if (!file.open(target.fd.get(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
         return false;
@@ -100,8 +100,8 @@ std::wstring CVexaImageCutDialog::SaveCutOut() {
     if (!HasPictureWindow() || !m_wndPicture.HasPicture()) {
         return std::wstring();
     }
-    std::optional<vexa::app::ExclusiveTempFile> target =
-        vexa::app::CreateExclusiveTempFile("edit_result", ".png");
+    std::optional<vexa::platform::ExclusiveTempFile> target =
+        vexa::platform::CreateExclusiveTempFile("edit_result", ".png");
     if (!target) {
         LOG_Error("[CVexaImageCutDialog] no temporary file for the cut-out.%s:%d", __FILE__,
                   __LINE__);

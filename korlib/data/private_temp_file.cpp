@@ -6,37 +6,18 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
+#include "platform/base/temp_file.h"
 #include "platform/base/text_convert.h"
 
-namespace {
-
-// Where temporary files go, in the order they are tried.
-std::vector<std::string> TempFolders() {
-    std::vector<std::string> folders;
-    for (const char* variable : {"TEMP", "TMPDIR"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value) {
-            folders.emplace_back(value);
-        }
-    }
-    folders.emplace_back("/tmp");
-    return folders;
-}
-
-}  // namespace
-
 std::unique_ptr<PrivateTempFile> PrivateTempFile::Create(const std::string& suffix) {
-    for (const std::string& folder : TempFolders()) {
-        std::string path = folder + "/vexa-XXXXXX" + suffix;
-        // mkostemps opens with O_CREAT | O_EXCL and mode 0600.
-        const int fd = ::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-        if (fd >= 0) {
-            return std::unique_ptr<PrivateTempFile>(new PrivateTempFile(std::move(path), fd));
-        }
+    std::optional<vexa::platform::ExclusiveTempFile> file =
+        vexa::platform::CreateExclusiveTempFile("vexa", suffix);
+    if (!file) {
+        return nullptr;
     }
-    return nullptr;
+    return std::unique_ptr<PrivateTempFile>(
+        new PrivateTempFile(std::move(file->path), file->fd.Release()));
 }
 
 PrivateTempFile::~PrivateTempFile() {

@@ -8,13 +8,13 @@
 
 #include "platform/base/unique_fd.h"
 
-namespace vexa::app {
+namespace vexa::platform {
 
 struct ExclusiveTempFile {
     // UTF-8 path of the file.
     std::string path;
     // Open for writing.
-    vexa::platform::UniqueFd fd;
+    UniqueFd fd;
 };
 
 // "<folder>/<stem>-XXXXXX<suffix>" in $TEMP, else $TMPDIR, else /tmp: the first folder in
@@ -22,4 +22,4 @@ struct ExclusiveTempFile {
 std::optional<ExclusiveTempFile> CreateExclusiveTempFile(const std::string& stem,
                                                          const std::string& suffix);
 
-}  // namespace vexa::app
+}  // namespace vexa::platform

@@ -1,4 +1,4 @@
-#include "app/ui/exclusive_temp_file.h"
+#include "platform/base/temp_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace vexa::app {
+namespace vexa::platform {
 
 namespace {
 
@@ -31,10 +31,10 @@ std::optional<ExclusiveTempFile> CreateExclusiveTempFile(const std::string& stem
         // mkostemps opens with O_CREAT | O_EXCL and mode 0600.
         const int fd = ::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
         if (fd >= 0) {
-            return ExclusiveTempFile{std::move(path), vexa::platform::UniqueFd(fd)};
+            return ExclusiveTempFile{std::move(path), UniqueFd(fd)};
         }
     }
     return std::nullopt;
 }
 
-}  // namespace vexa::app
+}  // namespace vexa::platform
