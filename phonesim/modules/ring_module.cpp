@@ -7,6 +7,7 @@
 #include "phonesim/handler_registry.h"
 #include "phonesim/modules/file_tree.h"
 #include "phonesim/modules/media_files.h"
+#include "phonesim/modules/media_replies.h"
 #include "phonesim/modules/media_samples.h"
 #include "phonesim/modules/media_section.h"
 #include "phonesim/modules/reply_helpers.h"
@@ -19,15 +20,6 @@ enum : std::uint8_t {
     kDelete = 3,
     kSetDefault = 9,
 };
-
-Reply NamePath(const std::string& path) {
-    return Reply{1, 1, WireWriter().Text(path).Take()};
-}
-
-// The answer to a path the phone cannot take: no record.
-Reply NotTaken() {
-    return Reply{1, 0, {}};
-}
 
 Reply List(const Request&, PhoneStore& store) {
     auto lock = store.Lock();
@@ -49,15 +41,7 @@ Reply Delete(const Request& request, PhoneStore& store) {
         return RefusedRequest();
     }
     auto lock = store.Lock();
-    MediaSection& media = MediaOf(store);
-    if (!store.files || !IsMediaFile(*store.files, kRingFolder, path) ||
-        store.files->Files().Remove(path) != 0) {
-        return NotTaken();
-    }
-    if (media.currentRing == path) {
-        media.currentRing.clear();
-    }
-    return NamePath(path);
+    return DeleteMediaFile(store, kRingFolder, path, &MediaSection::currentRing);
 }
 
 Reply SetDefault(const Request& request, PhoneStore& store) {
@@ -68,10 +52,10 @@ Reply SetDefault(const Request& request, PhoneStore& store) {
     auto lock = store.Lock();
     MediaSection& media = MediaOf(store);
     if (!store.files || !IsRegularFile(*store.files, path)) {
-        return NotTaken();
+        return MediaNotTaken();
     }
     media.currentRing = path;
-    return NamePath(path);
+    return MediaPathReply(path);
 }
 
 }  // namespace

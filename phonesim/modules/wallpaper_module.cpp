@@ -7,6 +7,7 @@
 #include "phonesim/handler_registry.h"
 #include "phonesim/modules/file_tree.h"
 #include "phonesim/modules/media_files.h"
+#include "phonesim/modules/media_replies.h"
 #include "phonesim/modules/media_samples.h"
 #include "phonesim/modules/media_section.h"
 #include "phonesim/modules/reply_helpers.h"
@@ -26,14 +27,6 @@ bool RequestPath(const Request& request, std::string& path) {
     std::int64_t fileSize = 0;
     std::string picture;
     return request.header.count == 1 && in.Text(path) && in.Int64(fileSize) && in.Block(picture);
-}
-
-Reply NamePath(const std::string& path) {
-    return Reply{1, 1, WireWriter().Text(path).Take()};
-}
-
-Reply NotTaken() {
-    return Reply{1, 0, {}};
 }
 
 Reply List(const Request&, PhoneStore& store) {
@@ -59,15 +52,7 @@ Reply Delete(const Request& request, PhoneStore& store) {
         return RefusedRequest();
     }
     auto lock = store.Lock();
-    MediaSection& media = MediaOf(store);
-    if (!store.files || !IsMediaFile(*store.files, kWallpaperFolder, path) ||
-        store.files->Files().Remove(path) != 0) {
-        return NotTaken();
-    }
-    if (media.currentWallpaper == path) {
-        media.currentWallpaper.clear();
-    }
-    return NamePath(path);
+    return DeleteMediaFile(store, kWallpaperFolder, path, &MediaSection::currentWallpaper);
 }
 
 Reply Set(const Request& request, PhoneStore& store) {
@@ -79,10 +64,10 @@ Reply Set(const Request& request, PhoneStore& store) {
     MediaSection& media = MediaOf(store);
     // The phone shows only what begins as a picture.
     if (!store.files || !IsPicture(ReadFileHead(*store.files, path, 8))) {
-        return NotTaken();
+        return MediaNotTaken();
     }
     media.currentWallpaper = path;
-    return NamePath(path);
+    return MediaPathReply(path);
 }
 
 }  // namespace
