@@ -253,20 +253,22 @@ TEST_F(OtherSystemSessionTest, ACancelOrTheProgressCallbackEndsARunningRestore) 
 }
 
 TEST_F(OtherSystemSessionTest, OnlyASilentPhoneRunsOutTheQuietTime) {
+    // Generous beside the pauses, so that a slow sanitizer build packing the store before
+    // its first byte stays inside it.
     OtherSystemWaits waits;
-    waits.backupQuietMs = 250;
+    waits.backupQuietMs = 1000;
     TOtherSystemImpl other(TheCurrentSessionTarget(), waits);
 
-    // A backup that keeps moving outlasts the quiet time several times over.
+    // A backup that keeps moving outlasts the quiet time twice over.
     const std::size_t size = vexa::phonesim::EncodeBackup(phone_.Store().Snapshot()).size();
     BackupModuleSwitches paced;
     paced.pieceBytes = size / 8 + 1;
-    paced.pauseMs = 100;
+    paced.pauseMs = 300;
     SetSwitches(paced);
     SavedBackup saved;
     auto start = Clock::now();
     EXPECT_TRUE(other.Backup(7, 0, &SavePiece, &saved));
-    EXPECT_GT(Clock::now() - start, 600ms);
+    EXPECT_GT(Clock::now() - start, 2000ms);
     EXPECT_EQ(saved.bytes, saved.total);
 
     BackupModuleSwitches silent;
@@ -275,7 +277,7 @@ TEST_F(OtherSystemSessionTest, OnlyASilentPhoneRunsOutTheQuietTime) {
     SavedBackup cut;
     start = Clock::now();
     EXPECT_FALSE(other.Backup(7, 0, &SavePiece, &cut));
-    EXPECT_GE(Clock::now() - start, 250ms);
+    EXPECT_GE(Clock::now() - start, 1000ms);
     EXPECT_EQ(korGetLastError(), err_socket_receive_failed);
     EXPECT_EQ(cut.bytes, 100);
 }
