@@ -258,9 +258,12 @@ TEST_F(OtherSystemSessionTest, OnlyASilentPhoneRunsOutTheQuietTime) {
     OtherSystemWaits waits;
     waits.backupQuietMs = 1000;
     TOtherSystemImpl other(TheCurrentSessionTarget(), waits);
+    // A small store, which the phone packs at once even in a slow build.
+    ChangeTheStore();
 
     // A backup that keeps moving outlasts the quiet time twice over.
     const std::size_t size = vexa::phonesim::EncodeBackup(phone_.Store().Snapshot()).size();
+    ASSERT_GT(size, 100u);
     BackupModuleSwitches paced;
     paced.pieceBytes = size / 8 + 1;
     paced.pauseMs = 300;
