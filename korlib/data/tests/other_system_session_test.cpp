@@ -266,11 +266,14 @@ TEST_F(OtherSystemSessionTest, ACancelOrTheProgressCallbackEndsARunningRestore) 
 
 TEST_F(OtherSystemSessionTest, OnlyASilentPhoneRunsOutTheQuietTime) {
     OtherSystemWaits waits;
-    waits.backupQuietMs = 250;
+    waits.backupQuietMs = 400;
     TOtherSystemImpl other(TheCurrentSessionTarget(), waits);
+    // A small store, which the phone packs at once even in a slow build.
+    ChangeTheStore();
 
     // A backup that keeps moving outlasts the quiet time several times over.
     const std::size_t size = vexa::phonesim::EncodeBackup(phone_.Store().Snapshot()).size();
+    ASSERT_GT(size, 100u);
     BackupModuleSwitches paced;
     paced.pieceBytes = size / 8 + 1;
     paced.pauseMs = 100;
@@ -287,7 +290,7 @@ TEST_F(OtherSystemSessionTest, OnlyASilentPhoneRunsOutTheQuietTime) {
     SavedBackup cut;
     start = Clock::now();
     EXPECT_FALSE(other.Backup(7, 0, &SavePiece, &cut));
-    EXPECT_GE(Clock::now() - start, 250ms);
+    EXPECT_GE(Clock::now() - start, 400ms);
     EXPECT_EQ(korGetLastError(), err_socket_receive_failed);
     EXPECT_EQ(cut.bytes, 100);
 }
