@@ -21,7 +21,7 @@
 #include "phonesim/modules/photo_section.h"
 #include "phonesim/simulator.h"
 #include "platform/base/text_convert.h"
-#include "testsupport/temp_folders.h"
+#include "testsupport/simulated_wifi_session.h"
 
 namespace {
 
@@ -60,17 +60,10 @@ std::string RampJpeg(int width, int height) {
     return vexa::phonesim::EncodeJpeg(image, 85);
 }
 
-class PhotoSessionTest : public vexa::test::TempFoldersTest {
+class PhotoSessionTest : public vexa::test::SimulatedWifiSessionTest {
   protected:
+    PhotoSessionTest() : SimulatedWifiSessionTest(kPhoneAddress, 3) {}
     void SetUp() override {
-        phone_.Store().UseSamplePhone(3);
-        ASSERT_TRUE(phone_.Start());
-        ASSERT_TRUE(phone_.Discovery().Start(kPhoneAddress, 0));
-        folders_.WriteFile("program/Korlib.ini",
-                           "[bridge]\nProgram=no-such-folder/adb\n[phone]\nChannelPort=" +
-                               std::to_string(phone_.ProtocolPort()) +
-                               "\n[discovery]\nAddress=" + kPhoneAddress +
-                               "\nPort=" + std::to_string(phone_.Discovery().Port()) + "\n");
         // The phone's files lie under a folder of the test.
         const std::string storage = folders_.root() + "/phone";
         vexa::phonesim::RegisterPictureFileReader(
@@ -82,17 +75,16 @@ class PhotoSessionTest : public vexa::test::TempFoldersTest {
                 }
                 return std::string(std::istreambuf_iterator<char>(file), {});
             });
-        bridge_ = korInitialize();
-        ASSERT_NE(bridge_, nullptr);
-        int error = -1;
-        session_ = bridge_->OpenWifiSession(L"1234", &error);
-        ASSERT_NE(session_, nullptr);
+        SimulatedWifiSessionTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         photos_ = session_->GetPhotoSystem();
         ASSERT_NE(photos_, nullptr);
         korSetLastError(kUntouchedError);
     }
     void TearDown() override {
-        korCleanup();
+        SimulatedWifiSessionTest::TearDown();
         vexa::phonesim::RegisterPictureFileReader(nullptr);
     }
 
@@ -122,9 +114,6 @@ class PhotoSessionTest : public vexa::test::TempFoldersTest {
         return photos_->GetAt(i);
     }
 
-    vexa::phonesim::PhoneSimulator phone_{vexa::phonesim::SimulatorOptions{kPhoneAddress, 0}};
-    vexa::IConnectionManager* bridge_ = nullptr;
-    vexa::TSession* session_ = nullptr;
     vexa::TPhotoSystem* photos_ = nullptr;
 };
 
