@@ -1,0 +1,51 @@
+// The device check against Debian's adb server with simulated phones attached, through the
+// device library's connection manager.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/shell/device_check_thread.h"
+#include "common/korlib.h"
+#include "korlib/connect/tests/bridge_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::wstring> Serials(CDeviceCheckThread& check) {
+    vexa::DeviceRecord records[vexa::kMaxDeviceRecords];
+    int count = vexa::kMaxDeviceRecords;
+    check.GetRecords(records, &count);
+    std::vector<std::wstring> serials;
+    for (int i = 0; i < count; ++i) {
+        serials.emplace_back(records[i].serial);
+    }
+    return serials;
+}
+
+class DeviceCheckWithAdbTest : public korlib_test::BridgeTest {
+  protected:
+    void TearDown() override { korCleanup(); }
+};
+
+TEST_F(DeviceCheckWithAdbTest, KeepsTheMakersPhoneAndLeavesAnotherBrandAlone) {
+    // The manager restarts the server first: the phones attach to the new one.
+    vexa::IConnectionManager* bridge = korInitialize();
+    ASSERT_NE(bridge, nullptr);
+    CDeviceCheckThread check(*bridge, 20ms, [] { return true; });
+    EXPECT_FALSE(check.CheckOnce());
+
+    korlib_test::BridgePhone& maker = AddPhone();
+    korlib_test::BridgePhone& other = AddPhone(korlib_test::DeviceMode::Online, false);
+    other.phone().SetProperty("ro.product.brand", "other");
+    ASSERT_TRUE(other.Attach(server_.Port()));
+
+    EXPECT_TRUE(check.CheckOnce());
+    EXPECT_EQ(Serials(check), std::vector<std::wstring>{maker.wserial()});
+    EXPECT_FALSE(check.CheckOnce()) << "nothing changed: nothing to tell, no brand read again";
+    EXPECT_EQ(Serials(check), std::vector<std::wstring>{maker.wserial()});
+}
+
+}  // namespace
