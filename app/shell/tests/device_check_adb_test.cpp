@@ -7,23 +7,13 @@
 #include <vector>
 
 #include "app/shell/device_check_thread.h"
+#include "app/shell/tests/listed_serials.h"
 #include "common/korlib.h"
 #include "korlib/connect/tests/bridge_test_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<std::wstring> Serials(CDeviceCheckThread& check) {
-    vexa::DeviceRecord records[vexa::kMaxDeviceRecords];
-    int count = vexa::kMaxDeviceRecords;
-    check.GetRecords(records, &count);
-    std::vector<std::wstring> serials;
-    for (int i = 0; i < count; ++i) {
-        serials.emplace_back(records[i].serial);
-    }
-    return serials;
-}
 
 class DeviceCheckWithAdbTest : public korlib_test::BridgeTest {
   protected:
@@ -43,9 +33,9 @@ TEST_F(DeviceCheckWithAdbTest, KeepsTheMakersPhoneAndLeavesAnotherBrandAlone) {
     ASSERT_TRUE(other.Attach(server_.Port()));
 
     EXPECT_TRUE(check.CheckOnce());
-    EXPECT_EQ(Serials(check), std::vector<std::wstring>{maker.wserial()});
+    EXPECT_EQ(ListedSerials(check), std::vector<std::wstring>{maker.wserial()});
     EXPECT_FALSE(check.CheckOnce()) << "nothing changed: nothing to tell, no brand read again";
-    EXPECT_EQ(Serials(check), std::vector<std::wstring>{maker.wserial()});
+    EXPECT_EQ(ListedSerials(check), std::vector<std::wstring>{maker.wserial()});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "app/shell/device_check_thread.h"
+#include "app/shell/tests/listed_serials.h"
 
 #include <gtest/gtest.h>
 
@@ -136,17 +137,6 @@ class ScriptedManager final : public vexa::IConnectionManager {
     vexa::TSession* session_ = nullptr;
 };
 
-std::vector<std::wstring> Serials(CDeviceCheckThread& check) {
-    vexa::DeviceRecord records[vexa::kMaxDeviceRecords];
-    int count = vexa::kMaxDeviceRecords;
-    check.GetRecords(records, &count);
-    std::vector<std::wstring> serials;
-    for (int i = 0; i < count; ++i) {
-        serials.emplace_back(records[i].serial);
-    }
-    return serials;
-}
-
 class DeviceCheckTest : public ::testing::Test {
   protected:
     ScriptedManager manager_;
@@ -159,7 +149,7 @@ TEST_F(DeviceCheckTest, ReportsAttachAndDetachOnceAndReadsTheBrandOnce) {
 
     manager_.Attach(L"A1");
     EXPECT_TRUE(check_.CheckOnce());
-    EXPECT_EQ(Serials(check_), std::vector<std::wstring>{L"A1"});
+    EXPECT_EQ(ListedSerials(check_), std::vector<std::wstring>{L"A1"});
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(check_.CheckOnce());
     }
@@ -170,7 +160,7 @@ TEST_F(DeviceCheckTest, ReportsAttachAndDetachOnceAndReadsTheBrandOnce) {
 
     manager_.Detach(L"a1");
     EXPECT_TRUE(check_.CheckOnce());
-    EXPECT_TRUE(Serials(check_).empty());
+    EXPECT_TRUE(ListedSerials(check_).empty());
     EXPECT_FALSE(check_.CheckOnce());
 }
 
@@ -178,7 +168,7 @@ TEST_F(DeviceCheckTest, APhoneOfAnotherBrandIsDroppedAndNotReadAgainWhileAttache
     manager_.Attach(L"A1");
     manager_.Attach(L"OTHER", L"acme", L"X");
     EXPECT_TRUE(check_.CheckOnce());
-    EXPECT_EQ(Serials(check_), std::vector<std::wstring>{L"A1"});
+    EXPECT_EQ(ListedSerials(check_), std::vector<std::wstring>{L"A1"});
     const int reads = manager_.BrandReads();
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(check_.CheckOnce());
@@ -191,7 +181,7 @@ TEST_F(DeviceCheckTest, APhoneOfAnotherBrandIsDroppedAndNotReadAgainWhileAttache
     manager_.Attach(L"OTHER", L"acme", L"X");
     EXPECT_TRUE(check_.CheckOnce());
     EXPECT_EQ(manager_.BrandReads(), reads + 1);
-    EXPECT_EQ(Serials(check_), std::vector<std::wstring>{L"A1"});
+    EXPECT_EQ(ListedSerials(check_), std::vector<std::wstring>{L"A1"});
 }
 
 TEST_F(DeviceCheckTest, KeepsThirtyTwoPhonesAndCutsLongSerials) {
@@ -199,7 +189,7 @@ TEST_F(DeviceCheckTest, KeepsThirtyTwoPhonesAndCutsLongSerials) {
         manager_.Attach(L"S" + std::to_wstring(i));
     }
     EXPECT_TRUE(check_.CheckOnce());
-    const auto serials = Serials(check_);
+    const auto serials = ListedSerials(check_);
     ASSERT_EQ(serials.size(), 32u);
     EXPECT_EQ(serials.front(), L"S0");
     EXPECT_EQ(serials.back(), L"S31");
@@ -208,7 +198,7 @@ TEST_F(DeviceCheckTest, KeepsThirtyTwoPhonesAndCutsLongSerials) {
     CDeviceCheckThread other(single, 10ms, [] { return true; });
     single.Attach(std::wstring(80, L'L'));
     EXPECT_TRUE(other.CheckOnce());
-    EXPECT_EQ(Serials(other), std::vector<std::wstring>{std::wstring(63, L'L')});
+    EXPECT_EQ(ListedSerials(other), std::vector<std::wstring>{std::wstring(63, L'L')});
 }
 
 TEST_F(DeviceCheckTest, FailedListingOrBrandReadEmptiesTheTable) {
@@ -217,15 +207,15 @@ TEST_F(DeviceCheckTest, FailedListingOrBrandReadEmptiesTheTable) {
 
     manager_.FailListing(true);
     EXPECT_TRUE(check_.CheckOnce());
-    EXPECT_TRUE(Serials(check_).empty());
+    EXPECT_TRUE(ListedSerials(check_).empty());
     manager_.FailListing(false);
     EXPECT_TRUE(check_.CheckOnce());
-    EXPECT_EQ(Serials(check_).size(), 1u);
+    EXPECT_EQ(ListedSerials(check_).size(), 1u);
 
     manager_.Attach(L"B2");
     manager_.FailBrandRead(true);
     EXPECT_TRUE(check_.CheckOnce());
-    EXPECT_TRUE(Serials(check_).empty());
+    EXPECT_TRUE(ListedSerials(check_).empty());
 }
 
 TEST_F(DeviceCheckTest, ALostSessionIsReportedAtEveryCheck) {
@@ -267,10 +257,10 @@ TEST_F(DeviceCheckTest, TheThreadNotifiesChangesAndSkipsChecksWhilePaused) {
     check_.Pause();  // returns once a running check has ended
     manager_.Detach(L"A1");
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(Serials(check_).size(), 1u);  // no check ran
+    EXPECT_EQ(ListedSerials(check_).size(), 1u);  // no check ran
     check_.Resume();
     ASSERT_TRUE(waitForNotices(2));
-    EXPECT_TRUE(Serials(check_).empty());
+    EXPECT_TRUE(ListedSerials(check_).empty());
 
     check_.Stop();
     manager_.Attach(L"B2");
