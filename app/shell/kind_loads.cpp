@@ -24,19 +24,26 @@ vexa::TSession* CurrentSession() {
     return manager ? manager->GetSession() : nullptr;
 }
 
-// Runs `load` on the session's system of one kind under its lock and sets the flag.
-template <class System>
-int LoadLocked(std::mutex& lock, std::atomic<int>& loadedFlag, System* (vexa::TSession::*get)(),
-               int (System::*list)()) {
+// Runs load(system) on the session's system of one kind under that kind's lock; `failed`
+// without a session or system.
+template <class System, class Result, class Load>
+Result UnderKindLock(std::mutex& lock, System* (vexa::TSession::*get)(), Result failed,
+                     Load&& load) {
     std::lock_guard guard(lock);
     vexa::TSession* session = CurrentSession();
     System* system = session ? (session->*get)() : nullptr;
-    if (!system) {
-        return kLoadFailed;
-    }
-    const int result = (system->*list)();
-    loadedFlag = 1;
-    return result;
+    return system ? load(*system) : failed;
+}
+
+// A list operation whose result is the load result; the flag is set after every attempt.
+template <class System>
+int LoadLocked(std::mutex& lock, std::atomic<int>& loadedFlag, System* (vexa::TSession::*get)(),
+               int (System::*list)()) {
+    return UnderKindLock(lock, get, kLoadFailed, [&](System& system) {
+        const int result = (system.*list)();
+        loadedFlag = 1;
+        return result;
+    });
 }
 
 }  // namespace
@@ -67,24 +74,21 @@ int LoadAppsLocked() {
 }
 
 bool LoadPhotosLocked() {
-    std::lock_guard guard(ThePhoneDataLocks().photos);
-    vexa::TSession* session = CurrentSession();
-    vexa::TPhotoSystem* photos = session ? session->GetPhotoSystem() : nullptr;
-    if (!photos) {
-        return false;
-    }
-    const bool loaded = photos->ListAll();
-    ThePhoneDataLoadState().photos = 1;
-    return loaded;
+    return UnderKindLock(ThePhoneDataLocks().photos, &vexa::TSession::GetPhotoSystem, false,
+                         [](vexa::TPhotoSystem& photos) {
+                             const bool loaded = photos.ListAll();
+                             ThePhoneDataLoadState().photos = 1;
+                             return loaded;
+                         });
 }
 
 int LoadThemesLocked() {
-    std::lock_guard guard(ThePhoneDataLocks().appsAndThemes);
-    vexa::TSession* session = CurrentSession();
-    vexa::TThemeSystem* themes = session ? session->GetThemeSystem() : nullptr;
-    if (!themes || !themes->ListAll()) {
-        return kLoadFailed;
-    }
-    ThePhoneDataLoadState().themes = 1;
-    return 0;
+    return UnderKindLock(ThePhoneDataLocks().appsAndThemes, &vexa::TSession::GetThemeSystem,
+                         kLoadFailed, [](vexa::TThemeSystem& themes) {
+                             if (!themes.ListAll()) {
+                                 return kLoadFailed;
+                             }
+                             ThePhoneDataLoadState().themes = 1;
+                             return 0;
+                         });
 }

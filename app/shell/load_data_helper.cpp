@@ -42,6 +42,19 @@ void ClearContacts(vexa::TContactSystem* contacts) {
     }
 }
 
+// The page result of a page of one kind: loaded when its data is cached and no reload is
+// asked (noted in the log when a note is given), else what load() gives.
+template <class System, class Load>
+int CachedOrLoaded(System* system, bool reload, Load&& load, const char* cachedNote = nullptr) {
+    if (Loaded(system) && !reload) {
+        if (cachedNote) {
+            LOG_Info("%s", cachedNote);
+        }
+        return kPageDataLoaded;
+    }
+    return load();
+}
+
 // One round of cancel calls for a page of one kind: false when its data is there already.
 template <class System>
 bool CancelIfLoading(System* system) {
@@ -184,45 +197,23 @@ void CLoadDataHelper::LoadPage(PageType page, bool reload) {
             LoadMessagesPage(reload);
             break;
         case vexa::kPageApps:
-            LoadAppsPage(reload);
+            postLoaded_(page, CachedOrLoaded(ConnectedSession()->GetAppakgSystem(), reload,
+                                             [] { return PageResultOf(LoadAppsLocked()); }));
             break;
         case vexa::kPagePictures:
-            LoadPicturesPage(reload);
+            postLoaded_(page,
+                        CachedOrLoaded(
+                            ConnectedSession()->GetPhotoSystem(), reload,
+                            [] { return LoadPhotosLocked() ? kPageDataLoaded : kPageDataFailed; },
+                            "ePagePicture.....PostMessage"));
             break;
         case vexa::kPageThemes:
-            LoadThemesPage(reload);
+            postLoaded_(page, CachedOrLoaded(ConnectedSession()->GetThemeSystem(), reload,
+                                             [] { return PageResultOf(LoadThemesLocked()); }));
             break;
         default:
             break;
     }
-}
-
-void CLoadDataHelper::LoadAppsPage(bool reload) {
-    vexa::TSession* session = ConnectedSession();
-    if (Loaded(session->GetAppakgSystem()) && !reload) {
-        postLoaded_(vexa::kPageApps, kPageDataLoaded);
-        return;
-    }
-    postLoaded_(vexa::kPageApps, PageResultOf(LoadAppsLocked()));
-}
-
-void CLoadDataHelper::LoadPicturesPage(bool reload) {
-    vexa::TSession* session = ConnectedSession();
-    if (Loaded(session->GetPhotoSystem()) && !reload) {
-        LOG_Info("ePagePicture.....PostMessage");
-        postLoaded_(vexa::kPagePictures, kPageDataLoaded);
-        return;
-    }
-    postLoaded_(vexa::kPagePictures, LoadPhotosLocked() ? kPageDataLoaded : kPageDataFailed);
-}
-
-void CLoadDataHelper::LoadThemesPage(bool reload) {
-    vexa::TSession* session = ConnectedSession();
-    if (Loaded(session->GetThemeSystem()) && !reload) {
-        postLoaded_(vexa::kPageThemes, kPageDataLoaded);
-        return;
-    }
-    postLoaded_(vexa::kPageThemes, PageResultOf(LoadThemesLocked()));
 }
 
 void CLoadDataHelper::LoadContactsPage(bool reload) {

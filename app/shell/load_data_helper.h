@@ -52,9 +52,6 @@ class CLoadDataHelper {
     void RunLoader(PageType page, bool reload);
     void LoadPage(PageType page, bool reload);
     void LoadContactsPage(bool reload);
-    void LoadAppsPage(bool reload);
-    void LoadPicturesPage(bool reload);
-    void LoadThemesPage(bool reload);
     void LoadMessagesPage(bool reload);
     void RunCancel(PageType page);
     // One round of cancel calls for the page; false when nothing is to be cancelled.

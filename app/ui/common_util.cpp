@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "common/settings_records.h"
 #include "outside/jotter/jotter.h"
@@ -63,15 +64,23 @@ std::wstring Printf(const wchar_t* format, double value) {
 
 // The query of an address as an ordered map: empty pieces and pieces starting with "="
 // are dropped, a piece without "=" has an empty value, the first value of a key wins.
-std::map<std::wstring, std::wstring> QueryMap(const std::wstring& query) {
-    std::map<std::wstring, std::wstring> pairs;
+// The pieces of an address's query between its "&"s, empty ones included.
+std::vector<std::wstring> QueryPieces(const std::wstring& query) {
+    std::vector<std::wstring> pieces;
     std::wstring::size_type start = 0;
     while (start <= query.size()) {
         auto end = query.find(L'&', start);
         if (end == std::wstring::npos)
             end = query.size();
-        const std::wstring piece = query.substr(start, end - start);
+        pieces.push_back(query.substr(start, end - start));
         start = end + 1;
+    }
+    return pieces;
+}
+
+std::map<std::wstring, std::wstring> QueryMap(const std::wstring& query) {
+    std::map<std::wstring, std::wstring> pairs;
+    for (const std::wstring& piece : QueryPieces(query)) {
         if (piece.empty() || piece.front() == L'=')
             continue;
         const auto equals = piece.find(L'=');
@@ -326,14 +335,7 @@ std::wstring CCommonUtil::GetUrlToken(const std::wstring& address) {
     const auto question = address.find(L'?');
     if (question == std::wstring::npos)
         return std::wstring();
-    const std::wstring query = address.substr(question + 1);
-    std::wstring::size_type start = 0;
-    while (start <= query.size()) {
-        auto end = query.find(L'&', start);
-        if (end == std::wstring::npos)
-            end = query.size();
-        const std::wstring piece = query.substr(start, end - start);
-        start = end + 1;
+    for (const std::wstring& piece : QueryPieces(address.substr(question + 1))) {
         if (piece == kTokenKey)
             return std::wstring();
         const auto equals = piece.find(L'=');
