@@ -6,7 +6,9 @@
 #include "app/shell/default_folders.h"
 #include "app/shell/main_frame_placement.h"
 #include "app/shell/placeholder_page.h"
+#include "app/shell/session_callbacks.h"
 #include "app/shell/shell_stand_ins.h"
+#include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/ui/about_dlg.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/action_params.h"
@@ -181,6 +183,8 @@ int CMainFrame::OnCreate() {
     if (!BindMainLayout()) {
         return -1;
     }
+    m_hSelf = GetSafeHwnd();
+    vexa::shell::SetSessionCallbackWindow(GetSafeHwnd());
     m_pCurrentPage = nullptr;
     SetPhoneTabsEnabled(false);
     m_nCurrentTab = static_cast<int>(Tab::Home);
@@ -289,6 +293,8 @@ void CMainFrame::OnDestroy() {
         m_captionTip.KillTimer(1);
     }
     m_guardState.SignalWindowDestroyed();
+    vexa::shell::SetSessionCallbackWindow(nullptr);
+    m_deviceListWorkers.JoinAll();
     m_loadHelper.WaitAll();
     DestroyPages();
     if (m_pDeviceCheck) {
@@ -596,37 +602,6 @@ LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
     return TRUE;
 }
 
-LRESULT CMainFrame::OnDeviceConnected(WPARAM, LPARAM) {
-    m_bConnected = true;
-    SetPhoneTabsEnabled(true);
-    for (auto& page : m_pages) {
-        if (page) {
-            page->OnConnected();
-        }
-    }
-    return 0;
-}
-
-LRESULT CMainFrame::OnDeviceDisconnected(WPARAM, LPARAM) {
-    m_bConnected = false;
-    SetPhoneTabsEnabled(false);
-    return 0;
-}
-
-LRESULT CMainFrame::OnDeviceReleased(WPARAM, LPARAM) {
-    for (auto& page : m_pages) {
-        if (page) {
-            page->OnDisconnected();
-        }
-    }
-    m_guardState.AllowOperations();
-    return 0;
-}
-
-LRESULT CMainFrame::OnDeviceListChanged(WPARAM, LPARAM) {
-    return 0;  // the device session handling answers changes of the attached phones
-}
-
 LRESULT CMainFrame::OnIncomingCall(WPARAM, LPARAM) {
     return 0;
 }
@@ -644,30 +619,6 @@ LRESULT CMainFrame::OnQueryTrue(WPARAM wParam, LPARAM) {
         *answer = 1;
     }
     return 1;
-}
-
-LRESULT CMainFrame::OnDisconnectDevice(WPARAM, LPARAM) {
-    LOG_Info("[CMainFrame] Disconnecting is not available yet.%s:%d", __FILE__, __LINE__);
-    return 0;
-}
-
-LRESULT CMainFrame::OnConnectDevice(WPARAM, LPARAM) {
-    LOG_Info("[CMainFrame] Connecting is not available yet.%s:%d", __FILE__, __LINE__);
-    return 0;
-}
-
-LRESULT CMainFrame::OnConnectFinished(WPARAM wParam, LPARAM lParam) {
-    PostMessage(vexa::VM_CONNECT_RESULT, wParam, lParam);
-    return 0;
-}
-
-LRESULT CMainFrame::OnAutoConnect(WPARAM, LPARAM) {
-    return 0;
-}
-
-LRESULT CMainFrame::OnConnectResult(WPARAM wParam, LPARAM) {
-    m_nLastConnectError = static_cast<int>(wParam);
-    return 0;
 }
 
 LRESULT CMainFrame::OnCloseAppPage(WPARAM, LPARAM) {
@@ -692,12 +643,14 @@ LRESULT CMainFrame::OnAfterCreate(WPARAM, LPARAM) {
         m_bCompetitorWarned = true;
         ShowMessageBox(L"", LoadResString(1002).c_str(), MB_OK, nullptr, -1);
     }
+    m_hConnectTarget = GetSafeHwnd();
+    m_nConnectTargetMessage = vexa::VM_CONNECT_FINISHED;
     if (vexa::IConnectionManager* bridge = korGetBridge(); bridge && !m_pDeviceCheck) {
+        m_pConnector =
+            std::make_unique<CDeviceConnector>(*bridge, theApp, [this] { DisconnectDevice(); });
         m_pDeviceCheck = std::make_unique<CDeviceCheckThread>(*bridge);
         m_pDeviceCheck->Start(GetSafeHwnd(), vexa::VM_DEVICE_LIST_CHANGED);
     }
-    m_hConnectTarget = GetSafeHwnd();
-    m_nConnectTargetMessage = vexa::VM_CONNECT_FINISHED;
     return 0;
 }
 

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/shell/device_check_thread.h"
+#include "app/shell/device_connector.h"
 #include "app/shell/device_service_starter.h"
 #include "app/shell/load_data_helper.h"
 #include "app/ui/close_tip_dlg.h"
@@ -17,6 +20,7 @@
 #include "app/ui/remind_popup.h"
 #include "app/ui/shadow_dialog.h"
 #include "app/ui/tab_page_wnd.h"
+#include "app/ui/worker_group.h"
 #include "common/vm_messages.h"
 #include "outside/qorvel/qorvel.h"
 #include "platform/base/named_object.h"
@@ -64,6 +68,11 @@ class CMainFrame : public CWnd {
     // The close button: asks when the settings say so, then hides to the notification area
     // or ends the program as the close option says.
     void OnCloseButton();
+
+    // Ends the phone session: notices to the window, close, wait until no guarded operation
+    // runs, release. Worker threads only: it waits without a time limit.
+    void DisconnectDevice();
+    bool IsDeviceConnected() const { return m_bConnected; }
 
     BOOL PreTranslateMessage(MSG* msg) override;
 
@@ -151,6 +160,18 @@ class CMainFrame : public CWnd {
     bool IsOnCaption(POINT cursor) const;
     void DestroyPages();
 
+    // The device session.
+    void RunDeviceListWorker();
+    bool IsConnectedSessionLost() const;
+    // Holds "VexaZunariaConnecting" and shows the wait dialog while a worker pauses the
+    // device check and runs `connect`.
+    void RunConnectWorker(const std::function<void()>& connect);
+    CDeviceConnector::Target ConnectTarget() const;
+    void ShowConnectFailure();
+    void ForEachPageInSessionOrder(const std::function<void(CTabPageWnd&)>& visit);
+    void ReportConnectToStatistics();
+    void FitInstallPlaceToStorage();
+
     // The guard state first: it lives as long as the frame.
     DeviceGuardState m_guardState;
     IPlugin* m_pRoot = nullptr;
@@ -163,8 +184,14 @@ class CMainFrame : public CWnd {
     }};
     CTabPageWnd* m_pCurrentPage = nullptr;
     int m_nCurrentTab = 0;
-    bool m_bConnected = false;
-    int m_nLastConnectError = 0;
+    // Set from VM_DEVICE_CONNECTED until VM_DEVICE_DISCONNECTED; read by workers.
+    std::atomic<bool> m_bConnected{false};
+    // The companion-install code of the last USB connect, set by the connect worker.
+    std::atomic<int> m_nConnectError{0};
+    // The window's handle for workers, which must not ask the window object.
+    std::atomic<HWND> m_hSelf{nullptr};
+    std::unique_ptr<CDeviceConnector> m_pConnector;
+    WorkerGroup m_deviceListWorkers;
     std::array<IPlugin*, vexa::shell::kTabCount> m_tabButtons{};
     CCloseTipDlg m_closeTipDlg;
     CTrayIcon m_trayIcon;

@@ -3,6 +3,7 @@
 // main window; everything released again at exit.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,8 +52,8 @@ class CVexaMobileZunariaApp {
     IStyle* m_pStyle = nullptr;
     IResourceManager* m_pResourceManager = nullptr;
     vexa::shell::CParseCmdLine m_cmdInfo;
-    // 1 while the current session was opened over Wi-Fi.
-    std::uint8_t m_bWifiConnected = 0;
+    // Set while the current session was opened over Wi-Fi; written by the connect workers.
+    std::atomic<bool> m_bWifiConnected{false};
 
     // Attached phones; callable from any thread.
     bool RefreshDeviceList();

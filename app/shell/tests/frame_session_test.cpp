@@ -1,0 +1,159 @@
+// The main window's phone session end to end, in this process on the offscreen screen:
+// Debian's adb server with a whole simulated phone attached, the device check noticing it,
+// the automatic connect behind the wait dialog, the connected window, and the disconnect
+// when the phone goes away, held back by a phone operation that still runs.
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "app/shell/main_frame.h"
+#include "app/shell/vexa_mobile_zunaria_app.h"
+#include "app/ui/device_busy_state.h"
+#include "app/ui/device_operation_guard.h"
+#include "app/ui/skin_objects.h"
+#include "app/ui/tests/popup_driver.h"
+#include "common/korlib.h"
+#include "common/session.h"
+#include "korlib/connect/tests/bridge_test_support.h"
+#include "outside/apsis/tools/companion_apk.h"
+#include "phonesim/device/simulated_device.h"
+#include "platform/base/named_object.h"
+#include "platform/base/text_convert.h"
+#include "platform/ui/window_class.h"
+#include "testsupport/free_port.h"
+
+namespace vexa::shell {
+namespace {
+
+using app::test::SaveWindow;
+using phonesim::SimulatedDevice;
+using phonesim::SimulatedDeviceOptions;
+
+constexpr const char* kCompanionAddress = "127.0.0.191";
+// Noticing a phone takes up to one check interval, connecting it a moment more.
+constexpr int kConnectWaitMs = 20000;
+
+class FrameSessionTest : public korlib_test::BridgeTest {
+  protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(test::FreeTcpPort()) +
+                          "\n[handoff]\nPort=" + std::to_string(test::FreeTcpPort()) + "\n");
+        const char* bin = std::getenv("VEXA_BIN_DIR");
+        ASSERT_NE(bin, nullptr);
+        for (const char* file : {apsis::kCompanionApkFile, apsis::kCompanionSdkApkFile}) {
+            std::filesystem::copy_file(std::string(bin) + "/" + file,
+                                       folders_.programFolder() + "/" + file);
+        }
+        ASSERT_TRUE(app::LoadAppSkin(app::test::ProductSkinPath()));
+        WNDCLASS windowClass;
+        windowClass.className = kMainWindowClass;
+        AfxRegisterClass(windowClass);
+    }
+    void TearDown() override {
+        AfxSetMainWnd(nullptr);
+        if (frame_) {
+            frame_->DestroyWindow();
+            frame_.reset();
+        }
+        ui::test::FlushDeletes();
+        korCleanup();
+        device_.reset();
+        theApp.SetDeviceList(nullptr, 0);
+    }
+
+    // The device library first: it starts the bridge server afresh, and phones attach to it.
+    void OpenFrame() {
+        ASSERT_NE(korInitialize(), nullptr);
+        frame_ = std::make_unique<CMainFrame>();
+        AfxSetMainWnd(frame_.get());
+        ASSERT_TRUE(frame_->CreateEx(0, kMainWindowClass, L"VEXA手机祖纳", WS_POPUP | WS_SYSMENU,
+                                     RECT{0, 0, 980, 703}, nullptr, 0));
+        frame_->ShowWindow(SW_SHOW);
+    }
+
+    SimulatedDevice& AttachPhone() {
+        if (!device_) {
+            SimulatedDeviceOptions options;
+            options.fileRoot = folders_.root() + "/phone";
+            std::filesystem::create_directories(options.fileRoot);
+            options.companionAddress = kCompanionAddress;
+            device_ = std::make_unique<SimulatedDevice>(options);
+            device_->Companion().Store().UseSamplePhone(5);
+        }
+        EXPECT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+        return *device_;
+    }
+
+    TSession* Session() const {
+        IConnectionManager* bridge = korGetBridge();
+        return bridge ? bridge->GetSession() : nullptr;
+    }
+    bool MessageTabEnabled() const {
+        IPlugin* button = frame_->TabButton(Tab::Messages);
+        return button && !button->IsDisabled();
+    }
+    bool WaitUntilConnected() const {
+        return QTest::qWaitFor([this] { return frame_->IsDeviceConnected(); }, kConnectWaitMs);
+    }
+
+    std::unique_ptr<SimulatedDevice> device_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(FrameSessionTest, ConnectsTheOnePhoneAndReleasesItOnlyAfterARunningOperation) {
+    OpenFrame();
+    SimulatedDevice& device = AttachPhone();
+
+    ASSERT_TRUE(WaitUntilConnected());
+    ASSERT_NE(Session(), nullptr);
+    EXPECT_FALSE(Session()->IsWifi());
+    EXPECT_EQ(text::WideToUtf8(Session()->GetSerialNo()), device.Serial());
+    EXPECT_TRUE(MessageTabEnabled());
+    EXPECT_EQ(GetDeviceBusyState(), kDeviceIdle);
+    DeviceRecord current{};
+    EXPECT_TRUE(theApp.GetCurrentDevice(current));
+    EXPECT_EQ(text::WideToUtf8(current.serial), device.Serial());
+    EXPECT_FALSE(platform::NamedObject::IsHeld(platform::object_names::kConnecting))
+        << "the connecting object exists only while the connect runs";
+    SaveWindow(*frame_, "main_frame_connected");
+
+    // A phone operation that runs while the phone goes away holds the release back.
+    std::atomic<bool> started{false};
+    std::atomic<bool> finish{false};
+    std::thread operation([&] {
+        DeviceOperationScope scope(__FILE__, __LINE__);
+        started = scope ? true : false;
+        while (!finish) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 2000));
+    device.Stop();
+
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !frame_->IsDeviceConnected(); }, kConnectWaitMs));
+    EXPECT_FALSE(MessageTabEnabled());
+    QTest::qWait(300);
+    EXPECT_FALSE(frame_->GuardState().OperationsAllowed()) << "released before the operation ended";
+    EXPECT_NE(Session(), nullptr);
+
+    finish = true;
+    operation.join();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return frame_->GuardState().OperationsAllowed(); }, 5000));
+    EXPECT_EQ(Session(), nullptr);
+    EXPECT_EQ(GetDeviceBusyState(), kDeviceNotConnected);
+    EXPECT_FALSE(theApp.GetCurrentDevice(current));
+
+    // Attached again, the phone is connected again.
+    AttachPhone();
+    EXPECT_TRUE(WaitUntilConnected());
+}
+
+}  // namespace
+}  // namespace vexa::shell
