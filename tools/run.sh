@@ -1,12 +1,74 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the suite and starts it.
+# Installs what is needed, builds the suite and starts it with a simulated phone: a private
+# adb server that the program starts on a free port, the phone simulator with its sample
+# phone attached to that server as a USB phone, and the main program, which notices the
+# phone and connects it. Everything ends with the program.
+#   tools/run.sh [program arguments]   the suite with the simulated phone
+#   tools/run.sh --real-phones [...]   the suite alone, with the PC's adb server and phones
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
-if [ -x build/bin/VexaPhoneZunari ]; then
-  exec build/bin/VexaPhoneZunari "$@"
+bin=$PWD/build/bin
+
+if [ "${1:-}" = "--real-phones" ]; then
+  shift
+  exec "$bin/VexaPhoneZunari" "$@"
 fi
-echo "The main program is not built yet; the libraries in build/bin/ are:"
-ls build/bin
+
+# True while something answers on the loopback port.
+answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+free_port() {
+  local port
+  for port in $(seq "$1" $(($1 + 200))); do
+    if ! answers "$port"; then echo "$port"; return; fi
+  done
+  echo "no free port from $1" >&2
+  exit 1
+}
+
+# A program folder of this run: the built files, with settings of its own.
+run=$PWD/build/run
+rm -rf "$run"
+mkdir -p "$run"
+ln -s "$bin"/* "$run/"
+rm "$run/Mobivane.ini"
+cp "$bin/Mobivane.ini" "$run/"
+adb_port=$(free_port 15037)
+channel_port=$(free_port 18961)
+handoff_port=$(free_port 16866)
+cat >"$run/Korlib.ini" <<EOF
+[bridge]
+Port=$adb_port
+[phone]
+ChannelPort=$channel_port
+[handoff]
+Port=$handoff_port
+EOF
+export VEXA_PROGRAM_DIR=$run
+# The private server looks for no USB, emulator or network phones: only the simulated one.
+export ADB_USB=0 ADB_EMU=0 ADB_MDNS=0
+
+phone=
+stop() {
+  [ -n "$phone" ] && kill "$phone" 2>/dev/null || true
+  adb -P "$adb_port" kill-server >/dev/null 2>&1 || true
+}
+trap stop EXIT
+
+"$bin/VexaPhoneZunari" "$@" &
+program=$!
+# The program starts the server; the phone attaches to it once it answers.
+for _ in $(seq 300); do
+  answers "$adb_port" && break
+  kill -0 "$program" 2>/dev/null || break
+  sleep 0.1
+done
+if answers "$adb_port"; then
+  "$bin/phonesim" --adb-server "$adb_port" --sample-phone &
+  phone=$!
+else
+  echo "The adb server did not start on 127.0.0.1:$adb_port; the suite runs without the simulated phone." >&2
+fi
+wait "$program"

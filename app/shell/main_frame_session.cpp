@@ -191,6 +191,8 @@ LRESULT CMainFrame::OnConnectResult(WPARAM wParam, LPARAM) {
 }
 
 void CMainFrame::ShowConnectFailure() {
+    LOG_Info("[CMainFrame] The connect failed (code %d).%s:%d", m_nConnectError.load(), __FILE__,
+             __LINE__);
     UINT textId = kConnectFailedId;
     if (m_nConnectError == kCompanionNoStorage) {
         textId = kNoStorageForCompanionId;
@@ -211,6 +213,8 @@ LRESULT CMainFrame::OnDeviceConnected(WPARAM, LPARAM) {
     if (vexa::TFileSystem* files = session->GetFileSystem()) {
         files->RefreshStorage();
     }
+    LOG_Info("[CMainFrame] The phone is connected over %s.%s:%d",
+             session->IsWifi() ? "Wi-Fi" : "USB", __FILE__, __LINE__);
     m_bConnected = true;
     SetPhoneTabsEnabled(true);
     vexa::shell::RegisterSessionCallbacks(*session);

@@ -6,12 +6,12 @@
 // With a discovery port the phone also answers Wi-Fi discovery requests that carry the
 // code C (default 1234); give the address 0.0.0.0 to hear broadcasts.
 // With --adb-server the phone attaches itself to the adb server on 127.0.0.1:S, as
-// "adb connect" does, and behaves as a phone on USB: its companion app (version V, or not
-// installed with "none") serves the phone channel once the start broadcast arrives. The
-// phone's files live in the folder F (default: a new folder that is removed at the end).
-// Without it the companion serves the phone channel at once.
-// With --sample-phone the phone holds the sample data (contacts, groups, photos ...) of the
-// tests. A picture in the phone's files can be registered in its photo library.
+// "adb connect" does, again whenever that server was restarted, and behaves as a phone on USB: its
+// companion app (version V, or not installed with "none") serves the phone channel once the start
+// broadcast arrives. The phone's files live in the folder F (default: a new folder that is removed
+// at the end). Without it the companion serves the phone channel at once. With --sample-phone the
+// phone holds the sample data (contacts, groups, photos ...) of the tests. A picture in the phone's
+// files can be registered in its photo library.
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "phonesim/device/adb_attach.h"
 #include "phonesim/device/phone_file_pictures.h"
 #include "phonesim/device/simulated_device.h"
 #include "phonesim/modules/photo_files.h"
@@ -180,8 +181,14 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    // A phone on USB stays plugged in when the adb server restarts: the new server is asked
+    // to attach it again (a server that has it answers "already connected").
+    const timespec recheck{1, 0};
+    while (sigtimedwait(&stopSignals, nullptr, &recheck) < 0) {
+        if (adbServerPort) {
+            vexa::phonesim::AttachToAdbServer(*adbServerPort, device.Serial());
+        }
+    }
     device.Stop();
     return 0;
 }

@@ -43,6 +43,8 @@ class FrameSessionTest : public korlib_test::BridgeTest {
   protected:
     void SetUp() override {
         BridgeTest::SetUp();
+        // A phone was connected before: an empty list does not restart the bridge server.
+        folders_.WriteFile("program/Mobivane.ini", "[config]\nEverConnectedToPhone=1\n");
         WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(test::FreeTcpPort()) +
                           "\n[handoff]\nPort=" + std::to_string(test::FreeTcpPort()) + "\n");
         const char* bin = std::getenv("VEXA_BIN_DIR");
