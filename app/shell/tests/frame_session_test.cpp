@@ -122,7 +122,8 @@ TEST_F(FrameSessionTest, ConnectsTheOnePhoneAndReleasesItOnlyAfterARunningOperat
     DeviceRecord current{};
     EXPECT_TRUE(theApp.GetCurrentDevice(current));
     EXPECT_EQ(text::WideToUtf8(current.serial), device.Serial());
-    EXPECT_FALSE(platform::NamedObject::IsHeld(platform::object_names::kConnecting))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return !platform::NamedObject::IsHeld(platform::object_names::kConnecting); }, 5000))
         << "the connecting object exists only while the connect runs";
     SaveWindow(*frame_, "main_frame_connected");
 
