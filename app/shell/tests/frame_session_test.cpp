@@ -16,6 +16,7 @@
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
+#include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
 #include "app/ui/tests/popup_driver.h"
 #include "common/korlib.h"
@@ -23,6 +24,7 @@
 #include "korlib/connect/tests/bridge_test_support.h"
 #include "outside/apsis/tools/companion_apk.h"
 #include "phonesim/device/simulated_device.h"
+#include "phonesim/simulator.h"
 #include "platform/base/named_object.h"
 #include "platform/base/text_convert.h"
 #include "platform/ui/window_class.h"
@@ -31,11 +33,13 @@
 namespace vexa::shell {
 namespace {
 
+using app::test::OpenBox;
 using app::test::SaveWindow;
 using phonesim::SimulatedDevice;
 using phonesim::SimulatedDeviceOptions;
 
 constexpr const char* kCompanionAddress = "127.0.0.191";
+constexpr const char* kWifiPhoneAddress = "127.0.0.193";
 // Noticing a phone takes up to one check interval, connecting it a moment more.
 constexpr int kConnectWaitMs = 20000;
 
@@ -45,6 +49,10 @@ class FrameSessionTest : public korlib_test::BridgeTest {
         BridgeTest::SetUp();
         // A phone was connected before: an empty list does not restart the bridge server.
         folders_.WriteFile("program/Mobivane.ini", "[config]\nEverConnectedToPhone=1\n");
+        // A phone on the network, which answers the connect code "1234".
+        wifiPhone_.Store().UseSamplePhone(7);
+        ASSERT_TRUE(wifiPhone_.Start());
+        ASSERT_TRUE(wifiPhone_.Discovery().Start(kWifiPhoneAddress, 0));
         WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(test::FreeTcpPort()) +
                           "\n[handoff]\nPort=" + std::to_string(test::FreeTcpPort()) + "\n");
         const char* bin = std::getenv("VEXA_BIN_DIR");
@@ -105,8 +113,22 @@ class FrameSessionTest : public korlib_test::BridgeTest {
         return QTest::qWaitFor([this] { return frame_->IsDeviceConnected(); }, kConnectWaitMs);
     }
 
+    // Ends every message box that opens with OK and keeps its text.
+    void AnswerMessageBoxes() {
+        QObject::connect(&boxPoll_, &QTimer::timeout, [this] {
+            if (CVexaMessageBoxImpl* box = OpenBox()) {
+                boxTexts_.push_back(box->m_strText);
+                box->EndDialog(IDOK);
+            }
+        });
+        boxPoll_.start(5);
+    }
+
+    phonesim::PhoneSimulator wifiPhone_{phonesim::SimulatorOptions{kWifiPhoneAddress, 0}};
     std::unique_ptr<SimulatedDevice> device_;
     std::unique_ptr<CMainFrame> frame_;
+    QTimer boxPoll_;
+    std::vector<std::wstring> boxTexts_;
 };
 
 TEST_F(FrameSessionTest, ConnectsTheOnePhoneAndReleasesItOnlyAfterARunningOperation) {
@@ -156,6 +178,45 @@ TEST_F(FrameSessionTest, ConnectsTheOnePhoneAndReleasesItOnlyAfterARunningOperat
     // Attached again, the phone is connected again.
     AttachPhone();
     EXPECT_TRUE(WaitUntilConnected());
+}
+
+TEST_F(FrameSessionTest, ConnectsOverWiFiByTheCodeTheUserTypes) {
+    // The sender keeps the texts alive while the frame reads them.
+    static const wchar_t kWrongCode[] = L"9999";
+    static const wchar_t kCode[] = L"1234";
+    AnswerMessageBoxes();
+    // Over Wi-Fi the phone channel goes straight to the phone's port.
+    WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(wifiPhone_.ProtocolPort()) +
+                      "\n[discovery]\nAddress=" + kWifiPhoneAddress +
+                      "\nPort=" + std::to_string(wifiPhone_.Discovery().Port()) + "\n");
+    OpenFrame();
+
+    frame_->PostMessage(VM_CONNECT_DEVICE, CDeviceConnector::WIFI,
+                        reinterpret_cast<LPARAM>(kWrongCode));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxTexts_.empty(); }, 10000));
+    EXPECT_EQ(boxTexts_, std::vector<std::wstring>{L"连接失败！"});
+    EXPECT_FALSE(frame_->IsDeviceConnected());
+
+    frame_->PostMessage(VM_CONNECT_DEVICE, CDeviceConnector::WIFI, reinterpret_cast<LPARAM>(kCode));
+    ASSERT_TRUE(WaitUntilConnected());
+    ASSERT_NE(Session(), nullptr);
+    EXPECT_TRUE(Session()->IsWifi());
+    EXPECT_TRUE(theApp.m_bWifiConnected);
+    const std::size_t requests = wifiPhone_.Requests().All().size();
+
+    // The phone that is connected already is not connected again.
+    frame_->PostMessage(VM_CONNECT_DEVICE, CDeviceConnector::WIFI, reinterpret_cast<LPARAM>(kCode));
+    QTest::qWait(300);
+    EXPECT_TRUE(frame_->IsDeviceConnected());
+    EXPECT_EQ(wifiPhone_.Requests().All().size(), requests);
+
+    // The user's disconnect.
+    frame_->PostMessage(VM_DISCONNECT_DEVICE, 0, 0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Session() == nullptr; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return frame_->GuardState().OperationsAllowed(); }, 5000));
+    EXPECT_FALSE(frame_->IsDeviceConnected());
+    EXPECT_FALSE(theApp.m_bWifiConnected);
+    EXPECT_EQ(boxTexts_.size(), 1u);
 }
 
 }  // namespace
