@@ -71,7 +71,7 @@ const PluginEventEntry<CPushedSmsShowAndReplyDlg> CPushedSmsShowAndReplyDlg::kEv
 
 CPushedSmsShowAndReplyDlg::CPushedSmsShowAndReplyDlg() : CSkinDialog(kTemplateId, nullptr) {}
 
-// The editors and the font go before the window that holds them.
+// The window goes first, with the editors in it, while the font they use still lives.
 CPushedSmsShowAndReplyDlg::~CPushedSmsShowAndReplyDlg() {
     if (GetSafeHwnd()) {
         DestroyWindow();
