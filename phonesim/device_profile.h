@@ -34,4 +34,9 @@ struct DeviceProfile {
     std::optional<std::int32_t> platformValue = 1;
 };
 
+// Gives the profile its SIM cards: a single-SIM phone whose card is ready (`mask` 1) or not
+// (0), or a dual-SIM phone listing a card in slot 1 when bit 0 of `mask` is set and in slot 2
+// when bit 1 is.
+void UseSimCards(DeviceProfile& device, bool dualSim, int mask);
+
 }  // namespace vexa::phonesim

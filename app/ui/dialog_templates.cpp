@@ -21,6 +21,11 @@ const std::map<UINT, DialogTemplate>& Templates() {
         {258, {kCaptioned, 186, 95, L"对话框"}},
         {259, {kCaptioned, 186, 95, L"对话框"}},
         {564, {kCaptioned, 186, 95, L"对话框"}},
+        // The reply dialog of a pushed short message, 420 x 380 pixels.
+        {1174, {kUncaptioned, 280, 234, L""}},
+        // The reminder toast, 270 x 165 pixels: a notice that takes no place in the task bar
+        // and leaves the active window active.
+        {1175, {kUncaptioned, 180, 102, L"", WS_EX_TOOLWINDOW}},
         // The drop shadow: an empty hidden popup without caption or border, translucent, and
         // letting the mouse through.
         {897,

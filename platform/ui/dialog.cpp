@@ -139,10 +139,10 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
-bool CDialog::FocusTakesReturn() const {
-    const CWnd* focus = GetFocus();
-    return focus && focus != this && focus->GetClassName() == L"EDIT" &&
-           (focus->GetStyle() & ES_MULTILINE);
+bool CDialog::TakesReturn(HWND keyTarget) const {
+    const CWnd* control = CWnd::FromHandle(keyTarget);
+    return control && control != this && control->GetClassName() == L"EDIT" &&
+           (control->GetStyle() & ES_MULTILINE);
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
@@ -153,7 +153,7 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
         SendMessage(WM_COMMAND, IDCANCEL, 0);
         return TRUE;
     }
-    if (msg->wParam == VK_RETURN && !FocusTakesReturn()) {
+    if (msg->wParam == VK_RETURN && !TakesReturn(msg->hwnd)) {
         SendMessage(WM_COMMAND, IDOK, 0);
         return TRUE;
     }

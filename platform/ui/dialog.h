@@ -60,8 +60,9 @@ class CDialog : public CWnd {
 
   private:
     BOOL CreateFromTemplate(HWND owner);
-    // True when the focus is in a control that takes Enter itself.
-    bool FocusTakesReturn() const;
+    // True when the key is for a control of the dialog that takes Enter itself (the window
+    // a key goes to is the one with the keyboard focus).
+    bool TakesReturn(HWND keyTarget) const;
 
     DialogTemplate template_;
     QEventLoop* loop_ = nullptr;

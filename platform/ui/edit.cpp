@@ -1,9 +1,12 @@
 #include "platform/ui/edit.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QTextCursor>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/window_widget.h"
 
@@ -16,9 +19,32 @@ class EditWidget : public vexa::ui::WindowWidget<QLineEdit> {
     QString Text() override { return text(); }
 };
 
+class MultiLineEditWidget : public vexa::ui::WindowWidget<QPlainTextEdit> {
+  public:
+    MultiLineEditWidget(CWnd* owner, QWidget* parent) : WindowWidget(owner, parent, true) {}
+    void SetText(const QString& text) override { setPlainText(text); }
+    QString Text() override { return toPlainText(); }
+};
+
+// A selection from `start` to `end` (-1: the end of the text) within a text of `length`.
+std::pair<int, int> ClampedSelection(WPARAM start, LPARAM end, int length) {
+    const int from = std::clamp(static_cast<int>(start), 0, length);
+    const int to = end < 0 ? length : std::clamp(static_cast<int>(end), 0, length);
+    return {from, to};
+}
+
 }  // namespace
 
 vexa::ui::WindowWidgetBase* CEdit::CreateWidget(QWidget* parent) {
+    if (creating_ & ES_MULTILINE) {
+        auto* edit = new MultiLineEditWidget(this, parent);
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit] {
+            if (auto* owner = static_cast<CEdit*>(edit->Owner())) {
+                owner->Notify(EN_CHANGE);
+            }
+        });
+        return edit;
+    }
     auto* edit = new EditWidget(this, parent);
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString&) {
         if (auto* owner = static_cast<CEdit*>(edit->Owner())) {
@@ -29,20 +55,29 @@ vexa::ui::WindowWidgetBase* CEdit::CreateWidget(QWidget* parent) {
 }
 
 BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-    if (!CWnd::CreateEx(0, L"EDIT", L"", style & ~WS_VISIBLE, rect,
-                        parent ? parent->GetSafeHwnd() : nullptr, id)) {
+    creating_ = style;
+    const BOOL created = CWnd::CreateEx(0, L"EDIT", L"", style & ~WS_VISIBLE, rect,
+                                        parent ? parent->GetSafeHwnd() : nullptr, id);
+    creating_ = 0;
+    if (!created) {
         return FALSE;
     }
-    auto* edit = static_cast<QLineEdit*>(GetWidget());
-    if (style & ES_PASSWORD) {
-        edit->setEchoMode(QLineEdit::Password);
-    }
-    if (style & ES_CENTER) {
-        edit->setAlignment(Qt::AlignCenter);
-    }
-    if (style & ES_NUMBER) {
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    if (auto* lines = qobject_cast<QPlainTextEdit*>(GetWidget())) {
+        lines->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        lines->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
+                                                               : Qt::ScrollBarAlwaysOff);
+        lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(GetWidget())) {
+        if (style & ES_PASSWORD) {
+            edit->setEchoMode(QLineEdit::Password);
+        }
+        if (style & ES_CENTER) {
+            edit->setAlignment(Qt::AlignCenter);
+        }
+        if (style & ES_NUMBER) {
+            edit->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        }
     }
     if (style & WS_VISIBLE) {
         ShowWindow(SW_SHOWNA);
@@ -66,18 +101,27 @@ void CEdit::Notify(WORD code) {
 }
 
 LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* edit = static_cast<QLineEdit*>(GetWidget());
+    auto* edit = qobject_cast<QLineEdit*>(GetWidget());
+    auto* lines = qobject_cast<QPlainTextEdit*>(GetWidget());
     switch (message) {
         case EM_SETSEL:
             if (edit) {
-                const int length = static_cast<int>(edit->text().size());
-                const int start = std::clamp(static_cast<int>(wParam), 0, length);
-                const int end =
-                    lParam < 0 ? length : std::clamp(static_cast<int>(lParam), 0, length);
-                edit->setSelection(start, end - start);
+                const auto [from, to] =
+                    ClampedSelection(wParam, lParam, static_cast<int>(edit->text().size()));
+                edit->setSelection(from, to - from);
+            } else if (lines) {
+                QTextCursor cursor = lines->textCursor();
+                cursor.movePosition(QTextCursor::End);
+                const auto [from, to] = ClampedSelection(wParam, lParam, cursor.position());
+                cursor.setPosition(from);
+                cursor.setPosition(to, QTextCursor::KeepAnchor);
+                lines->setTextCursor(cursor);
             }
             return 0;
         case EM_SCROLLCARET:
+            if (lines) {
+                lines->ensureCursorVisible();
+            }
             return 1;
         case EM_LIMITTEXT:
             if (edit) {

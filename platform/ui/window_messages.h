@@ -95,6 +95,7 @@ inline constexpr DWORD WS_DISABLED = 0x08000000u;
 inline constexpr DWORD WS_CLIPCHILDREN = 0x02000000u;
 inline constexpr DWORD WS_CAPTION = 0x00C00000u;
 inline constexpr DWORD WS_BORDER = 0x00800000u;
+inline constexpr DWORD WS_VSCROLL = 0x00200000u;
 inline constexpr DWORD WS_SYSMENU = 0x00080000u;
 inline constexpr DWORD WS_TABSTOP = 0x00010000u;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008u;

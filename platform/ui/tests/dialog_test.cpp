@@ -130,6 +130,33 @@ TEST(Dialog, EnterInAChildEditEndsTheDialogAfterTheTextArrived) {
     EXPECT_EQ(dialog.edit.GetSafeHwnd(), nullptr) << "the child outlived its dialog";
 }
 
+TEST(Dialog, EnterInAMultiLineEditBreaksTheLineAndEscapeStillCancels) {
+    ScriptedDialog dialog;
+    CEdit edit;
+    std::wstring typed, selected;
+    dialog.whenShown = [&](ScriptedDialog& d) {
+        ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE,
+                                Rect(5, 5, 90, 50), &d, 102));
+        edit.SetFocus();
+        QTest::keyClicks(edit.GetWidget(), QStringLiteral("ab"));
+        QTest::keyClick(edit.GetWidget(), Qt::Key_Return);
+        QTest::keyClicks(edit.GetWidget(), QStringLiteral("c"));
+        typed = edit.GetWindowText();
+        edit.SetWindowText(L"one\ntwo");
+        edit.SetSel(4, -1);
+        QTest::keyClicks(edit.GetWidget(), QStringLiteral("2"));
+        selected = edit.GetWindowText();
+        QTest::keyClick(edit.GetWidget(), Qt::Key_Escape);
+    };
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(typed, L"ab\nc");
+    EXPECT_EQ(selected, L"one\n2") << "typing replaced the selection up to the end";
+    for (const Received& r : dialog.received) {
+        EXPECT_FALSE(r.message == WM_COMMAND && LOWORD(r.wParam) == IDOK)
+            << "Enter reached the dialog";
+    }
+}
+
 TEST(Dialog, ModalLoopKeepsServingMessagesFromWorkers) {
     ScriptedDialog dialog;
     std::thread worker;
