@@ -300,6 +300,12 @@ void CMainFrame::OnDestroy() {
     if (m_pDeviceCheck) {
         m_pDeviceCheck->Stop();
     }
+    for (auto& toast : m_toasts) {
+        if (toast->GetSafeHwnd()) {
+            toast->DestroyWindow();
+        }
+    }
+    m_toasts.clear();
     m_trayIcon.Remove();
     if (m_pShadow) {
         m_pShadow->DestroyWindow();
@@ -602,14 +608,6 @@ LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
     return TRUE;
 }
 
-LRESULT CMainFrame::OnIncomingCall(WPARAM, LPARAM) {
-    return 0;
-}
-
-LRESULT CMainFrame::OnNewShortMessage(WPARAM, LPARAM) {
-    return 0;  // the message belongs to the session's SMS system
-}
-
 LRESULT CMainFrame::OnRefreshDeviceList(WPARAM, LPARAM) {
     return 0;  // the home page's device list joins here
 }
@@ -725,10 +723,6 @@ LRESULT CMainFrame::OnLoginStateChanged(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnTaskAnimationStep(WPARAM, LPARAM) {
-    return 0;
-}
-
-LRESULT CMainFrame::OnShowPushedSms(WPARAM, LPARAM) {
     return 0;
 }
 

@@ -7,9 +7,12 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/messages/sms_and_call_remind_dlg.h"
 #include "app/shell/device_check_thread.h"
 #include "app/shell/device_connector.h"
 #include "app/shell/device_service_starter.h"
@@ -171,6 +174,10 @@ class CMainFrame : public CWnd {
     void ForEachPageInSessionOrder(const std::function<void(CTabPageWnd&)>& visit);
     void ReportConnectToStatistics();
     void FitInstallPlaceToStorage();
+    void ShowToast(vexa::ShortMsg* message);
+    // Sends the reply behind a wait dialog; IDCANCEL when the dialog was closed first.
+    int SendPushedSmsReply(const std::wstring& number, const std::wstring& text, int simChoice,
+                           bool& sent);
 
     // The guard state first: it lives as long as the frame.
     DeviceGuardState m_guardState;
@@ -192,6 +199,16 @@ class CMainFrame : public CWnd {
     std::atomic<HWND> m_hSelf{nullptr};
     std::unique_ptr<CDeviceConnector> m_pConnector;
     WorkerGroup m_deviceListWorkers;
+    // Every reminder toast made, until the window goes.
+    std::vector<std::unique_ptr<CSmsAndCallRemindDlg>> m_toasts;
+    // Number and text of each message pushed in this session, by the address its toast
+    // hands back: the reply dialog reads these copies, never a message the session may
+    // have freed meanwhile.
+    struct PushedMessage {
+        std::wstring number;
+        std::wstring text;
+    };
+    std::map<const vexa::ShortMsg*, PushedMessage> m_pushedMessages;
     std::array<IPlugin*, vexa::shell::kTabCount> m_tabButtons{};
     CCloseTipDlg m_closeTipDlg;
     CTrayIcon m_trayIcon;

@@ -326,6 +326,7 @@ LRESULT CMainFrame::OnDeviceReleased(WPARAM, LPARAM) {
         SelectTab(Tab::Home);
     }
     ForEachPageInSessionOrder([](CTabPageWnd& page) { page.OnDisconnected(); });
+    m_pushedMessages.clear();  // they went with the session
     m_guardState.AllowOperations();
     return 0;
 }

@@ -2,6 +2,7 @@
 // Debian's adb server with a whole simulated phone attached, the device check noticing it,
 // the automatic connect behind the wait dialog, the connected window, and the disconnect
 // when the phone goes away, held back by a phone operation that still runs.
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <thread>
 
+#include "app/messages/pushed_sms_show_and_reply_dlg.h"
+#include "app/messages/sms_and_call_remind_dlg.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/ui/device_busy_state.h"
@@ -24,15 +27,19 @@
 #include "korlib/connect/tests/bridge_test_support.h"
 #include "outside/apsis/tools/companion_apk.h"
 #include "phonesim/device/simulated_device.h"
+#include "phonesim/modules/sms_section.h"
 #include "phonesim/simulator.h"
 #include "platform/base/named_object.h"
 #include "platform/base/text_convert.h"
+#include "platform/ui/window_bridge.h"
 #include "platform/ui/window_class.h"
+#include "settings/QLM.h"
 #include "testsupport/free_port.h"
 
 namespace vexa::shell {
 namespace {
 
+using app::test::ClickNode;
 using app::test::OpenBox;
 using app::test::SaveWindow;
 using phonesim::SimulatedDevice;
@@ -42,6 +49,21 @@ constexpr const char* kCompanionAddress = "127.0.0.191";
 constexpr const char* kWifiPhoneAddress = "127.0.0.193";
 // Noticing a phone takes up to one check interval, connecting it a moment more.
 constexpr int kConnectWaitMs = 20000;
+
+// The visible top-level windows of a class, oldest first.
+template <class Window>
+std::vector<Window*> OpenWindows() {
+    std::vector<Window*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible()) {
+            if (auto* window =
+                    dynamic_cast<Window*>(CWnd::FromHandle(ui::bridge::WindowHandleOf(widget)))) {
+                found.push_back(window);
+            }
+        }
+    }
+    return found;
+}
 
 class FrameSessionTest : public korlib_test::BridgeTest {
   protected:
@@ -210,13 +232,71 @@ TEST_F(FrameSessionTest, ConnectsOverWiFiByTheCodeTheUserTypes) {
     EXPECT_TRUE(frame_->IsDeviceConnected());
     EXPECT_EQ(wifiPhone_.Requests().All().size(), requests);
 
+    // A pushed message shows a toast whose button opens the reply dialog; the reply goes
+    // out through the phone.
+    ASSERT_TRUE(QLM_SetNotifyMessageIn(1) && QLM_SetNotifyCallIn(1));
+    phonesim::ShortMessagePush pushed;
+    pushed.id = 4242;
+    pushed.number = "95555";
+    pushed.text = "晚上见";
+    ASSERT_TRUE(wifiPhone_.PushShortMessage(pushed));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return OpenWindows<CSmsAndCallRemindDlg>().size() == 1; }, 5000));
+    CSmsAndCallRemindDlg& toast = *OpenWindows<CSmsAndCallRemindDlg>()[0];
+    EXPECT_NE(toast.shortMsg, nullptr);
+    // The reply dialog runs modally inside the wait below: a timer answers it.
+    std::wstring shownNumber;
+    std::wstring shownText;
+    QTimer replyPoll;
+    QObject::connect(&replyPoll, &QTimer::timeout, [&] {
+        const auto dialogs = OpenWindows<CPushedSmsShowAndReplyDlg>();
+        if (!dialogs.empty()) {
+            replyPoll.stop();
+            CPushedSmsShowAndReplyDlg& reply = *dialogs[0];
+            shownNumber = reply.number;
+            shownText = reply.content;
+            reply.m_replyEdit.SetWindowText(L"好的");
+            ClickNode(reply, GetPluginByName(reply.GetSafeHwnd(), L"Reply_Btn"));
+        }
+    });
+    replyPoll.start(5);
+    ClickNode(toast, toast.m_pButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return boxTexts_.size() == 2; }, 10000));
+    EXPECT_EQ(shownNumber, L"95555");
+    EXPECT_EQ(shownText, L"晚上见");
+    EXPECT_EQ(boxTexts_[1], L"发送成功。");
+    {
+        auto lock = wifiPhone_.Store().Lock();
+        bool found = false;
+        for (const auto& [id, message] :
+             wifiPhone_.Store().Section<phonesim::SmsSection>().Messages()) {
+            found = found || (message.number == "95555" && message.text == "好的" &&
+                              message.status == phonesim::kSmsSent);
+        }
+        EXPECT_TRUE(found) << "the reply reached the phone";
+    }
+
+    // A call shows a toast of its own; with reminders off nothing is shown.
+    EXPECT_TRUE(OpenWindows<CSmsAndCallRemindDlg>().empty()) << "the view button closed it";
+    ASSERT_TRUE(wifiPhone_.PushCallEvent(true));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return OpenWindows<CSmsAndCallRemindDlg>().size() == 1; }, 3000));
+    EXPECT_EQ(OpenWindows<CSmsAndCallRemindDlg>()[0]->shortMsg, nullptr);
+    ASSERT_TRUE(QLM_SetNotifyMessageIn(0));
+    pushed.id = 4243;
+    ASSERT_TRUE(wifiPhone_.PushShortMessage(pushed));
+    QTest::qWait(500);
+    for (CSmsAndCallRemindDlg* shown : OpenWindows<CSmsAndCallRemindDlg>()) {
+        EXPECT_EQ(shown->shortMsg, nullptr) << "no message toast while they are off";
+    }
+
     // The user's disconnect.
     frame_->PostMessage(VM_DISCONNECT_DEVICE, 0, 0);
     EXPECT_TRUE(QTest::qWaitFor([this] { return Session() == nullptr; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([this] { return frame_->GuardState().OperationsAllowed(); }, 5000));
     EXPECT_FALSE(frame_->IsDeviceConnected());
     EXPECT_FALSE(theApp.m_bWifiConnected);
-    EXPECT_EQ(boxTexts_.size(), 1u);
+    EXPECT_EQ(boxTexts_.size(), 2u);
 }
 
 }  // namespace
