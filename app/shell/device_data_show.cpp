@@ -84,6 +84,8 @@ void CDeviceDataShow::Refresh() {
     m_nShortMsgTotal = summary->GetShortMsgTotal();
     m_nAppTotal = summary->GetAppTotal();
     UpdateButtonTexts();
+    // Made hidden, the widget shows itself once it has totals to show.
+    ShowWindow(SW_SHOW);
 }
 
 void CDeviceDataShow::UpdateButtonTexts() {

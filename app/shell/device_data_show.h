@@ -14,8 +14,8 @@ class CDeviceDataShow : public CSkinWnd {
 
     // Where the tab buttons post their tab choice: the frame and its tab-select message.
     void SetTabTarget(HWND target, UINT message);
-    // Reads the totals from the current session and puts them on the buttons. The caller
-    // holds the device-operation guard.
+    // Reads the totals from the current session, puts them on the buttons and shows the
+    // widget. The caller holds the device-operation guard.
     void Refresh();
 
     // The totals of the last refresh.

@@ -18,8 +18,8 @@ class CMemoryData : public CSkinWnd {
     // Where the file-manager button sends its stop-screen request before the file manager
     // runs: the home page and its stop-screen message.
     void SetFileManagerTarget(HWND target, UINT message);
-    // Reads the storage figures from the current session and lays the bars out. The caller
-    // holds the device-operation guard.
+    // Reads the storage figures from the current session, lays the bars out and shows the
+    // widget. The caller holds the device-operation guard.
     void Refresh();
 
     // The figures of the last refresh (the SD figures are those of the last refresh that
