@@ -313,10 +313,6 @@ void CHomePage::OnRefresh() {
     }
     m_memoryData.Refresh();
     m_deviceData.Refresh();
-    // The counts widget is made hidden and shows once it has its totals.
-    if (m_deviceData.GetSafeHwnd()) {
-        m_deviceData.ShowWindow(SW_SHOW);
-    }
 }
 
 bool CHomePage::IsPhoneScreenSupported() const {
