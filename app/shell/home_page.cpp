@@ -462,10 +462,11 @@ void CHomePage::RunBackup() {
     }
     const INT_PTR result = stand_in::RunNewBackup(this, choice);
     SetDeviceBusyState(vexa::kDeviceIdle);
-    if (result != IDCANCEL) {
+    const std::wstring key = PhoneKey();
+    if (result != IDCANCEL && !key.empty()) {
         SYSTEMTIME now{};
         GetLocalTime(&now);
-        theApp.SetLastBackupTime(PhoneKey(), FormatBackupTime(now));
+        theApp.SetLastBackupTime(key, FormatBackupTime(now));
         UpdateBackupTime();
     }
 }
