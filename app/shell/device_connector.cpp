@@ -1,15 +1,8 @@
 #include "app/shell/device_connector.h"
 
+#include "app/shell/incompatible_model_tip.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "platform/ui/wnd.h"
-
-namespace vexa::shell {
-
-bool IsRefusedModel(const std::wstring& model) {
-    return model == L"K512" || model == L"R286";
-}
-
-}  // namespace vexa::shell
 
 CDeviceConnector::CDeviceConnector(vexa::IConnectionManager& bridge, CVexaMobileZunariaApp& app,
                                    std::function<void()> disconnect)
@@ -69,7 +62,7 @@ void CDeviceConnector::ConnectWifi(const std::wstring& code, Target target) {
 
 bool CDeviceConnector::CanAutoConnectTo(CVexaMobileZunariaApp& app) {
     vexa::DeviceRecord first{};
-    return app.GetDeviceAt(0, first) && !vexa::shell::IsRefusedModel(first.model);
+    return app.GetDeviceAt(0, first) && !vexa::shell::IsRefusedPhoneModel(first.model);
 }
 
 void CDeviceConnector::AutoConnect(Target target, int* error) {

@@ -10,13 +10,6 @@
 
 class CVexaMobileZunariaApp;
 
-namespace vexa::shell {
-
-// The two phone models the program does not serve (compared exactly).
-bool IsRefusedModel(const std::wstring& model);
-
-}  // namespace vexa::shell
-
 class CDeviceConnector {
   public:
     enum CONNECTION_TYPE { USB = 0, WIFI = 1 };

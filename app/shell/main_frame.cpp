@@ -4,6 +4,7 @@
 
 #include "app/shell/competitor_suites.h"
 #include "app/shell/default_folders.h"
+#include "app/shell/home_page.h"
 #include "app/shell/main_frame_placement.h"
 #include "app/shell/placeholder_page.h"
 #include "app/shell/session_callbacks.h"
@@ -360,7 +361,7 @@ void CMainFrame::ShowPage(Tab tab) {
         page->ShowWindow(SW_SHOW);
         page->OnShow();
     } else {
-        page = std::make_unique<CPlaceholderPage>(description.placeholderText);
+        page = MakePage(tab);
         if (!page->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{}, this, 1)) {
             LOG_Error("[CMainFrame] A page cannot be made.%s:%d", __FILE__, __LINE__);
             page.reset();
@@ -602,14 +603,29 @@ LRESULT CMainFrame::OnCopyData(WPARAM, LPARAM lParam) {
     if (!data || data->dwData != vexa::shell::kWebFirmwareRequest) {
         return FALSE;
     }
-    // The home page takes firmware offers once it exists.
-    LOG_Info("[CMainFrame] A firmware offer of %u bytes arrived; no home page takes it yet.%s:%d",
-             static_cast<unsigned>(data->cbData), __FILE__, __LINE__);
-    return TRUE;
+    CHomePage* home = HomePage();
+    return home && home->OnWebFirmwareRequest(data) ? TRUE : FALSE;
 }
 
 LRESULT CMainFrame::OnRefreshDeviceList(WPARAM, LPARAM) {
-    return 0;  // the home page's device list joins here
+    if (CHomePage* home = HomePage()) {
+        home->RefreshDeviceList();
+    }
+    return 0;
+}
+
+CHomePage* CMainFrame::HomePage() const {
+    return dynamic_cast<CHomePage*>(Page(Tab::Home));
+}
+
+std::unique_ptr<CTabPageWnd> CMainFrame::MakePage(Tab tab) {
+    if (tab != Tab::Home) {
+        return std::make_unique<CPlaceholderPage>(Describe(tab).placeholderText);
+    }
+    auto home = std::make_unique<CHomePage>();
+    home->SetFrameTarget(GetSafeHwnd(), vexa::VM_SELECT_TAB, vexa::VM_QUERY_TRUE,
+                         vexa::VM_DISCONNECT_DEVICE, vexa::VM_CONNECT_DEVICE);
+    return home;
 }
 
 LRESULT CMainFrame::OnQueryTrue(WPARAM wParam, LPARAM) {

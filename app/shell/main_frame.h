@@ -52,6 +52,8 @@ inline constexpr int kTabCount = 6;
 
 }  // namespace vexa::shell
 
+class CHomePage;
+
 class CMainFrame : public CWnd {
   public:
     CMainFrame();
@@ -162,6 +164,8 @@ class CMainFrame : public CWnd {
     // The caption row outside its buttons (screen coordinates).
     bool IsOnCaption(POINT cursor) const;
     void DestroyPages();
+    std::unique_ptr<CTabPageWnd> MakePage(vexa::shell::Tab tab);
+    CHomePage* HomePage() const;
 
     // The device session.
     void RunDeviceListWorker();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/shell/incompatible_model_tip.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/session_callbacks.h"
 #include "app/shell/usage_host_info.h"
@@ -179,7 +180,7 @@ LRESULT CMainFrame::OnConnectResult(WPARAM wParam, LPARAM) {
             ShowConnectFailure();
             break;
         case CDeviceConnector::kModelRefused:
-            LOG_Info("[CMainFrame] The phone model is not served.%s:%d", __FILE__, __LINE__);
+            CTipOfIncompatiblePhoneModel(this).DoModal();
             break;
         default:
             break;

@@ -55,20 +55,23 @@ void SizeAttribute(const NodeSpec& description, const char* name, std::optional<
 std::pair<int, int> PlaceAxis(const std::optional<int>& start, const std::optional<int>& end,
                               const std::optional<int>& size, bool centre, int natural,
                               bool automatic, int length) {
+    // A negative start counts from the far edge of the area.
+    const std::optional<int> from =
+        start && *start < 0 ? std::optional<int>(length + *start) : start;
     int extent;
     if (size) {
         extent = *size;
     } else if (automatic) {
         extent = natural;
     } else {
-        extent = length - start.value_or(0) - end.value_or(0);
+        extent = length - from.value_or(0) - end.value_or(0);
     }
     extent = std::max(0, extent);
     int position;
     if (centre) {
         position = (length - extent) / 2;
-    } else if (start) {
-        position = *start;
+    } else if (from) {
+        position = *from;
     } else if (end) {
         position = length - *end - extent;
     } else {

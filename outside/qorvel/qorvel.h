@@ -84,7 +84,8 @@ class IStyle {
 };
 
 // A node of a layout. Positions are in pixels; Left, Top, Width and Height are relative to
-// the parent node, GetRect is in the client coordinates of the window, with right and
+// the parent node (a negative left or top, set or described, counts from the parent's right
+// or bottom edge), GetRect is in the client coordinates of the window, with right and
 // bottom one pixel past the node. The root of a layout starts at the size the layout gives
 // it and then follows its window's size. Setters that a node kind does not have do nothing and
 // getters that it does not have return 0 or null.

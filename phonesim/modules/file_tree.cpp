@@ -1,6 +1,10 @@
 #include "phonesim/modules/file_tree.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -11,16 +15,42 @@ namespace vexa::phonesim {
 namespace {
 
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-constexpr std::int64_t kBlockSize = 4096;
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
 std::filesystem::path HostPathOf(const std::filesystem::path& hostRoot, const std::string& root) {
     return hostRoot / std::filesystem::path(root).relative_path();
 }
 
-// Bytes of the regular files below `folder`, except below `skipped`; links are not
-// followed.
-std::uint64_t UsedBytes(const std::filesystem::path& folder, const std::filesystem::path& skipped) {
+// What the files of a storage area take, in all and by content kind.
+struct ContentBytes {
     std::uint64_t used = 0;
+    std::uint64_t pictures = 0;
+    std::uint64_t video = 0;
+    std::uint64_t music = 0;
+    std::uint64_t apps = 0;
+};
+
+// The content kind's counter a file adds to, by its extension; null for other files.
+std::uint64_t* KindCounter(ContentBytes& content, const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static const std::map<std::string, std::uint64_t ContentBytes::*> kinds{
+        {".png", &ContentBytes::pictures},  {".jpg", &ContentBytes::pictures},
+        {".jpeg", &ContentBytes::pictures}, {".gif", &ContentBytes::pictures},
+        {".bmp", &ContentBytes::pictures},  {".mp4", &ContentBytes::video},
+        {".3gp", &ContentBytes::video},     {".avi", &ContentBytes::video},
+        {".mkv", &ContentBytes::video},     {".mp3", &ContentBytes::music},
+        {".ogg", &ContentBytes::music},     {".wav", &ContentBytes::music},
+        {".aac", &ContentBytes::music},     {".m4a", &ContentBytes::music},
+        {".amr", &ContentBytes::music},     {".apk", &ContentBytes::apps}};
+    const auto kind = kinds.find(extension);
+    return kind == kinds.end() ? nullptr : &(content.*(kind->second));
+}
+
+// The regular files below `folder`, except below `skipped`; links are not followed.
+ContentBytes ContentOf(const std::filesystem::path& folder, const std::filesystem::path& skipped) {
+    ContentBytes content;
     std::error_code error;
     std::filesystem::recursive_directory_iterator walk(
         folder, std::filesystem::directory_options::skip_permission_denied, error);
@@ -32,10 +62,14 @@ std::uint64_t UsedBytes(const std::filesystem::path& folder, const std::filesyst
         }
         std::error_code ignored;
         if (walk->is_regular_file(ignored) && !walk->is_symlink(ignored)) {
-            used += walk->file_size(ignored);
+            const std::uint64_t size = walk->file_size(ignored);
+            content.used += size;
+            if (std::uint64_t* counter = KindCounter(content, walk->path())) {
+                *counter += size;
+            }
         }
     }
-    return used;
+    return content;
 }
 
 // A small picture: a colour gradient with a band across it.
@@ -63,7 +97,7 @@ void WriteIfMissing(const std::filesystem::path& path, const std::string& bytes)
 }  // namespace
 
 PhoneFileTree::PhoneFileTree(std::filesystem::path hostRoot) : files_(std::move(hostRoot)) {
-    areas_ = {{kPhoneStorageRoot, "mounted", 8 * kGiB},
+    areas_ = {{kPhoneStorageRoot, "mounted", 8 * kGiB, 1536 * kMiB},
               {kSdCardRoot, "mounted", 16 * kGiB},
               {kDataPartitionRoot, "mounted", 4 * kGiB}};
     for (const StorageArea& area : areas_) {
@@ -97,17 +131,24 @@ StorageReport PhoneFileTree::Report(StorageKind kind) const {
     }
     const std::filesystem::path nested =
         kind == StorageKind::kPhoneStorage ? HostPathOf(HostRoot(), kSdCardRoot) : "";
-    const std::uint64_t used = UsedBytes(HostPathOf(HostRoot(), area.root), nested);
-    const std::uint64_t free = used < area.total ? area.total - used : 0;
+    const ContentBytes content = ContentOf(HostPathOf(HostRoot(), area.root), nested);
+    const std::uint64_t free = content.used < area.total ? area.total - content.used : 0;
     StorageReport report;
     report.state = area.state;
     report.root = area.root;
-    report.figures[0] = static_cast<std::int64_t>(area.total);
-    report.figures[1] = static_cast<std::int64_t>(free);
-    report.figures[2] = kBlockSize;
-    report.figures[3] = static_cast<std::int64_t>(area.total) / kBlockSize;
-    report.figures[4] = static_cast<std::int64_t>(free) / kBlockSize;
-    report.figures[5] = static_cast<std::int64_t>(used);
+    report.used = content.used;
+    const auto figure = [](std::uint64_t bytes) { return static_cast<std::int64_t>(bytes); };
+    report.figures[0] = figure(area.total);
+    report.figures[1] = figure(free);
+    if (kind == StorageKind::kPhoneStorage) {
+        const std::uint64_t kinds[] = {area.system, content.pictures, content.video, content.music,
+                                       content.apps};
+        std::transform(std::begin(kinds), std::end(kinds), report.figures + 2, figure);
+    } else if (kind == StorageKind::kSdCard) {
+        const std::uint64_t kinds[] = {content.music, content.pictures, content.video,
+                                       content.apps};
+        std::transform(std::begin(kinds), std::end(kinds), report.figures + 2, figure);
+    }
     return report;
 }
 

@@ -26,14 +26,18 @@ struct StorageArea {
     std::string root;
     std::string state = "mounted";  // as the phone reports it; "mounted" when usable
     std::uint64_t total = 0;        // bytes
+    std::uint64_t system = 0;       // bytes the system takes beside the total (phone storage)
 };
 
-// What the phone reports of a storage area: its state, root and seven figures (total,
-// free, block size, block count, free blocks, used bytes, 0).
+// What the phone reports of a storage area: its state, root and seven figures in bytes:
+// total, free, then what the content kinds take (by file name extension), for the phone
+// storage system, pictures, video, music, apps; for the SD card music, pictures, video,
+// apps, 0; none for the application-data partition. Used: the bytes its files take.
 struct StorageReport {
     std::string state;
     std::string root;
     std::int64_t figures[7] = {};
+    std::uint64_t used = 0;
 };
 
 enum class StorageKind { kPhoneStorage, kSdCard, kDataPartition };

@@ -1,6 +1,7 @@
 #include "platform/ui/shell_open.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "platform/ui/qt_text.h"
@@ -13,4 +14,12 @@ bool ShellOpenAddress(const std::wstring& address) {
         return false;
     }
     return QDesktopServices::openUrl(url);
+}
+
+bool ShellOpenFile(const std::wstring& path) {
+    const QFileInfo file(vexa::ui::ToQString(path));
+    if (path.empty() || !file.isFile()) {
+        return false;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }

@@ -15,6 +15,7 @@
 
 #include "app/messages/pushed_sms_show_and_reply_dlg.h"
 #include "app/messages/sms_and_call_remind_dlg.h"
+#include "app/shell/home_page.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/ui/device_busy_state.h"
@@ -155,9 +156,22 @@ class FrameSessionTest : public korlib_test::BridgeTest {
 
 TEST_F(FrameSessionTest, ConnectsTheOnePhoneAndReleasesItOnlyAfterARunningOperation) {
     OpenFrame();
+    CHomePage* home = dynamic_cast<CHomePage*>(frame_->Page(Tab::Home));
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(home->ConnectWindow(), nullptr);
+    SaveWindow(*frame_, "suite_disconnected");
     SimulatedDevice& device = AttachPhone();
 
     ASSERT_TRUE(WaitUntilConnected());
+    // The home page shows the phone once its refresh has read the counts and storage.
+    EXPECT_TRUE(home->IsConnected());
+    EXPECT_EQ(home->ConnectWindow(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [home] {
+            return home->CountsWidget().IsWindowVisible() &&
+                   home->StorageWidget().IsWindowVisible();
+        },
+        5000));
     ASSERT_NE(Session(), nullptr);
     EXPECT_FALSE(Session()->IsWifi());
     EXPECT_EQ(text::WideToUtf8(Session()->GetSerialNo()), device.Serial());
@@ -169,7 +183,7 @@ TEST_F(FrameSessionTest, ConnectsTheOnePhoneAndReleasesItOnlyAfterARunningOperat
     EXPECT_TRUE(QTest::qWaitFor(
         [] { return !platform::NamedObject::IsHeld(platform::object_names::kConnecting); }, 5000))
         << "the connecting object exists only while the connect runs";
-    SaveWindow(*frame_, "main_frame_connected");
+    SaveWindow(*frame_, "suite_connected");
 
     // A phone operation that runs while the phone goes away holds the release back.
     std::atomic<bool> started{false};
@@ -196,10 +210,13 @@ TEST_F(FrameSessionTest, ConnectsTheOnePhoneAndReleasesItOnlyAfterARunningOperat
     EXPECT_EQ(Session(), nullptr);
     EXPECT_EQ(GetDeviceBusyState(), kDeviceNotConnected);
     EXPECT_FALSE(theApp.GetCurrentDevice(current));
+    EXPECT_FALSE(home->IsConnected());
+    EXPECT_NE(home->ConnectWindow(), nullptr) << "the connect window is back";
 
     // Attached again, the phone is connected again.
     AttachPhone();
     EXPECT_TRUE(WaitUntilConnected());
+    EXPECT_EQ(home->ConnectWindow(), nullptr);
 }
 
 TEST_F(FrameSessionTest, ConnectsOverWiFiByTheCodeTheUserTypes) {
@@ -224,13 +241,19 @@ TEST_F(FrameSessionTest, ConnectsOverWiFiByTheCodeTheUserTypes) {
     ASSERT_NE(Session(), nullptr);
     EXPECT_TRUE(Session()->IsWifi());
     EXPECT_TRUE(theApp.m_bWifiConnected);
-    const std::size_t requests = wifiPhone_.Requests().All().size();
-
-    // The phone that is connected already is not connected again.
+    // The phone that is connected already is not connected again: no connect runs.
+    bool connectRan = false;
+    QTimer connectWatch;
+    QObject::connect(&connectWatch, &QTimer::timeout, [&] {
+        connectRan =
+            connectRan || platform::NamedObject::IsHeld(platform::object_names::kConnecting);
+    });
+    connectWatch.start(1);
     frame_->PostMessage(VM_CONNECT_DEVICE, CDeviceConnector::WIFI, reinterpret_cast<LPARAM>(kCode));
     QTest::qWait(300);
+    connectWatch.stop();
+    EXPECT_FALSE(connectRan);
     EXPECT_TRUE(frame_->IsDeviceConnected());
-    EXPECT_EQ(wifiPhone_.Requests().All().size(), requests);
 
     // A pushed message shows a toast whose button opens the reply dialog; the reply goes
     // out through the phone.

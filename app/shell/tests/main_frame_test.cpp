@@ -152,19 +152,25 @@ TEST_F(MainFrameTest, AnswersTheMessagesOfOtherWindows) {
     EXPECT_EQ(frame_->CurrentPage(), frame_->Page(Tab::Pictures));
     EXPECT_TRUE(frame_->TabButton(Tab::Pictures)->GetCheck());
 
-    // A connected phone opens the message and contact tabs.
+    // Without a session a connected notice changes nothing.
     frame_->SendMessage(VM_DEVICE_CONNECTED, 0, 0);
-    EXPECT_FALSE(frame_->TabButton(Tab::Messages)->IsDisabled());
-    frame_->SendMessage(VM_DEVICE_DISCONNECTED, 0, 0);
-    EXPECT_TRUE(frame_->TabButton(Tab::Contacts)->IsDisabled());
+    EXPECT_TRUE(frame_->TabButton(Tab::Messages)->IsDisabled());
+    EXPECT_FALSE(frame_->IsDeviceConnected());
 
-    // A firmware offer handed over as copy data is taken; other data is not.
+    // A firmware offer handed over as copy data goes to the home page, which asks for a
+    // phone first; other data is not taken.
+    std::wstring asked;
+    app::test::WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
+        asked = box.m_strText;
+        box.EndDialog(IDOK);
+    });
     const std::string path = "/tmp/TempFirmareInfo.xml";
     COPYDATASTRUCT offer;
     offer.dwData = kWebFirmwareRequest;
     offer.cbData = static_cast<DWORD>(path.size());
     offer.lpData = path.data();
-    EXPECT_EQ(frame_->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&offer)), TRUE);
+    EXPECT_EQ(frame_->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&offer)), FALSE);
+    EXPECT_EQ(asked, L"请先连接您的手机，再重新尝试此功能！");
     offer.dwData = 9;
     EXPECT_EQ(frame_->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&offer)), FALSE);
 }

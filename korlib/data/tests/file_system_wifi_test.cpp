@@ -108,7 +108,7 @@ TEST_F(FileSystemWifiTest, StorageAreasAsThePhoneReportsThem) {
     EXPECT_EQ(files_->GetSdCardTotal(), static_cast<std::int64_t>(16 * kGiB));
     vexa::SdCardDetail detail;
     files_->GetSdCardDetail(&detail);
-    EXPECT_EQ(detail.figures[0], 4096);  // the block size
+    EXPECT_GT(detail.figures[1], 0);  // the pictures of the sample card
 
     // Free space follows what the files take.
     const std::int64_t freeBefore = files_->GetPhoneStorageFree();

@@ -55,8 +55,7 @@ class MediaSessionTest : public vexa::test::SimulatedWifiSessionTest {
     // Sets the SD card's size so that exactly `freeBytes` of it are free.
     void SetSdCardFree(std::uint64_t freeBytes) {
         const auto report = phone_.Files().Report(StorageKind::kSdCard);
-        phone_.Files().SetTotal(StorageKind::kSdCard,
-                                static_cast<std::uint64_t>(report.figures[5]) + freeBytes);
+        phone_.Files().SetTotal(StorageKind::kSdCard, report.used + freeBytes);
     }
     std::wstring LocalFile(const std::string& name, std::size_t size) {
         return Utf8ToWide(folders_.WriteFile("local/" + name, std::string(size, 'r')));

@@ -76,6 +76,12 @@ TEST_F(LayoutTest, SettersMoveAndSizeANodeWithinItsParent) {
     EXPECT_EQ(RectOf(node), (RECT{240, 140, 290, 180})) << "anchored right and bottom";
     node->SetPlacement(0, 0, 0, 0, 1, 1, 50, 40);
     EXPECT_EQ(RectOf(node), (RECT{125, 80, 175, 120})) << "centred";
+    node->SetLeft(-140);
+    node->SetTop(-60);
+    EXPECT_EQ(RectOf(node), (RECT{160, 140, 210, 180})) << "negative: from the right and bottom";
+    EXPECT_EQ(node->GetLeft(), 160);
+    window_.MoveWindow(100, 100, 500, 400);
+    EXPECT_EQ(RectOf(node), (RECT{360, 340, 410, 380})) << "and follows the parent's size";
 }
 
 TEST_F(LayoutTest, FlowsStackVisibleChildrenAndShareWhatIsLeft) {

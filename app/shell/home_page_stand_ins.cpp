@@ -1,0 +1,36 @@
+#include "app/shell/home_page_stand_ins.h"
+
+#include "outside/jotter/jotter.h"
+
+namespace vexa::shell::stand_in {
+
+namespace {
+
+INT_PTR NotOffered(const char* what) {
+    LOG_Info("[HomePage] The %s is not offered yet: cancelled.%s:%d", what, __FILE__, __LINE__);
+    return IDCANCEL;
+}
+
+}  // namespace
+
+INT_PTR RunBackupContentChoice(CWnd*, BackupChoice&) {
+    return NotOffered("backup content choice");
+}
+
+INT_PTR RunNewBackup(CWnd*, const BackupChoice&) {
+    return NotOffered("backup");
+}
+
+INT_PTR RunRestoreFileChoice(CWnd*, RestoreChoice&) {
+    return NotOffered("restore file choice");
+}
+
+INT_PTR RunNewRestore(CWnd*, const RestoreChoice&) {
+    return NotOffered("restore");
+}
+
+void RunOlderBackupRestore(CWnd*, const std::wstring&) {
+    NotOffered("older backup restore");
+}
+
+}  // namespace vexa::shell::stand_in
