@@ -2,11 +2,11 @@
 
 #include <fstream>
 
-#include "app/ui/device_busy_state.h"
 #include "app/shell/home_page_messages.h"
 #include "app/shell/home_page_rules.h"
 #include "app/shell/home_page_stand_ins.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
+#include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
 #include "app/ui/phone_session_queries.h"
@@ -29,6 +29,9 @@ namespace skin = vexa::shell::home_page_skin;
 using namespace vexa::shell;
 
 namespace {
+
+constexpr int kBackupUsageEvent = 75;
+constexpr int kRestoreUsageEvent = 76;
 
 // The current session; used only inside a device operation.
 vexa::TSession* CurrentSession() {
@@ -438,13 +441,17 @@ LRESULT CHomePage::OnRestoreClicked(WPARAM, LPARAM) {
 // Backup and restore
 
 void CHomePage::OnBackup() {
+    RunBackupOrRestore(kBackupUsageEvent, &CHomePage::RunBackup);
+}
+
+void CHomePage::RunBackupOrRestore(int usageEvent, void (CHomePage::*run)()) {
     StopPhoneScreen();
-    tlyo_record(75);
+    tlyo_record(usageEvent);
     SetDeviceBusyState(vexa::kDeviceBackupOrRestore);
     {
         DeviceOperationScope operation(__FILE__, __LINE__);
         if (operation) {
-            RunBackup();
+            (this->*run)();
         }
     }
     SetDeviceBusyState(vexa::kDeviceIdle);
@@ -472,16 +479,7 @@ void CHomePage::RunBackup() {
 }
 
 void CHomePage::OnRestore() {
-    StopPhoneScreen();
-    tlyo_record(76);
-    SetDeviceBusyState(vexa::kDeviceBackupOrRestore);
-    {
-        DeviceOperationScope operation(__FILE__, __LINE__);
-        if (operation) {
-            RunRestore();
-        }
-    }
-    SetDeviceBusyState(vexa::kDeviceIdle);
+    RunBackupOrRestore(kRestoreUsageEvent, &CHomePage::RunRestore);
 }
 
 void CHomePage::RunRestore() {

@@ -134,6 +134,9 @@ class CHomePage : public CTabPageWnd {
     // The main window's answer to the proceed query (1 when there is no main window).
     int QueryFrameProceed();
     void OnBackup();
+    // Stops the phone screen, counts the usage event and runs the flow as a device
+    // operation with the busy state "backup or restore"; idle again afterwards.
+    void RunBackupOrRestore(int usageEvent, void (CHomePage::*run)());
     void RunBackup();
     void OnRestore();
     void RunRestore();

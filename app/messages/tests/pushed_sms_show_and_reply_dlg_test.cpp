@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "app/messages/tests/node_reading.h"
 #include "app/ui/device_operation_guard.h"
+#include "app/ui/tests/node_reading.h"
 #include "app/ui/tests/popup_driver.h"
 #include "phonesim/device_profile.h"
 #include "platform/base/win_time.h"

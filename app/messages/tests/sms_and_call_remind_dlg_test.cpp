@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/messages/tests/node_reading.h"
 #include "app/ui/string_table.h"
+#include "app/ui/tests/node_reading.h"
 #include "app/ui/tests/popup_driver.h"
 #include "common/short_msg.h"
 #include "common/vm_messages.h"

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/ui/tests/box_driver.h"
+#include "app/ui/tests/node_reading.h"
 #include "platform/ui/wnd.h"
 
 namespace vexa::app::test {
@@ -36,21 +37,6 @@ class WhenOpen {
     QTimer timer_;
     bool ran_ = false;
 };
-
-inline IPlugin* NodeOf(CWnd& window, const wchar_t* name) {
-    return GetPluginByName(window.GetSafeHwnd(), name);
-}
-
-inline std::wstring TextOf(CWnd& window, const wchar_t* name) {
-    IPlugin* node = NodeOf(window, name);
-    const wchar_t* text = node ? node->GetText() : nullptr;
-    return text ? text : L"";
-}
-
-inline bool IsShown(CWnd& window, const wchar_t* name) {
-    IPlugin* node = NodeOf(window, name);
-    return node && Plugin_IsVisible(node) != 0;
-}
 
 // Waits (serving events) until the condition holds; false after `ms`.
 inline bool WaitFor(const std::function<bool()>& condition, int ms = 2000) {

@@ -1,4 +1,4 @@
-// Reading what the nodes of a skinned window show, for the messages window tests.
+// Reading what the nodes of a skinned window show, for window tests.
 #pragma once
 
 #include <string>
