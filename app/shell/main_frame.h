@@ -78,6 +78,9 @@ class CMainFrame : public CWnd {
     // runs, release. Worker threads only: it waits without a time limit.
     void DisconnectDevice();
     bool IsDeviceConnected() const { return m_bConnected; }
+    // The phone file manager's modal window registers itself while it runs (null when it
+    // ends), so that a disconnect can close it.
+    void SetFileManagerWindow(HWND window) { m_hFileManager = window; }
 
     BOOL PreTranslateMessage(MSG* msg) override;
 
@@ -202,6 +205,7 @@ class CMainFrame : public CWnd {
     // The window's handle for workers, which must not ask the window object.
     std::atomic<HWND> m_hSelf{nullptr};
     std::unique_ptr<CDeviceConnector> m_pConnector;
+    HWND m_hFileManager = nullptr;
     WorkerGroup m_deviceListWorkers;
     // Every reminder toast made, until the window goes.
     std::vector<std::unique_ptr<CSmsAndCallRemindDlg>> m_toasts;

@@ -315,6 +315,9 @@ void CMainFrame::DisconnectDevice() {
 LRESULT CMainFrame::OnDeviceDisconnected(WPARAM, LPARAM) {
     m_bConnected = false;
     SetPhoneTabsEnabled(false);
+    if (::IsWindow(m_hFileManager) && CWnd::FromHandle(m_hFileManager)->IsWindowVisible()) {
+        ::SendMessage(m_hFileManager, WM_CLOSE, 0, 0);
+    }
     return 0;
 }
 

@@ -157,6 +157,15 @@ TEST_F(MainFrameTest, AnswersTheMessagesOfOtherWindows) {
     EXPECT_TRUE(frame_->TabButton(Tab::Messages)->IsDisabled());
     EXPECT_FALSE(frame_->IsDeviceConnected());
 
+    // A disconnect closes the phone file manager's window.
+    CWnd fileManager;
+    ASSERT_TRUE(fileManager.CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 50, 50},
+                                     nullptr, 0));
+    frame_->SetFileManagerWindow(fileManager.GetSafeHwnd());
+    frame_->SendMessage(VM_DEVICE_DISCONNECTED, 0, 0);
+    EXPECT_EQ(fileManager.GetSafeHwnd(), nullptr);
+    frame_->SetFileManagerWindow(nullptr);
+
     // A firmware offer handed over as copy data goes to the home page, which asks for a
     // phone first; other data is not taken.
     std::wstring asked;
