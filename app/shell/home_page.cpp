@@ -87,9 +87,9 @@ const MessageMap* CHomePage::GetMessageMap() const {
             OnMessage(VM_HOME_REFRESH, &CHomePage::OnRefreshMessage),
             OnMessage(VM_HOME_QUERY_PROCEED, &CHomePage::OnQueryProceed),
             OnMessage(VM_HOME_STOP_SCREEN, &CHomePage::OnStopScreen),
-            OnMessage(VM_HOME_FIRMWARE_BACKUP, &CHomePage::OnFirmwareBackup),
+            OnMessage(VM_HOME_FIRMWARE_BACKUP, &CHomePage::OnBackupRequest),
             OnMessage(VM_HOME_BACKUP, &CHomePage::OnBackupMessage),
-            OnMessage(VM_HOME_BACKUP_CLICKED, &CHomePage::OnBackupClicked),
+            OnMessage(VM_HOME_BACKUP_CLICKED, &CHomePage::OnBackupRequest),
             OnMessage(VM_HOME_RESTORE_CLICKED, &CHomePage::OnRestoreClicked),
         }};
     return &map;
@@ -417,18 +417,14 @@ LRESULT CHomePage::OnStopScreen(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CHomePage::OnFirmwareBackup(WPARAM, LPARAM) {
+// The firmware area and the storage widget both ask for a backup this way.
+LRESULT CHomePage::OnBackupRequest(WPARAM, LPARAM) {
     PostMessage(vexa::VM_HOME_BACKUP, 0, 0);
     return 0;
 }
 
 LRESULT CHomePage::OnBackupMessage(WPARAM, LPARAM) {
     OnBackup();
-    return 0;
-}
-
-LRESULT CHomePage::OnBackupClicked(WPARAM, LPARAM) {
-    PostMessage(vexa::VM_HOME_BACKUP, 0, 0);
     return 0;
 }
 

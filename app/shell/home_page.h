@@ -111,9 +111,8 @@ class CHomePage : public CTabPageWnd {
     LRESULT OnRefreshMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnQueryProceed(WPARAM wParam, LPARAM lParam);
     LRESULT OnStopScreen(WPARAM wParam, LPARAM lParam);
-    LRESULT OnFirmwareBackup(WPARAM wParam, LPARAM lParam);
+    LRESULT OnBackupRequest(WPARAM wParam, LPARAM lParam);
     LRESULT OnBackupMessage(WPARAM wParam, LPARAM lParam);
-    LRESULT OnBackupClicked(WPARAM wParam, LPARAM lParam);
     LRESULT OnRestoreClicked(WPARAM wParam, LPARAM lParam);
 
     void CreateChildren();
