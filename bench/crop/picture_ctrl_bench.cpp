@@ -7,10 +7,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <cstdlib>
-
 #include "app/ui/picture_ctrl.h"
-#include "platform/ui/application.h"
 #include "platform/ui/qt_text.h"
 
 namespace {
@@ -79,14 +76,3 @@ void BM_QuarterTurn(benchmark::State& state) {
 BENCHMARK(BM_QuarterTurn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    vexa::ui::Application app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

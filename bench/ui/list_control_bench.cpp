@@ -6,11 +6,9 @@
 #include <QPainter>
 #include <QWidget>
 
-#include <cstdlib>
 #include <string>
 
 #include "outside/qorvel/qorvel.h"
-#include "platform/ui/application.h"
 #include "platform/ui/wnd.h"
 
 namespace {
@@ -74,14 +72,3 @@ void BM_ScrollThroughAllRows(benchmark::State& state) {
 BENCHMARK(BM_ScrollThroughAllRows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    vexa::ui::Application app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
