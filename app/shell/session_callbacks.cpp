@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <cwctype>
 
 #include "app/ui/action_manager.h"
 #include "app/ui/action_params.h"
@@ -14,6 +13,7 @@
 #include "common/vm_messages.h"
 #include "outside/jotter/jotter.h"
 #include "outside/tallyo/tallyo.h"
+#include "platform/base/text_compare.h"
 #include "platform/base/text_convert.h"
 #include "platform/ui/wnd.h"
 
@@ -77,14 +77,8 @@ void RegisterSessionCallbacks(TSession& session) {
 
 bool IsInstallablePackageFile(const std::wstring& path) {
     constexpr std::wstring_view kExtension = L".apk";
-    if (path.size() <= kExtension.size()) {
+    if (path.size() <= kExtension.size() || !text::EndsWithIgnoringCase(path, kExtension)) {
         return false;
-    }
-    const std::wstring_view tail = std::wstring_view(path).substr(path.size() - kExtension.size());
-    for (std::size_t i = 0; i < kExtension.size(); ++i) {
-        if (std::towlower(static_cast<wint_t>(tail[i])) != static_cast<wint_t>(kExtension[i])) {
-            return false;
-        }
     }
     struct stat status {};
     const std::string narrow = text::WideToUtf8(path);

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cwctype>
 
 #include "app/shell/main_frame.h"
 #include "app/shell/shell_stand_ins.h"
@@ -22,6 +21,7 @@
 #include "outside/tallyo/tallyo.h"
 #include "pinyin/KW.h"
 #include "platform/base/program_folder.h"
+#include "platform/base/text_compare.h"
 #include "platform/base/text_convert.h"
 #include "platform/base/window_endpoint.h"
 #include "platform/ui/window_class.h"
@@ -38,14 +38,6 @@ constexpr std::uint32_t kActivateTimeoutMs = 2000;
 bool FileExists(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool SameSerialIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-               return std::towlower(static_cast<wint_t>(x)) ==
-                      std::towlower(static_cast<wint_t>(y));
-           });
 }
 
 }  // namespace
@@ -298,7 +290,7 @@ bool CVexaMobileZunariaApp::IsSerialAttached(const std::wstring& serial) const {
     const wchar_t* at = list.get();
     for (int i = 0; at && i < count; ++i) {
         const std::wstring_view one(at);
-        if (SameSerialIgnoringCase(one, serial)) {
+        if (vexa::text::EqualsIgnoringCase(one, serial)) {
             return true;
         }
         at += one.size() + 1;

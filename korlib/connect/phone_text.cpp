@@ -1,33 +1,19 @@
 #include "korlib/connect/phone_text.h"
 
-#include <cwctype>
 #include <string_view>
 
-namespace {
+#include "platform/base/text_compare.h"
 
-bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::towlower(static_cast<wint_t>(text[i])) !=
-            std::towlower(static_cast<wint_t>(prefix[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
+using vexa::text::StartsWithIgnoringCase;
 
 void StripPhoneNumberPrefix(std::wstring& number) {
     const std::wstring_view plus86 = kCarrierPrefixPlus86;
-    if (StartsWithNoCase(number, plus86)) {
+    if (StartsWithIgnoringCase(number, plus86)) {
         number.erase(0, plus86.size());
         return;
     }
     for (const std::wstring_view prefix : {kCarrierPrefix12593, kCarrierPrefix12520}) {
-        if (number.size() > prefix.size() && StartsWithNoCase(number, prefix)) {
+        if (number.size() > prefix.size() && StartsWithIgnoringCase(number, prefix)) {
             number.erase(0, prefix.size());
             return;
         }

@@ -1,6 +1,5 @@
 #include "korlib/data/file_system.h"
 
-#include <cwctype>
 #include <filesystem>
 #include <string_view>
 
@@ -20,6 +19,7 @@
 #include "korlib/data/ok_status.h"
 #include "korlib/data/upload_name.h"
 #include "outside/jotter/jotter.h"
+#include "platform/base/text_compare.h"
 #include "platform/base/text_convert.h"
 
 namespace {
@@ -87,18 +87,6 @@ bool UploadOverWifi(TSessionImpl& session, const std::filesystem::path& localPat
     return done;
 }
 
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The session makes its system through the data-system factory.
 const bool registered =
     RegisterDataSystem<vexa::TFileSystem>([](const DataSystemContext&) -> vexa::TFileSystem* {
@@ -108,7 +96,7 @@ const bool registered =
 }  // namespace
 
 bool StorageRecord::IsMounted() const {
-    return EqualsIgnoringCase(state, L"mounted");
+    return vexa::text::EqualsIgnoringCase(state, L"mounted");
 }
 
 std::int64_t ParseStorageFigure(std::wstring_view text) {

@@ -1,9 +1,8 @@
 #include "korlib/data/media_records.h"
 
-#include <cwctype>
-
 #include "common/package_stream.h"
 #include "korlib/data/record_reader.h"
+#include "platform/base/text_compare.h"
 
 std::unique_ptr<vexa::Ring> ReadRingRecord(RecordReader& reader) {
     std::wstring path;
@@ -46,13 +45,5 @@ void WriteWallpaperRecord(CPackageStream& out, const vexa::Wallpaper& wallpaper)
 }
 
 bool SamePhonePath(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return vexa::text::EqualsIgnoringCase(a, b);
 }
