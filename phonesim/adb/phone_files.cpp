@@ -376,20 +376,28 @@ bool IsSameOrBelow(const std::string& inner, const std::string& outer) {
 
 }  // namespace
 
+int PhoneFiles::ResolveSourceAndTarget(std::string_view from, std::string_view to, Resolved* source,
+                                       Resolved* target) const {
+    if (const int error = Resolve(from, false, source); error != 0) {
+        return error;
+    }
+    if (const int error = Resolve(to, false, target); error != 0) {
+        return error;
+    }
+    if (source->leaf.empty() || target->leaf.empty()) {
+        return EBUSY;
+    }
+    if (IsSameOrBelow(target->relative, source->relative)) {
+        return EINVAL;
+    }
+    return 0;
+}
+
 int PhoneFiles::Rename(std::string_view from, std::string_view to) const {
     Resolved source;
     Resolved target;
-    if (const int error = Resolve(from, false, &source); error != 0) {
+    if (const int error = ResolveSourceAndTarget(from, to, &source, &target); error != 0) {
         return error;
-    }
-    if (const int error = Resolve(to, false, &target); error != 0) {
-        return error;
-    }
-    if (source.leaf.empty() || target.leaf.empty()) {
-        return EBUSY;
-    }
-    if (IsSameOrBelow(target.relative, source.relative)) {
-        return EINVAL;
     }
     return renameat2(source.parent.get(), source.leaf.c_str(), target.parent.get(),
                      target.leaf.c_str(), RENAME_NOREPLACE) == 0
@@ -400,17 +408,8 @@ int PhoneFiles::Rename(std::string_view from, std::string_view to) const {
 int PhoneFiles::Copy(std::string_view from, std::string_view to) const {
     Resolved source;
     Resolved target;
-    if (const int error = Resolve(from, false, &source); error != 0) {
+    if (const int error = ResolveSourceAndTarget(from, to, &source, &target); error != 0) {
         return error;
-    }
-    if (const int error = Resolve(to, false, &target); error != 0) {
-        return error;
-    }
-    if (source.leaf.empty() || target.leaf.empty()) {
-        return EBUSY;
-    }
-    if (IsSameOrBelow(target.relative, source.relative)) {
-        return EINVAL;
     }
     struct stat status;
     if (fstatat(target.parent.get(), target.leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {

@@ -85,6 +85,10 @@ class PhoneFiles {
         bool mustBeFolder = false;  // the path ended in "/"
     };
     int Resolve(std::string_view phonePath, bool createParents, Resolved* out) const;
+    // Both ends of a rename or copy: neither is the phone's root, and the target is not the
+    // source or below it. 0, or the error to answer.
+    int ResolveSourceAndTarget(std::string_view from, std::string_view to, Resolved* source,
+                               Resolved* target) const;
     int StatResolved(const Resolved& path, struct stat* out) const;
 
     std::filesystem::path hostRoot_;

@@ -95,15 +95,8 @@ TEST_F(FileSystemUsbTest, LargeRoundTripWithAChineseNameAndSpaces) {
     EXPECT_EQ(phonePath, expected);
     EXPECT_EQ(sent.done, static_cast<std::int64_t>(file_test::kRoundTripBytes));
     EXPECT_TRUE(files_->PhoneFileExists(phonePath.c_str()));
-    ASSERT_TRUE(files_->ListFolder(L"/mnt/sdcard/Download", L""));
-    bool listed = false;
-    for (int i = 0; i < files_->GetCount(); ++i) {
-        if (files_->GetAt(i)->GetPathName() == expected) {
-            listed = true;
-            EXPECT_EQ(files_->GetAt(i)->GetFileSize(), file_test::kRoundTripBytes);
-        }
-    }
-    EXPECT_TRUE(listed);
+    EXPECT_EQ(file_test::ListedFileSize(*files_, L"/mnt/sdcard/Download", expected),
+              file_test::kRoundTripBytes);
 
     const fs::path back = Local() / "back" / name;
     fs::create_directories(back.parent_path());

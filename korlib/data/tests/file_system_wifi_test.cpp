@@ -290,15 +290,8 @@ TEST_F(FileSystemWifiTest, LargeRoundTripWithAChineseNameAndSpaces) {
     EXPECT_EQ(sent.total, static_cast<std::int64_t>(file_test::kRoundTripBytes));
     EXPECT_EQ(sent.done, sent.total);
 
-    ASSERT_TRUE(files_->ListFolder(L"/mnt/sdcard/Download", L""));
-    bool seen = false;
-    for (int i = 0; i < files_->GetCount(); ++i) {
-        if (files_->GetAt(i)->GetPathName() == phonePath) {
-            seen = true;
-            EXPECT_EQ(files_->GetAt(i)->GetFileSize(), file_test::kRoundTripBytes);
-        }
-    }
-    EXPECT_TRUE(seen);
+    EXPECT_EQ(file_test::ListedFileSize(*files_, L"/mnt/sdcard/Download", phonePath),
+              file_test::kRoundTripBytes);
 
     const fs::path back = Local() / "back" / name;
     fs::create_directories(back.parent_path());

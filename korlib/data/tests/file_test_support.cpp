@@ -1,5 +1,8 @@
 #include "korlib/data/tests/file_test_support.h"
 
+#include "common/file_item.h"
+#include "common/file_system.h"
+
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -56,6 +59,19 @@ bool RecordProgress(std::int64_t total, std::int64_t done, void* user) {
     progress.total = total;
     progress.done = done;
     return progress.stopAt < 0 || done < progress.stopAt;
+}
+
+std::optional<std::uint64_t> ListedFileSize(vexa::TFileSystem& files, const std::wstring& folder,
+                                            const std::wstring& path) {
+    if (!files.ListFolder(folder.c_str(), L"")) {
+        return std::nullopt;
+    }
+    for (int i = 0; i < files.GetCount(); ++i) {
+        if (files.GetAt(i)->GetPathName() == path) {
+            return files.GetAt(i)->GetFileSize();
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace file_test

@@ -1,10 +1,16 @@
 // What the file-system tests share: files of a given size with bytes that differ from
-// place to place, a byte-for-byte comparison, and progress callbacks that record or stop.
+// place to place, a byte-for-byte comparison, progress callbacks that record or stop, and
+// the size a listing shows.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+namespace vexa {
+class TFileSystem;
+}
 
 namespace file_test {
 
@@ -30,5 +36,10 @@ struct Progress {
     std::int64_t stopAt = -1;
 };
 bool RecordProgress(std::int64_t total, std::int64_t done, void* user);
+
+// Lists the phone folder and gives the listed size of the file at `path`; nothing when the
+// listing fails or does not hold it.
+std::optional<std::uint64_t> ListedFileSize(vexa::TFileSystem& files, const std::wstring& folder,
+                                            const std::wstring& path);
 
 }  // namespace file_test
