@@ -53,6 +53,7 @@ std::unique_ptr<ContactImportItem> ContactCsvTable::NewItem() const {
 void ContactCsvTable::WriteHeader() {
     RemoveAllRows();
     AppendRow(ParseLine(std::wstring(kChineseHeader)), kColumnCount);
+    headerFieldsValid_ = false;
 }
 
 void ContactCsvTable::WriteNameCells(std::size_t row, vexa::Contact* contact) {
@@ -276,6 +277,7 @@ bool ContactCsvTable::LoadFile(const std::wstring& path) {
         return false;
     }
     RemoveAllRows();
+    headerFieldsValid_ = false;
     ownFormat_ = false;
     std::wstring line;
     if (!reader.GetNextLine(line) || line.empty()) {
@@ -298,6 +300,7 @@ std::size_t ContactCsvTable::ParseHeaderLine(const std::wstring& line) {
         return 0;
     }
     RemoveAllRows();
+    headerFieldsValid_ = false;
     const std::size_t count = cells.size();
     AppendRow(std::move(cells), count);
     return count;
@@ -397,6 +400,12 @@ bool ContactCsvTable::ReadContactRow(std::size_t row, ContactImportItem& item) c
 std::vector<std::unique_ptr<ContactImportItem>> ContactCsvTable::ReadContacts() {
     std::vector<std::unique_ptr<ContactImportItem>> items;
     for (std::size_t row = 1; row < RowCount(); ++row) {
+        if (!ownFormat_) {
+            if (auto item = ReadForeignRow(row)) {
+                items.push_back(std::move(item));
+            }
+            continue;
+        }
         auto item = NewItem();
         while (ReadContactRow(row, *item) && row + 1 < RowCount()) {
             ++row;

@@ -2,7 +2,8 @@
 // The export writes contacts into the program's own 67-column format (a contact spread over
 // several rows tied by the continuation mark when it has more items than one row holds) and
 // saves it; the import reads a file into the table, recognises the own format by its exact
-// header line, and turns its rows into contacts with ReadContactRow.
+// header line, and turns rows into contacts: own rows with ReadContactRow, rows of other
+// programs' files with ReadForeignRow through the header alias tables.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include "app/contacts/csv/contact_import_item.h"
 #include "app/contacts/csv/csv_table.h"
+#include "app/contacts/csv/foreign_csv_aliases.h"
 
 namespace vexa {
 class AddressItem;
@@ -46,7 +48,9 @@ class ContactCsvTable : public CsvTable {
     void AppendDataLine(const std::wstring& line);
     // Reads one own-format row into the item; true when the next row continues the contact.
     bool ReadContactRow(std::size_t row, ContactImportItem& item) const;
-    // Every contact of an own-format table.
+    // Reads one row of another program's file; null when no filled cell had a known header.
+    std::unique_ptr<ContactImportItem> ReadForeignRow(std::size_t row);
+    // Every contact of the table, read the way IsOwnFormat says.
     std::vector<std::unique_ptr<ContactImportItem>> ReadContacts();
 
   private:
@@ -72,7 +76,11 @@ class ContactCsvTable : public CsvTable {
     void WriteAddresses(std::size_t first, vexa::Contact* contact);
     void WriteAddress(std::size_t row, std::size_t column, const vexa::AddressItem& address);
     void WriteSingleCells(std::size_t first, vexa::Contact* contact);
+    const std::vector<ForeignCsvField>& HeaderFields();
 
     vexa::TContactSystem* contacts_;
     bool ownFormat_ = false;
+    // The alias match of every header cell, made once per header.
+    std::vector<ForeignCsvField> headerFields_;
+    bool headerFieldsValid_ = false;
 };
