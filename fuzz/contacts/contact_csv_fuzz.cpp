@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a contact CSV file and writes every contact read back into the own
-// format. The first byte chooses the file's first line: 0 the bytes as they are, 1 the own
-// header, 2 a header of many foreign column names.
+// format, and reads them as a call-log file. The first byte chooses the file's first line: 0
+// the bytes as they are, 1 the own header, 2 a header of many foreign column names, 3 the
+// call log's header.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/contacts/csv/call_record_csv.h"
 #include "app/contacts/csv/contact_csv_format.h"
 #include "app/contacts/csv/contact_csv_table.h"
+#include "common/call_record.h"
 #include "platform/base/temp_file.h"
 #include "platform/base/text_convert.h"
 
@@ -26,7 +29,7 @@ const vexa::platform::ExclusiveTempFile& File() {
 }
 
 std::string FirstLine(std::uint8_t choice) {
-    switch (choice % 3) {
+    switch (choice % 4) {
         case 1:
             return vexa::text::WideToGb18030(contact_csv::kChineseHeader) + "\r\n";
         case 2:
@@ -36,6 +39,8 @@ std::string FirstLine(std::uint8_t choice) {
                        L"群组,家庭(addr),店(addr_custom),街道,城市,邮编,国家,Home extension,"
                        L"公司详情,General city") +
                    "\r\n";
+        case 3:
+            return vexa::text::WideToGb18030(CallRecordCsv::kHeaderLine) + "\r\n";
         default:
             return {};
     }
@@ -75,6 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         if (back != cells) {
             std::abort();
         }
+    }
+
+    CallRecordCsv calls;
+    calls.LoadFromFile(vexa::text::Utf8ToWide(File().path));
+    for (std::size_t k = 0; k < calls.RecordCount(); ++k) {
+        vexa::CallRecord record;
+        calls.FillRecord(k, record);
     }
     return 0;
 }
