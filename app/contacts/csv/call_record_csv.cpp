@@ -52,7 +52,7 @@ void CallRecordCsv::AddRecord(const vexa::CallRecord& record) {
         Reset();
     }
     const std::size_t row = RowCount();
-    InsertRow(row, kColumnCount);
+    InsertRow(row);
     SYSTEMTIME date{};
     record.GetDate(&date);
     SetCell(row, 0, TextOf(record.GetNumber()));

@@ -34,5 +34,7 @@ class CallRecordCsv : public CsvTable {
     void LoadFromFile(const std::wstring& path);
 
   private:
+    // An empty five-cell row at the index.
+    void InsertRow(std::size_t index) { CsvTable::InsertRow(index, kColumnCount); }
     void AppendLine(const std::wstring& line);
 };

@@ -28,6 +28,10 @@ class ContactCsvTable : public CsvTable {
     // New contacts come from `contacts`; without one they are made directly.
     explicit ContactCsvTable(vexa::TContactSystem* contacts);
 
+    using CsvTable::InsertRow;
+    // Inserts an empty row as wide as row 0.
+    void InsertRow(std::size_t index) { CsvTable::InsertRow(index, CellCount(0)); }
+
     // Writing.
     void WriteHeader();
     // Writes the contact into rows from `row` (the row count) on; returns the new row count.

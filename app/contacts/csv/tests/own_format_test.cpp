@@ -156,6 +156,21 @@ TEST_F(OwnFormatTest, ContactsGoToRowsAndComeBack) {
           {{1, 52}, L"[0]Shop"}},
          "given=A; addr:1::|Shenzhen|||; addr:1::Road 2|Guangzhou|GD|510000|CN; "
          "addr:0:Shop:Road 3||||"},
+        {"web and address types without a column of their own read as other",
+         [](vexa::Contact& c) {
+             c.SetName(vexa::name_given, L"T");
+             c.AddWeb(static_cast<vexa::WebType>(9), nullptr, L"http://nine", nullptr);
+             c.AddWeb(static_cast<vexa::WebType>(21), nullptr, L"http://untagged", nullptr);
+             c.AddAddress(static_cast<vexa::AddressType>(5), nullptr, L"Five", L"", L"", L"", L"",
+                          nullptr);
+         },
+         1,
+         {{{1, 27}, L"[9]"},
+          {{1, 28}, L"http://untagged"},
+          {{1, 29}, L""},
+          {{1, 32}, L"Five"},
+          {{1, 38}, L"[5]"}},
+         "given=T; web:7::http://nine; addr:3::Five||||"},
         {"every single field, and text beyond GBK",
          [](vexa::Contact& c) {
              c.SetName(vexa::name_family, L"\uD55C");  // Hangul, which GBK lacks
