@@ -4,7 +4,9 @@
 #include "app/contacts/csv/foreign_csv_aliases.h"
 #include "app/contacts/csv/foreign_csv_values.h"
 #include "app/contacts/csv/tests/contact_summary.h"
+#include "outside/rowan/rowan.h"
 #include "platform/base/text_convert.h"
+#include "testsupport/temp_folders.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ TEST(ForeignCsvValues, AddressCellsAndDates) {
     EXPECT_EQ(NormaliseDateText(L"x"), L"x");
 }
 
-class ForeignCsvTest : public ::testing::Test {
+class ForeignCsvTest : public vexa::test::TempFoldersTest {
   protected:
     // Summaries of the contacts a foreign file of these lines gives; "-" for a row with none.
     std::vector<std::string> Read(const std::wstring& header,
@@ -150,6 +152,41 @@ TEST_F(ForeignCsvTest, APhonesExport) {
                   "email:1::zhao@example.com; im:4:10001; bday=1990-05-06; groups=家人",
                   "given=钱七; org=某某科技/工程师/; phone:2::+8613900001111; "
                   "phone:3::02155556666; note=喜欢\"咖啡\"; groups=同事"}));
+}
+
+TEST_F(ForeignCsvTest, UntrustedFilesNeitherCrashNorSwell) {
+    auto load = [this](const std::string& content) {
+        ContactCsvTable table(nullptr);
+        EXPECT_TRUE(table.LoadFile(vexa::text::Utf8ToWide(folders_.WriteFile("u.csv", content))));
+        std::vector<std::string> summaries;
+        for (const auto& item : table.ReadContacts()) {
+            summaries.push_back(Summary(*item));
+        }
+        return summaries;
+    };
+    // Thousands of cells: the first given-name column wins, the rest are read and dropped.
+    std::string wide = "名";
+    std::string row = "v";
+    for (int k = 0; k < 20000; ++k) {
+        wide += ",名";
+        row += ",w";
+    }
+    const std::string wideFile = vexa::text::WideToGb18030(vexa::text::Utf8ToWide(wide)) + "\r\n" +
+                                 row + "\r\n" + row + "\r\n";
+    EXPECT_EQ(load(wideFile), (std::vector<std::string>{"given=v", "given=v"}));
+    // A line without end is cut at the reader's limit; the line after it is still a row.
+    ContactCsvTable cut(nullptr);
+    ASSERT_TRUE(cut.LoadFile(vexa::text::Utf8ToWide(
+        folders_.WriteFile("cut.csv", std::string(5u << 20, 'x') + "\r\nrow\r\n"))));
+    ASSERT_EQ(cut.RowCount(), 2u);
+    EXPECT_EQ(cut.Cell(0, 0).size(), CCsvFileReaderEx::kMaxRecordBytes);
+    EXPECT_EQ(cut.Cell(1, 0), L"row");
+    // Binary junk.
+    std::string junk;
+    for (int k = 0; k < 100000; ++k) {
+        junk += static_cast<char>((k * 7919) & 0xFF);
+    }
+    load(junk);
 }
 
 }  // namespace
