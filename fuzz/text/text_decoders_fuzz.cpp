@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the UTF-8, UTF-16 and GBK decoders and checks round trips.
+// Feeds arbitrary bytes to the text decoders (UTF-8, UTF-16, GBK, GB18030) and checks round trips.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,5 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         std::abort();
     }
     vexa::text::WideToAnsi(vexa::text::AnsiToWide(bytes));
+    const std::wstring fromGb18030 = vexa::text::Gb18030ToWide(bytes);
+    if (vexa::text::Gb18030ToWide(vexa::text::WideToGb18030(fromGb18030)) != fromGb18030) {
+        std::abort();
+    }
+    vexa::text::IsWellFormedUtf8(bytes, size % 2 == 0);
     return 0;
 }

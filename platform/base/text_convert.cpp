@@ -145,6 +145,16 @@ Converter& GbkToWide() {
     return c;
 }
 
+Converter& WideToGb18030Converter() {
+    thread_local Converter c("GB18030", "WCHAR_T");
+    return c;
+}
+
+Converter& Gb18030ToWideConverter() {
+    thread_local Converter c("WCHAR_T", "GB18030");
+    return c;
+}
+
 std::wstring BytesToWide(const std::string& bytes) {
     std::wstring out(bytes.size() / sizeof(wchar_t), L'\0');
     std::memcpy(out.data(), bytes.data(), out.size() * sizeof(wchar_t));
@@ -184,6 +194,74 @@ std::wstring AnsiToWide(std::string_view ansi) {
         out.append(reinterpret_cast<const char*>(&r), sizeof(r));
     });
     return BytesToWide(bytes);
+}
+
+std::string WideToGb18030(std::wstring_view wide) {
+    return WideToGb18030Converter().Run(reinterpret_cast<const char*>(wide.data()),
+                                        wide.size() * sizeof(wchar_t), sizeof(wchar_t),
+                                        [](std::string& out) { out += '?'; });
+}
+
+std::wstring Gb18030ToWide(std::string_view bytes) {
+    auto convert = [](std::string_view part) {
+        return BytesToWide(
+            Gb18030ToWideConverter().Run(part.data(), part.size(), 1, [](std::string& out) {
+                const wchar_t r = kReplacement;
+                out.append(reinterpret_cast<const char*>(&r), sizeof(r));
+            }));
+    };
+    // The GBK code page writes the euro sign as the single byte 80, which iconv's GB18030
+    // does not read as one character: such bytes are taken out before converting.
+    std::wstring out;
+    size_t start = 0;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x80) {
+            out += convert(bytes.substr(start, i - start));
+            out += static_cast<wchar_t>(0x20AC);
+            start = ++i;
+        } else if (c > 0x80 && c < 0xFF && i + 1 < bytes.size()) {
+            const auto next = static_cast<unsigned char>(bytes[i + 1]);
+            i += next >= 0x30 && next <= 0x39 ? 4 : 2;
+        } else {
+            ++i;
+        }
+    }
+    if (start < bytes.size()) {
+        out += convert(bytes.substr(start));
+    }
+    return out;
+}
+
+bool IsWellFormedUtf8(std::string_view bytes, bool allowCutEnd) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const size_t start = i;
+        if (DecodeUtf8At(bytes, i) != kReplacement || i - start == 3) {
+            continue;
+        }
+        // U+FFFD itself is three bytes long; anything shorter was malformed, unless the
+        // sequence only ran into the end of the bytes.
+        if (!allowCutEnd) {
+            return false;
+        }
+        const auto lead = static_cast<unsigned char>(bytes[start]);
+        const size_t length = (lead & 0xE0) == 0xC0   ? 2
+                              : (lead & 0xF0) == 0xE0 ? 3
+                              : (lead & 0xF8) == 0xF0 ? 4
+                                                      : 0;
+        if (length == 0 || start + length <= bytes.size()) {
+            return false;
+        }
+        for (size_t k = start + 1; k < bytes.size(); ++k) {
+            if ((static_cast<unsigned char>(bytes[k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return true;
 }
 
 bool IsAnsiRepresentable(std::wstring_view wide) {

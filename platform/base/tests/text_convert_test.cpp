@@ -43,6 +43,32 @@ TEST(TextConvert, Utf8RoundTripsEveryPlane) {
     EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
 }
 
+TEST(TextConvert, Gb18030KeepsGbkBytesAndHoldsEveryCharacter) {
+    // Every GBK character keeps its GBK bytes, so older readers see the same file.
+    const std::wstring gbkText = L"\u59D3\u540D,\u59D3,\u540D abc \u00B7\u2014";
+    EXPECT_EQ(WideToGb18030(gbkText), WideToAnsi(gbkText));
+    // Hangul and an emoji, which GBK turns into '?', survive a round trip.
+    const std::wstring beyond = std::wstring(L"x\uD55Cy") + static_cast<wchar_t>(0x1F600);
+    EXPECT_EQ(Gb18030ToWide(WideToGb18030(beyond)), beyond);
+    EXPECT_EQ(WideToGb18030(beyond).find('?'), std::string::npos);
+    // Files written in GBK read unchanged, the code page's euro byte included.
+    EXPECT_EQ(Gb18030ToWide("\xD6\xD0\xCE\xC4\x80"), L"\u4E2D\u6587\u20AC");
+    EXPECT_EQ(Gb18030ToWide("\x80"
+                            "A\xD6\x80\x80"),
+              L"\u20ACA\u8B24\u20AC");
+    EXPECT_EQ(Gb18030ToWide("A\xD6"), L"A\uFFFD");
+}
+
+TEST(TextConvert, WellFormedUtf8) {
+    EXPECT_TRUE(IsWellFormedUtf8(""));
+    EXPECT_TRUE(IsWellFormedUtf8("abc \xE4\xB8\xAD \xEF\xBF\xBD"));
+    EXPECT_FALSE(IsWellFormedUtf8("\xD6\xD0\xCE\xC4"));  // GBK
+    EXPECT_FALSE(IsWellFormedUtf8("\xC0\xAF"));
+    EXPECT_FALSE(IsWellFormedUtf8("a\xE4\xB8"));
+    EXPECT_TRUE(IsWellFormedUtf8("a\xE4\xB8", true));
+    EXPECT_FALSE(IsWellFormedUtf8("a\xE4x", true));
+}
+
 TEST(TextConvert, AnsiIsGbkWithQuestionMarkForTheUnconvertible) {
     EXPECT_EQ(WideToAnsi(L"\u4E2D\u6587A"),
               "\xD6\xD0\xCE\xC4"
