@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "outside/jotter/jotter.h"
+#include "platform/base/atomic_replace.h"
 #include "platform/base/program_folder.h"
 #include "platform/base/text_convert.h"
 
@@ -21,31 +21,6 @@ std::wstring FieldText(std::wstring text) {
         text.begin(), text.end(), [](wchar_t c) { return c == L',' || c == L'\r' || c == L'\n'; },
         L' ');
     return text;
-}
-
-// Writes the whole text to a new file beside `path` and puts it in place, so that a failed
-// write never leaves a cut-off list behind.
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".new";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    const bool written = done == bytes.size() && fsync(fd) == 0;
-    close(fd);
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -90,7 +65,7 @@ void DeviceNameAdapter::Save() const {
     for (const auto& [key, entry] : entries_) {
         text += key + L"," + entry.name + L"," + entry.backupTime + L"\r\n";
     }
-    if (!ReplaceFile(path_, vexa::text::WideToAnsi(text))) {
+    if (!vexa::platform::AtomicReplaceFileBytes(path_, vexa::text::WideToAnsi(text), 0644)) {
         LOG_Error("Open File MapInfo.ini Failed %s : %d", __FILE__, __LINE__);
     }
 }

@@ -15,6 +15,7 @@
 
 #include "common/settings_records.h"
 #include "outside/jotter/jotter.h"
+#include "platform/base/atomic_replace.h"
 #include "platform/base/program_folder.h"
 #include "platform/base/text_convert.h"
 #include "settings/QLM.h"
@@ -283,24 +284,23 @@ bool CCommonUtil::DownloadVersionRevise(const std::wstring& localPath) {
 
 bool CCommonUtil::DownloadVersionRevise(const std::wstring& localPath,
                                         const vexa::app::DownloadServer& server) {
-    const std::string target = WideToUtf8(localPath);
-    std::string partial = target + ".XXXXXX";
-    const int descriptor = ::mkstemp(partial.data());
-    if (descriptor < 0)
-        return false;
-    FILE* file = ::fdopen(descriptor, "wb");
-    if (file == nullptr) {
-        ::close(descriptor);
-        ::unlink(partial.c_str());
-        return false;
-    }
-    bool complete = FetchInto(server.baseAddress + kRevisionListPath, server.referer, file);
-    complete = std::fclose(file) == 0 && complete;
-    ::chmod(partial.c_str(), 0644);
-    if (complete && std::rename(partial.c_str(), target.c_str()) == 0)
-        return true;
-    ::unlink(partial.c_str());
-    return false;
+    const std::string address = server.baseAddress + kRevisionListPath;
+    return vexa::platform::AtomicReplaceFile(
+        WideToUtf8(localPath),
+        [&](int descriptor) {
+            // The stream gets a descriptor of its own: closing it leaves the file open for the
+            // replace to finish.
+            const int own = ::dup(descriptor);
+            FILE* file = own < 0 ? nullptr : ::fdopen(own, "wb");
+            if (file == nullptr) {
+                if (own >= 0)
+                    ::close(own);
+                return false;
+            }
+            const bool complete = FetchInto(address, server.referer, file);
+            return std::fclose(file) == 0 && complete;
+        },
+        0644);
 }
 
 std::wstring CCommonUtil::SetUrlToken(const std::wstring& token, const std::wstring& address) {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/base/program_folder.h"
+#include "platform/base/remove_tree.h"
 #include "platform/base/text_convert.h"
 
 namespace {
@@ -49,27 +50,6 @@ int Join(const wchar_t* folder, const wchar_t* name, wchar_t separator, std::wst
 bool Exists(const std::wstring& path) {
     struct stat info {};
     return ::lstat(WideToUtf8(path).c_str(), &info) == 0;
-}
-
-// Removes what lies at path without following links; folders are emptied first and made
-// writable so that their entries can go.
-bool RemoveTree(const fs::path& path) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (error)
-        return false;
-    if (fs::is_directory(status)) {
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
-        bool emptied = true;
-        for (fs::directory_iterator entry(path, error), end; !error && entry != end;
-             entry.increment(error)) {
-            emptied = RemoveTree(entry->path()) && emptied;
-        }
-        if (error)
-            return false;
-        return emptied && ::rmdir(path.c_str()) == 0;
-    }
-    return ::unlink(path.c_str()) == 0;
 }
 
 }  // namespace
@@ -169,5 +149,5 @@ bool DeleteFolderTree(const std::wstring& path) {
     const std::string home = vexa::platform::HomeFolder();
     if (!home.empty() && fs::equivalent(real, home, error))
         return false;
-    return RemoveTree(folder);
+    return vexa::platform::RemoveTreeNoFollow(folder.string());
 }

@@ -93,17 +93,4 @@ bool WriteFileBytes(const std::string& path, std::string_view bytes) {
     return file.get() >= 0 && WriteAndClose(file, bytes);
 }
 
-bool WriteNewFileBytes(const std::string& path, std::string_view bytes) {
-    FileDescriptor file(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.get() < 0) {
-        return false;
-    }
-    if (!WriteAndClose(file, bytes)) {
-        ::unlink(path.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace mirel

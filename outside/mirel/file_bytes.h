@@ -14,8 +14,4 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
 // Writes the bytes to the file, created with mode 0600 or truncated; false on failure.
 bool WriteFileBytes(const std::string& path, std::string_view bytes);
 
-// Writes the bytes to a new file that must not exist yet (never through a symbolic link), mode
-// 0600; a file that was only partly written is removed. False on failure.
-bool WriteNewFileBytes(const std::string& path, std::string_view bytes);
-
 }  // namespace mirel

@@ -1,11 +1,13 @@
 #include "outside/mirel/media_folder.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include "outside/mirel/clean_text.h"
-#include "outside/mirel/file_bytes.h"
+#include "platform/base/atomic_replace.h"
+#include "platform/base/safe_paths.h"
 
 namespace mirel {
 
@@ -30,34 +32,31 @@ std::string TemporaryFolder() {
 }
 
 std::unique_ptr<MediaFolder> MediaFolder::Create() {
-    std::string pattern = TemporaryFolder() + "/mirel-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
+    auto folder = vexa::platform::PrivateWorkFolder("mirel", TemporaryFolder());
+    if (!folder) {
         return nullptr;
     }
-    return std::unique_ptr<MediaFolder>(new MediaFolder(std::move(pattern)));
-}
-
-MediaFolder::~MediaFolder() {
-    for (const std::string& file : files_) {
-        ::unlink(file.c_str());
-    }
-    ::rmdir(path_.c_str());
+    return std::unique_ptr<MediaFolder>(new MediaFolder(std::move(*folder)));
 }
 
 std::optional<std::string> MediaFolder::AddFile(std::string_view wantedName,
                                                 std::string_view extension,
                                                 std::string_view bytes) {
     const std::string name = SafeFileName(wantedName, extension);
-    files_.reserve(files_.size() + 1);
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-        std::string path = path_ + "/" + (attempt == 0 ? "" : std::to_string(attempt) + "_") + name;
-        if (WriteNewFileBytes(path, bytes)) {
-            files_.push_back(std::move(path));  // room was reserved: the file is always listed
-            return files_.back();
-        }
-        if (errno != EEXIST) {
+        const std::string numbered = (attempt == 0 ? "" : std::to_string(attempt) + "_") + name;
+        vexa::platform::UniqueFd file = vexa::platform::OpenNewFileNoFollow(folder_.fd(), numbered);
+        if (!file.valid()) {
+            if (errno == EEXIST) {
+                continue;
+            }
             return std::nullopt;
         }
+        if (!vexa::platform::WriteAllBytes(file.get(), bytes) || !file.Close()) {
+            ::unlinkat(folder_.fd(), numbered.c_str(), 0);
+            return std::nullopt;
+        }
+        return path() + "/" + numbered;
     }
     return std::nullopt;
 }

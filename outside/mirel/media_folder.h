@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/base/work_folder.h"
 
 namespace mirel {
 
@@ -15,14 +16,11 @@ std::string TemporaryFolder();
 
 class MediaFolder {
   public:
-    // A new folder "mirel-XXXXXX" of mode 0700 in TemporaryFolder(); null when it cannot be made.
+    // A new private work folder "mirel-..." of mode 0700 in TemporaryFolder(), removed with
+    // its files when the object goes; null when it cannot be made.
     static std::unique_ptr<MediaFolder> Create();
-    // Removes the files it made and the folder.
-    ~MediaFolder();
-    MediaFolder(const MediaFolder&) = delete;
-    MediaFolder& operator=(const MediaFolder&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return folder_.path(); }
 
     // Writes a new file (mode 0600) and returns its path, named SafeFileName(wantedName,
     // extension); a taken name gets a number in front ("1_a.jpg"). Null on failure.
@@ -30,10 +28,9 @@ class MediaFolder {
                                        std::string_view bytes);
 
   private:
-    explicit MediaFolder(std::string path) : path_(std::move(path)) {}
+    explicit MediaFolder(vexa::platform::WorkFolder folder) : folder_(std::move(folder)) {}
 
-    std::string path_;
-    std::vector<std::string> files_;
+    vexa::platform::WorkFolder folder_;
 };
 
 }  // namespace mirel

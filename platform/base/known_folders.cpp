@@ -6,13 +6,26 @@
 
 namespace vexa::platform {
 
-std::string UserConfigFolder() {
+namespace {
+
+// "$<variable>/VexaPhoneZunari", else "~/<fallback>/VexaPhoneZunari". XDG base directories
+// ignore a relative value.
+std::string SuiteFolderIn(const char* variable, const char* fallback) {
     constexpr const char* kSuiteFolder = "/VexaPhoneZunari";
-    // XDG base directories ignore a relative value.
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
-        return config + std::string(kSuiteFolder);
+    if (const char* base = std::getenv(variable); base && base[0] == '/') {
+        return base + std::string(kSuiteFolder);
     }
-    return HomeFolder() + "/.config" + kSuiteFolder;
+    return HomeFolder() + fallback + kSuiteFolder;
+}
+
+}  // namespace
+
+std::string UserConfigFolder() {
+    return SuiteFolderIn("XDG_CONFIG_HOME", "/.config");
+}
+
+std::string UserCacheFolder() {
+    return SuiteFolderIn("XDG_CACHE_HOME", "/.cache");
 }
 
 }  // namespace vexa::platform

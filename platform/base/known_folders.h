@@ -10,4 +10,8 @@ namespace vexa::platform {
 // is not created here.
 std::string UserConfigFolder();
 
+// The suite's folder in the user's cache folder: "$XDG_CACHE_HOME/VexaPhoneZunari" when that
+// variable holds an absolute path, else "~/.cache/VexaPhoneZunari". Not created here.
+std::string UserCacheFolder();
+
 }  // namespace vexa::platform

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/base/atomic_replace.h"
 #include "platform/base/profile_document.h"
 #include "platform/base/text_convert.h"
 
@@ -37,20 +38,6 @@ std::optional<std::string> ReadAll(int fd) {
     }
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // The document in the file; a file that is missing or cannot be read reads as empty.
 ProfileDocument LoadDocument(const std::string& path) {
     UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -58,23 +45,6 @@ ProfileDocument LoadDocument(const std::string& path) {
         return ProfileDocument::Parse({});
     }
     return ProfileDocument::Parse(ReadAll(file.get()).value_or(std::string()));
-}
-
-// Writes the bytes to a new file beside `path` and renames it over `path`, so that a reader
-// sees the old file or the new one and never a part of either.
-bool ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode) {
-    std::string temporary = path + ".XXXXXX";
-    UniqueFd file(mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.get() < 0) {
-        return false;
-    }
-    const bool written = fchmod(file.get(), mode) == 0 && WriteAll(file.get(), bytes) &&
-                         fsync(file.get()) == 0 && file.Close();
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 bool LockExclusive(int fd) {
@@ -119,7 +89,7 @@ bool UpdateFile(const std::string& path, bool createWhenMissing, Change change) 
             return true;
         }
         // The lock is released when `file` closes, after the new file is in place.
-        return ReplaceFile(path, document.Serialize(), locked.st_mode & 07777);
+        return AtomicReplaceFileBytes(path, document.Serialize(), locked.st_mode & 07777);
     }
     return false;
 }

@@ -1,7 +1,9 @@
 #include "app/shell/device_name_adapter.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "platform/base/text_convert.h"
@@ -97,8 +99,18 @@ TEST_F(DeviceNameAdapterTest, AFailedSaveKeepsTheOldFile) {
     DeviceNameAdapter adapter(MapFile());
     adapter.Load();
     adapter.SetName(L"A1", L"y");
-    std::filesystem::create_directory(MapFile() + ".new");  // the new file cannot be made
-    adapter.Save();
+    {
+        // Writes fail once a file would exceed one byte (also for root, unlike permissions).
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit tiny = old;
+        tiny.rlim_cur = 1;
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        adapter.Save();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+    }
     EXPECT_EQ(TempFolders::ReadFile(MapFile()), "A1,x,\r\n");
 }
 
