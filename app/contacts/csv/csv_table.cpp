@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/contacts/csv/whole_file_write.h"
 #include "outside/rowan/rowan.h"
+#include "platform/base/atomic_replace.h"
 #include "platform/base/text_convert.h"
 
 namespace {
@@ -100,5 +100,7 @@ bool CsvTable::WriteFile(const std::wstring& path) const {
             text += L"\r\n";
         }
     }
-    return WriteWholeFile(vexa::text::WideToUtf8(path), vexa::text::WideToGb18030(text));
+    // Written whole or not at all: a full disk never leaves a file that looks complete.
+    return vexa::platform::AtomicReplaceFileBytes(vexa::text::WideToUtf8(path),
+                                                  vexa::text::WideToGb18030(text), 0644);
 }

@@ -336,7 +336,8 @@ TEST_F(OwnFormatTest, AFailedWriteLeavesNoFileThatLooksComplete) {
     EXPECT_FALSE(written);
     EXPECT_EQ(vexa::test::TempFolders::ReadFile(target), "old content");
     for (const auto& entry : std::filesystem::directory_iterator(folders_.root())) {
-        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "old.csv" || !name.starts_with("old.csv")) << "left behind: " << name;
     }
 }
 
