@@ -302,7 +302,11 @@ LRESULT CMessagePage::OnSortMenuClicked(IPlugin*, int, int) {
     return 0;
 }
 
-BOOL CMessagePage::OnCommand(WPARAM wParam, LPARAM) {
+BOOL CMessagePage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (lParam != 0) {
+        // A child control's notification, not a menu command.
+        return CTabPageWnd::OnCommand(wParam, lParam);
+    }
     busy = true;
     const UINT command = LOWORD(wParam);
     // Choosing a key from the menu always sorts descending.
