@@ -290,6 +290,24 @@ TEST_F(MessagePageTest, TheTreeCountsMessagesMarksUnreadAndSortsBothWays) {
     EXPECT_EQ(TextOf(*page_, skin::kSortButton), L"时间↓");
 }
 
+TEST_F(MessagePageTest, AClickOnATreeItemSelectsItAndNamesItInTheCaption) {
+    UseThreeConversations();
+    LoadPhoneData();
+    OpenPage();
+    ASSERT_TRUE(WaitUntilBuilt());
+    IPlugin* list = NodeOf(*page_, skin::kTreeList);
+    ClickNode(*page_, Leaf(2)->GetFirstChild());
+    EXPECT_EQ(list->GetCurrentItem(), Leaf(2));
+    EXPECT_EQ(TextOf(*page_, skin::kCaption), L"13900000003");
+    EXPECT_FALSE(page_->IsBusy());
+    ClickNode(*page_, page_->DraftsRoot());
+    EXPECT_EQ(list->GetCurrentItem(), page_->DraftsRoot());
+    EXPECT_EQ(TextOf(*page_, skin::kCaption), L"草稿箱");
+    // The direction button keeps the selection on the drafts.
+    ClickNode(*page_, NodeOf(*page_, skin::kSortButton));
+    EXPECT_EQ(list->GetCurrentItem(), page_->DraftsRoot());
+}
+
 TEST_F(MessagePageTest, ALeafShowsTheNameOfAContactAddedForItsNumber) {
     UseThreeConversations();
     LoadPhoneData();

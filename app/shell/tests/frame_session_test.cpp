@@ -391,6 +391,16 @@ TEST_F(FrameSessionTest, TheMessagesTabShowsTheSamplePhonesConversationsWithThei
     EXPECT_EQ(page->ConversationsRoot()->GetFirstChild()->GetText(),
               L"我的对话(" + std::to_wstring(before + 1) + L")");
     ASSERT_TRUE(QLM_SetNotifyMessageIn(0));
+
+    // The main window's refresh of the messages rebuilds the tree from the caches.
+    int marker = 0;
+    page->ConversationsRoot()->SetUserData(&marker);
+    frame_->SendMessage(VM_REFRESH_MESSAGES);
+    ASSERT_NE(page->ConversationsRoot(), nullptr);
+    EXPECT_EQ(page->ConversationsRoot()->GetUserData(), nullptr) << "rebuilt";
+    EXPECT_TRUE(page->draftViewStale);
+    EXPECT_EQ(page->ConversationsRoot()->GetFirstChild()->GetText(),
+              L"我的对话(" + std::to_wstring(before + 1) + L")");
 }
 
 }  // namespace
