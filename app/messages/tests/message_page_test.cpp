@@ -3,8 +3,11 @@
 // window and receives the page's requests for its data.
 #include "app/messages/message_page.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +270,26 @@ TEST_F(MessagePageTest, TheTreeCountsMessagesMarksUnreadAndSortsBothWays) {
     EXPECT_EQ(LeafCaptions(), byTime) << "equal counts: by time";
     page_->SendMessage(WM_COMMAND, CMessagePage::kSortByTime, 0);
     EXPECT_EQ(TextOf(*page_, skin::kSortButton), L"时间↓");
+    EXPECT_EQ(LeafCaptions(), byTime);
+
+    // The menu under its button shows the check mark at the current key; choosing "by name"
+    // sorts by name.
+    bool timeChecked = false;
+    bool nameChecked = true;
+    QTimer::singleShot(50, [&] {
+        auto* menuWidget = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menuWidget, nullptr);
+        ASSERT_EQ(menuWidget->actions().size(), 3);
+        timeChecked = menuWidget->actions()[0]->isChecked();
+        nameChecked = menuWidget->actions()[1]->isChecked();
+        menuWidget->setActiveAction(menuWidget->actions()[1]);
+        QTest::keyClick(menuWidget, Qt::Key_Return);
+    });
+    ClickNode(*page_, NodeOf(*page_, skin::kSortMenuButton));
+    EXPECT_TRUE(timeChecked);
+    EXPECT_FALSE(nameChecked);
+    EXPECT_EQ(TextOf(*page_, skin::kSortButton), L"姓名↓");
+    page_->SendMessage(WM_COMMAND, CMessagePage::kSortByTime, 0);
     EXPECT_EQ(LeafCaptions(), byTime);
 
     // The direction button, twice: the order and the caption come back.
