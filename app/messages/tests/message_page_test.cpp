@@ -137,6 +137,9 @@ TEST_F(MessagePageTest, LoadsThePhoneDataBehindTheLoadingStateAndThenShowsTheTre
     EXPECT_FALSE(IsShown(*page_, skin::kRefreshButton));
     EXPECT_TRUE(IsShown(*page_, skin::kLoadingAnimation));
     EXPECT_TRUE(page_->LoadingAnimation().IsWindowVisible());
+    IPlugin* background = NodeOf(page_->LoadingAnimation(), L"static_wnd_bkg");
+    ASSERT_NE(background, nullptr);
+    EXPECT_STREQ(background->GetStyle(), L"style_rect_239");
     for (const wchar_t* node :
          {skin::kAddToContactsButton, skin::kSelectAll, skin::kGroupByNumber, skin::kGroupByTime}) {
         EXPECT_FALSE(IsShown(*page_, node)) << vexa::text::WideToUtf8(node);
