@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/messages/message_page.h"
 #include "app/shell/competitor_suites.h"
 #include "app/shell/default_folders.h"
 #include "app/shell/home_page.h"
@@ -618,7 +619,17 @@ CHomePage* CMainFrame::HomePage() const {
     return dynamic_cast<CHomePage*>(Page(Tab::Home));
 }
 
+CMessagePage* CMainFrame::MessagePage() const {
+    return dynamic_cast<CMessagePage*>(Page(Tab::Messages));
+}
+
 std::unique_ptr<CTabPageWnd> CMainFrame::MakePage(Tab tab) {
+    if (tab == Tab::Messages) {
+        auto messages = std::make_unique<CMessagePage>();
+        messages->SetReloadedFlags(&ThePhoneDataLoadState().shortMessages,
+                                   &ThePhoneDataLoadState().mediaMessages);
+        return messages;
+    }
     if (tab != Tab::Home) {
         return std::make_unique<CPlaceholderPage>(Describe(tab).placeholderText);
     }
@@ -743,7 +754,17 @@ LRESULT CMainFrame::OnTaskAnimationStep(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnRefreshMessages(WPARAM, LPARAM) {
-    return 0;  // the message page reloads its views here once it exists
+    CMessagePage* page = MessagePage();
+    if (!page || !page->GetSafeHwnd()) {
+        return 0;
+    }
+    page->RebuildConversations();
+    page->draftViewStale = true;
+    page->UpdateDraftCount();
+    page->totalViewStale = true;
+    page->conversationViewStale = true;
+    page->RefreshCurrentView();
+    return 0;
 }
 
 LRESULT CMainFrame::OnPageDataLoaded(WPARAM wParam, LPARAM lParam) {

@@ -53,6 +53,7 @@ inline constexpr int kTabCount = 6;
 }  // namespace vexa::shell
 
 class CHomePage;
+class CMessagePage;
 
 class CMainFrame : public CWnd {
   public:
@@ -169,6 +170,7 @@ class CMainFrame : public CWnd {
     void DestroyPages();
     std::unique_ptr<CTabPageWnd> MakePage(vexa::shell::Tab tab);
     CHomePage* HomePage() const;
+    CMessagePage* MessagePage() const;
 
     // The device session.
     void RunDeviceListWorker();

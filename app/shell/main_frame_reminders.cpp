@@ -2,6 +2,7 @@
 // for incoming calls and new short messages, and the reply to a pushed message.
 #include <atomic>
 
+#include "app/messages/message_page.h"
 #include "app/messages/pushed_sms_show_and_reply_dlg.h"
 #include "app/shell/main_frame.h"
 #include "app/ui/animate_dialog.h"
@@ -74,7 +75,9 @@ LRESULT CMainFrame::OnNewShortMessage(WPARAM wParam, LPARAM) {
     }
     m_pushedMessages[message] = {message->GetNumber(), message->GetMessageW()};
     ShowToast(message);
-    // The message page refreshes the sender's conversation once it exists.
+    if (CMessagePage* page = MessagePage(); page && page->GetSafeHwnd()) {
+        page->OnSmsArrived(message->GetNumber());
+    }
     return 0;
 }
 

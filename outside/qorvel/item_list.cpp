@@ -104,6 +104,60 @@ void ItemListNode::DoRelayoutItems() {
     update();
 }
 
+bool ItemListNode::HoldsItem(const Node* node) const {
+    if (!node || node->IsRemoved()) {
+        return false;
+    }
+    for (const Node* parent = node->ParentNode(); parent; parent = parent->ParentNode()) {
+        if (parent == this) {
+            return node->ParentNode() == this || node->ParentNode()->IsItemHolder();
+        }
+    }
+    return false;
+}
+
+IPlugin* ItemListNode::DoGetItemHolder(int position) {
+    int index = 0;
+    for (Node* child : children_) {
+        if (!child->IsClone() || child->IsRemoved()) {
+            continue;
+        }
+        if (index++ == position) {
+            return child->FindItemHolder();
+        }
+    }
+    return nullptr;
+}
+
+void ItemListNode::DoSetCurrentItem(IPlugin* item) {
+    Node* node = item ? AsLiveNode(item) : nullptr;
+    if (item && !HoldsItem(node)) {
+        return;
+    }
+    if (selected_ && selected_ != node) {
+        selected_->SetSelected(false);
+    }
+    selected_ = node;
+    current_ = node;
+    if (node) {
+        node->SetSelected(true);
+    }
+}
+
+IPlugin* ItemListNode::DoGetHotItem() {
+    Node* item = hovered_.data();
+    return item && !item->IsRemoved() ? item : nullptr;
+}
+
+void ItemListNode::DoResetItemRefs() {
+    if (selected_) {
+        selected_->SetSelected(false);
+    }
+    selected_ = nullptr;
+    current_ = nullptr;
+    hovered_ = nullptr;
+}
+
 void ItemListNode::wheelEvent(QWheelEvent* event) {
     if (ScrollRange() == 0) {
         event->ignore();

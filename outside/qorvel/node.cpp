@@ -151,6 +151,10 @@ void Node::Configure(const NodeSpec& description) {
                   placement_.shareWidth);
     SizeAttribute(description, "height", placement_.height, placement_.autoHeight,
                   placement_.shareHeight);
+    if (description.Attribute(QStringLiteral("height")) == QLatin1String("children")) {
+        placement_.childrenHeight = placement_.autoHeight = true;
+    }
+    holder_ = FlagAttribute(description, "holder", false);
     const QString flow = description.Attribute(QStringLiteral("flow"));
     flow_ = flow == QLatin1String("h")   ? Flow::Horizontal
             : flow == QLatin1String("v") ? Flow::Vertical
@@ -181,6 +185,7 @@ void Node::CopyCommonState(Node& clone) const {
     clone.disabled_ = disabled_;
     clone.checked_ = checked_;
     clone.wrap_ = wrap_;
+    clone.holder_ = holder_;
     clone.setAttribute(Qt::WA_TransparentForMouseEvents,
                        testAttribute(Qt::WA_TransparentForMouseEvents));
 }
@@ -265,7 +270,7 @@ bool Node::IsEffectivelyDisabled() const {
 }
 
 NodeState Node::State() const {
-    return NodeState{checked_, hover_, pressed_ && hover_, IsEffectivelyDisabled()};
+    return NodeState{checked_ || selected_, hover_, pressed_ && hover_, IsEffectivelyDisabled()};
 }
 
 Look Node::CurrentLook() const {
@@ -279,7 +284,27 @@ QSize Node::NaturalSize() const {
     if (!binding) {
         return QSize();
     }
-    return MeasureText(binding->GetSkin(), CurrentLook(), QString::fromStdWString(text_));
+    const QSize text =
+        MeasureText(binding->GetSkin(), CurrentLook(), QString::fromStdWString(text_));
+    if (!placement_.childrenHeight) {
+        return text;
+    }
+    // A vertical flow stacks its shown children; other nodes reach to their lowest child.
+    int stacked = 0;
+    int lowest = 0;
+    int shown = 0;
+    for (const Node* child : children_) {
+        if (child->shown_ && !child->removed_) {
+            const int height = child->placement_.height ? *child->placement_.height
+                                                        : child->NaturalSize().height();
+            stacked += height;
+            lowest = std::max(lowest, child->placement_.y.value_or(0) + height);
+            ++shown;
+        }
+    }
+    const int content =
+        flow_ == Flow::Vertical ? stacked + spacing_ * std::max(0, shown - 1) : lowest;
+    return QSize(text.width(), padding_.top() + content + padding_.bottom());
 }
 
 QRect Node::ChildArea() const {
@@ -388,14 +413,41 @@ LRESULT Node::Raise(int code, int value1, int value2) {
 }
 
 ItemListNode* Node::EnclosingItemList(Node** item) {
+    // The item is the innermost one: a sub-item in an item holder, else the list's own.
     Node* inner = this;
+    Node* found = nullptr;
     for (Node* outer = parent_; outer; inner = outer, outer = outer->parent_) {
+        if (outer->holder_ && !found) {
+            found = inner;
+        }
         if (auto* list = dynamic_cast<ItemListNode*>(outer)) {
-            *item = inner;
+            *item = found ? found : inner;
             return list;
         }
     }
     return nullptr;
+}
+
+Node* Node::FindItemHolder() {
+    for (Node* child : children_) {
+        if (child->removed_) {
+            continue;
+        }
+        if (child->holder_) {
+            return child;
+        }
+        if (Node* holder = child->FindItemHolder()) {
+            return holder;
+        }
+    }
+    return nullptr;
+}
+
+void Node::SetSelected(bool selected) {
+    if (selected_ != selected) {
+        selected_ = selected;
+        update();
+    }
 }
 
 void Node::SetChecked(bool checked) {
@@ -800,6 +852,66 @@ void Node::SetMeasureText(const wchar_t* text) {
         }
         RelayoutParent();
         update();
+    });
+}
+
+void Node::SetUserData(void* data) {
+    GuardedVoid("SetUserData", [&] { userData_ = data; });
+}
+
+void* Node::GetUserData() {
+    return Guarded("GetUserData", static_cast<void*>(nullptr), [&] { return userData_; });
+}
+
+IPlugin* Node::GetItemHolder(int position) {
+    return Guarded("GetItemHolder", static_cast<IPlugin*>(nullptr),
+                   [&] { return DoGetItemHolder(position); });
+}
+
+void Node::SetCurrentItem(IPlugin* item) {
+    GuardedVoid("SetCurrentItem", [&] { DoSetCurrentItem(item); });
+}
+
+IPlugin* Node::GetHotItem() {
+    return Guarded("GetHotItem", static_cast<IPlugin*>(nullptr), [&] { return DoGetHotItem(); });
+}
+
+void Node::ResetItemRefs() {
+    GuardedVoid("ResetItemRefs", [&] { DoResetItemRefs(); });
+}
+
+void Node::RefreshItems() {
+    GuardedVoid("RefreshItems", [&] {
+        if (dynamic_cast<ItemListNode*>(this)) {
+            LayoutChildren();
+            for (QWidget* widget : findChildren<QWidget*>()) {
+                widget->update();
+            }
+            update();
+        }
+    });
+}
+
+int Node::GetScrollPos() {
+    return Guarded("GetScrollPos", 0, [&] {
+        const Scrollable* target = ScrollTarget();
+        return target ? target->ScrollPosition() : 0;
+    });
+}
+
+void Node::SetScrollPos(int position) {
+    GuardedVoid("SetScrollPos", [&] {
+        if (Scrollable* target = ScrollTarget()) {
+            target->ScrollTo(position);
+        }
+    });
+}
+
+void Node::SetScrollOffset(int offset) {
+    GuardedVoid("SetScrollOffset", [&] {
+        if (Scrollable* target = ScrollTarget()) {
+            target->ScrollTo(target->ScrollPosition() + offset);
+        }
     });
 }
 

@@ -17,6 +17,7 @@ namespace qorvel {
 
 class Binding;
 class ItemListNode;
+class Scrollable;
 
 // Where a node sits in its parent, as the description or the setters give it.
 struct Placement {
@@ -32,6 +33,7 @@ struct Placement {
     bool autoHeight = false;
     bool shareWidth = false;  // takes a share of what a flow leaves
     bool shareHeight = false;
+    bool childrenHeight = false;  // follows the shown children
 };
 
 enum class Flow { None, Horizontal, Vertical };
@@ -73,7 +75,8 @@ class Node : public QWidget, public IPlugin {
     void Place(const QRect& rect);
     // The parent lays its children out again after this node's placement changed.
     void RelayoutParent();
-    // The size the node's text takes.
+    // The size the node's text takes; with height="children", the height of its shown
+    // children (stacked in a vertical flow, else down to the lowest one).
     QSize NaturalSize() const;
 
     // Whether the wheel scrolls this node when it is the focus node.
@@ -126,6 +129,23 @@ class Node : public QWidget, public IPlugin {
     IPlugin* GetCurrentItem() final;
     void RelayoutItems() final;
     void SetMeasureText(const wchar_t* text) final;
+    void SetUserData(void* data) final;
+    void* GetUserData() final;
+    IPlugin* GetItemHolder(int position) final;
+    void SetCurrentItem(IPlugin* item) final;
+    IPlugin* GetHotItem() final;
+    void ResetItemRefs() final;
+    void RefreshItems() final;
+    int GetScrollPos() final;
+    void SetScrollPos(int position) final;
+    void SetScrollOffset(int offset) final;
+
+    // Whether the node holds the sub-items of an item (holder="1").
+    bool IsItemHolder() const { return holder_; }
+    // The first item holder below the node, or null.
+    Node* FindItemHolder();
+    // Drawn in the checked look as the current item of its list.
+    void SetSelected(bool selected);
 
   protected:
     // Reads the description's attributes; kinds read theirs after the common ones.
@@ -156,6 +176,12 @@ class Node : public QWidget, public IPlugin {
     virtual IPlugin* DoGetListArea() { return nullptr; }
     virtual IPlugin* DoGetCurrentItem() { return nullptr; }
     virtual void DoRelayoutItems() {}
+    virtual IPlugin* DoGetItemHolder(int) { return FindItemHolder(); }
+    virtual void DoSetCurrentItem(IPlugin*) {}
+    virtual IPlugin* DoGetHotItem() { return nullptr; }
+    virtual void DoResetItemRefs() {}
+    // What the scroll operations move: null for nodes that scroll nothing.
+    virtual Scrollable* ScrollTarget() { return nullptr; }
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -190,6 +216,9 @@ class Node : public QWidget, public IPlugin {
     bool wrap_ = false;
     bool clone_ = false;
     bool removed_ = false;
+    bool holder_ = false;
+    bool selected_ = false;
+    void* userData_ = nullptr;
     QPointer<Binding> binding_;
     Node* parent_ = nullptr;
     std::vector<Node*> children_;

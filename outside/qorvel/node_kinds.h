@@ -129,14 +129,22 @@ class ItemListNode : public PlainNode, public Scrollable {
     void keyPressEvent(QKeyEvent* event) override;
     IPlugin* DoGetCurrentItem() override;
     void DoRelayoutItems() override;
+    IPlugin* DoGetItemHolder(int position) override;
+    void DoSetCurrentItem(IPlugin* item) override;
+    IPlugin* DoGetHotItem() override;
+    void DoResetItemRefs() override;
+    Scrollable* ScrollTarget() override { return this; }
 
   private:
     void SyncScrollBars();
+    // Whether the node is this list's item or a sub-item of one of its holders.
+    bool HoldsItem(const Node* node) const;
     int content_ = 0;
     int offset_ = 0;
     int step_ = 30;
     QPointer<Node> current_;
     QPointer<Node> hovered_;
+    QPointer<Node> selected_;
     std::vector<QPointer<ScrollBarNode>> bars_;
 };
 
@@ -178,6 +186,7 @@ class ListControlNode : public PlainNode, public Scrollable {
     int DoGetSelectedItem() const override { return selected_; }
     void DoSetSelectedItem(int index) override;
     IPlugin* DoGetListArea() override { return this; }
+    Scrollable* ScrollTarget() override { return this; }
 
   private:
     struct Row {
@@ -217,6 +226,7 @@ class ScrollBarNode : public PlainNode {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    Scrollable* ScrollTarget() override { return Target(); }
 
   private:
     Scrollable* Target() const;

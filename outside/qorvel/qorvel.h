@@ -152,6 +152,29 @@ class IPlugin {
     // Gives the node the text and makes its width and height follow it.
     virtual void SetMeasureText(const wchar_t* text) = 0;
 
+    // Any node: a value of the caller's kept with the node (null at first, and on a clone).
+    virtual void SetUserData(void* data) = 0;
+    virtual void* GetUserData() = 0;
+    // Item lists: the item holder (the node described with holder="1") of the list's item at
+    // `position`, counting the cloned items in order; the sub-items of that item are cloned
+    // into it. On any other node: its own first item holder (`position` is not used). Null
+    // when there is none.
+    virtual IPlugin* GetItemHolder(int position) = 0;
+    // Item lists: makes the item (an item of this list, or null for none) the current one
+    // and draws it in its checked look; an item of another list is refused.
+    virtual void SetCurrentItem(IPlugin* item) = 0;
+    // Item lists: the item under the pointer, or null.
+    virtual IPlugin* GetHotItem() = 0;
+    // Item lists: forgets the current, the hot and the pressed item.
+    virtual void ResetItemRefs() = 0;
+    // Item lists: lays every item out again and repaints them.
+    virtual void RefreshItems() = 0;
+    // Item lists, list controls and scroll bars (for their target): how far the content is
+    // scrolled, in pixels; setting a position or moving by an offset keeps within the range.
+    virtual int GetScrollPos() = 0;
+    virtual void SetScrollPos(int position) = 0;
+    virtual void SetScrollOffset(int offset) = 0;
+
   protected:
     ~IPlugin() = default;
 };

@@ -17,8 +17,9 @@
 // progress, host, itemlist, listctrl, scrollbar, tabgroup, tab) with the attributes name,
 // style, text, visible, disabled, checked, mouse="none", x, y, width, height ("auto"
 // follows the text, "*" shares what a flow leaves), right, bottom, hcenter, vcenter, and
-// for containers flow="h|v", spacing, padding, flow-align="start|center|end". Kinds add
-// their own attributes (row-height, row-style, bar-style, thumb-style, target, page).
+// for containers flow="h|v", spacing, padding, flow-align="start|center|end", height="children"
+// (follows the shown children) and holder="1" (holds the sub-items of an item list's item).
+// Kinds add their own attributes (row-height, row-style, bar-style, thumb-style, target, page).
 #pragma once
 
 #include <QColor>

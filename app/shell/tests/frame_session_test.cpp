@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/messages/message_page.h"
 #include "app/messages/pushed_sms_show_and_reply_dlg.h"
 #include "app/messages/sms_and_call_remind_dlg.h"
 #include "app/shell/home_page.h"
@@ -28,6 +29,8 @@
 #include "korlib/connect/tests/bridge_test_support.h"
 #include "outside/apsis/tools/companion_apk.h"
 #include "phonesim/device/simulated_device.h"
+#include "phonesim/modules/contacts_section.h"
+#include "phonesim/modules/message_samples.h"
 #include "phonesim/modules/sms_section.h"
 #include "phonesim/simulator.h"
 #include "platform/base/named_object.h"
@@ -320,6 +323,84 @@ TEST_F(FrameSessionTest, ConnectsOverWiFiByTheCodeTheUserTypes) {
     EXPECT_FALSE(frame_->IsDeviceConnected());
     EXPECT_FALSE(theApp.m_bWifiConnected);
     EXPECT_EQ(boxTexts_.size(), 2u);
+}
+
+TEST_F(FrameSessionTest, TheMessagesTabShowsTheSamplePhonesConversationsWithTheirNames) {
+    static const wchar_t kCode[] = L"1234";
+    AnswerMessageBoxes();
+    // Contacts for a few of the sample's peers; the first one's number carries "+86".
+    {
+        auto lock = wifiPhone_.Store().Lock();
+        const char* names[] = {"周", "吴", "郑", "孙"};
+        for (int peer = 0; peer < 4; ++peer) {
+            phonesim::PhoneContact contact;
+            phonesim::ContactRow name;
+            name.Data(3) = names[peer];
+            name.Data(2) = "同学";
+            contact.Rows(phonesim::kRowName).push_back(name);
+            phonesim::ContactRow number;
+            number.type = 2;
+            number.Data(1) = phonesim::SamplePeerNumber(peer * 7);
+            contact.Rows(phonesim::kRowPhone).push_back(number);
+            wifiPhone_.Store().Section<phonesim::ContactsSection>().AddContact(std::move(contact));
+        }
+    }
+    WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(wifiPhone_.ProtocolPort()) +
+                      "\n[discovery]\nAddress=" + kWifiPhoneAddress +
+                      "\nPort=" + std::to_string(wifiPhone_.Discovery().Port()) + "\n");
+    OpenFrame();
+    frame_->PostMessage(VM_CONNECT_DEVICE, CDeviceConnector::WIFI, reinterpret_cast<LPARAM>(kCode));
+    ASSERT_TRUE(WaitUntilConnected());
+    ASSERT_TRUE(MessageTabEnabled());
+
+    ClickNode(*frame_, frame_->TabButton(Tab::Messages));
+    auto* page = dynamic_cast<CMessagePage*>(frame_->Page(Tab::Messages));
+    ASSERT_NE(page, nullptr) << "the tab makes the messages page";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [page] { return page->ControlsState() == 1 && page->ConversationsRoot() != nullptr; },
+        20000));
+    EXPECT_TRUE(boxTexts_.empty());
+    const ConferInfoList& summaries = page->Summaries();
+    ASSERT_GT(summaries.size(), 100u);
+    int named = 0;
+    int index = 0;
+    for (const typCONFERINFO& summary : summaries) {
+        IPlugin* leaf = page->FindTreeItem(2, index++);
+        ASSERT_NE(leaf, nullptr);
+        const std::wstring caption = leaf->GetFirstChild()->GetText();
+        EXPECT_EQ(caption.find(summary.displayName.substr(0, 1)), 0u);
+        named += summary.displayName != summary.number ? 1 : 0;
+    }
+    EXPECT_EQ(named, 4) << "each contact names its conversation, the \"+86\" one too";
+    EXPECT_EQ(page->ConversationsRoot()->GetFirstChild()->GetText(),
+              L"我的对话(" + std::to_wstring(page->Model().conversationList.size()) + L")");
+    SaveWindow(*frame_, "messages_page");
+
+    // A pushed message reaches the page: its conversation counts one more.
+    ASSERT_TRUE(QLM_SetNotifyMessageIn(1));
+    const std::size_t before = page->Model().conversationList.size();
+    phonesim::ShortMessagePush pushed;
+    pushed.id = 5151;
+    pushed.status = phonesim::kSmsInbox;
+    pushed.date = phonesim::kSampleEndMs;
+    pushed.number = text::WideToUtf8(summaries.front().number);
+    pushed.text = "到了吗";
+    ASSERT_TRUE(wifiPhone_.PushShortMessage(pushed));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return page->Model().conversationList.size() == before + 1; }, 5000));
+    EXPECT_EQ(page->ConversationsRoot()->GetFirstChild()->GetText(),
+              L"我的对话(" + std::to_wstring(before + 1) + L")");
+    ASSERT_TRUE(QLM_SetNotifyMessageIn(0));
+
+    // The main window's refresh of the messages rebuilds the tree from the caches.
+    int marker = 0;
+    page->ConversationsRoot()->SetUserData(&marker);
+    frame_->SendMessage(VM_REFRESH_MESSAGES);
+    ASSERT_NE(page->ConversationsRoot(), nullptr);
+    EXPECT_EQ(page->ConversationsRoot()->GetUserData(), nullptr) << "rebuilt";
+    EXPECT_TRUE(page->draftViewStale);
+    EXPECT_EQ(page->ConversationsRoot()->GetFirstChild()->GetText(),
+              L"我的对话(" + std::to_wstring(before + 1) + L")");
 }
 
 }  // namespace

@@ -1,0 +1,300 @@
+// The messages page, the Messages tab of the main window (layout "message_page"). On the
+// left the conversation tree: a root item for all conversations with one leaf per phone
+// number (name, message count, unread mark) and a root item for the drafts, sorted by time,
+// name or count in either direction. On the right a caption line and the content views, with
+// the compose box under the one-conversation view; a toolbar with new SMS and MMS, import,
+// export, delete and refresh, and a search box on top.
+//
+// The main window creates the page on the first click of its tab, attached to its
+// placeholder "message_page", and then calls the tab-page notices, OnSmsArrived after a
+// pushed SMS and, on its refresh message, RebuildConversations, UpdateDraftCount and
+// RefreshCurrentView. The page asks the main window for the phone data (VM_LOAD_PAGE_DATA)
+// and builds itself from the data systems' caches once they are loaded.
+//
+// The content views, the compose box and the page's message commands (new, forward, edit,
+// resend, delete, import, export, select all, search) come with later work; until then the
+// layout shows what those parts will hold and their handlers do nothing.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/messages/message_list_model.h"
+#include "app/ui/animate_wnd.h"
+#include "app/ui/search_box.h"
+#include "app/ui/skinned_window.h"
+#include "app/ui/tab_page_wnd.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/tray_icon.h"
+
+namespace vexa {
+class TContactSystem;
+}  // namespace vexa
+
+namespace vexa::messages::message_page_skin {
+inline constexpr wchar_t kLayout[] = L"message_page";
+inline constexpr wchar_t kSortButton[] = L"time_sort_message_btn";
+inline constexpr wchar_t kSortMenuButton[] = L"time_sort_Icon_btn";
+inline constexpr wchar_t kCaption[] = L"messages_of_contact_static";
+inline constexpr wchar_t kNewMessageButton[] = L"new_message_btn";
+inline constexpr wchar_t kNewMmsButton[] = L"new_MMS_message_btn";
+inline constexpr wchar_t kImportButton[] = L"import_message_btn";
+inline constexpr wchar_t kExportButton[] = L"export_message__btn";
+inline constexpr wchar_t kRefreshButton[] = L"refresh_message_btn";
+inline constexpr wchar_t kDeleteButton[] = L"delete_messages_btn";
+inline constexpr wchar_t kAddToContactsButton[] = L"message_page_addNumToPhoneBook_btn";
+inline constexpr wchar_t kListCaption[] = L"caption_of_msg_list";
+inline constexpr wchar_t kQuickReplyLine[] = L"qucik_reply_draw_line_layout";
+inline constexpr wchar_t kQuickReplyHost[] = L"edit_and_send_msg_hwndobj";
+inline constexpr wchar_t kTreeList[] = L"listboxex_message";
+inline constexpr wchar_t kRootTemplate[] = L"msg_tree_root_node";
+inline constexpr wchar_t kLeafTemplate[] = L"msg_tree_leaf_node";
+inline constexpr wchar_t kSelectAll[] = L"select_all_messages_checkbox";
+inline constexpr wchar_t kScrollBar[] = L"scrollbar_vert_message";
+inline constexpr wchar_t kGroupByNumber[] = L"message_page_total_view_telnumber";
+inline constexpr wchar_t kGroupByTime[] = L"message_page_total_view_time";
+inline constexpr wchar_t kSearch[] = L"search_ctrl";
+inline constexpr wchar_t kLoadingAnimation[] = L"load_message_animation";
+inline constexpr wchar_t kTotalViewHost[] = L"message_page_view_total_conference_hwndObj";
+inline constexpr wchar_t kConversationViewHost[] = L"message_page_view_conference_hwndObj";
+inline constexpr wchar_t kDraftViewHost[] = L"message_page_view_draft_hwndObj";
+// Where the content views and the compose box will be, until they exist.
+inline constexpr wchar_t kViewsPlaceholder[] = L"message_views_placeholder";
+inline constexpr wchar_t kQuickReplyPlaceholder[] = L"quick_reply_placeholder";
+// The background style of the loading animation.
+inline constexpr wchar_t kLoadingBackground[] = L"style_rect_239";
+}  // namespace vexa::messages::message_page_skin
+
+// A tree item's place: kind 1 the conversations root, 2 a conversation leaf (index into the
+// page's summaries), 3 the drafts root.
+struct TreeItemInfo {
+    int kind = -1;
+    int index = -1;
+};
+
+// The sort keys' pop-up menu: three commands, one of them checked.
+class CSortMenu {
+  public:
+    void Append(UINT id, const std::wstring& text) { items_.push_back({id, text}); }
+    void CheckById(UINT id, bool checked);
+    void CheckByPosition(std::size_t position, bool checked);
+    bool IsChecked(UINT id) const;
+    // Shows the menu at the screen point; the chosen command goes to the owner as WM_COMMAND.
+    void Track(POINT at, HWND owner) const;
+    void Destroy() { items_.clear(); }
+    const std::vector<MenuCommand>& Items() const { return items_; }
+
+  private:
+    std::vector<MenuCommand> items_;
+};
+
+class CMessagePage : public CTabPageWnd {
+  public:
+    // Messages of the page (WM_USER + n).
+    static constexpr UINT kSearchTextChanged = WM_USER + 101;  // 1125
+    static constexpr UINT kQuickReplyOutcome = WM_USER + 105;  // 1129
+    static constexpr UINT kSendStarting = WM_USER + 107;       // 1131
+    static constexpr UINT kDeleteOne = WM_USER + 109;          // 1133
+    static constexpr UINT kForward = WM_USER + 110;            // 1134
+    static constexpr UINT kSendFinished = WM_USER + 111;       // 1135
+    static constexpr UINT kEdit = WM_USER + 112;               // 1136
+    static constexpr UINT kBuildPage = WM_USER + 113;          // 1137
+    static constexpr UINT kSelectionChanged = WM_USER + 115;   // 1139
+    static constexpr UINT kEditDialogOutcome = WM_USER + 116;  // 1140
+    static constexpr UINT kContactAdded = WM_USER + 117;       // 1141
+    static constexpr UINT kResend = WM_USER + 118;             // 1142
+    static constexpr UINT kSendClicked = WM_USER + 120;        // 1144
+    // The deferred-refresh thread hands its refresh to the page.
+    static constexpr UINT kDeferredRefresh = WM_USER + 130;
+
+    // Ids of the page's child windows and sort commands.
+    static constexpr UINT kHiddenEditId = 99999;
+    static constexpr UINT kSearchBoxId = 9111;
+    static constexpr UINT kLoadingAnimationId = 100;
+    static constexpr UINT kSortByTime = 1001;
+    static constexpr UINT kSortByName = 1002;
+    static constexpr UINT kSortByCount = 1003;
+
+    // The pause of the deferred-refresh thread between two looks at `busy`.
+    static constexpr int kRefreshPollMs = 200;
+
+    CMessagePage();
+    ~CMessagePage() override;
+
+    // Before Create: the program-wide flags that the SMS and MMS loaders set after every load
+    // (null: none); the page reads them when shown and clears them when it rebuilds.
+    void SetReloadedFlags(std::atomic<int>* shortMessages, std::atomic<int>* mediaMessages);
+
+    void OnShow() override;
+    void OnHide() override {}
+    void OnConnected() override;
+    void OnDisconnected() override {}
+    void OnDataLoaded(int result) override;
+    BOOL PreTranslateMessage(MSG* msg) override { return CTabPageWnd::PreTranslateMessage(msg); }
+
+    // Asks the main window for the phone data, or rebuilds from the caches when they are
+    // loaded and no reload is forced. Nothing without a connected session.
+    void RequestPageData(bool force);
+    bool NeedsPhoneData() const;
+    // 0 loading, 1 ready, 2 failed.
+    void SetControlsState(int state);
+    void ClearPage();
+    void ClearTree();
+    void DestroyViews();
+    void ResetViews();
+
+    // The tree.
+    void BuildTree();
+    void AddConversationLeaves(IPlugin* leafTemplate);
+    void SetLeafText(const typCONFERINFO& summary, IPlugin* leaf);
+    void RefreshLeaves();
+    void UpdateDraftCount();
+    bool UpdateConversationName(const std::wstring& number);
+    TreeItemInfo FindTreeEntry(IPlugin* item) const;
+    IPlugin* FindTreeItem(int kind, int index) const;
+    int FindConversationIndex(const std::wstring& number) const;
+    bool SelectConversationByNumber(const std::wstring& number);
+    void ReselectCurrentItem();
+    void SortConversations();
+    void CreateSortMenu();
+    void SetSortButtonCaption(const std::wstring& label, bool ascending);
+
+    // Refreshing after changes.
+    void RebuildConversations();
+    void OnSmsArrived(const std::wstring& number);
+    void RefreshConversation(const std::wstring& number, bool added, int count);
+    bool UpdateConversation(const std::wstring& number, bool added, int count);
+    // Refreshes the shown content view when it is stale (the views come with later work).
+    void RefreshCurrentView();
+
+    // State, for the main window and tests.
+    bool IsBusy() const { return busy; }
+    bool IsRefreshPending() const { return refreshPending; }
+    int ControlsState() const { return controlsState_; }
+    const ConferInfoList& Summaries() const { return summaries; }
+    const MessageListModel& Model() const { return listModel; }
+    IPlugin* ConversationsRoot() const { return conversationsRoot; }
+    IPlugin* DraftsRoot() const { return draftsRoot; }
+    const CSortMenu& SortMenu() const { return sortMenu; }
+    bool SortAscending() const { return sortAscending; }
+    CAnimateWnd& LoadingAnimation() { return loadingAnimation; }
+    CSearchBox& SearchBox() { return searchBox; }
+
+    // The menu command (sort keys); always handled here.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    // The stale flags of the content views (set by the main window's refresh).
+    bool totalViewStale = false;
+    bool conversationViewStale = false;
+    bool draftViewStale = false;
+
+  protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+    const MessageMap* GetMessageMap() const override;
+
+  private:
+    static const PluginEventEntry<CMessagePage> kEvents[];
+
+    bool AttachLayout();
+    void CreateQuickReply();
+    void FindNodes();
+    void CreateSearchBox();
+    void CreateLoadingAnimation();
+    void ClearReloadedFlags();
+    bool AnyReloadedFlag() const;
+    void SetCaption(const std::wstring& text);
+    // Shows the conversation or the root that the tree starts with after a build.
+    void SelectInitialView();
+    void RestoreAfterRefresh();
+    void SetUnreadMark(IPlugin* leaf, bool shown);
+    void RefreshThreadProc();
+    void StopRefreshThread();
+
+    // Window messages.
+    LRESULT OnPluginEventMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnBuildPage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSendStarting(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSendFinished(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSendClickedMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnContactAdded(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDeferredRefresh(WPARAM wParam, LPARAM lParam);
+    // Messages of the content views, the compose box and the SMS edit dialog, which come
+    // with later work: nothing happens yet.
+    LRESULT OnLaterPartMessage(WPARAM wParam, LPARAM lParam);
+
+    // Skin events.
+    LRESULT OnSortDirectionClicked(IPlugin*, int, int);
+    LRESULT OnSortMenuClicked(IPlugin*, int, int);
+    LRESULT OnRefreshClicked(IPlugin*, int, int);
+    LRESULT OnTreeItemClicked(IPlugin*, int, int);
+    LRESULT OnTreeItemHover(IPlugin*, int, int) { return 0; }
+    // The toolbar's and caption line's commands of later work: nothing happens yet.
+    LRESULT OnLaterPartEvent(IPlugin* node, int, int);
+
+    MessageListModel listModel;
+    vexa::TContactSystem* contactSystem = nullptr;
+    bool refreshPending = false;
+    std::wstring pendingNumber;
+
+    IPlugin* rootNode = nullptr;
+    IPlugin* sortButton = nullptr;
+    IPlugin* captionNode = nullptr;
+    IPlugin* importButton = nullptr;
+    IPlugin* exportButton = nullptr;
+    IPlugin* refreshButton = nullptr;
+    IPlugin* deleteButton = nullptr;
+    IPlugin* addToContactsButton = nullptr;
+    IPlugin* listCaptionNode = nullptr;
+    IPlugin* quickReplyLine = nullptr;
+    IPlugin* quickReplyHost = nullptr;
+    IPlugin* treeList = nullptr;
+    IPlugin* rootTemplate = nullptr;
+    IPlugin* leafTemplate = nullptr;
+    IPlugin* selectAllCheckbox = nullptr;
+    IPlugin* scrollBar = nullptr;
+    IPlugin* groupByNumberButton = nullptr;
+    IPlugin* groupByTimeButton = nullptr;
+    IPlugin* conversationsRoot = nullptr;
+    IPlugin* draftsRoot = nullptr;
+
+    CAnimateWnd loadingAnimation;
+    CSearchBox searchBox;
+    std::thread refreshThread;
+    // Written by the user-interface thread, read by the deferred-refresh thread.
+    std::atomic<bool> busy{false};
+    std::atomic<bool> stopRefresh_{false};
+    std::atomic<bool> refreshRunning_{false};
+    std::mutex refreshMutex_;
+    std::condition_variable refreshWake_;
+
+    // 0 all conversations, 1 one conversation, 2 drafts.
+    int viewKind = 1;
+    ConferInfoList summaries;
+    CSortMenu sortMenu;
+    bool refreshRequested = false;
+    bool sortAscending = false;
+    bool sortByTime = true;
+    bool sortByName = false;
+    bool sortByCount = false;
+    bool noConversationToSelect = false;
+    std::map<IPlugin*, TreeItemInfo> treeItems;
+    CEdit hiddenEdit;
+    bool pendingSelection = false;
+    typCONFERINFO pendingSummary;
+    // The conversation the caption shows (stands in for the conversation view's summary).
+    std::wstring shownNumber_;
+
+    std::atomic<int>* shortMessagesReloaded_ = nullptr;
+    std::atomic<int>* mediaMessagesReloaded_ = nullptr;
+    int controlsState_ = 0;
+};
+
+// The one messages page while its window exists (null otherwise); the content views and
+// the compose box reach the page through it.
+extern CMessagePage* g_messagePage;
