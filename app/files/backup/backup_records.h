@@ -53,7 +53,7 @@ namespace vexa::backup {
 inline constexpr std::size_t kMinBookmarkRecord = 24;
 inline constexpr std::size_t kMinCalendarRecord = 41;
 inline constexpr std::size_t kMinSettingRecord = 8;
-inline constexpr std::size_t kMinClockRecord = 37;
+inline constexpr std::size_t kMinClockRecord = 33;
 
 // Reads the record count at the head of a record file: a signed value, 0 or less meaning no
 // records. False when the count is missing or more records than the remaining bytes can hold

@@ -253,6 +253,33 @@ TEST(BackupRecords, ReadersRefuseRecordsThatBreakTheirBounds) {
     EXPECT_TRUE(vexa::backup::ReadRecordCount(*stream({0xFFFFFFFF}), 1, count));
     EXPECT_EQ(count, 0u);  // a negative count means no records
     EXPECT_FALSE(vexa::backup::ReadRecordCount(*stream({}), 1, count));
+    // Each minimum is what the smallest record of its kind really takes.
+    const auto smallest = [](auto write) {
+        auto s = std::make_unique<CPackageStream>();
+        s->WriteInt32(1);
+        write(*s);
+        s->SeekToBegin();
+        return s;
+    };
+    const struct {
+        std::unique_ptr<CPackageStream> file;
+        std::size_t minimum;
+    } files[] = {
+        {smallest([](CPackageStream& s) { CWebMarkExport().Write(s, vexa::Bookmark()); }),
+         vexa::backup::kMinBookmarkRecord},
+        {smallest([](CPackageStream& s) { CCalendarExport().Write(s, vexa::Calendar()); }),
+         vexa::backup::kMinCalendarRecord},
+        {smallest([](CPackageStream& s) { CSysSettingExport().Write(s, vexa::Preference()); }),
+         vexa::backup::kMinSettingRecord},
+        {smallest([](CPackageStream& s) { CClockExport().Write(s, vexa::Clock()); }),
+         vexa::backup::kMinClockRecord},
+        {smallest([](CPackageStream& s) { vexa::backup::WriteMmsRecord(s, vexa::MMS(), 3); }),
+         vexa::backup::kMinMmsRecord},
+    };
+    for (const auto& f : files) {
+        EXPECT_EQ(f.file->GetLength(), 4 + f.minimum);
+        EXPECT_TRUE(vexa::backup::ReadRecordCount(*f.file, f.minimum, count));
+    }
 
     vexa::Bookmark bookmark;
     EXPECT_FALSE(CWebMarkExport().Read(*stream({0x1000000}), bookmark));  // text over 0xFFFFFF
