@@ -2,10 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <regex>
+
+#include "platform/base/text_convert.h"
 
 namespace vexa::test {
 
@@ -89,8 +92,13 @@ class Checker {
 };
 
 bool IsPlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.size() <= 255 &&
-           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    // Names are in the ANSI code page, whose second bytes can be that of a backslash.
+    const std::wstring wide = vexa::text::AnsiToWide(name);
+    return !name.empty() && name != "." && name != ".." && name.size() <= 255 && !control &&
+           wide.find_first_of(L"/\\") == std::wstring::npos;
 }
 
 void CheckBackupTexts(Checker& checker, const std::vector<std::string>& texts) {

@@ -69,6 +69,12 @@ std::map<int, int> ParseKindList(const std::string& list) {
 
 }  // namespace
 
+bool OpenFileByAnsiPath(platform::UniqueFd& file, const std::string& ansiPath, int flags) {
+    const std::string path = text::WideToUtf8(text::AnsiToWide(ansiPath));
+    file.Reset(path.empty() ? -1 : ::open(path.c_str(), flags | O_CLOEXEC, 0644));
+    return file.valid();
+}
+
 void SetBackupPackageProgress(PackageProgress progress, void* context) {
     ProgressSlot& slot = Slot();
     const std::lock_guard<std::mutex> lock(slot.mutex);

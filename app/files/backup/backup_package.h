@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/files/backup/package_format.h"
+#include "platform/base/unique_fd.h"
 
 namespace vexa::backup {
 
@@ -32,6 +33,10 @@ struct BackupPackageWriteState {
     std::string versionText;
     std::vector<std::string> memberPaths;
 };
+
+// Opens a file whose path is given in the ANSI code page (as package paths of the firmware
+// reader are); `flags` as for open(2), with O_CLOEXEC added. True when `file` holds it.
+bool OpenFileByAnsiPath(platform::UniqueFd& file, const std::string& ansiPath, int flags);
 
 // The one progress callback of package writes and extractions in this process; null for none.
 void SetBackupPackageProgress(PackageProgress progress, void* context);

@@ -1,5 +1,6 @@
 #include "app/files/backup/backup_package.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -49,6 +50,7 @@ class BackupPackages : public vexa::test::TempFoldersTest {
         }
         ASSERT_TRUE(writer->Write(WidePath(package).c_str()));
         writer->Release();
+        ExpectConforms(package);
     }
 
     void ExpectConforms(const std::string& package) {
@@ -62,7 +64,6 @@ class BackupPackages : public vexa::test::TempFoldersTest {
 TEST_F(BackupPackages, StoreMembersInPiecesAndExtractThemWhole) {
     const std::string csv = Bytes(25000);
     WritePackage("two.bkg", {{"a.vcf", ""}, {"b.csv", csv}}, {{3, 12}, {0, 120}, {1, 356}});
-    ExpectConforms("two.bkg");
 
     const auto report = CheckPackageFile(Path("two.bkg"));
     EXPECT_EQ(report.headerTexts, (std::vector<std::string>{"0=120,1=356,3=12", "2"}));
@@ -85,6 +86,19 @@ TEST_F(BackupPackages, StoreMembersInPiecesAndExtractThemWhole) {
     EXPECT_EQ(TempFolders::ReadFile(Path("out/a.vcf")), "");
     EXPECT_EQ(TempFolders::ReadFile(Path("out/b.csv")), csv);
     reader->Release();
+}
+
+TEST_F(BackupPackages, ChineseMemberNamesKeepTheirCodePageBytes) {
+    WritePackage("cn.bkg", {{"联系人.vcf", "v"}, {"乗.csv", "c"}});
+    const auto report = CheckPackageFile(Path("cn.bkg"));
+    ASSERT_EQ(report.members.size(), 2u);
+    EXPECT_EQ(report.members[1].name, "\x81\x5c.csv");
+    BackupPackage* reader = BackupPackage::Open(WidePath("cn.bkg").c_str());
+    fs::create_directory(Path("out"));
+    ASSERT_TRUE(reader->ExtractAll(WidePath("out").c_str()));
+    reader->Release();
+    EXPECT_EQ(TempFolders::ReadFile(Path("out/联系人.vcf")), "v");
+    EXPECT_EQ(TempFolders::ReadFile(Path("out/乗.csv")), "c");
 }
 
 TEST_F(BackupPackages, AnyChangedByteIsFoundByBothReaders) {
@@ -112,6 +126,15 @@ TEST_F(BackupPackages, AnyChangedByteIsFoundByBothReaders) {
     EXPECT_EQ(BackupPackage::Open(nullptr), nullptr);
 }
 
+TEST_F(BackupPackages, AnsiPathsOpenTheirFiles) {
+    const std::string path = folders_.WriteFile("备份.bkg", "x");
+    vexa::platform::UniqueFd file;
+    EXPECT_TRUE(
+        vexa::backup::OpenFileByAnsiPath(file, vexa::text::WideToAnsi(Utf8ToWide(path)), O_RDONLY));
+    EXPECT_FALSE(vexa::backup::OpenFileByAnsiPath(file, Path("missing.bkg"), O_RDONLY));
+    EXPECT_FALSE(file.valid());
+}
+
 TEST_F(BackupPackages, HeaderTextsFollowTheCounts) {
     WritePackage("none.bkg", {{"a.txt", "a"}});
     const auto report = CheckPackageFile(Path("none.bkg"));
@@ -137,7 +160,6 @@ TEST_F(BackupPackages, ManyMembersAndRepeatedNames) {
         members.emplace_back("m" + std::to_string(i) + ".bac", std::to_string(i));
     }
     WritePackage("many.bkg", members);
-    ExpectConforms("many.bkg");
     BackupPackage* reader = BackupPackage::Open(WidePath("many.bkg").c_str());
     ASSERT_NE(reader, nullptr);
     fs::create_directory(Path("out"));

@@ -9,6 +9,7 @@
 #include "app/files/backup/tests/package_bytes_builder.h"
 #include "platform/base/text_convert.h"
 #include "platform/base/unique_fd.h"
+#include "testsupport/package_conformance.h"
 #include "testsupport/temp_folders.h"
 
 namespace {
@@ -84,11 +85,17 @@ TEST_F(PackageReader, RefusesWhatBreaksTheContainer) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Extract(c.bytes), c.result) << c.what;
+        // The independent check agrees on which files keep the rules.
+        EXPECT_EQ(vexa::test::CheckPackageFile(folders_.root() + "/p.bkg").faults.empty(),
+                  c.result == 0)
+            << c.what;
     }
 }
 
 TEST_F(PackageReader, NamesBecomePlainNamesInsideTheTargetFolder) {
     const std::string gbkName = vexa::text::WideToAnsi(L"联系人.vcf");
+    // The second byte of "俓" in the code page is that of a backslash.
+    const std::string backslashByte = vexa::text::WideToAnsi(L"俓.txt");
     const struct {
         std::string stored;
         std::string local;
