@@ -41,8 +41,9 @@ struct PackageLayout {
 inline constexpr PackageLayout kBackupPackageLayout{2, {255, 39, 0, 0}, 0};
 inline constexpr PackageLayout kFirmwarePackageLayout{4, {255, 39, 39, 39}, 32};
 
-// Called after every piece of a member (once with size 0 for an empty member) with the member
-// count, the member's index from 0, its size and the bytes of it done so far.
+// Called after every piece of a member is packed or unpacked (the writer also calls it once
+// with size 0 for an empty member) with the member count, the member's index from 0, its size
+// and the bytes of it done so far.
 using PackageProgress = void (*)(void* context, std::uint32_t memberCount, std::uint32_t index,
                                  std::uint32_t size, std::uint32_t done);
 

@@ -224,9 +224,6 @@ int ExtractMemberData(PackageInput& in, MemberSink& sink, std::uint32_t count, s
             progress(context, count, index, size, done);
         }
     }
-    if (size == 0 && progress) {
-        progress(context, count, index, 0, 0);
-    }
     return kPackageOk;
 }
 
@@ -251,6 +248,9 @@ int ExtractMember(PackageInput& in, MemberSink& sink, std::uint32_t count, std::
 }  // namespace
 
 FolderSink::FolderSink(std::string folder) : folder_(std::move(folder)) {
+    if (folder_.empty() || folder_.back() != '/') {
+        folder_ += '/';
+    }
     folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 

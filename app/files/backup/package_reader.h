@@ -28,7 +28,7 @@ class MemberSink {
 // member of the same name replaces an earlier one. Records the full path of each member.
 class FolderSink final : public MemberSink {
   public:
-    // `folder` ends with "/".
+    // "/" is appended to a folder that does not end with one.
     explicit FolderSink(std::string folder);
     ~FolderSink() override;
 

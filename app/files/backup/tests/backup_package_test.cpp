@@ -258,7 +258,8 @@ TEST_F(BackupPackages, ProgressReportsEveryPieceOfEveryMember) {
     EXPECT_TRUE(reader->ExtractAll(WidePath("out").c_str()));
     reader->Release();
     vexa::backup::SetBackupPackageProgress(nullptr, nullptr);
-    EXPECT_EQ(calls, expected);
+    // Unpacking reports written pieces only: an empty member has none.
+    EXPECT_EQ(calls, std::vector<Call>(expected.begin() + 1, expected.end()));
 }
 
 }  // namespace
