@@ -11,11 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "common/korlib_api.h"
 #include "common/serialize_stream.h"
 
 class CPackageStream;
 
-class RecordReader {
+class KORLIB_API RecordReader {
   public:
     explicit RecordReader(vexa::ISerializeStream& stream);
 

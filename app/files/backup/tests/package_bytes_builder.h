@@ -1,0 +1,29 @@
+// Builds package files byte by byte for the reader tests, including ones that break the rules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vexa::backup::test {
+
+class PackageBytes {
+  public:
+    PackageBytes& Field(std::uint32_t value);
+    // A length field and the zlib block of the bytes.
+    PackageBytes& Block(const std::string& bytes);
+    // A length field and the bytes as they are.
+    PackageBytes& RawBlock(const std::string& bytes);
+    PackageBytes& Raw(const std::string& bytes);
+    // Magic, the CRC of the body, then the body.
+    std::string Finish() const;
+
+  private:
+    std::string body_;
+};
+
+std::string Compressed(const std::string& bytes);
+
+// The header of a backup package: kind list and version, then the member count.
+PackageBytes BackupHeader(std::uint32_t memberCount, const std::string& kinds = "0=1");
+
+}  // namespace vexa::backup::test
