@@ -90,6 +90,7 @@ class CHomePage : public CTabPageWnd {
     }
     CMobileVersionHwnobj& FirmwareWidget() { return m_mobileVersion; }
     CDeviceDataShow& CountsWidget() { return m_deviceData; }
+    CPhonePlayer& PhoneScreen() { return m_phonePlayer; }
     CMemoryData& StorageWidget() { return m_memoryData; }
     CRecommAppView* Recommendations() const { return m_pRecommView.get(); }
 

@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "app/shell/full_screen_demonstrate_dlg.h"
 #include "app/shell/phone_shell.h"
 #include "app/shell/screenshot_save_helper.h"
 #include "app/ui/colour_ref.h"
@@ -263,6 +264,8 @@ void CPhonePlayer::ShowFullScreen() {
         m_provider.StopCapture();
     }
     SendMessage(WM_MOUSEMOVE, 0, 0);
+    CFullScreenDemonstrateDlg view(m_nModelShell);
+    view.DoModal();
     if (wasLive && m_provider.StartCapture()) {
         m_provider.SignalReady();
     } else {
