@@ -1,11 +1,9 @@
 #include "app/shell/full_screen_demonstrate_dlg.h"
 
+#include "app/shell/current_phone_session.h"
 #include "app/shell/screenshot_save_helper.h"
 #include "app/ui/message_box.h"
 #include "app/ui/string_table.h"
-#include "common/connection_manager.h"
-#include "common/korlib.h"
-#include "common/session.h"
 #include "outside/jotter/jotter.h"
 #include "platform/ui/monitor.h"
 
@@ -23,11 +21,6 @@ constexpr UINT kCopiedString = 138;
 constexpr UINT kCopyFailedString = 139;
 constexpr UINT kSaveFailedString = 141;
 constexpr UINT kCaptureFailedString = 142;
-
-vexa::TSession* CurrentSession() {
-    vexa::IConnectionManager* bridge = korGetBridge();
-    return bridge ? bridge->GetSession() : nullptr;
-}
 
 void ShowPlainMessage(UINT textId) {
     ShowMessageBox(L"", LoadResString(textId).c_str(), 0, nullptr, -1);
@@ -236,7 +229,7 @@ LRESULT CFullScreenDemonstrateDlg::OnFrame(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CFullScreenDemonstrateDlg::OnFailure(WPARAM, LPARAM) {
-    vexa::TSession* session = CurrentSession();
+    vexa::TSession* session = CurrentPhoneSession();
     if (session && session->IsConnected()) {
         ShowPlainMessage(kCaptureFailedString);
     } else {

@@ -1,7 +1,6 @@
 #include "app/shell/phone_player.h"
 
-#include <cwctype>
-
+#include "app/shell/current_phone_session.h"
 #include "app/shell/full_screen_demonstrate_dlg.h"
 #include "app/shell/phone_shell.h"
 #include "app/shell/screenshot_save_helper.h"
@@ -10,11 +9,9 @@
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
 #include "app/ui/string_table.h"
-#include "common/connection_manager.h"
-#include "common/korlib.h"
-#include "common/session.h"
 #include "outside/jotter/jotter.h"
 #include "outside/tallyo/tallyo.h"
+#include "platform/base/text_compare.h"
 
 namespace skin = vexa::shell::phone_player_skin;
 
@@ -36,25 +33,8 @@ enum UsageEvent {
     kUsageAutoplay = 69,
 };
 
-bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::towlower(a[i]) != std::towlower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool IsInside(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
-vexa::TSession* CurrentSession() {
-    vexa::IConnectionManager* bridge = korGetBridge();
-    return bridge ? bridge->GetSession() : nullptr;
 }
 
 }  // namespace
@@ -152,7 +132,7 @@ void CPhonePlayer::ApplyShell() {
         area = vexa::shell::ReadEmbeddedShellRect(vexa::shell::kDefaultShellName,
                                                   vexa::shell::PhoneShellIniPath());
     }
-    m_nModelShell = SameNameIgnoringCase(name, vexa::shell::kDefaultShellName) ? 0 : 1;
+    m_nModelShell = vexa::text::EqualsIgnoringCase(name, vexa::shell::kDefaultShellName) ? 0 : 1;
     if (m_nModelShell == 0) {
         m_nIncludeShell = 0;
         m_imagePlayer.SetBackgroundColor(kPanelBackground);
@@ -419,7 +399,7 @@ LRESULT CPhonePlayer::OnFailure(WPARAM, LPARAM) {
     if (!operation) {
         return 0;
     }
-    vexa::TSession* session = CurrentSession();
+    vexa::TSession* session = CurrentPhoneSession();
     if (session && session->IsConnected()) {
         ShowMessageBoxById(0, kCaptureFailedString, 0, AfxGetMainWnd());
     }

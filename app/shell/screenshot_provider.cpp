@@ -5,22 +5,15 @@
 #include <new>
 #include <unordered_map>
 
+#include "app/shell/current_phone_session.h"
 #include "app/ui/device_operation_guard.h"
 #include "common/capture_system.h"
-#include "common/connection_manager.h"
-#include "common/korlib.h"
-#include "common/session.h"
 #include "platform/ui/wnd.h"
 
 namespace {
 
-vexa::TSession* CurrentSession() {
-    vexa::IConnectionManager* bridge = korGetBridge();
-    return bridge ? bridge->GetSession() : nullptr;
-}
-
 vexa::TCaptureSystem* CurrentCaptureSystem() {
-    vexa::TSession* session = CurrentSession();
+    vexa::TSession* session = CurrentPhoneSession();
     return session ? session->GetCaptureSystem() : nullptr;
 }
 
@@ -150,7 +143,7 @@ void ScreenshotProvider::StopCapture() {
     if (!operation) {
         return;
     }
-    vexa::TSession* session = CurrentSession();
+    vexa::TSession* session = CurrentPhoneSession();
     if (session && session->IsConnected()) {
         if (vexa::TCaptureSystem* capture = session->GetCaptureSystem()) {
             capture->StopCapture();
@@ -160,7 +153,7 @@ void ScreenshotProvider::StopCapture() {
 
 void ScreenshotProvider::WatchOrientation(UINT message) {
     orientationMessage_ = message;
-    if (vexa::TSession* session = CurrentSession()) {
+    if (vexa::TSession* session = CurrentPhoneSession()) {
         session->SetTextPushCallback(&ScreenshotProvider::OnTextPush, this);
     }
 }
@@ -170,7 +163,7 @@ void ScreenshotProvider::UnwatchOrientation() {
     if (!operation) {
         return;
     }
-    vexa::TSession* session = CurrentSession();
+    vexa::TSession* session = CurrentPhoneSession();
     if (session && session->IsConnected()) {
         session->SetTextPushCallback(nullptr, this);
     }

@@ -5,19 +5,17 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cwctype>
 #include <filesystem>
 
+#include "app/shell/current_phone_session.h"
 #include "app/shell/phone_shell.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/skin_objects.h"
 #include "app/ui/string_table.h"
-#include "common/connection_manager.h"
 #include "common/device_info_system.h"
-#include "common/korlib.h"
-#include "common/session.h"
 #include "outside/jotter/jotter.h"
 #include "outside/qorvel/qorvel.h"
+#include "platform/base/text_compare.h"
 #include "platform/base/text_convert.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/qt_text.h"
@@ -46,12 +44,6 @@ class PlatformFileChooser final : public IScreenshotFileChooser {
     }
 };
 
-std::wstring Lowered(std::wstring text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-    return text;
-}
-
 // The extension of the path's file name, without the dot; empty when there is none.
 std::wstring ExtensionOf(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"/\\");
@@ -60,11 +52,6 @@ std::wstring ExtensionOf(const std::wstring& path) {
         return L"";
     }
     return path.substr(dot + 1);
-}
-
-vexa::TSession* CurrentSession() {
-    vexa::IConnectionManager* bridge = korGetBridge();
-    return bridge ? bridge->GetSession() : nullptr;
 }
 
 bool WriteImage(const QImage& image, const std::wstring& path) {
@@ -88,9 +75,10 @@ std::wstring CScreenshotSaveHelper::ProposedFileName(const std::tm& local) {
 
 std::wstring CScreenshotSaveHelper::ResolveSavePath(const std::wstring& typed, int filterIndex) {
     const int index = filterIndex >= 0 && filterIndex < 3 ? filterIndex : 0;
-    const std::wstring ext = Lowered(ExtensionOf(typed));
-    const bool known = std::any_of(std::begin(kFilterExtensions), std::end(kFilterExtensions),
-                                   [&](const wchar_t* e) { return ext == e; });
+    const std::wstring ext = ExtensionOf(typed);
+    const bool known =
+        std::any_of(std::begin(kFilterExtensions), std::end(kFilterExtensions),
+                    [&](const wchar_t* e) { return vexa::text::EqualsIgnoringCase(ext, e); });
     return known ? typed : typed + L"." + kFilterExtensions[index];
 }
 
@@ -151,7 +139,7 @@ std::optional<QImage> CScreenshotSaveHelper::FrameForCurrentPhone(const QImage& 
     std::wstring firmware;
     {
         DeviceOperationScope operation(__FILE__, __LINE__);
-        vexa::TSession* session = operation ? CurrentSession() : nullptr;
+        vexa::TSession* session = operation ? CurrentPhoneSession() : nullptr;
         vexa::TDeviceInfoSystem* info = session ? session->GetDeviceInfoSystem() : nullptr;
         if (!info) {
             return std::nullopt;

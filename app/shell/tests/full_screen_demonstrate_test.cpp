@@ -189,6 +189,14 @@ TEST_F(FullScreenTest, BarsFollowThePointerAndTheirButtonsWork) {
         EXPECT_TRUE(WaitFor([&] { return view.TopBar().ToolTip().IsWindowVisible() != FALSE; }));
         EXPECT_EQ(view.TopBar().ToolTip().m_strText, L"退出全屏");
 
+        BarNode(bar, skin::kRotateLeft)->GetRect(&r);
+        at = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        bar.ClientToScreen(&at);
+        QCursor::setPos(at.x, at.y);
+        QTest::mouseMove(bar.GetWidget(), bar.GetWidget()->mapFromGlobal(QPoint(at.x, at.y)));
+        EXPECT_TRUE(WaitFor([&] { return bar.ToolTip().IsWindowVisible() != FALSE; }));
+        EXPECT_EQ(bar.ToolTip().m_strText, L"向左旋转90度");
+
         ClickNode(view.TopBar(), BarNode(view.TopBar(), skin::kClose));
         EXPECT_TRUE(WaitFor([&] { return view.HasEnded(); }, 2000));
     });
@@ -215,7 +223,9 @@ TEST_F(FullScreenTest, ScreenshotsPauseTheLivePictureAndSayHowTheyWent) {
         chooser_.choice = ScreenshotSaveChoice{text::Utf8ToWide(Path("framed")), 0};
         WhenBoxOpens([&](CVexaMessageBoxImpl& box) { box.EndDialog(IDOK); });
         view.SendMessage(View::kSave, 0, 0);
-        EXPECT_EQ(QImage(QString::fromStdString(Path("framed.png"))).size(), QSize(170, 340));
+        const QImage framed(QString::fromStdString(Path("framed.png")));
+        EXPECT_EQ(framed.size(), QSize(170, 340));
+        EXPECT_EQ(qAlpha(framed.pixel(85, 45)), 255) << "upright: the screen's top is covered";
 
         WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
             said = box.m_strText;

@@ -271,7 +271,6 @@ TEST_F(PhonePlayerTest, AFailureIsShownOnlyWhileThePhoneIsConnected) {
     EXPECT_EQ(boxText, L"抓取截屏失败！");
     EXPECT_FALSE(Disabled(phone_player_skin::kScreenshot));
 
-    // The screenshot with nothing to copy says so.
     player_.Reset();
     EXPECT_FALSE(player_.ImageWindow().IsWindowVisible());
     EXPECT_TRUE(Visible(phone_player_skin::kAutoplay));
@@ -279,6 +278,27 @@ TEST_F(PhonePlayerTest, AFailureIsShownOnlyWhileThePhoneIsConnected) {
     session_->Close();
     player_.SendMessage(CPhonePlayer::kFailureMessage, 0, 0);
     EXPECT_EQ(app::test::OpenBox(), nullptr) << "no box once the phone is gone";
+}
+
+TEST_F(PhonePlayerTest, NoPictureOrNoPhoneIsToldPlainly) {
+    std::wstring boxText;
+    WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
+        boxText = box.m_strText;
+        box.EndDialog(IDOK);
+    });
+    player_.TakeScreenshot(CPhonePlayer::kSaveToFile);
+    EXPECT_EQ(boxText, L"截屏失败！") << "nothing shown yet";
+    EXPECT_EQ(chooser_.asked, 0);
+
+    bridge_->CloseSession();
+    boxText.clear();
+    WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
+        boxText = box.m_strText;
+        box.EndDialog(IDOK);
+    });
+    player_.Refresh(true);
+    EXPECT_EQ(boxText, L"抓取截屏失败！");
+    EXPECT_FALSE(Disabled(phone_player_skin::kRefresh));
 }
 
 TEST_F(PhonePlayerTest, NothingTouchesThePhoneWhileADisconnectRuns) {
