@@ -1,5 +1,7 @@
 #include "app/shell/phone_player.h"
 
+#include <QWidget>
+
 #include "app/shell/current_phone_session.h"
 #include "app/shell/full_screen_demonstrate_dlg.h"
 #include "app/shell/phone_shell.h"
@@ -95,6 +97,9 @@ int CPhonePlayer::OnCreate() {
         }
         m_imagePlayer.ShowWindow(SW_HIDE);
         m_imagePlayer.EnableWindow(FALSE);
+        // A disabled child window leaves the mouse to its parent: a right click or the pointer
+        // on the picture reaches the panel.
+        m_imagePlayer.GetWidget()->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     m_pScreenshot = Node(skin::kScreenshot);
     m_pSetting = Node(skin::kSetting);

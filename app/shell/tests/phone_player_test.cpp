@@ -217,6 +217,15 @@ TEST_F(PhonePlayerTest, MenusOfferWhatTheStateAllows) {
     ASSERT_TRUE(WaitFor([&] { return player_.IsLive(); }, 2000));
     ASSERT_EQ(right.items.size(), 3u);
     EXPECT_EQ(right.items[2].first, QStringLiteral("播放"));
+
+    // A right click on the phone's picture opens the menu too, offering stop while live.
+    ASSERT_TRUE(WaitFor([&] { return !Disabled(phone_player_skin::kRefresh); }, 3000));
+    MenuSeen onPicture;
+    WhenMenuOpens(onPicture, QStringLiteral("停止"));
+    app::test::ClickAt(player_, QPoint(85, 170), Qt::RightButton);
+    ASSERT_TRUE(WaitFor([&] { return !player_.IsLive(); }, 2000));
+    ASSERT_EQ(onPicture.items.size(), 3u);
+    EXPECT_EQ(onPicture.items[2].first, QStringLiteral("停止"));
 }
 
 TEST_F(PhonePlayerTest, ScreenshotsSaveOrCopyAndPauseTheLivePicture) {
