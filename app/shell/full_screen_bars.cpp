@@ -95,12 +95,28 @@ LRESULT CTopBarOfFullscreenDemo::OnCloseNode(IPlugin*, int, int) {
     return 0;
 }
 
+const MessageMap* CTopBarOfFullscreenDemo::GetMessageMap() const {
+    static const MessageMap map{CSkinWnd::GetMessageMap(),
+                                {OnMessage(WM_MOUSEMOVE, &CTopBarOfFullscreenDemo::OnMouseMove)}};
+    return &map;
+}
+
+// The button is a widget of its own: the pointer over it reaches the bar here; a mouse move
+// sent to the bar comes through its message map.
 BOOL CTopBarOfFullscreenDemo::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_MOUSEMOVE) {
-        ShowFirstTip(m_pRoot, this, m_toolTip, ClientPointOf(*this, *msg),
-                     {{skin::kClose, false, 769}});
+        ShowToolTip(ClientPointOf(*this, *msg));
     }
     return CSkinWnd::PreTranslateMessage(msg);
+}
+
+LRESULT CTopBarOfFullscreenDemo::OnMouseMove(WPARAM wParam, LPARAM lParam) {
+    ShowToolTip(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    return DefWindowProc(WM_MOUSEMOVE, wParam, lParam);
+}
+
+void CTopBarOfFullscreenDemo::ShowToolTip(POINT at) {
+    ShowFirstTip(m_pRoot, this, m_toolTip, at, {{skin::kClose, false, 769}});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -259,6 +275,18 @@ void CBottomBarOfFullscreenDemo::EnableButtons(bool enable) {
         Plugin_Redraw(m_pRoot, 0);
     }
     CCommonUtil::RepostMouseMove(this);
+}
+
+const MessageMap* CBottomBarOfFullscreenDemo::GetMessageMap() const {
+    static const MessageMap map{
+        CSkinWnd::GetMessageMap(),
+        {OnMessage(WM_MOUSEMOVE, &CBottomBarOfFullscreenDemo::OnMouseMove)}};
+    return &map;
+}
+
+LRESULT CBottomBarOfFullscreenDemo::OnMouseMove(WPARAM wParam, LPARAM lParam) {
+    ShowToolTip(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    return DefWindowProc(WM_MOUSEMOVE, wParam, lParam);
 }
 
 BOOL CBottomBarOfFullscreenDemo::PreTranslateMessage(MSG* msg) {

@@ -47,10 +47,13 @@ class CTopBarOfFullscreenDemo : public CSkinWnd {
     void OnDestroy() override;
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT OnPluginEvent(IPlugin* node, const PluginEventArgs& args) override;
+    const MessageMap* GetMessageMap() const override;
 
   private:
     static const PluginEventEntry<CTopBarOfFullscreenDemo> kEvents[];
     LRESULT OnCloseNode(IPlugin*, int, int);
+    LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
+    void ShowToolTip(POINT at);
 
     IPlugin* m_pRoot = nullptr;
     IPlugin* m_pClose = nullptr;
@@ -92,9 +95,11 @@ class CBottomBarOfFullscreenDemo : public CSkinWnd {
     void OnDestroy() override;
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT OnPluginEvent(IPlugin* node, const PluginEventArgs& args) override;
+    const MessageMap* GetMessageMap() const override;
 
   private:
     static const PluginEventEntry<CBottomBarOfFullscreenDemo> kEvents[];
+    LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
 
     LRESULT OnRotateLeft(IPlugin*, int, int);
     LRESULT OnRotateRight(IPlugin*, int, int);

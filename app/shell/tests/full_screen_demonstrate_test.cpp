@@ -179,23 +179,21 @@ TEST_F(FullScreenTest, BarsFollowThePointerAndTheirButtonsWork) {
         EXPECT_TRUE(Visible(bar, skin::kStopAutoplay));
 
         // Tips of the top bar's close button and a bottom button.
-        RECT r{};
-        BarNode(view.TopBar(), skin::kClose)->GetRect(&r);
-        POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        view.TopBar().ClientToScreen(&at);
-        QCursor::setPos(at.x, at.y);
-        QTest::mouseMove(view.TopBar().GetWidget(),
-                         view.TopBar().GetWidget()->mapFromGlobal(QPoint(at.x, at.y)));
-        EXPECT_TRUE(WaitFor([&] { return view.TopBar().ToolTip().IsWindowVisible() != FALSE; }));
-        EXPECT_EQ(view.TopBar().ToolTip().m_strText, L"退出全屏");
-
-        BarNode(bar, skin::kRotateLeft)->GetRect(&r);
-        at = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        bar.ClientToScreen(&at);
-        QCursor::setPos(at.x, at.y);
-        QTest::mouseMove(bar.GetWidget(), bar.GetWidget()->mapFromGlobal(QPoint(at.x, at.y)));
-        EXPECT_TRUE(WaitFor([&] { return bar.ToolTip().IsWindowVisible() != FALSE; }));
-        EXPECT_EQ(bar.ToolTip().m_strText, L"向左旋转90度");
+        const auto tipOver = [](auto& window, const wchar_t* node) {
+            RECT r{};
+            BarNode(window, node)->GetRect(&r);
+            POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            POINT screen = centre;
+            window.ClientToScreen(&screen);
+            QCursor::setPos(screen.x, screen.y);
+            window.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
+            EXPECT_TRUE(WaitFor([&] { return window.ToolTip().IsWindowVisible() != FALSE; }, 1000));
+            const std::wstring text = window.ToolTip().m_strText;
+            window.ToolTip().ShowWindow(SW_HIDE);
+            return text;
+        };
+        EXPECT_EQ(tipOver(view.TopBar(), skin::kClose), L"退出全屏");
+        EXPECT_EQ(tipOver(bar, skin::kRotateLeft), L"向左旋转90度");
 
         ClickNode(view.TopBar(), BarNode(view.TopBar(), skin::kClose));
         EXPECT_TRUE(WaitFor([&] { return view.HasEnded(); }, 2000));
