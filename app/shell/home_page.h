@@ -17,6 +17,7 @@
 #include "app/shell/device_data_show.h"
 #include "app/shell/home_part_placeholders.h"
 #include "app/shell/memory_data.h"
+#include "app/shell/phone_player.h"
 #include "app/ui/rotate_animate_wnd.h"
 #include "app/ui/skinned_window.h"
 #include "app/ui/tab_page_wnd.h"
@@ -89,6 +90,7 @@ class CHomePage : public CTabPageWnd {
     }
     CMobileVersionHwnobj& FirmwareWidget() { return m_mobileVersion; }
     CDeviceDataShow& CountsWidget() { return m_deviceData; }
+    CPhonePlayer& PhoneScreen() { return m_phonePlayer; }
     CMemoryData& StorageWidget() { return m_memoryData; }
     CRecommAppView* Recommendations() const { return m_pRecommView.get(); }
 

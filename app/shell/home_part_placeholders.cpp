@@ -75,8 +75,6 @@ LRESULT CMobileVersionHwnobj::OnWebOffer(WPARAM wParam, LPARAM) {
 
 // ---------------------------------------------------------------------------------------
 
-CPhonePlayer::CPhonePlayer() : CHomePartPlaceholder(L"手机屏幕：将在这里实时显示手机画面") {}
-
 CRecommAppView::CRecommAppView()
     : CHomePartPlaceholder(L"热门推荐：将在这里显示应用商店为这部手机推荐的应用") {}
 

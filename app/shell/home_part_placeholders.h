@@ -67,16 +67,6 @@ class CMobileVersionHwnobj : public CHomePartPlaceholder {
     LRESULT OnWebOffer(WPARAM wParam, LPARAM lParam);
 };
 
-// The phone screen: later the phone's live picture.
-class CPhonePlayer : public CHomePartPlaceholder {
-  public:
-    CPhonePlayer();
-
-    void Start() {}
-    void StopAutoplay() {}
-    void Reset() {}
-};
-
 // The store's recommendations for the connected phone.
 class CRecommAppView : public CHomePartPlaceholder {
   public:

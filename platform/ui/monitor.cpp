@@ -27,3 +27,18 @@ RECT GetMonitorWorkArea(POINT point) {
     }
     return nearest ? ToRECT(nearest->availableGeometry()) : GetWorkArea();
 }
+
+int GetSystemMetrics(int index) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return 0;
+    }
+    switch (index) {
+        case SM_CXSCREEN:
+            return screen->geometry().width();
+        case SM_CYSCREEN:
+            return screen->geometry().height();
+        default:
+            return 0;
+    }
+}

@@ -61,6 +61,10 @@ bool CTrayIcon::IsShown() const {
 UINT TrackPopupMenu(const std::vector<MenuCommand>& commands, POINT at, HWND window) {
     QMenu menu;
     for (const MenuCommand& command : commands) {
+        if (command.id == 0) {
+            menu.addSeparator();
+            continue;
+        }
         QAction* action = menu.addAction(vexa::ui::ToQString(command.text));
         action->setData(command.id);
         if (command.checked) {

@@ -37,7 +37,8 @@ class CTrayIcon {
     UINT message_ = 0;
 };
 
-// One command of a small pop-up menu: its id, its text and whether it shows a check mark.
+// One command of a small pop-up menu: its id, its text and whether it shows a check mark;
+// an id of 0 is a separator.
 struct MenuCommand {
     UINT id;
     std::wstring text;

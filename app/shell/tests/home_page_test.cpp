@@ -9,11 +9,11 @@
 
 #include <cstring>
 
-#include "app/ui/device_busy_state.h"
 #include "app/shell/home_page_messages.h"
 #include "app/shell/home_page_rules.h"
 #include "app/shell/incompatible_model_tip.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
+#include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/tests/popup_driver.h"
 #include "common/vm_messages.h"
@@ -218,6 +218,15 @@ TEST_F(HomePageTest, AConnectedPhoneShowsTheConnectedAreaUntilItIsGone) {
     // The posted refresh decides the phone screen (Android 4.4.2) and reads the counts.
     ASSERT_TRUE(WaitFor([&] { return page_->IsPhoneScreenShown(); }));
     EXPECT_NE(page_->FirmwareWidget().Text().find(L"测试手机"), std::wstring::npos);
+    // The phone screen shows the phone's clock screen.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return page_->PhoneScreen()
+                       .ImageWindow()
+                       .CopyBitmap(CImagePlayerForScreenshot::Bitmap::kScaled)
+                       .size() == QSize(180, 320);
+        },
+        5000));
     QTest::qWait(20);
     SaveWindow(*page_, "home_page_connected");
     EXPECT_TRUE(guard_.IsIdle()) << "every guarded step ended";
