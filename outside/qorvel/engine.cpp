@@ -11,6 +11,7 @@
 #include "outside/qorvel/binding.h"
 #include "outside/qorvel/engine_call.h"
 #include "outside/qorvel/node.h"
+#include "outside/qorvel/node_kinds.h"
 #include "outside/qorvel/qorvel.h"
 #include "outside/qorvel/skin.h"
 #include "platform/ui/qt_text.h"
@@ -258,6 +259,168 @@ void Plugin_Redraw(IPlugin* node, int now) {
                 live->update();
             }
         }
+    });
+}
+
+namespace {
+
+qorvel::RowListNode* AsRowList(IPlugin* list) {
+    return dynamic_cast<qorvel::RowListNode*>(qorvel::AsLiveNode(list));
+}
+
+std::wstring PartName(const wchar_t* part) {
+    return part ? part : L"";
+}
+
+}  // namespace
+
+int RowList_AddRow(IPlugin* list) {
+    return Guarded("RowList_AddRow", 0, [&] {
+        qorvel::RowListNode* rows = AsRowList(list);
+        return rows ? rows->AddRow() : 0;
+    });
+}
+
+void RowList_DeleteRow(IPlugin* list, int row) {
+    GuardedVoid("RowList_DeleteRow", [&] {
+        if (qorvel::RowListNode* rows = AsRowList(list)) {
+            rows->DeleteRow(row);
+        }
+    });
+}
+
+void RowList_DeleteAllRows(IPlugin* list) {
+    GuardedVoid("RowList_DeleteAllRows", [&] {
+        if (qorvel::RowListNode* rows = AsRowList(list)) {
+            rows->DeleteAllRows();
+        }
+    });
+}
+
+int RowList_GetRowCount(IPlugin* list) {
+    return Guarded("RowList_GetRowCount", 0, [&] {
+        qorvel::RowListNode* rows = AsRowList(list);
+        return rows ? rows->RowCount() : 0;
+    });
+}
+
+int RowList_GetRowAt(IPlugin* list, int index) {
+    return Guarded("RowList_GetRowAt", 0, [&] {
+        qorvel::RowListNode* rows = AsRowList(list);
+        return rows ? rows->RowIdAt(index) : 0;
+    });
+}
+
+int RowList_GetRowIndex(IPlugin* list, int row) {
+    return Guarded("RowList_GetRowIndex", -1, [&] {
+        qorvel::RowListNode* rows = AsRowList(list);
+        return rows ? rows->IndexOf(row) : -1;
+    });
+}
+
+int RowList_SetPartText(IPlugin* list, int row, const wchar_t* part, const wchar_t* text) {
+    return Guarded("RowList_SetPartText", 0, [&] {
+        qorvel::RowListNode* rows = AsRowList(list);
+        return rows && rows->SetPartText(row, PartName(part), text) ? 1 : 0;
+    });
+}
+
+const wchar_t* RowList_GetPartText(IPlugin* list, int row, const wchar_t* part) {
+    return Guarded("RowList_GetPartText", static_cast<const wchar_t*>(nullptr),
+                   [&]() -> const wchar_t* {
+                       qorvel::RowListNode* rows = AsRowList(list);
+                       return rows ? rows->PartText(row, PartName(part)) : nullptr;
+                   });
+}
+
+int RowList_SetPartVisible(IPlugin* list, int row, const wchar_t* part, int visible) {
+    return Guarded("RowList_SetPartVisible", 0, [&] {
+        qorvel::RowListNode* rows = AsRowList(list);
+        return rows && rows->SetPartShown(row, PartName(part), visible != 0) ? 1 : 0;
+    });
+}
+
+int RowList_IsPartVisible(IPlugin* list, int row, const wchar_t* part) {
+    return Guarded("RowList_IsPartVisible", 0, [&] {
+        qorvel::RowListNode* rows = AsRowList(list);
+        return rows ? rows->PartShown(row, PartName(part)) : 0;
+    });
+}
+
+int RowList_SetPartCheck(IPlugin* list, int row, const wchar_t* part, int check) {
+    return Guarded("RowList_SetPartCheck", 0, [&] {
+        qorvel::RowListNode* rows = AsRowList(list);
+        return rows && rows->SetPartCheck(row, PartName(part), check != 0) ? 1 : 0;
+    });
+}
+
+int RowList_GetPartCheck(IPlugin* list, int row, const wchar_t* part) {
+    return Guarded("RowList_GetPartCheck", 0, [&] {
+        qorvel::RowListNode* rows = AsRowList(list);
+        return rows ? rows->PartCheck(row, PartName(part)) : 0;
+    });
+}
+
+void RowList_EnsureVisible(IPlugin* list, int row) {
+    GuardedVoid("RowList_EnsureVisible", [&] {
+        if (qorvel::RowListNode* rows = AsRowList(list)) {
+            rows->EnsureVisible(row);
+        }
+    });
+}
+
+void RowList_SetFocusRow(IPlugin* list, int row) {
+    GuardedVoid("RowList_SetFocusRow", [&] {
+        if (qorvel::RowListNode* rows = AsRowList(list)) {
+            rows->SetFocusRow(row);
+        }
+    });
+}
+
+int RowList_GetEventRow(IPlugin* list) {
+    return Guarded("RowList_GetEventRow", 0, [&] {
+        qorvel::RowListNode* rows = AsRowList(list);
+        return rows ? rows->EventRow() : 0;
+    });
+}
+
+const wchar_t* RowList_GetEventPart(IPlugin* list) {
+    return Guarded("RowList_GetEventPart", static_cast<const wchar_t*>(L""),
+                   [&]() -> const wchar_t* {
+                       qorvel::RowListNode* rows = AsRowList(list);
+                       return rows ? rows->EventPart() : L"";
+                   });
+}
+
+int RowList_GetHotRow(IPlugin* list) {
+    return Guarded("RowList_GetHotRow", 0, [&] {
+        qorvel::RowListNode* rows = AsRowList(list);
+        return rows ? rows->HotRow() : 0;
+    });
+}
+
+BOOL RowList_GetRowRect(IPlugin* list, int row, const wchar_t* part, RECT* rect) {
+    return Guarded("RowList_GetRowRect", FALSE, [&]() -> BOOL {
+        qorvel::RowListNode* rows = AsRowList(list);
+        if (!rows || !rect) {
+            return FALSE;
+        }
+        QRect area = rows->RowRect(row);
+        if (area.isEmpty()) {
+            return FALSE;
+        }
+        if (part && *part) {
+            const QRect inRow = rows->PartRect(part);
+            if (inRow.isEmpty()) {
+                return FALSE;
+            }
+            area = inRow.translated(area.topLeft());
+        }
+        RECT own{};
+        rows->GetRect(&own);
+        *rect = RECT{own.left + area.left(), own.top + area.top(), own.left + area.right() + 1,
+                     own.top + area.bottom() + 1};
+        return TRUE;
     });
 }
 
