@@ -371,6 +371,23 @@ TEST_F(ContactListTest, TreeAndListFilledWithTheSamplePhone) {
     tree.DestroyWindow();
 }
 
+class SingleSimListTest : public ContactListTest {
+  protected:
+    SingleSimListTest() : ContactListTest(PhoneSetup{false, 1, 0}, "127.0.0.140") {}
+};
+
+TEST_F(SingleSimListTest, TheSimNodeIsCaptionedAsTheOnlySim) {
+    helper_->FillForNode(node::kSim1, nullptr);
+    EXPECT_EQ(Caption(), L"SIM卡联系人");
+    EXPECT_EQ(RowList_GetRowCount(Rows()), contacts_->GetContactCount(vexa::contact_store_sim1));
+    // A node without contacts now loses its caption.
+    helper_->ResetCaptionIfEmpty(node::kSim1);
+    EXPECT_EQ(Caption(),
+              contacts_->GetContactCount(vexa::contact_store_sim1) ? L"SIM卡联系人" : L"全选");
+    helper_->ResetCaptionIfEmpty(node::kAllCalls);
+    EXPECT_EQ(Caption(), L"全选");
+}
+
 class LargeListTest : public ContactListTest {
   protected:
     LargeListTest() : ContactListTest(PhoneSetup{true, 3, 900}, "127.0.0.138") {}
