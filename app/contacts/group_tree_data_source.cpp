@@ -97,7 +97,6 @@ void CGroupTreeDataSource::Build(ContactNodeId select) {
     if (!m_pTree || !m_pContacts || !CurrentSession()) {
         return;
     }
-    m_pTree->SetContactSystem(m_pContacts);
     vexa::TContactSystem& contacts = *m_pContacts;
 
     IPlugin* root = m_pTree->AddNode(LoadResString(kContactsRootText));

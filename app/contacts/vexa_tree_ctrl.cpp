@@ -1,9 +1,13 @@
 #include "app/contacts/vexa_tree_ctrl.h"
 
+#include "app/ui/device_operation_guard.h"
 #include "app/ui/string_table.h"
 #include "app/ui/text_fitting.h"
+#include "common/connection_manager.h"
 #include "common/contact_group.h"
 #include "common/contact_system.h"
+#include "common/korlib.h"
+#include "common/session.h"
 
 namespace skin = vexa::app::tree_skin;
 
@@ -187,15 +191,24 @@ void CVexaTreeCtrl::ShowGroupButtons(IPlugin* row, bool shown) {
         Plugin_SetVisible(edit, shown ? 1 : 0);
     }
     if (remove) {
-        Plugin_SetVisible(remove, shown && !IsBuiltInGroup(IdOf(row)) ? 1 : 0);
+        Plugin_SetVisible(remove, shown && !FactsOf(IdOf(row)).builtIn ? 1 : 0);
     }
     Plugin_Redraw(row, 0);
 }
 
-bool CVexaTreeCtrl::IsBuiltInGroup(ContactNodeId id) const {
+CVexaTreeCtrl::GroupFacts CVexaTreeCtrl::FactsOf(ContactNodeId id) {
+    GroupFacts facts;
+    DeviceOperationScope operation(__FILE__, __LINE__);
+    vexa::IConnectionManager* bridge = operation ? korGetBridge() : nullptr;
+    vexa::TSession* session = bridge ? bridge->GetSession() : nullptr;
+    vexa::TContactSystem* contacts = session ? session->GetContactSystem() : nullptr;
     vexa::Group* group =
-        m_pContacts ? m_pContacts->FindGroupById(static_cast<std::uint64_t>(id)) : nullptr;
-    return group && group->IsDefaultGrp();
+        contacts ? contacts->FindGroupById(static_cast<std::uint64_t>(std::int64_t{id})) : nullptr;
+    if (group) {
+        const wchar_t* name = group->GetName();
+        facts = GroupFacts{true, group->IsDefaultGrp(), name ? name : L""};
+    }
+    return facts;
 }
 
 void CVexaTreeCtrl::Select(IPlugin* element) {
@@ -345,12 +358,9 @@ LRESULT CVexaTreeCtrl::OnItemHover(IPlugin*, int, int) {
     }
     ShowGroupButtons(element, true);
     SetTimer(kHoverTimer, kHoverTimerMs);
-    vexa::Group* group =
-        m_pContacts ? m_pContacts->FindGroupById(static_cast<std::uint64_t>(id)) : nullptr;
-    const wchar_t* name = group ? group->GetName() : nullptr;
-    ShowRemindPopup(
-        element, this, &m_tip,
-        group ? std::wstring(name ? name : L"") : WithoutCount(TextOfNode(TextOf(element))));
+    const GroupFacts group = FactsOf(id);
+    ShowRemindPopup(element, this, &m_tip,
+                    group.found ? group.name : WithoutCount(TextOfNode(TextOf(element))));
     return 1;
 }
 

@@ -13,10 +13,6 @@
 #include "app/ui/remind_popup.h"
 #include "app/ui/skinned_window.h"
 
-namespace vexa {
-class TContactSystem;
-}
-
 namespace vexa::app::tree_skin {
 inline constexpr wchar_t kLayout[] = L"tree_ctrl_wnd";
 inline constexpr wchar_t kMeasure[] = L"template_button";
@@ -47,9 +43,6 @@ class CVexaTreeCtrl : public CSkinWnd {
     // Where the tree reports to; the page sets it before the tree is used.
     void SetNotifyTarget(HWND parent, UINT selectionChanged = kSelectionChanged,
                          UINT groupCommand = kGroupCommand, UINT mouseMoved = kMouseMoved);
-    // The contact system that tells built-in groups (their rows get no delete button).
-    void SetContactSystem(vexa::TContactSystem* contacts) { m_pContacts = contacts; }
-
     // A top node with the text, at the end of the list.
     IPlugin* AddNode(const std::wstring& text);
     // An item row after `after` (at the end when null) with the name fitted before the count.
@@ -108,7 +101,15 @@ class CVexaTreeCtrl : public CSkinWnd {
     void ShowGroupButtons(IPlugin* row, bool shown);
     void LeaveHoverRow();
     void Notify(UINT message, WPARAM wParam, LPARAM lParam);
-    bool IsBuiltInGroup(ContactNodeId id) const;
+    // What the current session's cache says of a group: whether it is there, built in (its
+    // row gets no delete button), and its name. Asked afresh each time, so that no group of a
+    // session that went away is touched.
+    struct GroupFacts {
+        bool found = false;
+        bool builtIn = false;
+        std::wstring name;
+    };
+    static GroupFacts FactsOf(ContactNodeId id);
 
     IPlugin* m_pMeasure = nullptr;
     IPlugin* m_pList = nullptr;
@@ -125,5 +126,4 @@ class CVexaTreeCtrl : public CSkinWnd {
     CVexaRemindTextPopupWnd m_tip;
     IPlugin* m_pHoverRow = nullptr;
     IPlugin* m_pSelected = nullptr;
-    vexa::TContactSystem* m_pContacts = nullptr;
 };

@@ -136,6 +136,17 @@ TEST_F(GroupTreeTest, CountsFollowTheCacheAndAGroupNameWithABracketSurvives) {
     source_.RefreshAllCounts();
     EXPECT_EQ(TextOfNode(id), L"同学(大学)(1)");
 
+    // A contact deleted on the phone: every count that held it follows.
+    const int all = contacts_->GetContactCount(vexa::contact_store_all);
+    const int phone = contacts_->GetContactCount(vexa::contact_store_phone);
+    vexa::Contact* gone = contacts_->GetContact(vexa::contact_store_phone, phone - 1);
+    ASSERT_NE(gone, friends->GetContact(0));
+    ASSERT_TRUE(contacts_->DeleteContact(gone));
+    source_.RefreshAllCounts();
+    EXPECT_EQ(TextOfNode(node::kAllContacts), Counted(L"所有联系人", all - 1));
+    EXPECT_EQ(TextOfNode(node::kPhoneMemory), Counted(L"手机联系人", phone - 1));
+    EXPECT_EQ(TextOfNode(node::kUngrouped), Counted(L"未分组", contacts_->GetUngroupedCount()));
+
     ASSERT_TRUE(friends->SetName(L"老同学"));
     source_.UpdateGroupNode(id);
     EXPECT_EQ(TextOfNode(id), L"老同学(1)");
