@@ -4,7 +4,8 @@
 #include <QPointer>
 
 #include <cstdint>
-#include <unordered_map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "outside/qorvel/node.h"
@@ -269,7 +270,9 @@ class RowListNode : public PlainNode, public Scrollable {
         int id;
         std::uint32_t shown;
         std::uint32_t checked;
-        std::vector<std::wstring> texts;  // empty until a text is set: the template's texts
+        // The texts set on the row, by part; the other parts show the template's.
+        std::vector<std::pair<int, std::wstring>> texts;
+        const std::wstring* TextOf(int part) const;
     };
     static constexpr int kMaxParts = 32;
     Node* Template();
@@ -282,7 +285,6 @@ class RowListNode : public PlainNode, public Scrollable {
     bool IsPartShown(const Row& row, int part) const;
     void SetHot(int id);
     void SyncScrollBars();
-    void Reindex(size_t from);
 
     QString templateName_;
     QPointer<Node> template_;
@@ -290,7 +292,6 @@ class RowListNode : public PlainNode, public Scrollable {
     int partsWidth_ = -1;
     int rowHeight_ = 30;
     std::vector<Row> rows_;
-    std::unordered_map<int, size_t> index_;
     int nextId_ = 1;
     int offset_ = 0;
     int hot_ = 0;

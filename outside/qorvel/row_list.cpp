@@ -117,26 +117,17 @@ int RowListNode::AddRow() {
             row.checked |= Bit(static_cast<int>(i));
         }
     }
-    index_[row.id] = rows_.size();
+    // Ids grow with every row, so the rows stay in id order: lookups are binary searches.
     rows_.push_back(std::move(row));
     return rows_.back().id;
 }
 
-void RowListNode::Reindex(size_t from) {
-    for (size_t i = from; i < rows_.size(); ++i) {
-        index_[rows_[i].id] = i;
-    }
-}
-
 void RowListNode::DeleteRow(int id) {
-    const auto found = index_.find(id);
-    if (found == index_.end()) {
+    const int at = IndexOf(id);
+    if (at < 0) {
         return;
     }
-    const size_t at = found->second;
-    index_.erase(found);
-    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
-    Reindex(at);
+    rows_.erase(rows_.begin() + at);
     for (int* remembered : {&hot_, &focus_, &pressedRow_, &eventRow_}) {
         if (*remembered == id) {
             *remembered = 0;
@@ -147,7 +138,6 @@ void RowListNode::DeleteRow(int id) {
 
 void RowListNode::DeleteAllRows() {
     rows_.clear();
-    index_.clear();
     hot_ = focus_ = pressedRow_ = eventRow_ = 0;
     offset_ = 0;
     SyncScrollBars();
@@ -159,13 +149,23 @@ int RowListNode::RowIdAt(int index) const {
 }
 
 int RowListNode::IndexOf(int id) const {
-    const auto found = index_.find(id);
-    return found == index_.end() ? -1 : static_cast<int>(found->second);
+    const auto found = std::lower_bound(rows_.begin(), rows_.end(), id,
+                                        [](const Row& row, int wanted) { return row.id < wanted; });
+    return found != rows_.end() && found->id == id ? static_cast<int>(found - rows_.begin()) : -1;
 }
 
 RowListNode::Row* RowListNode::FindRow(int id) {
-    const auto found = index_.find(id);
-    return found == index_.end() ? nullptr : &rows_[found->second];
+    const int index = IndexOf(id);
+    return index < 0 ? nullptr : &rows_[static_cast<size_t>(index)];
+}
+
+const std::wstring* RowListNode::Row::TextOf(int part) const {
+    for (const auto& [index, text] : texts) {
+        if (index == part) {
+            return &text;
+        }
+    }
+    return nullptr;
 }
 
 bool RowListNode::SetPartText(int id, const std::wstring& part, const wchar_t* text) {
@@ -174,13 +174,15 @@ bool RowListNode::SetPartText(int id, const std::wstring& part, const wchar_t* t
     if (!row || index < 0) {
         return false;
     }
-    if (row->texts.empty()) {
-        row->texts.reserve(parts_.size());
-        for (const Part& each : parts_) {
-            row->texts.push_back(each.node->text_);
+    const std::wstring value = text ? text : L"";
+    for (auto& [part, stored] : row->texts) {
+        if (part == index) {
+            stored = value;
+            return true;
         }
     }
-    row->texts[static_cast<size_t>(index)] = text ? text : L"";
+    row->texts.emplace_back(index, value);
+    row->texts.shrink_to_fit();
     return true;
 }
 
@@ -190,8 +192,8 @@ const wchar_t* RowListNode::PartText(int id, const std::wstring& part) {
     if (!row || index < 0) {
         return nullptr;
     }
-    const size_t at = static_cast<size_t>(index);
-    return row->texts.empty() ? parts_[at].node->text_.c_str() : row->texts[at].c_str();
+    const std::wstring* text = row->TextOf(index);
+    return text ? text->c_str() : parts_[static_cast<size_t>(index)].node->text_.c_str();
 }
 
 bool RowListNode::SetPartShown(int id, const std::wstring& part, bool shown) {
@@ -351,7 +353,8 @@ void RowListNode::PaintNode(QPainter& painter) {
                 hotRow && (i == 0 || (row.id == hot_ && parts_[i].rect.contains(inRow)));
             const NodeState state{(row.checked & Bit(part)) != 0, hover, false, disabled};
             const Look look = skin.Resolve(QString::fromStdWString(node->styleName_), state);
-            const std::wstring& text = row.texts.empty() ? node->text_ : row.texts[i];
+            const std::wstring* own = row.TextOf(part);
+            const std::wstring& text = own ? *own : node->text_;
             PaintLook(painter, skin, parts_[i].rect.translated(0, top), look,
                       QString::fromStdWString(text),
                       TextOptions{node->wrap_, node->DefaultTextAlign()});
