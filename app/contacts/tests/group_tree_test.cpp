@@ -152,13 +152,28 @@ TEST_F(GroupTreeTest, CountsFollowTheCacheAndAGroupNameWithABracketSurvives) {
     EXPECT_EQ(TextOfNode(id), L"老同学(1)");
     source_.UpdateGroupNode(987654);  // no such node: nothing changes
 
+    // A name too long for the row is shortened before its count; the tip tells it whole.
+    const std::wstring longName(40, L'长');
+    vexa::Group* wide = CreateGroup(longName.c_str());
+    source_.AddGroupNode(wide);
+    const std::wstring shown = TextOfNode(IdOf(wide));
+    EXPECT_TRUE(shown.ends_with(L"...(0)")) << shown.size();
+    EXPECT_TRUE(shown.starts_with(L"长长长"));
+    EXPECT_LT(shown.size(), longName.size());
+    source_.RefreshGroupCounts();
+    EXPECT_TRUE(TextOfNode(IdOf(wide)).ends_with(L"...(0)"));
+    MoveTo(tree_, CentreOf(tree_.ElementOf(IdOf(wide))));
+    ASSERT_TRUE(WaitFor([&] { return tree_.HoverTip().IsWindowVisible() != FALSE; }));
+    EXPECT_EQ(tree_.HoverTip().m_strText, longName);
+    MoveTo(host_, QPoint(450, 300));
+
     // Imported groups get their rows once.
     vexa::Group* imported = CreateGroup(L"导入");
     source_.AddMissingGroupNodes();
     source_.AddMissingGroupNodes();
     ASSERT_NE(tree_.ElementOf(IdOf(imported)), nullptr);
     EXPECT_EQ(tree_.AddGroupElement()->GetPrevSibling(), tree_.ElementOf(IdOf(imported)));
-    EXPECT_EQ(tree_.ElementOf(IdOf(imported))->GetPrevSibling(), tree_.ElementOf(id));
+    EXPECT_EQ(tree_.ElementOf(IdOf(imported))->GetPrevSibling(), tree_.ElementOf(IdOf(wide)));
 }
 
 TEST_F(GroupTreeTest, WithoutASessionBuildsNothing) {
