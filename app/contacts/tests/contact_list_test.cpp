@@ -19,6 +19,8 @@
 #include "app/contacts/vexa_tree_ctrl.h"
 #include "common/contact.h"
 #include "common/contact_group.h"
+#include "outside/jotter/jotter.h"
+#include "testsupport/temp_folders.h"
 
 namespace vexa::app::test {
 namespace {
@@ -446,11 +448,17 @@ TEST_F(LargeListTest, AWorkerFillsThroughTheListsThreadAndADisconnectStopsIt) {
     EXPECT_TRUE(list_.RowMap().empty());
 }
 
-TEST(ContactListWithoutSkin, AddsNoRowWhenTheRowsCannotBeMade) {
+TEST(ContactListWithoutSkin, AddsNoRowWhenTheRowsCannotBeMadeTwice) {
+    vexa::test::TempFolders folders;
+    ASSERT_EQ(LOG_Init(), 1);
     CPbListWnd list;  // never created: no row list to add to
     vexa::Contact contact;
     EXPECT_EQ(list.AddContactRow(&contact), 0);
     EXPECT_TRUE(list.RowMap().empty());
+    LOG_Free();
+    const std::string log = vexa::test::TempFolders::ReadFile(
+        folders.programFolder() + "/log/" + program_invocation_short_name + ".log");
+    EXPECT_NE(log.find("Clone plugin failed PbListWnd:"), std::string::npos);
 }
 
 }  // namespace
