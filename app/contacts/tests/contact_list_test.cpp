@@ -285,6 +285,7 @@ TEST_F(ContactListTest, ScrollingShowsTheLetterOfTheRowPassingBy) {
     QApplication::sendEvent(target, &wheel);
     EXPECT_EQ(list_.ScrollPosition(), 150);
     EXPECT_TRUE(Plugin_IsVisible(show));
+    SaveWindow(list_, "contact_list_scroll_letter");
     EXPECT_EQ(std::wstring(show->GetText()),
               std::wstring(1, CPbListWnd::FirstLetterOf(PartText(RowAt(2), skin::kName))));
 }
