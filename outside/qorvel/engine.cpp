@@ -11,6 +11,7 @@
 #include "outside/qorvel/binding.h"
 #include "outside/qorvel/engine_call.h"
 #include "outside/qorvel/node.h"
+#include "outside/qorvel/node_kinds.h"
 #include "outside/qorvel/qorvel.h"
 #include "outside/qorvel/skin.h"
 #include "platform/ui/qt_text.h"
@@ -141,6 +142,23 @@ using qorvel::Guarded;
 using qorvel::GuardedVoid;
 using qorvel::Node;
 
+namespace {
+
+// Runs body(list) on a live row list inside the engine's gate; the fallback otherwise.
+template <class R, class F>
+R OnRowList(const char* call, IPlugin* list, R fallback, F&& body) {
+    return Guarded(call, fallback, [&]() -> R {
+        auto* rows = dynamic_cast<qorvel::RowListNode*>(AsLiveNode(list));
+        return rows ? body(*rows) : fallback;
+    });
+}
+
+std::wstring PartName(const wchar_t* part) {
+    return part ? part : L"";
+}
+
+}  // namespace
+
 extern "C" {
 
 IStyle* LoadStyleW(const wchar_t* path) {
@@ -258,6 +276,118 @@ void Plugin_Redraw(IPlugin* node, int now) {
                 live->update();
             }
         }
+    });
+}
+
+int RowList_AddRow(IPlugin* list) {
+    return OnRowList("RowList_AddRow", list, 0, [](auto& rows) { return rows.AddRow(); });
+}
+
+void RowList_DeleteRow(IPlugin* list, int row) {
+    OnRowList("RowList_DeleteRow", list, 0, [&](auto& rows) {
+        rows.DeleteRow(row);
+        return 0;
+    });
+}
+
+void RowList_DeleteAllRows(IPlugin* list) {
+    OnRowList("RowList_DeleteAllRows", list, 0, [](auto& rows) {
+        rows.DeleteAllRows();
+        return 0;
+    });
+}
+
+int RowList_GetRowCount(IPlugin* list) {
+    return OnRowList("RowList_GetRowCount", list, 0, [](auto& rows) { return rows.RowCount(); });
+}
+
+int RowList_GetRowAt(IPlugin* list, int index) {
+    return OnRowList("RowList_GetRowAt", list, 0, [&](auto& rows) { return rows.RowIdAt(index); });
+}
+
+int RowList_GetRowIndex(IPlugin* list, int row) {
+    return OnRowList("RowList_GetRowIndex", list, -1,
+                     [&](auto& rows) { return rows.IndexOf(row); });
+}
+
+int RowList_SetPartText(IPlugin* list, int row, const wchar_t* part, const wchar_t* text) {
+    return OnRowList("RowList_SetPartText", list, 0, [&](auto& rows) {
+        return rows.SetPartText(row, PartName(part), text) ? 1 : 0;
+    });
+}
+
+const wchar_t* RowList_GetPartText(IPlugin* list, int row, const wchar_t* part) {
+    return OnRowList("RowList_GetPartText", list, static_cast<const wchar_t*>(nullptr),
+                     [&](auto& rows) { return rows.PartText(row, PartName(part)); });
+}
+
+int RowList_SetPartVisible(IPlugin* list, int row, const wchar_t* part, int visible) {
+    return OnRowList("RowList_SetPartVisible", list, 0, [&](auto& rows) {
+        return rows.SetPartShown(row, PartName(part), visible != 0) ? 1 : 0;
+    });
+}
+
+int RowList_IsPartVisible(IPlugin* list, int row, const wchar_t* part) {
+    return OnRowList("RowList_IsPartVisible", list, 0,
+                     [&](auto& rows) { return rows.PartShown(row, PartName(part)); });
+}
+
+int RowList_SetPartCheck(IPlugin* list, int row, const wchar_t* part, int check) {
+    return OnRowList("RowList_SetPartCheck", list, 0, [&](auto& rows) {
+        return rows.SetPartCheck(row, PartName(part), check != 0) ? 1 : 0;
+    });
+}
+
+int RowList_GetPartCheck(IPlugin* list, int row, const wchar_t* part) {
+    return OnRowList("RowList_GetPartCheck", list, 0,
+                     [&](auto& rows) { return rows.PartCheck(row, PartName(part)); });
+}
+
+void RowList_EnsureVisible(IPlugin* list, int row) {
+    OnRowList("RowList_EnsureVisible", list, 0, [&](auto& rows) {
+        rows.EnsureVisible(row);
+        return 0;
+    });
+}
+
+void RowList_SetFocusRow(IPlugin* list, int row) {
+    OnRowList("RowList_SetFocusRow", list, 0, [&](auto& rows) {
+        rows.SetFocusRow(row);
+        return 0;
+    });
+}
+
+int RowList_GetEventRow(IPlugin* list) {
+    return OnRowList("RowList_GetEventRow", list, 0, [](auto& rows) { return rows.EventRow(); });
+}
+
+const wchar_t* RowList_GetEventPart(IPlugin* list) {
+    return OnRowList("RowList_GetEventPart", list, static_cast<const wchar_t*>(L""),
+                     [](auto& rows) { return rows.EventPart(); });
+}
+
+int RowList_GetHotRow(IPlugin* list) {
+    return OnRowList("RowList_GetHotRow", list, 0, [](auto& rows) { return rows.HotRow(); });
+}
+
+BOOL RowList_GetRowRect(IPlugin* list, int row, const wchar_t* part, RECT* rect) {
+    return OnRowList("RowList_GetRowRect", list, FALSE, [&](auto& rows) -> BOOL {
+        QRect area = rows.RowRect(row);
+        if (!rect || area.isEmpty()) {
+            return FALSE;
+        }
+        if (part && *part) {
+            const QRect inRow = rows.PartRect(part);
+            if (inRow.isEmpty()) {
+                return FALSE;
+            }
+            area = inRow.translated(area.topLeft());
+        }
+        RECT own{};
+        rows.GetRect(&own);
+        *rect = RECT{own.left + area.left(), own.top + area.top(), own.left + area.right() + 1,
+                     own.top + area.bottom() + 1};
+        return TRUE;
     });
 }
 

@@ -225,6 +225,7 @@ class Node : public QWidget, public IPlugin {
 
   private:
     friend class ItemListNode;
+    friend class RowListNode;
     void CopyCommonState(Node& clone) const;
 };
 

@@ -37,6 +37,9 @@ Node* NewNodeOfKind(const QString& kind, Binding* binding, QWidget* parentWidget
     if (kind == QLatin1String("listctrl")) {
         return new ListControlNode(binding, parentWidget);
     }
+    if (kind == QLatin1String("rowlist")) {
+        return new RowListNode(binding, parentWidget);
+    }
     if (kind == QLatin1String("scrollbar")) {
         return new ScrollBarNode(binding, parentWidget);
     }

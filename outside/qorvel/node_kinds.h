@@ -3,6 +3,9 @@
 
 #include <QPointer>
 
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "outside/qorvel/node.h"
@@ -94,6 +97,8 @@ class HostNode : public PlainNode {
     QPointer<QWidget> hosted_;
 };
 
+class ScrollBarNode;
+
 // Something a scroll bar can move: a vertical content taller than its view.
 class Scrollable {
   public:
@@ -102,9 +107,9 @@ class Scrollable {
     virtual int ScrollPosition() const = 0;
     virtual int ScrollPage() const = 0;  // the view height
     virtual void ScrollTo(int position) = 0;
+    // A bar that shows the position and is told when it changes.
+    virtual void AddScrollBar(ScrollBarNode* bar) = 0;
 };
-
-class ScrollBarNode;
 
 // Cloned items stacked from the top, scrolled by the wheel or a scroll bar.
 class ItemListNode : public PlainNode, public Scrollable {
@@ -114,7 +119,7 @@ class ItemListNode : public PlainNode, public Scrollable {
     bool TakesWheel() const override { return true; }
     void ItemClicked(Node* item);
     void ItemEntered(Node* item);
-    void AddScrollBar(ScrollBarNode* bar);
+    void AddScrollBar(ScrollBarNode* bar) override;
 
     int ScrollRange() const override;
     int ScrollPosition() const override { return offset_; }
@@ -159,7 +164,7 @@ class ListControlNode : public PlainNode, public Scrollable {
     int ScrollPosition() const override { return offset_; }
     int ScrollPage() const override { return height(); }
     void ScrollTo(int position) override;
-    void AddScrollBar(ScrollBarNode* bar);
+    void AddScrollBar(ScrollBarNode* bar) override;
     // The row at a point of the node, or -1.
     int RowAt(const QPoint& point) const;
     int RowHeight() const { return rowHeight_; }
@@ -207,6 +212,106 @@ class ListControlNode : public PlainNode, public Scrollable {
     std::vector<QPointer<ScrollBarNode>> bars_;
 };
 
+// Rows painted through a template child (its "template" attribute names it): each row keeps
+// its own texts, visibility and ticks of the template's parts, and only the rows in view are
+// laid out and painted, so that a list of many thousand such rows holds no widget per row.
+// A click raises PLUGIN_EVENT_ITEM_CLICK and a right click PLUGIN_EVENT_ROW_CLICK (value 1 =
+// the row's id, value 2 = the part's index), after which a check box part toggles; the
+// pointer entering a row raises PLUGIN_EVENT_ITEM_HOVER.
+class RowListNode : public PlainNode, public Scrollable {
+  public:
+    using PlainNode::PlainNode;
+
+    bool TakesWheel() const override { return true; }
+    int ScrollRange() const override;
+    int ScrollPosition() const override { return offset_; }
+    int ScrollPage() const override { return height(); }
+    void ScrollTo(int position) override;
+    void AddScrollBar(ScrollBarNode* bar) override;
+    void LayoutChildren() override;
+
+    // Rows are named by ids above 0 that the list never gives twice.
+    int AddRow();
+    void DeleteRow(int id);
+    void DeleteAllRows();
+    int RowCount() const { return static_cast<int>(rows_.size()); }
+    int RowIdAt(int index) const;
+    int IndexOf(int id) const;
+    // Part states of a row; false or null for an unknown row or part.
+    bool SetPartText(int id, const std::wstring& part, const wchar_t* text);
+    const wchar_t* PartText(int id, const std::wstring& part);
+    bool SetPartShown(int id, const std::wstring& part, bool shown);
+    int PartShown(int id, const std::wstring& part);
+    bool SetPartCheck(int id, const std::wstring& part, bool check);
+    int PartCheck(int id, const std::wstring& part);
+    // Scrolls the least that brings the row into view.
+    void EnsureVisible(int id);
+    // The row drawn in the focus look (0: none).
+    void SetFocusRow(int id);
+    int EventRow() const { return eventRow_; }
+    const wchar_t* EventPart();
+    int HotRow() const { return hot_; }
+    // The row's rectangle in own coordinates (empty for an unknown row).
+    QRect RowRect(int id) const;
+    // The part's rectangle in the row at the row's top-left corner (empty for an unknown part).
+    QRect PartRect(const std::wstring& part);
+
+  protected:
+    Node* NewSameKind(Binding* binding, QWidget* parent) const override;
+    void Configure(const NodeSpec& description) override;
+    void CopyKindState(Node& clone) const override;
+    void PaintNode(QPainter& painter) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void DoRelayoutItems() override;
+
+  private:
+    struct Part {
+        Node* node;
+        int parent;  // index of the enclosing part, -1 for the template itself
+        QRect rect;  // in the row
+    };
+    struct Row {
+        int id;
+        std::uint32_t shown;
+        std::uint32_t checked;
+        // The texts set on the row, by part; the other parts show the template's.
+        std::vector<std::pair<int, std::wstring>> texts;
+        const std::wstring* TextOf(int part) const;
+    };
+    static constexpr int kMaxParts = 32;
+    Node* Template();
+    // Collects the template's parts and lays them out at the list's width.
+    bool PrepareParts();
+    int PartIndex(const std::wstring& name);
+    Row* FindRow(int id);
+    int RowAt(const QPoint& point) const;
+    int PartAt(const Row& row, const QPoint& inRow) const;
+    bool IsPartShown(const Row& row, int part) const;
+    void SetHot(int id);
+    void SyncScrollBars();
+
+    QString templateName_;
+    QPointer<Node> template_;
+    std::vector<Part> parts_;
+    int partsWidth_ = -1;
+    int rowHeight_ = 30;
+    std::vector<Row> rows_;
+    int nextId_ = 1;
+    int offset_ = 0;
+    int hot_ = 0;
+    int focus_ = 0;
+    int pressedRow_ = 0;
+    int eventRow_ = 0;
+    int eventPart_ = -1;
+    QPoint hotPoint_;
+    std::vector<QPointer<ScrollBarNode>> bars_;
+};
+
 // A vertical scroll bar for the node its "target" names; it hides itself while there is
 // nothing to scroll and reports PLUGIN_EVENT_SCROLL (value 1 = the position) when moved.
 class ScrollBarNode : public PlainNode {
@@ -215,6 +320,8 @@ class ScrollBarNode : public PlainNode {
     bool TakesWheel() const override { return true; }
     // The target moved or changed its size.
     void TargetChanged();
+    // Moves the target and reports PLUGIN_EVENT_SCROLL when its position changed.
+    void ScrollTo(int position);
 
   protected:
     Node* NewSameKind(Binding* binding, QWidget* parent) const override;
@@ -231,7 +338,9 @@ class ScrollBarNode : public PlainNode {
   private:
     Scrollable* Target() const;
     QRect ThumbRect() const;
-    void ScrollTo(int position);
+    // Scroll bars: the target's position in pixels, set without an event.
+    void DoSetPos(int position) override;
+    int DoGetPos() const override;
     QString targetName_;
     QString thumbStyle_;
     mutable QPointer<Node> target_;

@@ -127,7 +127,8 @@ class IPlugin {
     // Check boxes, radio buttons and tabs.
     virtual int GetCheck() = 0;
     virtual void SetCheck(int check) = 0;
-    // Progress bars: 0 to 100.
+    // Progress bars: 0 to 100. Scroll bars: their target's scroll position in pixels (set
+    // without an event).
     virtual void SetPos(int percent) = 0;
     virtual int GetPos() = 0;
 
@@ -202,6 +203,36 @@ QORVEL_API void Plugin_Delete(IPlugin* clone);
 QORVEL_API void Plugin_SetVisible(IPlugin* node, int visible);
 QORVEL_API int Plugin_IsVisible(IPlugin* node);
 QORVEL_API void Plugin_Redraw(IPlugin* node, int now);
+// Painted row lists (node kind "rowlist"): rows made from the list's template, each keeping
+// its own texts, visibility and ticks of the template's parts (named as in the template), of
+// which only the rows in view are painted. A row is named by an id above 0 that the list never
+// gives twice. Rows added or removed show after Plugin_Redraw or RelayoutItems.
+QORVEL_API int RowList_AddRow(IPlugin* list);  // 0 when the list cannot make one
+QORVEL_API void RowList_DeleteRow(IPlugin* list, int row);
+QORVEL_API void RowList_DeleteAllRows(IPlugin* list);
+QORVEL_API int RowList_GetRowCount(IPlugin* list);
+// The id of the row at a display position (0 when none), and the position of a row (-1).
+QORVEL_API int RowList_GetRowAt(IPlugin* list, int index);
+QORVEL_API int RowList_GetRowIndex(IPlugin* list, int row);
+// Part setters return 0 for an unknown row or part.
+QORVEL_API int RowList_SetPartText(IPlugin* list, int row, const wchar_t* part,
+                                   const wchar_t* text);
+QORVEL_API const wchar_t* RowList_GetPartText(IPlugin* list, int row, const wchar_t* part);
+QORVEL_API int RowList_SetPartVisible(IPlugin* list, int row, const wchar_t* part, int visible);
+QORVEL_API int RowList_IsPartVisible(IPlugin* list, int row, const wchar_t* part);
+QORVEL_API int RowList_SetPartCheck(IPlugin* list, int row, const wchar_t* part, int check);
+QORVEL_API int RowList_GetPartCheck(IPlugin* list, int row, const wchar_t* part);
+// Scrolls the least that brings the row into view; draws it in the focus look.
+QORVEL_API void RowList_EnsureVisible(IPlugin* list, int row);
+QORVEL_API void RowList_SetFocusRow(IPlugin* list, int row);
+// The row and the part ("" for the row itself) of the last click or right click, and the row
+// under the pointer (0 when none).
+QORVEL_API int RowList_GetEventRow(IPlugin* list);
+QORVEL_API const wchar_t* RowList_GetEventPart(IPlugin* list);
+QORVEL_API int RowList_GetHotRow(IPlugin* list);
+// Where a row, or a part of it (null or "" for the whole row), lies now in the window's
+// client coordinates; FALSE for an unknown row or part.
+QORVEL_API BOOL RowList_GetRowRect(IPlugin* list, int row, const wchar_t* part, RECT* rect);
 // Nonzero when the text matches the pattern: equal texts, or a pattern ending in "*" whose
 // rest begins the text.
 QORVEL_API int MatchString(const wchar_t* pattern, const wchar_t* text);

@@ -38,10 +38,8 @@ Scrollable* ScrollBarNode::Target() const {
             return nullptr;
         }
         Node* found = binding->Root()->FindDescendant(targetName_.toStdWString());
-        if (auto* list = dynamic_cast<ItemListNode*>(found)) {
-            list->AddScrollBar(const_cast<ScrollBarNode*>(this));
-        } else if (auto* rows = dynamic_cast<ListControlNode*>(found)) {
-            rows->AddScrollBar(const_cast<ScrollBarNode*>(this));
+        if (auto* scrollable = dynamic_cast<Scrollable*>(found)) {
+            scrollable->AddScrollBar(const_cast<ScrollBarNode*>(this));
         }
         target_ = found;
     }
@@ -157,6 +155,18 @@ void ScrollBarNode::ScrollTo(int position) {
         update();
         Raise(PLUGIN_EVENT_SCROLL, target->ScrollPosition());
     }
+}
+
+void ScrollBarNode::DoSetPos(int position) {
+    if (Scrollable* target = Target()) {
+        target->ScrollTo(position);
+        update();
+    }
+}
+
+int ScrollBarNode::DoGetPos() const {
+    const Scrollable* target = Target();
+    return target ? target->ScrollPosition() : 0;
 }
 
 }  // namespace qorvel

@@ -22,7 +22,7 @@ const std::set<QString>& NodeKinds() {
         QStringLiteral("checkbox"), QStringLiteral("radiogroup"), QStringLiteral("radio"),
         QStringLiteral("progress"), QStringLiteral("host"),       QStringLiteral("itemlist"),
         QStringLiteral("listctrl"), QStringLiteral("scrollbar"),  QStringLiteral("tabgroup"),
-        QStringLiteral("tab"),      QStringLiteral("image")};
+        QStringLiteral("tab"),      QStringLiteral("image"),      QStringLiteral("rowlist")};
     return kinds;
 }
 

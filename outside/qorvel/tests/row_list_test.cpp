@@ -1,0 +1,121 @@
+// Painted row lists: rows of a template with their own part states, painted without a widget
+// per row, their clicks and right clicks by row and part, and scrolling through a bar.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <string>
+
+#include "outside/qorvel/tests/skin_window.h"
+
+namespace qorvel::test {
+namespace {
+
+class RowListTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(window_.Open(L"row_list"));
+        rows_ = window_.Node(L"rows");
+        ASSERT_NE(rows_, nullptr);
+    }
+    void TearDown() override { window_.DestroyWindow(); }
+
+    std::vector<int> Fill(int count) {
+        std::vector<int> ids;
+        for (int i = 0; i < count; ++i) {
+            const int id = RowList_AddRow(rows_);
+            EXPECT_GT(id, 0);
+            RowList_SetPartText(rows_, id, L"row_text",
+                                (L"第" + std::to_wstring(i) + L"行").c_str());
+            ids.push_back(id);
+        }
+        rows_->RelayoutItems();
+        return ids;
+    }
+    QPoint CentreOfPart(int row, const wchar_t* part) {
+        RECT r{};
+        EXPECT_TRUE(RowList_GetRowRect(rows_, row, part, &r));
+        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        auto [widget, local] = window_.At(at);
+        QTest::mouseClick(widget, button, {}, local);
+    }
+
+    SkinWindow window_;
+    IPlugin* rows_ = nullptr;
+};
+
+TEST_F(RowListTest, RowsKeepTheirOwnPartStatesStartingFromTheTemplate) {
+    const auto ids = Fill(3);
+    EXPECT_EQ(RowList_GetRowCount(rows_), 3);
+    EXPECT_EQ(RowList_GetRowAt(rows_, 1), ids[1]);
+    EXPECT_EQ(RowList_GetRowIndex(rows_, ids[2]), 2);
+    EXPECT_STREQ(RowList_GetPartText(rows_, ids[1], L"row_text"), L"第1行");
+    const int fresh = RowList_AddRow(rows_);
+    EXPECT_STREQ(RowList_GetPartText(rows_, fresh, L"row_text"), L"模板");
+    EXPECT_EQ(RowList_IsPartVisible(rows_, fresh, L"row_star"), 0);
+    EXPECT_EQ(RowList_IsPartVisible(rows_, fresh, L"row_check"), 1);
+    EXPECT_EQ(RowList_SetPartVisible(rows_, ids[0], L"row_star", 1), 1);
+    EXPECT_EQ(RowList_IsPartVisible(rows_, ids[0], L"row_star"), 1);
+    EXPECT_EQ(RowList_IsPartVisible(rows_, ids[1], L"row_star"), 0);
+    EXPECT_EQ(RowList_SetPartText(rows_, ids[0], L"no_such_part", L"x"), 0);
+    EXPECT_EQ(RowList_SetPartCheck(rows_, 9999, L"row_check", 1), 0);
+
+    RowList_DeleteRow(rows_, ids[1]);
+    EXPECT_EQ(RowList_GetRowCount(rows_), 3);
+    EXPECT_EQ(RowList_GetRowIndex(rows_, ids[2]), 1);
+    EXPECT_EQ(RowList_GetRowIndex(rows_, ids[1]), -1);
+    EXPECT_NE(RowList_AddRow(rows_), ids[1]) << "ids are never given twice";
+    RowList_DeleteAllRows(rows_);
+    EXPECT_EQ(RowList_GetRowCount(rows_), 0);
+    // The rows are painted by the list: no widget per row.
+    EXPECT_LT(window_.GetWidget()->findChildren<QWidget*>().size(), 10);
+}
+
+TEST_F(RowListTest, ClicksNameTheRowAndThePartAndTickTheBoxAfterwards) {
+    const auto ids = Fill(3);
+    int checkSeen = -1;
+    window_.onEvent = [&](IPlugin*, const PluginEventArgs& args) -> LRESULT {
+        if (args.code == PLUGIN_EVENT_ITEM_CLICK) {
+            checkSeen = RowList_GetPartCheck(rows_, args.value1, L"row_check");
+        }
+        return 0;
+    };
+    Click(CentreOfPart(ids[1], L"row_check"));
+    EXPECT_EQ(RowList_GetEventRow(rows_), ids[1]);
+    EXPECT_STREQ(RowList_GetEventPart(rows_), L"row_check");
+    EXPECT_EQ(checkSeen, 0) << "the window hears of the click before the box turns";
+    EXPECT_EQ(RowList_GetPartCheck(rows_, ids[1], L"row_check"), 1);
+    EXPECT_EQ(RowList_GetPartCheck(rows_, ids[0], L"row_check"), 0);
+
+    // A hidden part is not hit: the row itself is.
+    Click(CentreOfPart(ids[2], L"row_star"));
+    EXPECT_EQ(RowList_GetEventRow(rows_), ids[2]);
+    EXPECT_STREQ(RowList_GetEventPart(rows_), L"");
+    RowList_SetPartVisible(rows_, ids[2], L"row_star", 1);
+    Click(CentreOfPart(ids[2], L"row_star"), Qt::RightButton);
+    EXPECT_STREQ(RowList_GetEventPart(rows_), L"row_star");
+    ASSERT_FALSE(window_.events.empty());
+    EXPECT_EQ(window_.events.back().code, PLUGIN_EVENT_ROW_CLICK);
+    EXPECT_EQ(window_.events.back().value1, ids[2]);
+}
+
+TEST_F(RowListTest, TheBarScrollsTheRowsAndSetsTheirPosition) {
+    const auto ids = Fill(40);  // 1000 pixels in a view of 100
+    IPlugin* bar = window_.Node(L"row_bar");
+    bar->SetPos(500);
+    EXPECT_EQ(bar->GetPos(), 500);
+    RECT r{};
+    ASSERT_TRUE(RowList_GetRowRect(rows_, ids[20], nullptr, &r));
+    EXPECT_EQ(r.top, 0);
+    bar->SetPos(5000);
+    EXPECT_EQ(bar->GetPos(), 900) << "clamped to the range";
+    RowList_EnsureVisible(rows_, ids[1]);
+    EXPECT_EQ(bar->GetPos(), 25);
+    RowList_EnsureVisible(rows_, ids[10]);
+    EXPECT_EQ(bar->GetPos(), 11 * 25 - 100);
+}
+
+}  // namespace
+}  // namespace qorvel::test
