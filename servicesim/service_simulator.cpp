@@ -38,6 +38,7 @@ ServiceSimulator::ServiceSimulator(ServiceSimulatorOptions options)
                                                           : options_.signingKeyPath)),
       firmware_(key_) {
     firmware_.Register(routes_);
+    store_.Register(routes_);
 }
 
 ServiceSimulator::~ServiceSimulator() {

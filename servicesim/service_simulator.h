@@ -22,6 +22,7 @@
 #include "servicesim/request_log.h"
 #include "servicesim/service_routes.h"
 #include "servicesim/services/firmware_service.h"
+#include "servicesim/services/store_service.h"
 #include "servicesim/signing_key.h"
 
 namespace httplib {
@@ -62,6 +63,7 @@ class ServiceSimulator {
     ServiceRoutes& Routes() { return routes_; }
 
     FirmwareService& Firmware() { return firmware_; }
+    StoreService& Store() { return store_; }
 
   private:
     void Serve(const std::string& method, const httplib::Request& in, httplib::Response& out);
@@ -75,6 +77,7 @@ class ServiceSimulator {
     FaultControl faults_;
     ServiceRoutes routes_;
     FirmwareService firmware_;
+    StoreService store_;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
