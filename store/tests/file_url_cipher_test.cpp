@@ -103,6 +103,14 @@ TEST(TeaChained, RoundTripsEveryPayloadLengthAndFillerLength) {
     EXPECT_EQ(DecryptFileUrl(EncipherFileUrl(address, kPhrase), "another phrase!!"), "");
 }
 
+TEST(TeaChained, DeciphersAnAddressEncipheredApartFromTheSimulator) {
+    // Made by a separate encipherer written from the store's description of the mode.
+    EXPECT_EQ(DecryptFileUrl("NOLcJn29H9L2+ER8x6MwedG74AjDSzeRRoW9jQkR4lFFCsqwthR1uHxuttLS+9q8"
+                             "kustFt4DBA26JiZRumwtEjM3FLvrPmWP",
+                             "fuzz-pass-phrase"),
+              "http://127.0.0.1:8080/store/apk/com.android.browser.apk");
+}
+
 TEST(TeaChained, RefusesLengthsThatCannotHoldAStream) {
     const TeaKey key = StoreKey(kPhrase);
     for (const std::size_t size : {0u, 7u, 8u, 15u, 20u, 23u}) {
