@@ -186,5 +186,11 @@ QLM_API int QLM_GetTivolaUrlOfRecommandAppPage(std::wstring& out);
 QLM_API int QLM_GetTivolaUrlOfHomePage(std::wstring& out);
 QLM_API int QLM_GetTivolaUrlOfAppPage(std::wstring& out);
 QLM_API int QLM_GetTivolaUrlOfGamePage(std::wstring& out);
+// The store's mobile web service (scheme and host, no trailing "/") and the pass phrase of
+// its enciphered download addresses, from the same section as the page addresses.
+QLM_API int QLM_GetTivolaStoreServerUrl(std::wstring& out);
+QLM_API int QLM_GetTivolaPassPhrase(std::wstring& out);
+// [tivola] RequestTimeLimit: the longest a store request may take, in seconds (0 when not set).
+QLM_API int QLM_GetTivolaRequestTimeLimit(int* out);
 
 }  // extern "C"

@@ -531,4 +531,16 @@ int QLM_GetTivolaUrlOfGamePage(std::wstring& out) {
     return Guarded([&] { return GetStorePageAddress(Settings(), L"GamePage", out); });
 }
 
+int QLM_GetTivolaStoreServerUrl(std::wstring& out) {
+    return Guarded([&] { return GetStorePageAddress(Settings(), L"StoreServer", out); });
+}
+
+int QLM_GetTivolaPassPhrase(std::wstring& out) {
+    return Guarded([&] { return GetStorePageAddress(Settings(), L"FileUrlPassPhrase", out); });
+}
+
+int QLM_GetTivolaRequestTimeLimit(int* out) {
+    return Guarded([&] { return GetInteger(Settings(), {L"tivola", L"RequestTimeLimit"}, out); });
+}
+
 }  // extern "C"

@@ -58,11 +58,19 @@ TEST_F(DefaultSettings, HoldsEveryKeyThatNoFunctionWrites) {
     using PageGetter = int (*)(std::wstring&);
     for (const PageGetter get :
          {QLM_GetTivolaUrlOfGuessYouLikePage, QLM_GetTivolaUrlOfRecommandAppPage,
-          QLM_GetTivolaUrlOfHomePage, QLM_GetTivolaUrlOfAppPage, QLM_GetTivolaUrlOfGamePage}) {
+          QLM_GetTivolaUrlOfHomePage, QLM_GetTivolaUrlOfAppPage, QLM_GetTivolaUrlOfGamePage,
+          QLM_GetTivolaStoreServerUrl}) {
         std::wstring address;
         EXPECT_EQ(get(address), 1);
         EXPECT_TRUE(address.starts_with(L"http://")) << address.size();
     }
+    // The store's pass phrase is the operator's to give: the installed file holds none.
+    std::wstring phrase = L"old";
+    EXPECT_EQ(QLM_GetTivolaPassPhrase(phrase), 1);
+    EXPECT_EQ(phrase, L"");
+    int timeLimit = 0;
+    EXPECT_EQ(QLM_GetTivolaRequestTimeLimit(&timeLimit), 1);
+    EXPECT_GT(timeLimit, 0);
     wchar_t languages[64];
     int count = 0;
     EXPECT_EQ(QLM_GetLanOptions(languages, 64, &count), 1);

@@ -463,6 +463,8 @@ TEST_F(ValueKinds, StorePagesComeFromTheSectionThatUrlTypeNames) {
         {L"HomePage", QLM_GetTivolaUrlOfHomePage},
         {L"AppPage", QLM_GetTivolaUrlOfAppPage},
         {L"GamePage", QLM_GetTivolaUrlOfGamePage},
+        {L"StoreServer", QLM_GetTivolaStoreServerUrl},
+        {L"FileUrlPassPhrase", QLM_GetTivolaPassPhrase},
     };
     for (const auto& [key, get] : pages) {
         SCOPED_TRACE(Describe(L"tivola", key));
