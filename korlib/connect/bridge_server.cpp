@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/korlib.h"
+#include "korlib/connect/bridge_socket.h"
 #include "korlib/connect/link_settings.h"
 #include "outside/jotter/jotter.h"
 #include "platform/base/process.h"
@@ -89,6 +90,27 @@ std::optional<std::string> BridgeServerControl::FindProgram() {
                   __LINE__);
     }
     return found;
+}
+
+bool BridgeServerAnswers() {
+    const int lastError = korGetLastError();
+    BridgeSocket bridge;
+    int version = 0;
+    const bool answers = bridge.Connect() && bridge.GetServerVersion(&version);
+    korSetLastError(lastError);
+    if (answers && version < kOldestBridgeServerVersion) {
+        LOG_Info("[TBridgeImpl] the server speaks version %d, older than %d.%s:%d", version,
+                 kOldestBridgeServerVersion, __FILE__, __LINE__);
+        return false;
+    }
+    return answers;
+}
+
+bool BridgeServerControl::KeepOrRestart() {
+    if (!FindProgram()) {
+        return false;
+    }
+    return BridgeServerAnswers() || Restart();
 }
 
 bool BridgeServerControl::Restart() {
