@@ -232,11 +232,12 @@ bool TShortMsgSystemImpl::DeleteCached(const std::vector<ShortMsg*>& messages) {
         return true;
     }
     // The phone answers with the records it deleted; ids no longer cached are skipped.
+    std::vector<std::uint64_t> deleted;
+    deleted.reserve(replies.size());
     for (const ShortMsgRecord& reply : replies) {
-        if (ShortMsg* deleted = cache_.FindById(reply.id)) {
-            cache_.Erase(deleted);
-        }
+        deleted.push_back(reply.id);
     }
+    cache_.EraseByIds(deleted);
     return true;
 }
 
@@ -319,23 +320,20 @@ void TShortMsgSystemImpl::AddToCache(ShortMsg* message) {
 }
 
 bool TShortMsgSystemImpl::DeleteShortMsgsById(std::vector<std::uint64_t> ids) {
-    std::vector<ShortMsg*> messages;
-    messages.reserve(ids.size());
-    for (const std::uint64_t id : ids) {
-        ShortMsg* message = id != 0 ? cache_.FindById(id) : nullptr;
-        if (!message) {
-            return RefuseWith(err_item_not_found);
-        }
-        messages.push_back(message);
+    if (std::find(ids.begin(), ids.end(), 0) != ids.end()) {
+        return RefuseWith(err_item_not_found);
+    }
+    const std::vector<ShortMsg*> messages = cache_.FindByIds(ids);
+    if (std::find(messages.begin(), messages.end(), nullptr) != messages.end()) {
+        return RefuseWith(err_item_not_found);
     }
     return DeleteCached(messages);
 }
 
 bool TShortMsgSystemImpl::DeleteShortMsgs(std::vector<ShortMsg*> messages) {
-    for (const ShortMsg* message : messages) {
-        if (!message || !cache_.Contains(message)) {
-            return RefuseWith(err_item_not_found);
-        }
+    if (std::find(messages.begin(), messages.end(), nullptr) != messages.end() ||
+        !cache_.ContainsAll(messages)) {
+        return RefuseWith(err_item_not_found);
     }
     return DeleteCached(messages);
 }
