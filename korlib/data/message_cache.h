@@ -180,29 +180,37 @@ class MessageCache {
     }
     // Replaces the cache by a reload's messages, in their order, builds the lists and sets
     // the loaded flag. Messages that joined after the mark (the phone pushed them while the
-    // reload waited) stay, behind the reloaded ones, unless the reload holds their ids.
+    // reload waited) stay, behind the reloaded ones, unless the reload holds their ids. The
+    // old messages and lists are freed before the new lists are built, so that the two
+    // caches are not held at once; readers wait for the new one meanwhile.
     void Replace(std::vector<std::unique_ptr<Message>> loaded, std::size_t mark) {
-        std::vector<MessageSummary> summaries;
-        summaries.reserve(loaded.size());
         std::unordered_set<std::uint64_t> loadedIds;
+        loadedIds.reserve(loaded.size());
         for (const auto& message : loaded) {
-            summaries.push_back(SummarizeMessage(*message));
             loadedIds.insert(message->GetId());
         }
-        MessageLists lists(kind_);
-        lists.Build(std::move(summaries));
-
-        std::vector<std::unique_ptr<Message>> freed;
         std::lock_guard lock(mutex_);
+        std::vector<std::unique_ptr<Message>> joined;
         for (std::size_t i = std::min(mark, messages_.size()); i < messages_.size(); ++i) {
             if (!loadedIds.contains(messages_[i]->GetId())) {
-                lists.Add(SummarizeMessage(*messages_[i]));
-                loaded.push_back(std::move(messages_[i]));
+                joined.push_back(std::move(messages_[i]));
             }
         }
-        freed.swap(messages_);
+        std::vector<std::unique_ptr<Message>>().swap(messages_);
+        lists_.Clear();
+        loadedIds = {};
+
+        std::vector<MessageSummary> summaries;
+        summaries.reserve(loaded.size());
+        for (const auto& message : loaded) {
+            summaries.push_back(SummarizeMessage(*message));
+        }
+        lists_.Build(std::move(summaries));
+        for (auto& message : joined) {
+            lists_.Add(SummarizeMessage(*message));
+            loaded.push_back(std::move(message));
+        }
         messages_ = std::move(loaded);
-        lists_ = std::move(lists);
         loaded_ = true;
     }
 

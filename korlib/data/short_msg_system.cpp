@@ -79,17 +79,19 @@ int TShortMsgSystemImpl::ListAll() {
         LOG_Error("TShortMsgSystemImpl::ListAll failed(%d). %s:%d", waited, __FILE__, __LINE__);
         return waited == kReplyMalformed ? kListBadReply : waited;
     }
-    std::vector<ShortMsgRecord> records;
-    if (!DecodeShortMsgReply(request.ReplyHeader(), request.Reply(), records)) {
-        korSetLastError(err_protocol_decode_failed);
-        return kListBadReply;
-    }
-    request.Release();
     std::vector<std::unique_ptr<ShortMsg>> loaded;
-    loaded.reserve(records.size());
-    for (ShortMsgRecord& record : records) {
-        loaded.push_back(std::make_unique<ShortMsg>());
-        ShortMsgAccess::Record(*loaded.back()) = std::move(record);
+    {
+        std::vector<ShortMsgRecord> records;
+        if (!DecodeShortMsgReply(request.ReplyHeader(), request.Reply(), records)) {
+            korSetLastError(err_protocol_decode_failed);
+            return kListBadReply;
+        }
+        request.Release();
+        loaded.reserve(records.size());
+        for (ShortMsgRecord& record : records) {
+            loaded.push_back(std::make_unique<ShortMsg>());
+            ShortMsgAccess::Record(*loaded.back()) = std::move(record);
+        }
     }
     cache_.Replace(std::move(loaded), mark);
     return kListLoaded;
