@@ -5,7 +5,8 @@
 // process of their own: peak_MiB is the PC side's peak resident memory during the
 // benchmark (for the reload: the first load and the reloads), held_MiB what stays resident
 // with the loaded cache. Goal: under 300 MiB peak with 50,000 contacts loaded and reloaded.
-// The decoding and ordering steps alone follow, on 20,000 contacts without TCP.
+// The decoding and ordering steps alone follow, and every display name asked for as a
+// search does, on 20,000 contacts without TCP.
 // Run: build/bench/contacts_list_bench
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -190,6 +191,19 @@ void BM_SortByPinyin(benchmark::State& state) {
     ReportContacts(state, kStepContacts);
 }
 
+// Every contact's display name, as a search over the names asks for them on each keystroke.
+void BM_DisplayNames(benchmark::State& state) {
+    const auto contacts = DecodeBody();
+    for (auto _ : state) {
+        std::size_t characters = 0;
+        for (const auto& contact : contacts) {
+            characters += contact->GetFullName().size();
+        }
+        benchmark::DoNotOptimize(characters);
+    }
+    ReportContacts(state, kStepContacts);
+}
+
 void PhoneSizes(benchmark::internal::Benchmark* benchmark) {
     for (const int contacts : kPhoneSizes) {
         benchmark->Arg(contacts);
@@ -203,6 +217,7 @@ BENCHMARK(BM_Load)->Apply(PhoneSizes)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_Reload)->Apply(PhoneSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeShortList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByPinyin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayNames)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     LKW_Init();

@@ -22,7 +22,7 @@ namespace {
 
 // Pieces read from the file with one call and sent with one call while pushing: the wire
 // keeps its records of 4096 bytes, the PC makes few system calls for them.
-constexpr std::size_t kPushBlockPieces = 64;
+constexpr std::size_t kPushBlockPieces = 256;
 constexpr std::size_t kRecordHeadBytes = 8;
 // What a pull receives with one call at most.
 constexpr std::size_t kPullReceiveBytes = 512 * 1024;
