@@ -3,6 +3,8 @@
 // and the resident size now.
 #pragma once
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,11 @@ inline double PeakMemoryMiB() {
 
 inline double ResidentMemoryMiB() {
     return StatusMiB("VmRSS");
+}
+
+// The bytes of the heap in use now.
+inline double HeapInUseMiB() {
+    return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
 
 }  // namespace vexa::bench

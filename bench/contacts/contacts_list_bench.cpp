@@ -132,6 +132,7 @@ void BM_Reload(benchmark::State& state) {
     }
     ReportContacts(state, contacts);
     state.counters["held_MiB"] = vexa::bench::ResidentMemoryMiB();
+    state.counters["heap_MiB"] = vexa::bench::HeapInUseMiB();
 }
 
 // The short-list reply of kStepContacts contacts as it arrives, without its header.

@@ -2,9 +2,11 @@
 // of its own: the list request alone as the reference (the phone's reply and loopback TCP,
 // no decoding), the first load with its conversation list, a reload over a loaded cache,
 // the conversation grouping alone, and deleting 1,000 and then 16,000 scattered messages in
-// one call each. peak_MiB is the PC side's peak resident memory during the benchmark (for
-// the reload: the first load and the reloads), held_MiB what stays resident with the
-// loaded cache. Goal: a reload peaks no higher than the first load.
+// one call each; and the messages with 50,000 contacts loaded and reloaded in one process.
+// peak_MiB is the PC side's peak resident memory during the benchmark (for the reload: the
+// first load and the reloads), held_MiB what stays resident with the loaded cache,
+// heap_MiB the heap in use. Goals: a reload peaks no higher than the first load; messages
+// and contacts together stay under 300 MiB.
 // Run: build/bench/messages_bench
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -15,15 +17,19 @@
 
 #include "bench/peak_memory.h"
 #include "bench/phone_process.h"
+#include "common/contact_system.h"
 #include "common/msg_info.h"
 #include "common/phone_modules.h"
 #include "korlib/connect/command_socket.h"
 #include "korlib/data/command_request.h"
+#include "korlib/data/contact_system_impl.h"
 #include "korlib/data/message_lists.h"
 #include "korlib/data/module_table.h"
 #include "korlib/data/request_target.h"
 #include "korlib/data/short_msg_system.h"
+#include "phonesim/modules/contacts_section.h"
 #include "phonesim/modules/sms_section.h"
+#include "pinyin/KW.h"
 #include "platform/base/text_convert.h"
 
 namespace {
@@ -32,7 +38,12 @@ constexpr int kMessages = 100000;
 constexpr int kNumbers = 2000;
 constexpr const char* kAddress = "127.0.0.93";
 
+constexpr int kContacts = 50000;
+
 std::uint16_t g_phonePort = 0;
+// A second phone with the messages and kContacts contacts, for the whole device library's
+// memory with both loaded.
+std::uint16_t g_fullPhonePort = 0;
 
 // A message of kMessages with kNumbers people, about 70 characters each.
 vexa::phonesim::StoredSms Message(int i) {
@@ -124,6 +135,7 @@ void BM_Reload(benchmark::State& state) {
     }
     ReportMessages(state, kMessages);
     state.counters["held_MiB"] = vexa::bench::ResidentMemoryMiB();
+    state.counters["heap_MiB"] = vexa::bench::HeapInUseMiB();
 }
 
 void BM_BuildConversationsOnly(benchmark::State& state) {
@@ -147,6 +159,28 @@ void BM_BuildConversationsOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(conversations.size());
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
+}
+
+// The messages and 50,000 contacts (short list), loaded and then reloaded: the PC side's
+// peak. Goal: under 300 MiB.
+void BM_LoadAndReloadWithContacts(benchmark::State& state) {
+    StartMemoryWatch();
+    EndpointRequestTarget target(kAddress, g_fullPhonePort);
+    for (auto _ : state) {
+        TShortMsgSystemImpl messages(target);
+        auto contacts =
+            MakeContactSystem(std::make_unique<EndpointRequestTarget>(kAddress, g_fullPhonePort));
+        for (int load = 0; load < 2; ++load) {
+            if (contacts->LoadSimpleAll() != vexa::kContactsLoaded ||
+                contacts->GetContactCount(vexa::contact_store_all) != kContacts ||
+                LoadWithConversations(messages) != kMessages) {
+                state.SkipWithError("a load failed");
+                return;
+            }
+        }
+        state.counters["heap_MiB"] = vexa::bench::HeapInUseMiB();
+    }
+    state.counters["peak_MiB"] = vexa::bench::PeakMemoryMiB();
 }
 
 // Deletes state.range(0) messages spread evenly over the loaded cache in one call; the
@@ -183,6 +217,10 @@ BENCHMARK(BM_ListTransfer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildConversationsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndReloadWithContacts)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_DeleteScattered)
     ->Arg(1000)
     ->Arg(16000)
@@ -191,18 +229,26 @@ BENCHMARK(BM_DeleteScattered)
     ->UseRealTime();
 
 int main(int argc, char** argv) {
-    const auto ports =
-        vexa::bench::ServePhonesInChild(kAddress, {[](vexa::phonesim::PhoneStore& store) {
-                                            auto& sms = store.Section<vexa::phonesim::SmsSection>();
-                                            for (int i = 0; i < kMessages; ++i) {
-                                                sms.Store(Message(i));
-                                            }
-                                        }});
+    const auto fillMessages = [](vexa::phonesim::PhoneStore& store) {
+        auto& sms = store.Section<vexa::phonesim::SmsSection>();
+        for (int i = 0; i < kMessages; ++i) {
+            sms.Store(Message(i));
+        }
+    };
+    const auto fillBoth = [&](vexa::phonesim::PhoneStore& store) {
+        fillMessages(store);
+        auto& contacts = store.Section<vexa::phonesim::ContactsSection>();
+        contacts.FillSample(1);
+        AddSampleContacts(contacts, 2, kContacts - static_cast<int>(contacts.Contacts().size()));
+    };
+    LKW_Init();
+    const auto ports = vexa::bench::ServePhonesInChild(kAddress, {fillMessages, fillBoth});
     if (!ports) {
-        std::fprintf(stderr, "the simulated phone cannot serve\n");
+        std::fprintf(stderr, "the simulated phones cannot serve\n");
         return 1;
     }
-    g_phonePort = ports->front();
+    g_phonePort = ports->at(0);
+    g_fullPhonePort = ports->at(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
