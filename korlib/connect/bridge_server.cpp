@@ -19,6 +19,8 @@
 namespace {
 
 constexpr auto kPauseBetweenStopAndStart = std::chrono::milliseconds(100);
+// A server that takes longer to tell its version is taken for one that does not answer.
+constexpr int kServerAnswerWaitMs = 2000;
 
 bool IsExecutableFile(const std::string& path) {
     struct stat status {};
@@ -94,7 +96,7 @@ std::optional<std::string> BridgeServerControl::FindProgram() {
 
 bool BridgeServerAnswers() {
     const int lastError = korGetLastError();
-    BridgeSocket bridge;
+    BridgeSocket bridge(kServerAnswerWaitMs);
     int version = 0;
     const bool answers = bridge.Connect() && bridge.GetServerVersion(&version);
     korSetLastError(lastError);
