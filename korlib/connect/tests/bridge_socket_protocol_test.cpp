@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/korlib.h"
+#include "korlib/connect/bridge_server.h"
 #include "korlib/connect/bridge_socket.h"
 #include "korlib/connect/tests/scripted_bridge_server.h"
 #include "platform/base/text_convert.h"
@@ -114,6 +115,31 @@ TEST_F(BridgeProtocolTest, AnswersOtherThanOkayFail) {
         EXPECT_EQ(bridge.ReceiveOkay(), c.okay) << c.answer;
         EXPECT_EQ(korGetLastError(), c.lastError) << c.answer;
     }
+}
+
+TEST_F(BridgeProtocolTest, OnlyAServerTellingAVersionItSpeaksIsKept) {
+    const struct {
+        std::string answer;
+        bool kept;
+    } cases[] = {
+        {"OKAY00040029", true},   // 41, Debian's adb
+        {"OKAY0004001f", true},   // 31, the oldest spoken
+        {"OKAY0004001e", false},  // 30
+        {"OKAY00030029", false},  // not four digits
+        {"OKAY0004zz29", false}, {Fail("unknown host service"), false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        Serve({[answer = c.answer](ScriptedPeer& peer) {
+            peer.Send(answer);
+            peer.ReadRequest();
+        }});
+        korSetLastError(7);
+        EXPECT_EQ(BridgeServerAnswers(), c.kept) << c.answer;
+        EXPECT_EQ(korGetLastError(), 7) << c.answer;
+        EXPECT_EQ(server_->Received(), std::vector<std::string>{"000chost:version"}) << c.answer;
+    }
+    server_.reset();
+    EXPECT_FALSE(BridgeServerAnswers());  // nothing listens
 }
 
 TEST_F(BridgeProtocolTest, DeviceListAnswers) {
