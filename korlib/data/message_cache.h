@@ -126,6 +126,27 @@ class MessageCache {
         lists_.Add(summary);
         return messages_.back().get();
     }
+    // Add of each message that is not cached yet, in order and once each, with the entry
+    // summarized when it was read back; one pass over the cache.
+    void AddMissing(std::vector<std::pair<Message*, MessageSummary>> messages) {
+        std::unordered_set<const Message*> given;
+        for (const auto& [message, summary] : messages) {
+            given.insert(message);
+        }
+        std::lock_guard lock(mutex_);
+        std::unordered_set<const Message*> cached;
+        for (const auto& held : messages_) {
+            if (given.contains(held.get())) {
+                cached.insert(held.get());
+            }
+        }
+        for (auto& [message, summary] : messages) {
+            if (cached.insert(message).second) {
+                messages_.emplace_back(message);
+                lists_.Add(summary);
+            }
+        }
+    }
     // Removes the message's list entry (found by its id in the list of its box) and frees
     // it; false when it is not cached.
     bool Erase(const Message* message) {

@@ -360,12 +360,15 @@ bool TShortMsgSystemImpl::AddShortMsgs(std::vector<ShortMsg*> messages) {
     if (!Exchange(sms_store, body, static_cast<std::uint32_t>(messages.size()), replies)) {
         return false;
     }
+    std::vector<std::pair<ShortMsg*, MessageSummary>> stored;
+    stored.reserve(messages.size());
     for (std::size_t i = 0; i < messages.size(); ++i) {
         if (replies[i].id != 0) {
             TakeReadBack(ShortMsgAccess::Record(*messages[i]), std::move(replies[i]));
-            AddToCache(messages[i]);
+            stored.emplace_back(messages[i], vexa::SummarizeMessage(*messages[i]));
         }
     }
+    cache_.AddMissing(std::move(stored));
     return true;
 }
 

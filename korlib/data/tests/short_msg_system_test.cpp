@@ -444,21 +444,25 @@ TEST_F(ShortMsgSystemTest, MarkingAConversationReadWritesItsMessagesBackInOneReq
     EXPECT_EQ(phone_.Received(module_sms, sms_update).size(), 1u);
 }
 
-TEST_F(ShortMsgSystemTest, BatchStoreGivesEveryMessageItsId) {
-    Load({});
+TEST_F(ShortMsgSystemTest, BatchStoreGivesEveryMessageItsIdAndCachesItOnceInOrder) {
+    Load({Sms(1, "1", "a"), Sms(3, "2", "b")});
     std::vector<ShortMsg*> batch;
     for (const wchar_t* text : {L"one", L"two", L"three"}) {
         batch.push_back(NewMessage(ShortMsg::kInbox, L"95555", text));
     }
     ASSERT_TRUE(system_.AddShortMsgs(batch));
     ASSERT_EQ(phone_.Received(module_sms, sms_store).size(), 1u);
-    for (ShortMsg* message : batch) {
+    ASSERT_EQ(system_.GetCount(), 5);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        ShortMsg* message = batch[i];
+        EXPECT_EQ(system_.GetAt(static_cast<int>(2 + i)), message);
         EXPECT_FALSE(message->IsTransient());
         EXPECT_EQ(system_.FindShortMsgById(message->GetId()), message);
         EXPECT_EQ(Utf8ToWide(OnPhone(static_cast<std::int64_t>(message->GetId()))->text),
                   message->GetMessageW());
     }
-    EXPECT_EQ(system_.GetConversationEntryCount(), 3);
+    EXPECT_EQ(system_.GetConversationEntryCount(), 4);
+    EXPECT_EQ(system_.GetDraftEntryCount(), 1);
 }
 
 TEST_F(ShortMsgSystemTest, PushedMessagesJoinWhileOtherThreadsRead) {
