@@ -167,6 +167,18 @@ bool AdbServer::StartOnce(const std::string& program, std::uint32_t timeoutMs) {
         error_ = "no free port";
         return false;
     }
+    return StartOnPort(program, timeoutMs);
+}
+
+bool AdbServer::StartAgain(std::uint32_t timeoutMs) {
+    if (running_ || port_ == 0) {
+        error_ = running_ ? "already running" : "never started";
+        return false;
+    }
+    return StartOnPort(Program(), timeoutMs);
+}
+
+bool AdbServer::StartOnPort(const std::string& program, std::uint32_t timeoutMs) {
     vexa::platform::ProcessOptions options = ServerEnvironment();
     options.output = vexa::platform::ProcessOptions::Output::Discard;
     if (!process_.Start({program, "-P", std::to_string(port_), "nodaemon", "server"}, options)) {

@@ -33,6 +33,9 @@ class AdbServer {
     bool Start(std::uint32_t timeoutMs = 10000);
     // Ends the server (SIGTERM, then SIGKILL after two seconds) and waits for its end.
     void Stop();
+    // Starts a stopped server again on the port it had; false, with Error(), when it
+    // cannot be started there or never answers.
+    bool StartAgain(std::uint32_t timeoutMs = 10000);
 
     bool IsRunning() const { return running_; }
     int Port() const { return port_; }
@@ -59,6 +62,7 @@ class AdbServer {
     platform::ProcessOptions ServerEnvironment() const;
 
     bool StartOnce(const std::string& program, std::uint32_t timeoutMs);
+    bool StartOnPort(const std::string& program, std::uint32_t timeoutMs);
 
     bool scanEmulatorPorts_ = false;
     vexa::platform::Process process_;

@@ -1,17 +1,23 @@
-// Listing 20,000 contacts from the simulated phone: the whole load of the contact pages
-// (group list and short contact list over loopback TCP, decoding, the views in pinyin
-// order), and its decoding and ordering steps alone. Reports contacts per second and the
-// process's peak resident memory (the simulator, which holds the phone's copy and builds
-// its reply, runs in the same process: peak_over_phone_MiB leaves out what the filled phone
-// took). The peak only grows: run one benchmark with --benchmark_filter to see its own.
+// The contact pages' load of 20,000 and 50,000 contacts from the simulated phone (group
+// list and short contact list over loopback TCP, decoding, the views in pinyin order), a
+// reload over a loaded cache, and the short-list request alone as the reference: what the
+// phone's reply and loopback TCP cost without the PC's decoding. The phones run in a
+// process of their own: peak_MiB is the PC side's peak resident memory during the
+// benchmark (for the reload: the first load and the reloads), held_MiB what stays resident
+// with the loaded cache. Goal: under 300 MiB peak with 50,000 contacts loaded and reloaded.
+// The decoding and ordering steps alone follow, and every display name asked for as a
+// search does, on 20,000 contacts without TCP.
 // Run: build/bench/contacts_list_bench
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
+#include "bench/phone_process.h"
 #include "common/contact_system.h"
 #include "common/package_stream.h"
 #include "common/phone_modules.h"
@@ -22,93 +28,120 @@
 #include "korlib/data/contact_system_impl.h"
 #include "korlib/data/module_table.h"
 #include "korlib/data/request_target.h"
+#include "phonesim/modules/contacts_codec.h"
 #include "phonesim/modules/contacts_section.h"
-#include "phonesim/simulator.h"
 #include "pinyin/KW.h"
 
 namespace {
 
 using vexa::phonesim::ContactsSection;
-using vexa::phonesim::PhoneSimulator;
 
-constexpr int kContacts = 20000;
+constexpr const char* kPhoneAddress = "127.0.0.94";
+const std::vector<int> kPhoneSizes = {20000, 50000};
+constexpr int kStepContacts = 20000;
 
-double PeakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+// The sample phone's groups and contacts, topped up to `contacts`.
+void FillContacts(ContactsSection& section, int contacts) {
+    section.FillSample(1);
+    AddSampleContacts(section, 2, contacts - static_cast<int>(section.Contacts().size()));
 }
 
-// The peak when the phone was filled and started.
-double g_phoneReadyMiB = 0;
+// The phone-channel port of the phone with that many contacts.
+std::vector<std::uint16_t> g_phonePorts;
 
-// The simulated phone, filled once: the sample phone's groups and contacts, topped up to
-// kContacts.
-PhoneSimulator& Phone() {
-    static PhoneSimulator* phone = [] {
-        LKW_Init();
-        auto* simulator = new PhoneSimulator(vexa::phonesim::SimulatorOptions{"127.0.0.1", 0});
-        {
-            auto lock = simulator->Store().Lock();
-            ContactsSection& section = simulator->Store().Section<ContactsSection>();
-            section.FillSample(1);
-            AddSampleContacts(section, 2, kContacts - static_cast<int>(section.Contacts().size()));
-        }
-        if (!simulator->Start()) {
-            std::abort();
-        }
-        g_phoneReadyMiB = PeakResidentMiB();
-        return simulator;
-    }();
-    return *phone;
-}
-
-void ReportContacts(benchmark::State& state) {
-    state.counters["contacts/s"] =
-        benchmark::Counter(kContacts, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_MiB"] = PeakResidentMiB();
-    state.counters["peak_over_phone_MiB"] = PeakResidentMiB() - g_phoneReadyMiB;
-}
-
-// The contact pages' load: groups, short records, views sorted by pinyin.
-void BM_LoadSimpleAll(benchmark::State& state) {
-    PhoneSimulator& phone = Phone();
-    auto system = MakeContactSystem(
-        std::make_unique<EndpointRequestTarget>(phone.Address(), phone.ProtocolPort()));
-    for (auto _ : state) {
-        if (system->LoadSimpleAll() != vexa::kContactsLoaded ||
-            system->GetContactCount(vexa::contact_store_all) != kContacts) {
-            state.SkipWithError("the load failed");
-            break;
+std::uint16_t PortOf(int contacts) {
+    for (std::size_t i = 0; i < kPhoneSizes.size(); ++i) {
+        if (kPhoneSizes[i] == contacts) {
+            return g_phonePorts[i];
         }
     }
-    ReportContacts(state);
+    return 0;
 }
 
-// The short-list request alone: the simulated phone builds its reply, loopback TCP carries
-// it, the command connection collects it. No decoding.
+// Memory the previous benchmark freed goes back first, so that each peak is its own.
+void StartMemoryWatch() {
+    malloc_trim(0);
+    vexa::bench::ResetPeakMemory();
+}
+
+void ReportContacts(benchmark::State& state, int contacts) {
+    state.counters["contacts/s"] =
+        benchmark::Counter(contacts, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_MiB"] = vexa::bench::PeakMemoryMiB();
+}
+
+bool Load(vexa::TContactSystem& system, int contacts) {
+    return system.LoadSimpleAll() == vexa::kContactsLoaded &&
+           system.GetContactCount(vexa::contact_store_all) == contacts;
+}
+
+std::unique_ptr<vexa::TContactSystem> MakeSystem(int contacts) {
+    return MakeContactSystem(
+        std::make_unique<EndpointRequestTarget>(kPhoneAddress, PortOf(contacts)));
+}
+
+// The reference: the short-list request, the phone's reply and loopback TCP, collected by
+// the command connection; no decoding.
 void BM_ShortListTransfer(benchmark::State& state) {
-    PhoneSimulator& phone = Phone();
-    EndpointRequestTarget target(phone.Address(), phone.ProtocolPort());
+    const int contacts = static_cast<int>(state.range(0));
+    StartMemoryWatch();
+    EndpointRequestTarget target(kPhoneAddress, PortOf(contacts));
     for (auto _ : state) {
         CommandRequest request(target);
         if (!request.Send(module_contact, contact_short_list, 0) ||
             request.Wait(ReplyWaitMs(module_contact, contact_short_list)) != kReplyComplete ||
-            request.ReplyHeader().count != kContacts) {
+            request.ReplyHeader().count != static_cast<std::uint32_t>(contacts)) {
             state.SkipWithError("the request failed");
             break;
         }
     }
-    ReportContacts(state);
+    ReportContacts(state, contacts);
 }
 
-// The short-list reply as it arrives, without its header.
+// The contact pages' first load: a new system each time.
+void BM_Load(benchmark::State& state) {
+    const int contacts = static_cast<int>(state.range(0));
+    StartMemoryWatch();
+    for (auto _ : state) {
+        auto system = MakeSystem(contacts);
+        if (!Load(*system, contacts)) {
+            state.SkipWithError("the load failed");
+            break;
+        }
+        state.PauseTiming();
+        system.reset();
+        state.ResumeTiming();
+    }
+    ReportContacts(state, contacts);
+}
+
+// Loading again over a loaded cache, as the pages do after a change on the phone.
+void BM_Reload(benchmark::State& state) {
+    const int contacts = static_cast<int>(state.range(0));
+    StartMemoryWatch();
+    auto system = MakeSystem(contacts);
+    if (!Load(*system, contacts)) {
+        state.SkipWithError("the first load failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!Load(*system, contacts)) {
+            state.SkipWithError("the reload failed");
+            break;
+        }
+    }
+    ReportContacts(state, contacts);
+    state.counters["held_MiB"] = vexa::bench::ResidentMemoryMiB();
+    state.counters["heap_MiB"] = vexa::bench::HeapInUseMiB();
+}
+
+// The short-list reply of kStepContacts contacts as it arrives, without its header.
 const std::string& ShortListBody() {
     static const std::string body = [] {
-        PhoneSimulator& phone = Phone();
-        auto lock = phone.Store().Lock();
+        ContactsSection section;
+        FillContacts(section, kStepContacts);
         std::string bytes;
-        for (const auto& [id, contact] : phone.Store().Section<ContactsSection>().Contacts()) {
+        for (const auto& [id, contact] : section.Contacts()) {
             bytes += EncodeShortContact(contact);
         }
         return bytes;
@@ -116,35 +149,37 @@ const std::string& ShortListBody() {
     return body;
 }
 
-void BM_DecodeShortList(benchmark::State& state) {
+std::vector<std::unique_ptr<vexa::Contact>> DecodeBody() {
     const std::string& body = ShortListBody();
     const PackageHeader header{module_contact, contact_short_list, body.size() + kPackageHeaderSize,
-                               1, static_cast<std::uint32_t>(kContacts)};
+                               1, static_cast<std::uint32_t>(kStepContacts)};
+    CPackageStream reply;
+    reply.Write(body.data(), body.size());
+    reply.SeekToBegin();
+    std::vector<std::unique_ptr<vexa::Contact>> contacts;
+    // No group is cached here: every membership row is looked up and dropped.
+    if (!DecodeShortContactReply(
+            header, reply, [](std::uint64_t) { return nullptr; }, contacts)) {
+        contacts.clear();
+    }
+    return contacts;
+}
+
+void BM_DecodeShortList(benchmark::State& state) {
+    StartMemoryWatch();
     for (auto _ : state) {
-        CPackageStream reply;
-        reply.Write(body.data(), body.size());
-        reply.SeekToBegin();
-        std::vector<std::unique_ptr<vexa::Contact>> contacts;
-        // No group is cached here: every membership row is looked up and dropped.
-        if (!DecodeShortContactReply(
-                header, reply, [](std::uint64_t) { return nullptr; }, contacts)) {
+        const auto contacts = DecodeBody();
+        if (contacts.size() != kStepContacts) {
             state.SkipWithError("the reply did not decode");
             break;
         }
         benchmark::DoNotOptimize(contacts.data());
     }
-    ReportContacts(state);
+    ReportContacts(state, kStepContacts);
 }
 
 void BM_SortByPinyin(benchmark::State& state) {
-    const std::string& body = ShortListBody();
-    const PackageHeader header{module_contact, contact_short_list, body.size() + kPackageHeaderSize,
-                               1, static_cast<std::uint32_t>(kContacts)};
-    CPackageStream reply;
-    reply.Write(body.data(), body.size());
-    reply.SeekToBegin();
-    std::vector<std::unique_ptr<vexa::Contact>> contacts;
-    DecodeShortContactReply(header, reply, {}, contacts);
+    const auto contacts = DecodeBody();
     std::vector<vexa::Contact*> phoneOrder;
     for (const auto& contact : contacts) {
         phoneOrder.push_back(contact.get());
@@ -154,13 +189,53 @@ void BM_SortByPinyin(benchmark::State& state) {
         SortContactsByName(sorted);
         benchmark::DoNotOptimize(sorted.data());
     }
-    ReportContacts(state);
+    ReportContacts(state, kStepContacts);
+}
+
+// Every contact's display name, as a search over the names asks for them on each keystroke.
+void BM_DisplayNames(benchmark::State& state) {
+    const auto contacts = DecodeBody();
+    for (auto _ : state) {
+        std::size_t characters = 0;
+        for (const auto& contact : contacts) {
+            characters += contact->GetFullName().size();
+        }
+        benchmark::DoNotOptimize(characters);
+    }
+    ReportContacts(state, kStepContacts);
+}
+
+void PhoneSizes(benchmark::internal::Benchmark* benchmark) {
+    for (const int contacts : kPhoneSizes) {
+        benchmark->Arg(contacts);
+    }
 }
 
 }  // namespace
 
-BENCHMARK(BM_LoadSimpleAll)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ShortListTransfer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShortListTransfer)->Apply(PhoneSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Load)->Apply(PhoneSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reload)->Apply(PhoneSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeShortList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByPinyin)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_DisplayNames)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    LKW_Init();
+    std::vector<vexa::bench::PhoneFiller> fillers;
+    for (const int contacts : kPhoneSizes) {
+        fillers.push_back([contacts](vexa::phonesim::PhoneStore& store) {
+            FillContacts(store.Section<ContactsSection>(), contacts);
+        });
+    }
+    const auto ports = vexa::bench::ServePhonesInChild(kPhoneAddress, fillers);
+    if (!ports) {
+        std::fprintf(stderr, "the simulated phones cannot serve\n");
+        return 1;
+    }
+    g_phonePorts = *ports;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

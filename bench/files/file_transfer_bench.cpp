@@ -4,12 +4,20 @@
 // second are in the "bytes_per_second" column; the bulk channels aim at 80% or more of
 // raw loopback. An upload's time leaves out the simulated phone's fixed quiet time after
 // the last byte (kUploadIdleGapMs), by which it knows that the file is complete.
+// The adb sync push and pull of the project's client stand beside Debian's "adb push" and
+// "adb pull" command line on the same server, phone and file: cpu_ms_per_MiB is the CPU
+// time of the client (the benchmark thread, or the adb process with its children) per MiB
+// moved. Goal: the client moves at least as fast as the command line at no more CPU.
 // Run: build/bench/file_transfer_bench
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +68,7 @@ class Bench {
     std::string PhoneHostPath() const { return phoneRoot_ + kPhonePath; }
     std::string Folder() const { return folder_; }
     std::uint16_t ChannelPort() const { return phone_->ProtocolPort(); }
+    int AdbPort() const { return server_.Port(); }
 
   private:
     Bench() {
@@ -127,6 +136,49 @@ class Bench {
     bool adbReady_ = false;
 };
 
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void ReportCpuPerMiB(benchmark::State& state, double cpuSeconds) {
+    const double mib = static_cast<double>(state.iterations()) * kFileSize / (1 << 20);
+    state.counters["cpu_ms_per_MiB"] = cpuSeconds * 1000.0 / mib;
+}
+
+// Runs "adb -P PORT -s SERIAL args..." with its output dropped; the CPU seconds it took (user
+// and system, its children included), or a negative value when it failed.
+double RunAdbCommand(const Bench& bench, std::vector<std::string> args) {
+    args.insert(args.begin(), {"adb", "-P", std::to_string(bench.AdbPort()), "-s",
+                               vexa::text::WideToUtf8(bench.serial())});
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "adb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void PutFileOnPhone(Bench& bench) {
     if (!fs::exists(bench.PhoneHostPath())) {
         fs::create_directories(fs::path(bench.PhoneHostPath()).parent_path());
@@ -188,15 +240,41 @@ void BM_PullThroughAdb(benchmark::State& state) {
     }
     PutFileOnPhone(bench);
     const std::wstring target = vexa::text::Utf8ToWide(bench.Folder() + "/pulled.bin");
+    double cpu = 0;
     for (auto _ : state) {
+        const double start = ThreadCpuSeconds();
         BridgeSocket bridge;
         if (!bridge.Connect() || !bridge.PullFile(nullptr, bench.serial(), target,
                                                   vexa::text::Utf8ToWide(kPhonePath), nullptr)) {
             state.SkipWithError("pull failed");
             return;
         }
+        cpu += ThreadCpuSeconds() - start;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+    ReportCpuPerMiB(state, cpu);
+}
+
+// The reference of the pull: Debian's command line on the same server, phone and file.
+void BM_PullWithAdbCommandLine(benchmark::State& state) {
+    Bench& bench = Bench::Get();
+    if (!bench.adbReady()) {
+        state.SkipWithError("no adb server with the simulated phone");
+        return;
+    }
+    PutFileOnPhone(bench);
+    const std::string target = bench.Folder() + "/pulled-by-adb.bin";
+    double cpu = 0;
+    for (auto _ : state) {
+        const double used = RunAdbCommand(bench, {"pull", kPhonePath, target});
+        if (used < 0) {
+            state.SkipWithError("adb pull failed");
+            return;
+        }
+        cpu += used;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+    ReportCpuPerMiB(state, cpu);
 }
 
 void BM_PushThroughAdb(benchmark::State& state) {
@@ -205,10 +283,12 @@ void BM_PushThroughAdb(benchmark::State& state) {
         state.SkipWithError("no adb server with the simulated phone");
         return;
     }
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(bench.PhoneHostPath());
         state.ResumeTiming();
+        const double start = ThreadCpuSeconds();
         BridgeSocket bridge;
         if (!bridge.Connect() || !bridge.PushFile(nullptr, nullptr, bench.serial(),
                                                   vexa::text::Utf8ToWide(bench.localFile()),
@@ -216,8 +296,33 @@ void BM_PushThroughAdb(benchmark::State& state) {
             state.SkipWithError("push failed");
             return;
         }
+        cpu += ThreadCpuSeconds() - start;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+    ReportCpuPerMiB(state, cpu);
+}
+
+// The reference of the push: Debian's command line on the same server, phone and file.
+void BM_PushWithAdbCommandLine(benchmark::State& state) {
+    Bench& bench = Bench::Get();
+    if (!bench.adbReady()) {
+        state.SkipWithError("no adb server with the simulated phone");
+        return;
+    }
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(bench.PhoneHostPath());
+        state.ResumeTiming();
+        const double used = RunAdbCommand(bench, {"push", bench.localFile(), kPhonePath});
+        if (used < 0) {
+            state.SkipWithError("adb push failed");
+            return;
+        }
+        cpu += used;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+    ReportCpuPerMiB(state, cpu);
 }
 
 // The same number of bytes from one loopback socket to another, in 256 KiB writes.
@@ -280,7 +385,9 @@ BENCHMARK(BM_RawLoopbackTcp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_LocalFileWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DownloadOnBulkChannel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_UploadOnBulkChannel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PullWithAdbCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PullThroughAdb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PushWithAdbCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PushThroughAdb)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -1,19 +1,35 @@
-// Loading 100,000 short messages from the simulated phone over loopback TCP and building
-// their conversation list, and the list build alone. Reports messages per second and the
-// process's peak resident memory. Run: build/bench/messages_bench
+// 100,000 short messages with 2,000 people on the simulated phone, which runs in a process
+// of its own: the list request alone as the reference (the phone's reply and loopback TCP,
+// no decoding), the first load with its conversation list, a reload over a loaded cache,
+// the conversation grouping alone, and deleting 1,000 and then 16,000 scattered messages in
+// one call each; and the messages with 50,000 contacts loaded and reloaded in one process.
+// peak_MiB is the PC side's peak resident memory during the benchmark (for the reload: the
+// first load and the reloads), held_MiB what stays resident with the loaded cache,
+// heap_MiB the heap in use. Goals: a reload peaks no higher than the first load; messages
+// and contacts together stay under 300 MiB.
+// Run: build/bench/messages_bench
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "bench/peak_memory.h"
+#include "bench/phone_process.h"
+#include "common/contact_system.h"
 #include "common/msg_info.h"
+#include "common/phone_modules.h"
+#include "korlib/connect/command_socket.h"
+#include "korlib/data/command_request.h"
+#include "korlib/data/contact_system_impl.h"
 #include "korlib/data/message_lists.h"
+#include "korlib/data/module_table.h"
 #include "korlib/data/request_target.h"
 #include "korlib/data/short_msg_system.h"
+#include "phonesim/modules/contacts_section.h"
 #include "phonesim/modules/sms_section.h"
-#include "phonesim/simulator.h"
+#include "pinyin/KW.h"
 #include "platform/base/text_convert.h"
 
 namespace {
@@ -22,7 +38,14 @@ constexpr int kMessages = 100000;
 constexpr int kNumbers = 2000;
 constexpr const char* kAddress = "127.0.0.93";
 
-// A phone with kMessages messages with kNumbers people, about 70 characters each.
+constexpr int kContacts = 50000;
+
+std::uint16_t g_phonePort = 0;
+// A second phone with the messages and kContacts contacts, for the whole device library's
+// memory with both loaded.
+std::uint16_t g_fullPhonePort = 0;
+
+// A message of kMessages with kNumbers people, about 70 characters each.
 vexa::phonesim::StoredSms Message(int i) {
     vexa::phonesim::StoredSms message;
     char number[24];
@@ -36,43 +59,84 @@ vexa::phonesim::StoredSms Message(int i) {
     return message;
 }
 
-double PeakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+// Memory the previous benchmark freed goes back first, so that each peak is its own.
+void StartMemoryWatch() {
+    malloc_trim(0);
+    vexa::bench::ResetPeakMemory();
 }
 
-void BM_ListAndBuildConversations(benchmark::State& state) {
-    vexa::phonesim::PhoneSimulator simulator(vexa::phonesim::SimulatorOptions{kAddress, 0});
-    {
-        auto lock = simulator.Store().Lock();
-        auto& sms = simulator.Store().Section<vexa::phonesim::SmsSection>();
-        for (int i = 0; i < kMessages; ++i) {
-            sms.Store(Message(i));
+void ReportMessages(benchmark::State& state, int messages) {
+    state.counters["messages/s"] =
+        benchmark::Counter(messages, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_MiB"] = vexa::bench::PeakMemoryMiB();
+}
+
+// The phone's whole list and the conversation list built from it; the messages listed.
+int LoadWithConversations(TShortMsgSystemImpl& system, std::size_t* entries = nullptr) {
+    if (system.ListAll() != kListLoaded) {
+        return -1;
+    }
+    MsgInfoList conversations;
+    system.GetConversationList(conversations);
+    if (entries) {
+        *entries = conversations.size();
+    }
+    return system.GetCount();
+}
+
+// The reference: the list request, the phone's reply and loopback TCP, collected by the
+// command connection; no decoding.
+void BM_ListTransfer(benchmark::State& state) {
+    StartMemoryWatch();
+    EndpointRequestTarget target(kAddress, g_phonePort);
+    for (auto _ : state) {
+        CommandRequest request(target);
+        if (!request.Send(module_sms, sms_list, 0) ||
+            request.Wait(ReplyWaitMs(module_sms, sms_list)) != kReplyComplete ||
+            request.ReplyHeader().count != kMessages) {
+            state.SkipWithError("the request failed");
+            break;
         }
     }
-    if (!simulator.Start()) {
-        state.SkipWithError("the simulator cannot listen");
-        return;
-    }
-    EndpointRequestTarget target(kAddress, simulator.ProtocolPort());
-    TShortMsgSystemImpl system(target);
+    ReportMessages(state, kMessages);
+}
+
+void BM_Load(benchmark::State& state) {
+    StartMemoryWatch();
+    EndpointRequestTarget target(kAddress, g_phonePort);
     std::size_t entries = 0;
     for (auto _ : state) {
-        if (system.ListAll() != kListLoaded) {
-            state.SkipWithError("the list request failed");
+        auto system = std::make_unique<TShortMsgSystemImpl>(target);
+        if (LoadWithConversations(*system, &entries) != kMessages) {
+            state.SkipWithError("the load failed");
             return;
         }
-        MsgInfoList conversations;
-        system.GetConversationList(conversations);
-        entries = conversations.size();
-        simulator.Requests().Clear();
+        state.PauseTiming();
+        system.reset();
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kMessages);
+    ReportMessages(state, kMessages);
     state.counters["conversation_entries"] = static_cast<double>(entries);
-    state.counters["peak_rss_MiB"] = PeakResidentMiB();
 }
-BENCHMARK(BM_ListAndBuildConversations)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Reload(benchmark::State& state) {
+    StartMemoryWatch();
+    EndpointRequestTarget target(kAddress, g_phonePort);
+    TShortMsgSystemImpl system(target);
+    if (LoadWithConversations(system) != kMessages) {
+        state.SkipWithError("the first load failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (LoadWithConversations(system) != kMessages) {
+            state.SkipWithError("the reload failed");
+            return;
+        }
+    }
+    ReportMessages(state, kMessages);
+    state.counters["held_MiB"] = vexa::bench::ResidentMemoryMiB();
+    state.counters["heap_MiB"] = vexa::bench::HeapInUseMiB();
+}
 
 void BM_BuildConversationsOnly(benchmark::State& state) {
     std::vector<MessageSummary> summaries;
@@ -95,10 +159,98 @@ void BM_BuildConversationsOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(conversations.size());
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
-    state.counters["peak_rss_MiB"] = PeakResidentMiB();
 }
-BENCHMARK(BM_BuildConversationsOnly)->Unit(benchmark::kMillisecond);
+
+// The messages and 50,000 contacts (short list), loaded and then reloaded: the PC side's
+// peak. Goal: under 300 MiB.
+void BM_LoadAndReloadWithContacts(benchmark::State& state) {
+    StartMemoryWatch();
+    EndpointRequestTarget target(kAddress, g_fullPhonePort);
+    for (auto _ : state) {
+        TShortMsgSystemImpl messages(target);
+        auto contacts =
+            MakeContactSystem(std::make_unique<EndpointRequestTarget>(kAddress, g_fullPhonePort));
+        for (int load = 0; load < 2; ++load) {
+            if (contacts->LoadSimpleAll() != vexa::kContactsLoaded ||
+                contacts->GetContactCount(vexa::contact_store_all) != kContacts ||
+                LoadWithConversations(messages) != kMessages) {
+                state.SkipWithError("a load failed");
+                return;
+            }
+        }
+        state.counters["heap_MiB"] = vexa::bench::HeapInUseMiB();
+    }
+    state.counters["peak_MiB"] = vexa::bench::PeakMemoryMiB();
+}
+
+// Deletes state.range(0) messages spread evenly over the loaded cache in one call; the
+// phone keeps the rest for the next run. Timed: the call alone.
+void BM_DeleteScattered(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    EndpointRequestTarget target(kAddress, g_phonePort);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TShortMsgSystemImpl system(target);
+        const int loaded = LoadWithConversations(system);
+        if (loaded < static_cast<int>(count)) {
+            state.SkipWithError("the load failed");
+            return;
+        }
+        std::vector<vexa::ShortMsg*> doomed;
+        const std::size_t step = static_cast<std::size_t>(loaded) / count;
+        for (std::size_t i = 0; i < count; ++i) {
+            doomed.push_back(system.GetAt(static_cast<int>(i * step)));
+        }
+        state.ResumeTiming();
+        if (!system.DeleteShortMsgs(doomed) ||
+            system.GetCount() != loaded - static_cast<int>(count)) {
+            state.SkipWithError("the delete failed");
+            return;
+        }
+        state.counters["of_messages"] = loaded;
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK(BM_ListTransfer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildConversationsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndReloadWithContacts)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DeleteScattered)
+    ->Arg(1000)
+    ->Arg(16000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+int main(int argc, char** argv) {
+    const auto fillMessages = [](vexa::phonesim::PhoneStore& store) {
+        auto& sms = store.Section<vexa::phonesim::SmsSection>();
+        for (int i = 0; i < kMessages; ++i) {
+            sms.Store(Message(i));
+        }
+    };
+    const auto fillBoth = [&](vexa::phonesim::PhoneStore& store) {
+        fillMessages(store);
+        auto& contacts = store.Section<vexa::phonesim::ContactsSection>();
+        contacts.FillSample(1);
+        AddSampleContacts(contacts, 2, kContacts - static_cast<int>(contacts.Contacts().size()));
+    };
+    LKW_Init();
+    const auto ports = vexa::bench::ServePhonesInChild(kAddress, {fillMessages, fillBoth});
+    if (!ports) {
+        std::fprintf(stderr, "the simulated phones cannot serve\n");
+        return 1;
+    }
+    g_phonePort = ports->at(0);
+    g_fullPhonePort = ports->at(1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -46,7 +46,7 @@ bool IsRefusedWifiModel(const wchar_t* model) {
 }  // namespace
 
 TBridgeImpl::TBridgeImpl() {
-    if (!server_.Restart()) {
+    if (!server_.KeepOrRestart()) {
         korSetLastError(err_file_not_found);
     }
 }
@@ -73,10 +73,13 @@ bool TBridgeImpl::GetAllDeviceSerialNo(wchar_t** serials, int* count) {
                       __LINE__);
             found.clear();
             RestartServer();
-        } else if (found.empty()) {
+        } else if (found.empty() && !restartedForNoPhone_) {
             int everConnected = 0;
             QLM_IsEverConnectedToPhone(&everConnected);
             if (!everConnected) {
+                // Once per run: the device check lists every few seconds, and each restart
+                // ends the connections of every other adb user of the PC.
+                restartedForNoPhone_ = true;
                 RestartServer();
             }
         }

@@ -1,7 +1,8 @@
 // TBridgeImpl: the one implementation of vexa::IConnectionManager, created by
-// korInitialize and destroyed by korCleanup. It restarts the debug-bridge server when it
-// is made (and when a listing finds the server gone, or no phone on a PC that never saw
-// one), lists the attached phones of the maker's brand, and owns the one current session.
+// korInitialize and destroyed by korCleanup. When it is made it keeps a debug-bridge server
+// that answers and restarts one that does not; a listing restarts the server when it finds
+// it gone, and once per run when it finds no phone on a PC that never saw one. It lists the
+// attached phones of the maker's brand, and owns the one current session.
 // Not locked: the main program lists and opens on one thread; any thread may ask for the
 // current session, which must not be closed while another thread uses it.
 #pragma once
@@ -42,5 +43,6 @@ class TBridgeImpl final : public vexa::IConnectionManager {
     void RestartServer();
 
     BridgeServerControl server_;
+    bool restartedForNoPhone_ = false;
     std::unique_ptr<TSessionImpl> session_;
 };

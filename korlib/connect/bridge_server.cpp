@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/korlib.h"
+#include "korlib/connect/bridge_socket.h"
 #include "korlib/connect/link_settings.h"
 #include "outside/jotter/jotter.h"
 #include "platform/base/process.h"
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr auto kPauseBetweenStopAndStart = std::chrono::milliseconds(100);
+// A server that takes longer to tell its version is taken for one that does not answer.
+constexpr int kServerAnswerWaitMs = 2000;
 
 bool IsExecutableFile(const std::string& path) {
     struct stat status {};
@@ -89,6 +92,27 @@ std::optional<std::string> BridgeServerControl::FindProgram() {
                   __LINE__);
     }
     return found;
+}
+
+bool BridgeServerAnswers() {
+    const int lastError = korGetLastError();
+    BridgeSocket bridge(kServerAnswerWaitMs);
+    int version = 0;
+    const bool answers = bridge.Connect() && bridge.GetServerVersion(&version);
+    korSetLastError(lastError);
+    if (answers && version < kOldestBridgeServerVersion) {
+        LOG_Info("[TBridgeImpl] the server speaks version %d, older than %d.%s:%d", version,
+                 kOldestBridgeServerVersion, __FILE__, __LINE__);
+        return false;
+    }
+    return answers;
+}
+
+bool BridgeServerControl::KeepOrRestart() {
+    if (!FindProgram()) {
+        return false;
+    }
+    return BridgeServerAnswers() || Restart();
 }
 
 bool BridgeServerControl::Restart() {

@@ -2,7 +2,8 @@
 // and stopped with adb's own commands on the bridge port ("adb -P PORT start-server",
 // "adb -P PORT kill-server", the latter being the host protocol's kill request). Processes
 // are never looked up or ended by name: another user's or another tool's adb is left
-// alone.
+// alone. One server on a port serves every adb user of the PC (IDEs, emulators, the adb
+// command line), so a server that answers is kept: restarting it ends their connections.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,10 @@ class BridgeServerControl {
     // name is looked up on PATH; a relative path is taken from the program folder.
     static std::optional<std::string> FindProgram();
 
+    // Keeps the server on the bridge port when it answers with a host-protocol version this
+    // client speaks; restarts it otherwise. False when the program is missing (then nothing
+    // is run, also when a server answers).
+    bool KeepOrRestart();
     // Stops the server on the bridge port, waits 100 ms and starts it anew. When the
     // program is missing nothing is run: false. A helper command that cannot be run or
     // fails sets err_helper_process_failed; the restart goes on.
@@ -33,6 +38,13 @@ class BridgeServerControl {
     };
     std::optional<Started> started_;
 };
+
+// The oldest server whose host protocol this client speaks ("host:version" answers it).
+inline constexpr int kOldestBridgeServerVersion = 31;
+
+// True when a server answers "host:version" on the bridge port with a version of at least
+// kOldestBridgeServerVersion. Leaves the last error as it was.
+bool BridgeServerAnswers();
 
 // Runs a program from its argument array, without a shell, with its output dropped, and
 // waits for its end. False, with err_helper_process_failed, when it cannot be started or

@@ -267,6 +267,12 @@ bool BridgeSocket::GetDevices(std::vector<std::wstring>& serials) {
     return true;
 }
 
+bool BridgeSocket::GetServerVersion(int* version) {
+    int length = 0;
+    return SendRequest(L"host:version") && ReceiveOkay() && ReceiveInteger(&length) &&
+           length == 4 && ReceiveInteger(version);
+}
+
 bool BridgeSocket::GetProperty(const std::wstring& serial, std::wstring_view name,
                                std::wstring& value) {
     if (!OpenShell(serial, L"getprop " + QuoteForPhoneShell(name))) {

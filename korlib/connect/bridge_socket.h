@@ -84,6 +84,8 @@ class BridgeSocket {
 
     // The serials of the attached devices in state "device", at most kMaxBridgeDevices.
     bool GetDevices(std::vector<std::wstring>& serials);
+    // "host:version": the host-protocol version the server speaks.
+    bool GetServerVersion(int* version);
     // The first line of "getprop <name>"; true when the server accepted the service.
     bool GetProperty(const std::wstring& serial, std::wstring_view name, std::wstring& value);
     // Forwards the PC's phone-channel port to the companion's port on the phone.

@@ -2,12 +2,15 @@
 // little-endian word, some followed by data.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <vector>
 
 #include "common/korlib.h"
 #include "korlib/connect/bridge_socket.h"
@@ -17,18 +20,45 @@
 
 namespace {
 
-// DATA records gathered into one send while pushing.
-constexpr std::size_t kPushBatchPieces = 16;
+// Pieces read from the file with one call and sent with one call while pushing: the wire
+// keeps its records of 4096 bytes, the PC makes few system calls for them.
+constexpr std::size_t kPushBlockPieces = 256;
+constexpr std::size_t kRecordHeadBytes = 8;
+// What a pull receives with one call at most.
+constexpr std::size_t kPullReceiveBytes = 512 * 1024;
 
 std::uint32_t LittleEndian32(const unsigned char* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
+void PutRecordHead(char* out, const char (&id)[5], std::uint32_t value) {
+    std::memcpy(out, id, 4);
+    for (int i = 0; i < 4; ++i) {
+        out[4 + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
 void AppendRecordHead(std::string& out, const char (&id)[5], std::uint32_t value) {
-    out.append(id, 4);
-    for (int shift = 0; shift < 32; shift += 8) {
-        out += static_cast<char>((value >> shift) & 0xFF);
+    char head[kRecordHeadBytes];
+    PutRecordHead(head, id, value);
+    out.append(head, sizeof head);
+}
+
+// Reads up to kPushBlockPieces pieces of the file straight into their places in the block,
+// each behind room for its record head; the bytes read, 0 at the end, -1 on failure.
+ssize_t ReadPushBlock(int file, std::vector<char>& block) {
+    iovec pieces[kPushBlockPieces];
+    for (std::size_t i = 0; i < kPushBlockPieces; ++i) {
+        pieces[i].iov_base =
+            block.data() + i * (kRecordHeadBytes + kSyncSendPiece) + kRecordHeadBytes;
+        pieces[i].iov_len = kSyncSendPiece;
+    }
+    for (;;) {
+        const ssize_t got = readv(file, pieces, static_cast<int>(kPushBlockPieces));
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
     }
 }
 
@@ -71,6 +101,30 @@ class PartialFile {
             }
             data += written;
             size -= static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+    // Writes the spans one after another, in as few calls as the system takes.
+    bool WriteSpans(iovec* spans, int count) {
+        while (count > 0) {
+            const ssize_t written = writev(file_.get(), spans, std::min(count, IOV_MAX));
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written < 0) {
+                return false;
+            }
+            auto left = static_cast<std::size_t>(written);
+            while (count > 0 && left >= spans->iov_len) {
+                left -= spans->iov_len;
+                ++spans;
+                --count;
+            }
+            if (count > 0) {
+                spans->iov_base = static_cast<char*>(spans->iov_base) + left;
+                spans->iov_len -= left;
+            }
         }
         return true;
     }
@@ -178,37 +232,33 @@ bool BridgeSocket::PushFile(void* user, ProgressCallback callback, const std::ws
     };
     const std::int64_t total = status.st_size;
     std::int64_t done = 0;
-    std::string batch;
-    batch.reserve(kPushBatchPieces * (8 + kSyncSendPiece));
-    char piece[kSyncSendPiece];
+    std::vector<char> block(kPushBlockPieces * (kRecordHeadBytes + kSyncSendPiece));
     for (;;) {
-        const ssize_t got = read(file.get(), piece, sizeof(piece));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got = ReadPushBlock(file.get(), block);
         if (got < 0) {
             LOG_Error("[BridgeSocket] read of %s failed(%d).%s:%d", local.c_str(), errno, __FILE__,
                       __LINE__);
             return abandon();
         }
-        const bool atEnd = got == 0;
-        if (!atEnd) {
-            AppendRecordHead(batch, "DATA", static_cast<std::uint32_t>(got));
-            batch.append(piece, static_cast<std::size_t>(got));
-            done += got;
+        if (got == 0) {
+            break;
+        }
+        // The pieces read are 4096 bytes each but the last, which a short read may cut.
+        std::size_t left = static_cast<std::size_t>(got);
+        std::size_t blockBytes = 0;
+        for (char* record = block.data(); left > 0; record += kRecordHeadBytes + kSyncSendPiece) {
+            const std::size_t piece = std::min(left, kSyncSendPiece);
+            PutRecordHead(record, "DATA", static_cast<std::uint32_t>(piece));
+            left -= piece;
+            blockBytes = static_cast<std::size_t>(record - block.data()) + kRecordHeadBytes + piece;
+            done += static_cast<std::int64_t>(piece);
             if (callback && !callback(total, done, user)) {
                 korSetLastError(err_user_cancelled);
                 return abandon();
             }
         }
-        if ((atEnd || batch.size() >= kPushBatchPieces * (8 + kSyncSendPiece)) && !batch.empty()) {
-            if (!SendBytes(batch.data(), batch.size())) {
-                return abandon();
-            }
-            batch.clear();
-        }
-        if (atEnd) {
-            break;
+        if (!SendBytes(block.data(), blockBytes)) {
+            return abandon();
         }
     }
     file.Close();
@@ -265,14 +315,67 @@ bool BridgeSocket::PullFile(void* user, const std::wstring& serial, const std::w
     };
     const std::int64_t total = size;
     std::int64_t done = 0;
-    std::string data;
+    // Records are taken out of large receives; the data of those received whole is written
+    // straight from the receive buffer with one call.
+    std::vector<char> received(kPullReceiveBytes);
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    const auto have = [&](std::size_t wanted) {
+        // What is left moves to the front while it is short (never more than one record),
+        // so that every receive has room for a record or more.
+        if (begin > 0 && received.size() - end < kRecordHeadBytes + kSyncReceiveMax) {
+            std::memmove(received.data(), received.data() + begin, end - begin);
+            end -= begin;
+            begin = 0;
+        }
+        while (end - begin < wanted) {
+            const long got = ReceiveSome(received.data() + end, received.size() - end);
+            if (got <= 0) {
+                korSetLastError(err_socket_receive_failed);
+                return false;
+            }
+            end += static_cast<std::size_t>(got);
+        }
+        return true;
+    };
+    std::vector<iovec> spans;
     for (;;) {
-        unsigned char head[8];
-        if (!ReceiveData(sizeof(head), head)) {
+        if (!have(kRecordHeadBytes)) {
             return fail();
         }
-        const std::uint32_t length = LittleEndian32(head + 4);
-        if (std::memcmp(head, "DONE", 4) == 0) {
+        // Every record that lies whole in the buffer; the one cut by its end waits for more.
+        bool finished = false;
+        spans.clear();
+        while (end - begin >= kRecordHeadBytes) {
+            const auto* head = reinterpret_cast<const unsigned char*>(received.data() + begin);
+            const std::uint32_t length = LittleEndian32(head + 4);
+            if (std::memcmp(head, "DONE", 4) == 0) {
+                finished = true;
+                break;
+            }
+            if (std::memcmp(head, "DATA", 4) != 0 || length > kSyncReceiveMax) {
+                LOG_Error("[BridgeSocket] pull of %s ended by a %.4s record of %u bytes.%s:%d",
+                          phone.c_str(), reinterpret_cast<const char*>(head), length, __FILE__,
+                          __LINE__);
+                return fail();
+            }
+            if (end - begin < kRecordHeadBytes + length) {
+                break;
+            }
+            spans.push_back({received.data() + begin + kRecordHeadBytes, length});
+            begin += kRecordHeadBytes + length;
+            done += length;
+            if (callback && !callback(total, done, user)) {
+                korSetLastError(err_user_cancelled);
+                return fail();
+            }
+        }
+        if (!file.WriteSpans(spans.data(), static_cast<int>(spans.size()))) {
+            LOG_Error("[BridgeSocket] write to %s failed(%d).%s:%d", local.c_str(), errno, __FILE__,
+                      __LINE__);
+            return fail();
+        }
+        if (finished) {
             Quit();
             if (!file.Commit()) {
                 LOG_Error("[BridgeSocket] cannot replace %s(%d).%s:%d", local.c_str(), errno,
@@ -281,25 +384,13 @@ bool BridgeSocket::PullFile(void* user, const std::wstring& serial, const std::w
             }
             return true;
         }
-        if (std::memcmp(head, "DATA", 4) != 0 || length > kSyncReceiveMax) {
-            LOG_Error("[BridgeSocket] pull of %s ended by a %.4s record of %u bytes.%s:%d",
-                      phone.c_str(), reinterpret_cast<const char*>(head), length, __FILE__,
-                      __LINE__);
-            return fail();
-        }
-        data.resize(length);
-        if (!ReceiveData(length, data.data())) {
-            return fail();
-        }
-        if (!file.Write(data.data(), length)) {
-            LOG_Error("[BridgeSocket] write to %s failed(%d).%s:%d", local.c_str(), errno, __FILE__,
-                      __LINE__);
-            return fail();
-        }
-        done += length;
-        if (callback && !callback(total, done, user)) {
-            korSetLastError(err_user_cancelled);
-            return fail();
+        if (end - begin >= kRecordHeadBytes) {
+            // A record cut by the end of the buffer: its whole length is waited for.
+            const std::uint32_t length =
+                LittleEndian32(reinterpret_cast<const unsigned char*>(received.data() + begin) + 4);
+            if (!have(kRecordHeadBytes + length)) {
+                return fail();
+            }
         }
     }
 }

@@ -141,6 +141,8 @@ int CCommandSocket::WaitReply(PackageHeader* header, CPackageStream* reply, int 
             reply->Write(state_->received.data() + kPackageHeaderSize,
                          state_->received.size() - kPackageHeaderSize);
             reply->SeekToBegin();
+            // The bytes live on in the reply: a large list is not held twice.
+            std::vector<std::uint8_t>().swap(state_->received);
         }
     }
     return result;
@@ -183,6 +185,8 @@ void CCommandSocket::OnRead(int socket) {
             state_->Finish(kReplyMalformed);
             return;
         }
+        // Room for the whole reply at once: a long list is not copied as it grows.
+        received.reserve(static_cast<std::size_t>(length));
     }
     if (!state_->header) {
         return;

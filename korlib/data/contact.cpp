@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <utility>
 
 #include "common/contact_group.h"
@@ -35,7 +36,7 @@ int NameColumn(NameType type) {
 std::unique_ptr<ContactDataRow> NewRow(std::uint64_t contactId, std::wstring_view text = {}) {
     auto row = std::make_unique<ContactDataRow>();
     row->contactId = contactId;
-    row->Data(kTextColumn).assign(text);
+    row->MutableData(kTextColumn).assign(text);
     return row;
 }
 
@@ -214,7 +215,7 @@ bool Contact::SetName(NameType type, const wchar_t* text) {
         case name_phonetic_given:
         case name_phonetic_middle:
         case name_phonetic_family:
-            AssignWhenDifferent(FirstNameRow(*record_).Data(NameColumn(type)), value);
+            AssignWhenDifferent(FirstNameRow(*record_).MutableData(NameColumn(type)), value);
             return true;
         case name_nickname:
             return SetNickname(text);
@@ -268,15 +269,28 @@ bool Contact::SetformatedName(tagCONTACT_FORMATED_NAME* name) {
     }
     ContactDataRow& row = FirstNameRow(*record_);
     for (const auto& [part, column] : columns) {
-        AssignWhenDifferent(row.Data(column), name->*part);
+        AssignWhenDifferent(row.MutableData(column), name->*part);
     }
     return true;
 }
 
 std::wstring Contact::GetFullName() {
     const ContactDataRow& row = FirstNameRow(*record_);
-    return ContactDisplayName({row.Data(kGivenNameColumn), row.Data(kMiddleNameColumn),
-                               row.Data(kFamilyNameColumn), row.Data(kSuffixColumn)});
+    // Made once per change of the name row: the order rule converts to the ANSI code page,
+    // and searches and sorts ask for every contact's name again and again.
+    DisplayNameCache& cache = record_->displayName;
+    {
+        std::lock_guard lock(DisplayNameCache::mutex);
+        if (cache.rowVersion == row.Version()) {
+            return cache.text;
+        }
+    }
+    std::wstring text = ContactDisplayName({row.Data(kGivenNameColumn), row.Data(kMiddleNameColumn),
+                                            row.Data(kFamilyNameColumn), row.Data(kSuffixColumn)});
+    std::lock_guard lock(DisplayNameCache::mutex);
+    cache.text = text;
+    cache.rowVersion = row.Version();
+    return text;
 }
 
 const wchar_t* Contact::GetNickname() const {
@@ -291,7 +305,7 @@ bool Contact::SetNickname(const wchar_t* nickname) {
     if (record_->nicknames.empty()) {
         record_->nicknames.push_back(NewRow(record_->id, text));
     } else {
-        AssignWhenDifferent(record_->nicknames.front()->Data(kTextColumn), text);
+        AssignWhenDifferent(record_->nicknames.front()->MutableData(kTextColumn), text);
     }
     return true;
 }
@@ -373,7 +387,7 @@ bool Contact::SetBirthday(const wchar_t* birthday) {
     const std::wstring_view text = TextOrEmpty(birthday);
     if (text.empty()) {
         if (!record_->events.empty()) {
-            record_->events.front()->Data(kTextColumn).clear();
+            record_->events.front()->MutableData(kTextColumn).clear();
         }
         return true;
     }
@@ -383,7 +397,7 @@ bool Contact::SetBirthday(const wchar_t* birthday) {
     if (record_->events.empty()) {
         record_->events.push_back(NewRow(record_->id, text));
     } else {
-        AssignWhenDifferent(record_->events.front()->Data(kTextColumn), text);
+        AssignWhenDifferent(record_->events.front()->MutableData(kTextColumn), text);
     }
     return true;
 }
@@ -420,7 +434,7 @@ bool Contact::SetRemark(const wchar_t* text, int i) {
         return RefuseWith(err_text_too_long);
     }
     if (ContactDataRow* row = ElementAt(record_->notes, i)) {
-        AssignWhenDifferent(row->Data(kTextColumn), value);
+        AssignWhenDifferent(row->MutableData(kTextColumn), value);
     }
     return true;
 }

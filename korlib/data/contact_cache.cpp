@@ -252,16 +252,18 @@ Contact* ContactCache::InStorage(std::uint8_t storage, int index) const {
 
 Contact* ContactCache::Adopt(std::unique_ptr<Contact> contact) {
     Contact* adopted = contact.get();
+    // The views hold cached contacts only: a new one is in none of them and goes to the end
+    // of those it joins without a search (a second row of a group finds it last there).
     for (const auto& row : ContactAccess::Record(*adopted).memberships) {
         if (HoldsGroup(row->group)) {
-            AppendOnce(Members(*row->group), adopted);
+            AppendUnlessLast(Members(*row->group), adopted);
         }
     }
     if (!HasMembership(*adopted)) {
-        AppendOnce(ungrouped_, adopted);
+        ungrouped_.push_back(adopted);
     }
     if (adopted->IsFavorite()) {
-        AppendOnce(favourites_, adopted);
+        favourites_.push_back(adopted);
     }
     all_.push_back(std::move(contact));
     held_.insert(adopted);

@@ -16,19 +16,48 @@ class Group;
 }
 class RecordReader;
 
-struct ContactDataRow {
+// A row keeps only the texts that are not empty, each in a block of its own, so that a
+// text stays where it is while others of the row change (pointers handed out of a text
+// stay valid until that text changes); an empty text is one shared empty string.
+class ContactDataRow {
+  public:
     static constexpr int kDataColumns = 15;
 
-    // The data columns are numbered from 1, as the phone names them (data1 ... data15).
-    std::wstring& Data(int column) { return data[column - 1]; }
-    const std::wstring& Data(int column) const { return data[column - 1]; }
+    ContactDataRow();
+    ContactDataRow(const ContactDataRow& other);
+    ContactDataRow& operator=(const ContactDataRow& other);
+    // A row moved from is left empty, with a version of its own.
+    ContactDataRow(ContactDataRow&& other) noexcept;
+    ContactDataRow& operator=(ContactDataRow&& other) noexcept;
 
-    std::uint64_t rowId = 0;      // 0 for a row made on the PC
-    std::uint64_t contactId = 0;  // rewritten from the owning contact whenever it is written
-    std::uint8_t type = 0;        // 0 = custom, with the label
-    std::wstring label;
-    std::array<std::wstring, kDataColumns> data;
+    // The data columns are numbered from 1, as the phone names them (data1 ... data15).
+    const std::wstring& Data(int column) const { return Text(column); }
+    // The column's text for a change; the text is kept from now on, also when left empty.
+    std::wstring& MutableData(int column) { return MutableText(column); }
+    const std::wstring& Label() const { return Text(kLabelSlot); }
+    std::wstring& MutableLabel() { return MutableText(kLabelSlot); }
+
+    // A number that differs after any change of the texts from what it was before, and
+    // from that of every other row made in this run.
+    std::uint64_t Version() const { return version_; }
+
+    std::uint64_t rowId = 0;       // 0 for a row made on the PC
+    std::uint64_t contactId = 0;   // rewritten from the owning contact whenever it is written
+    std::uint8_t type = 0;         // 0 = custom, with the label
     vexa::Group* group = nullptr;  // membership rows only: the cached group, not owned
+
+  private:
+    // Slot 0 is the label, slots 1 to 15 the data columns.
+    static constexpr int kLabelSlot = 0;
+
+    const std::wstring& Text(int slot) const;
+    std::wstring& MutableText(int slot);
+    // Where the slot's text is in texts_ (or would be).
+    std::size_t IndexOf(int slot) const;
+
+    std::uint16_t present_ = 0;                         // bit n: slot n has a text
+    std::vector<std::unique_ptr<std::wstring>> texts_;  // the present slots, in slot order
+    std::uint64_t version_;
 };
 
 // Rows that a contact keeps as a list; each row stays where it is while the list changes,

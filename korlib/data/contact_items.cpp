@@ -96,7 +96,7 @@ bool SetRowType(ContactDataRow& row, int type, const wchar_t* label, std::size_t
     if (type != 0) {
         if (type != row.type) {
             row.type = static_cast<std::uint8_t>(type);
-            row.label.clear();
+            row.MutableLabel().clear();
         }
         return true;
     }
@@ -108,7 +108,7 @@ bool SetRowType(ContactDataRow& row, int type, const wchar_t* label, std::size_t
         return RefuseWith(err_text_too_long);
     }
     row.type = 0;
-    AssignWhenDifferent(row.label, text);
+    AssignWhenDifferent(row.MutableLabel(), text);
     return true;
 }
 
@@ -150,7 +150,7 @@ PhoneType PhoneItem::GetType() const {
     return static_cast<PhoneType>(record_->row.type);
 }
 const wchar_t* PhoneItem::GetLabel() const {
-    return record_->row.label.c_str();
+    return record_->row.Label().c_str();
 }
 bool PhoneItem::SetType(PhoneType type, const wchar_t* label) {
     return SetRowType(record_->row, type, label, 0);
@@ -169,7 +169,7 @@ bool PhoneItem::SetNumber(const wchar_t* number) {
     if (!IsPhoneNumberText(text)) {
         return RefuseWith(err_invalid_format);
     }
-    AssignWhenDifferent(record_->row.Data(kNumberColumn), text);
+    AssignWhenDifferent(record_->row.MutableData(kNumberColumn), text);
     return true;
 }
 PhoneItem* PhoneItem::Clone(Contact* owner) const {
@@ -195,7 +195,7 @@ EmailType EmailItem::GetType() const {
     return static_cast<EmailType>(record_->row.type);
 }
 const wchar_t* EmailItem::GetLabel() const {
-    return record_->row.label.c_str();
+    return record_->row.Label().c_str();
 }
 bool EmailItem::SetType(EmailType type, const wchar_t* label) {
     return SetRowType(record_->row, type, label, kMaxCustomLabel);
@@ -204,7 +204,7 @@ const wchar_t* EmailItem::GetEmail() const {
     return record_->row.Data(kNumberColumn).c_str();
 }
 bool EmailItem::SetEmail(const wchar_t* email) {
-    return SetRequiredText(record_->row.Data(kNumberColumn), email);
+    return SetRequiredText(record_->row.MutableData(kNumberColumn), email);
 }
 EmailItem* EmailItem::Clone(Contact* owner) const {
     return CloneItem(*this, owner);
@@ -219,7 +219,7 @@ bool EmailItem::Deserialize(ISerializeStream* stream) {
 // ---- ImItem
 
 ImItem::ImItem(Contact* owner) : record_(NewRecord(owner, 0, true)) {
-    record_->row.Data(kProtocolColumn) = kNewImProtocol;
+    record_->row.MutableData(kProtocolColumn) = kNewImProtocol;
 }
 ImItem::~ImItem() {
     delete record_;
@@ -236,7 +236,7 @@ bool ImItem::SetType(ImType protocol) {
     if (protocol == GetType()) {
         return true;
     }
-    std::wstring& column = record_->row.Data(kProtocolColumn);
+    std::wstring& column = record_->row.MutableData(kProtocolColumn);
     if (protocol < im_none) {
         column = std::to_wstring(static_cast<int>(protocol));
     } else {
@@ -248,7 +248,7 @@ const wchar_t* ImItem::GetNumber() const {
     return record_->row.Data(kNumberColumn).c_str();
 }
 bool ImItem::SetNumber(const wchar_t* account) {
-    return SetRequiredText(record_->row.Data(kNumberColumn), account);
+    return SetRequiredText(record_->row.MutableData(kNumberColumn), account);
 }
 ImItem* ImItem::Clone(Contact* owner) const {
     return CloneItem(*this, owner);
@@ -273,7 +273,7 @@ AddressType AddressItem::GetType() const {
     return static_cast<AddressType>(record_->row.type);
 }
 const wchar_t* AddressItem::GetLabel() const {
-    return record_->row.label.c_str();
+    return record_->row.Label().c_str();
 }
 bool AddressItem::SetType(AddressType type, const wchar_t* label) {
     return SetRowType(record_->row, type, label, kMaxCustomLabel);
@@ -294,16 +294,16 @@ const wchar_t* AddressItem::GetCountry() const {
     return record_->row.Data(kCountryColumn).c_str();
 }
 bool AddressItem::SetStreet(const wchar_t* street) {
-    return SetOptionalText(record_->row.Data(kStreetColumn), street);
+    return SetOptionalText(record_->row.MutableData(kStreetColumn), street);
 }
 bool AddressItem::SetCity(const wchar_t* city) {
-    return SetOptionalText(record_->row.Data(kCityColumn), city);
+    return SetOptionalText(record_->row.MutableData(kCityColumn), city);
 }
 bool AddressItem::SetState(const wchar_t* state) {
-    return SetOptionalText(record_->row.Data(kStateColumn), state);
+    return SetOptionalText(record_->row.MutableData(kStateColumn), state);
 }
 bool AddressItem::SetCountry(const wchar_t* country) {
-    return SetOptionalText(record_->row.Data(kCountryColumn), country);
+    return SetOptionalText(record_->row.MutableData(kCountryColumn), country);
 }
 bool AddressItem::SetPostalCode(const wchar_t* postalCode) {
     const std::wstring_view text = TextOrEmpty(postalCode);
@@ -313,7 +313,7 @@ bool AddressItem::SetPostalCode(const wchar_t* postalCode) {
     if (!IsDigitText(text)) {
         return RefuseWith(err_invalid_format);
     }
-    AssignWhenDifferent(record_->row.Data(kPostalCodeColumn), text);
+    AssignWhenDifferent(record_->row.MutableData(kPostalCodeColumn), text);
     return true;
 }
 std::wstring AddressItem::GetCombinedName() const {
@@ -358,7 +358,7 @@ OrgaType OrgaItem::GetType() const {
     return static_cast<OrgaType>(record_->row.type);
 }
 const wchar_t* OrgaItem::GetLabel() const {
-    return record_->row.label.c_str();
+    return record_->row.Label().c_str();
 }
 bool OrgaItem::SetType(OrgaType type, const wchar_t* label) {
     return SetRowType(record_->row, type, label, 0);
@@ -373,15 +373,15 @@ const wchar_t* OrgaItem::GetDepartment() const {
     return record_->row.Data(kDepartmentColumn).c_str();
 }
 bool OrgaItem::SetCompany(const wchar_t* company) {
-    AssignWhenDifferent(record_->row.Data(kCompanyColumn), TextOrEmpty(company));
+    AssignWhenDifferent(record_->row.MutableData(kCompanyColumn), TextOrEmpty(company));
     return true;
 }
 bool OrgaItem::SetPosition(const wchar_t* position) {
-    AssignWhenDifferent(record_->row.Data(kPositionColumn), TextOrEmpty(position));
+    AssignWhenDifferent(record_->row.MutableData(kPositionColumn), TextOrEmpty(position));
     return true;
 }
 bool OrgaItem::SetDepartment(const wchar_t* department) {
-    AssignWhenDifferent(record_->row.Data(kDepartmentColumn), TextOrEmpty(department));
+    AssignWhenDifferent(record_->row.MutableData(kDepartmentColumn), TextOrEmpty(department));
     return true;
 }
 const wchar_t* OrgaItem::GetCombinedName() const {
@@ -419,7 +419,7 @@ WebType WebItem::GetType() const {
     return static_cast<WebType>(record_->row.type);
 }
 const wchar_t* WebItem::GetLabel() const {
-    return record_->row.label.c_str();
+    return record_->row.Label().c_str();
 }
 bool WebItem::SetType(WebType type, const wchar_t* label) {
     return SetRowType(record_->row, type, label, 0);
@@ -428,7 +428,7 @@ const wchar_t* WebItem::GetUrl() const {
     return record_->row.Data(kNumberColumn).c_str();
 }
 bool WebItem::SetUrl(const wchar_t* url) {
-    return SetRequiredText(record_->row.Data(kNumberColumn), url);
+    return SetRequiredText(record_->row.MutableData(kNumberColumn), url);
 }
 WebItem* WebItem::Clone(Contact* owner) const {
     return CloneItem(*this, owner);

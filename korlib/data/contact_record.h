@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,15 @@ struct RemovedRowIds {
     std::vector<std::uint64_t> memberships;
 };
 
+// The display name as it was last made, and the version of the name row it was made of
+// (0: none yet; every row's version is above 0). One lock guards every contact's cache:
+// readers on several threads may ask for names at once.
+struct DisplayNameCache {
+    static inline std::mutex mutex;
+    std::wstring text;
+    std::uint64_t rowVersion = 0;
+};
+
 struct ContactRecord {
     std::uint64_t id = 0;
     std::uint64_t photoRowId = 0;
@@ -68,6 +78,7 @@ struct ContactRecord {
     std::uint8_t storage = 0;
     bool voiceMail = false;
     bool detailsLoaded = false;
+    DisplayNameCache displayName;
 };
 
 struct ContactAccess {

@@ -63,7 +63,7 @@ std::uint32_t WriteMembershipBlock(vexa::ISerializeStream& stream, ContactRecord
         stream, category_membership, record.memberships.size() + record.removed.memberships.size());
     for (const auto& row : record.memberships) {
         if (row->group) {
-            row->Data(kGroupIdColumn) = std::to_wstring(row->group->GetId());
+            row->MutableData(kGroupIdColumn) = std::to_wstring(row->group->GetId());
         }
         row->contactId = record.id;
         written += WriteDataRow(stream, *row);

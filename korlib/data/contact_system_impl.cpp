@@ -153,6 +153,7 @@ int TContactSystemImpl::LoadSimpleAll() {
                                  cache_.Groups(), contacts)) {
         return vexa::kContactsLoadFailed;
     }
+    contactRequest.Release();  // the reply's bytes are not held beside the cache
     cache_.AdoptLoaded(std::move(contacts));
     cache_.Sort(vexa::contact_list_every, nullptr);
     SetLoaded(true);

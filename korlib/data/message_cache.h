@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -42,12 +43,47 @@ class MessageCache {
         std::lock_guard lock(mutex_);
         return Find(message) != messages_.end();
     }
+    // True when every one of the messages is cached; one pass over the cache.
+    bool ContainsAll(const std::vector<Message*>& messages) const {
+        std::unordered_set<const Message*> wanted(messages.begin(), messages.end());
+        std::lock_guard lock(mutex_);
+        for (const auto& held : messages_) {
+            if (wanted.empty()) {
+                break;
+            }
+            wanted.erase(held.get());
+        }
+        return wanted.empty();
+    }
     // The first cached message with the id, or null.
     Message* FindById(std::uint64_t id) const {
         std::lock_guard lock(mutex_);
         const auto found = std::find_if(messages_.begin(), messages_.end(),
                                         [id](const auto& held) { return held->GetId() == id; });
         return found != messages_.end() ? found->get() : nullptr;
+    }
+    // FindById of each id, in one pass over the cache.
+    std::vector<Message*> FindByIds(const std::vector<std::uint64_t>& ids) const {
+        std::unordered_map<std::uint64_t, Message*> first;
+        first.reserve(ids.size());
+        for (const std::uint64_t id : ids) {
+            first.emplace(id, nullptr);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& held : messages_) {
+                const auto found = first.find(held->GetId());
+                if (found != first.end() && !found->second) {
+                    found->second = held.get();
+                }
+            }
+        }
+        std::vector<Message*> messages;
+        messages.reserve(ids.size());
+        for (const std::uint64_t id : ids) {
+            messages.push_back(first.at(id));
+        }
+        return messages;
     }
     // The cached messages that pass the test, in cache order.
     template <typename Test>
@@ -90,6 +126,27 @@ class MessageCache {
         lists_.Add(summary);
         return messages_.back().get();
     }
+    // Add of each message that is not cached yet, in order and once each, with the entry
+    // summarized when it was read back; one pass over the cache.
+    void AddMissing(std::vector<std::pair<Message*, MessageSummary>> messages) {
+        std::unordered_set<const Message*> given;
+        for (const auto& [message, summary] : messages) {
+            given.insert(message);
+        }
+        std::lock_guard lock(mutex_);
+        std::unordered_set<const Message*> cached;
+        for (const auto& held : messages_) {
+            if (given.contains(held.get())) {
+                cached.insert(held.get());
+            }
+        }
+        for (auto& [message, summary] : messages) {
+            if (cached.insert(message).second) {
+                messages_.emplace_back(message);
+                lists_.Add(summary);
+            }
+        }
+    }
     // Removes the message's list entry (found by its id in the list of its box) and frees
     // it; false when it is not cached.
     bool Erase(const Message* message) {
@@ -105,6 +162,28 @@ class MessageCache {
         freed = std::move(*found);
         messages_.erase(found);
         return true;
+    }
+    // Erase, for each id in turn, of the first cached message with that id (ids not cached
+    // are skipped), in one pass over the cache and one over each list.
+    void EraseByIds(const std::vector<std::uint64_t>& ids) {
+        std::unordered_map<std::uint64_t, std::size_t> left;
+        for (const std::uint64_t id : ids) {
+            ++left[id];
+        }
+        std::vector<std::unique_ptr<Message>> freed;
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<std::uint64_t, std::uint8_t>> entries;
+        std::erase_if(messages_, [&](std::unique_ptr<Message>& held) {
+            const auto found = left.find(held->GetId());
+            if (found == left.end() || found->second == 0) {
+                return false;
+            }
+            --found->second;
+            entries.emplace_back(held->GetId(), BoxOf(*held));
+            freed.push_back(std::move(held));
+            return true;
+        });
+        lists_.RemoveAll(entries);
     }
     // After a write-back of a cached message: its entry, found by the id it had before,
     // takes its fields as they are now.
@@ -122,29 +201,37 @@ class MessageCache {
     }
     // Replaces the cache by a reload's messages, in their order, builds the lists and sets
     // the loaded flag. Messages that joined after the mark (the phone pushed them while the
-    // reload waited) stay, behind the reloaded ones, unless the reload holds their ids.
+    // reload waited) stay, behind the reloaded ones, unless the reload holds their ids. The
+    // old messages and lists are freed before the new lists are built, so that the two
+    // caches are not held at once; readers wait for the new one meanwhile.
     void Replace(std::vector<std::unique_ptr<Message>> loaded, std::size_t mark) {
-        std::vector<MessageSummary> summaries;
-        summaries.reserve(loaded.size());
         std::unordered_set<std::uint64_t> loadedIds;
+        loadedIds.reserve(loaded.size());
         for (const auto& message : loaded) {
-            summaries.push_back(SummarizeMessage(*message));
             loadedIds.insert(message->GetId());
         }
-        MessageLists lists(kind_);
-        lists.Build(std::move(summaries));
-
-        std::vector<std::unique_ptr<Message>> freed;
         std::lock_guard lock(mutex_);
+        std::vector<std::unique_ptr<Message>> joined;
         for (std::size_t i = std::min(mark, messages_.size()); i < messages_.size(); ++i) {
             if (!loadedIds.contains(messages_[i]->GetId())) {
-                lists.Add(SummarizeMessage(*messages_[i]));
-                loaded.push_back(std::move(messages_[i]));
+                joined.push_back(std::move(messages_[i]));
             }
         }
-        freed.swap(messages_);
+        std::vector<std::unique_ptr<Message>>().swap(messages_);
+        lists_.Clear();
+        loadedIds = {};
+
+        std::vector<MessageSummary> summaries;
+        summaries.reserve(loaded.size());
+        for (const auto& message : loaded) {
+            summaries.push_back(SummarizeMessage(*message));
+        }
+        lists_.Build(std::move(summaries));
+        for (auto& message : joined) {
+            lists_.Add(SummarizeMessage(*message));
+            loaded.push_back(std::move(message));
+        }
         messages_ = std::move(loaded);
-        lists_ = std::move(lists);
         loaded_ = true;
     }
 

@@ -1,7 +1,9 @@
 #include "korlib/data/message_lists.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -22,17 +24,24 @@ constexpr wchar_t kKeySeparator = L';';
 //   draft:        year;month;day;hour;minute;second;day of week;number;id;text
 // Year, month to second and milliseconds are padded with spaces to 4, 2 and 5 characters,
 // so that their text order is their numeric order; the other numbers are not padded.
+//
+// Keys are compared as their UTF-16 code units would be. Each head is made once per sort as
+// the big-endian bytes of its characters' ranks in that order, so that comparing two heads
+// is one memcmp; only when one head is the start of the other (equal heads, or a number
+// that holds a separator) do the keys go on into the texts, character by character.
 class SortKeys {
   public:
     explicit SortKeys(std::size_t count) {
         heads_.reserve(count);
-        text_.reserve(count * kTypicalHeadLength);
+        bytes_.reserve(count * kTypicalHeadLength * kRankBytes);
     }
 
-    void BeginHead() { start_ = text_.size(); }
+    void BeginHead() { start_ = bytes_.size(); }
     void Field(std::wstring_view value) {
-        text_.append(value);
-        text_.push_back(kKeySeparator);
+        for (const wchar_t c : value) {
+            PutRank(c);
+        }
+        PutRank(kKeySeparator);
     }
     void Field(std::int64_t value, int width = 0) {
         wchar_t digits[24];
@@ -46,23 +55,86 @@ class SortKeys {
         if (value < 0) {
             digits[n++] = L'-';
         }
-        text_.append(static_cast<std::size_t>(std::max(width - n, 0)), L' ');
-        while (n > 0) {
-            text_.push_back(digits[--n]);
+        for (int pad = width - n; pad > 0; --pad) {
+            PutRank(L' ');
         }
-        text_.push_back(kKeySeparator);
+        while (n > 0) {
+            PutRank(digits[--n]);
+        }
+        PutRank(kKeySeparator);
     }
     void EndHead(const std::wstring& tail) {
-        heads_.push_back({start_, text_.size() - start_, tail});
+        heads_.push_back({start_, bytes_.size() - start_, tail});
     }
 
     // >0 when key a comes after key b in text order.
     int Compare(std::size_t a, std::size_t b) const {
-        Cursor x(HeadText(a), heads_[a].tail);
-        Cursor y(HeadText(b), heads_[b].tail);
+        const HeadSpan& x = heads_[a];
+        const HeadSpan& y = heads_[b];
+        const int order = std::memcmp(bytes_.data() + x.offset, bytes_.data() + y.offset,
+                                      std::min(x.length, y.length));
+        if (order != 0) {
+            return order < 0 ? -1 : 1;
+        }
+        return CompareWhole(x, y);
+    }
+
+  private:
+    // Number, date, id and the small fields.
+    static constexpr std::size_t kTypicalHeadLength = 64;
+    static constexpr std::size_t kRankBytes = 4;
+
+    struct HeadSpan {
+        std::size_t offset;
+        std::size_t length;  // in bytes
+        std::wstring_view tail;
+    };
+
+    // The ranks of a key: its head's, then its text's.
+    class Cursor {
+      public:
+        Cursor(const std::string& bytes, const HeadSpan& head) : bytes_(bytes), head_(head) {}
+        bool AtEnd() const { return at_ >= head_.length && tailAt_ >= head_.tail.size(); }
+        std::uint32_t Next() {
+            if (at_ < head_.length) {
+                const auto* rank =
+                    reinterpret_cast<const unsigned char*>(bytes_.data()) + head_.offset + at_;
+                at_ += kRankBytes;
+                return static_cast<std::uint32_t>(rank[0]) << 24 |
+                       static_cast<std::uint32_t>(rank[1]) << 16 |
+                       static_cast<std::uint32_t>(rank[2]) << 8 | rank[3];
+            }
+            return Utf16Rank(head_.tail[tailAt_++]);
+        }
+
+      private:
+        const std::string& bytes_;
+        const HeadSpan& head_;
+        std::size_t at_ = 0;
+        std::size_t tailAt_ = 0;
+    };
+
+    // A character of the basic plane above the surrogates sorts after every supplementary
+    // character, as its UTF-16 code unit does.
+    static std::uint32_t Utf16Rank(wchar_t c) {
+        const auto unit = static_cast<std::uint32_t>(c);
+        return unit >= 0xE000 && unit <= 0xFFFF ? unit + 0x110000 : unit;
+    }
+
+    void PutRank(wchar_t c) {
+        const std::uint32_t rank = Utf16Rank(c);
+        const char bytes[kRankBytes] = {static_cast<char>(rank >> 24),
+                                        static_cast<char>(rank >> 16), static_cast<char>(rank >> 8),
+                                        static_cast<char>(rank)};
+        bytes_.append(bytes, kRankBytes);
+    }
+
+    int CompareWhole(const HeadSpan& a, const HeadSpan& b) const {
+        Cursor x(bytes_, a);
+        Cursor y(bytes_, b);
         while (!x.AtEnd() && !y.AtEnd()) {
-            const std::uint32_t cx = Utf16Rank(x.Next());
-            const std::uint32_t cy = Utf16Rank(y.Next());
+            const std::uint32_t cx = x.Next();
+            const std::uint32_t cy = y.Next();
             if (cx != cy) {
                 return cx < cy ? -1 : 1;
             }
@@ -70,45 +142,7 @@ class SortKeys {
         return x.AtEnd() ? (y.AtEnd() ? 0 : -1) : 1;
     }
 
-  private:
-    // Number, date, id and the small fields.
-    static constexpr std::size_t kTypicalHeadLength = 64;
-
-    struct HeadSpan {
-        std::size_t offset;
-        std::size_t length;
-        std::wstring_view tail;
-    };
-
-    class Cursor {
-      public:
-        Cursor(std::wstring_view first, std::wstring_view second)
-            : first_(first), second_(second) {}
-        bool AtEnd() const { return at_ >= first_.size() + second_.size(); }
-        wchar_t Next() {
-            const wchar_t c = at_ < first_.size() ? first_[at_] : second_[at_ - first_.size()];
-            ++at_;
-            return c;
-        }
-
-      private:
-        std::wstring_view first_;
-        std::wstring_view second_;
-        std::size_t at_ = 0;
-    };
-
-    // Keys are compared as their UTF-16 code units would be: a character of the basic plane
-    // above the surrogates sorts after every supplementary character.
-    static std::uint32_t Utf16Rank(wchar_t c) {
-        const auto unit = static_cast<std::uint32_t>(c);
-        return unit >= 0xE000 && unit <= 0xFFFF ? unit + 0x110000 : unit;
-    }
-
-    std::wstring_view HeadText(std::size_t i) const {
-        return std::wstring_view(text_).substr(heads_[i].offset, heads_[i].length);
-    }
-
-    std::wstring text_;
+    std::string bytes_;
     std::vector<HeadSpan> heads_;
     std::size_t start_ = 0;
 };
@@ -267,6 +301,33 @@ void MessageLists::Remove(std::uint64_t id, std::uint8_t box) {
     if (found != entries.end()) {
         entries.erase(found);
         list->sorted = false;
+    }
+}
+
+void MessageLists::RemoveAll(const std::vector<std::pair<std::uint64_t, std::uint8_t>>& removed) {
+    // Removing the first entry of an id n times removes its first n entries.
+    std::unordered_map<std::uint64_t, std::size_t> left[2];
+    for (const auto& [id, box] : removed) {
+        if (List* list = ListOf(box)) {
+            ++left[list == &conversations_ ? 0 : 1][id];
+        }
+    }
+    List* lists[2] = {&conversations_, &drafts_};
+    for (int i = 0; i < 2; ++i) {
+        if (left[i].empty()) {
+            continue;
+        }
+        const std::size_t erased = std::erase_if(lists[i]->entries, [&](const MSGINFO& entry) {
+            const auto found = left[i].find(entry.id);
+            if (found == left[i].end() || found->second == 0) {
+                return false;
+            }
+            --found->second;
+            return true;
+        });
+        if (erased != 0) {
+            lists[i]->sorted = false;
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/msg_info.h"
@@ -46,6 +47,8 @@ class MessageLists {
     void Refresh(std::uint64_t previousId, const MessageSummary& message);
     // After a delete: removes the first entry with the id from the list of the box.
     void Remove(std::uint64_t id, std::uint8_t box);
+    // Remove of each (id, box) in turn, in one pass over each list.
+    void RemoveAll(const std::vector<std::pair<std::uint64_t, std::uint8_t>>& removed);
     void Clear();
 
     // Append copies of the entries, in key order, to the caller's list.

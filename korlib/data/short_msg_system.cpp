@@ -79,17 +79,19 @@ int TShortMsgSystemImpl::ListAll() {
         LOG_Error("TShortMsgSystemImpl::ListAll failed(%d). %s:%d", waited, __FILE__, __LINE__);
         return waited == kReplyMalformed ? kListBadReply : waited;
     }
-    std::vector<ShortMsgRecord> records;
-    if (!DecodeShortMsgReply(request.ReplyHeader(), request.Reply(), records)) {
-        korSetLastError(err_protocol_decode_failed);
-        return kListBadReply;
-    }
-    request.Release();
     std::vector<std::unique_ptr<ShortMsg>> loaded;
-    loaded.reserve(records.size());
-    for (ShortMsgRecord& record : records) {
-        loaded.push_back(std::make_unique<ShortMsg>());
-        ShortMsgAccess::Record(*loaded.back()) = std::move(record);
+    {
+        std::vector<ShortMsgRecord> records;
+        if (!DecodeShortMsgReply(request.ReplyHeader(), request.Reply(), records)) {
+            korSetLastError(err_protocol_decode_failed);
+            return kListBadReply;
+        }
+        request.Release();
+        loaded.reserve(records.size());
+        for (ShortMsgRecord& record : records) {
+            loaded.push_back(std::make_unique<ShortMsg>());
+            ShortMsgAccess::Record(*loaded.back()) = std::move(record);
+        }
     }
     cache_.Replace(std::move(loaded), mark);
     return kListLoaded;
@@ -232,11 +234,12 @@ bool TShortMsgSystemImpl::DeleteCached(const std::vector<ShortMsg*>& messages) {
         return true;
     }
     // The phone answers with the records it deleted; ids no longer cached are skipped.
+    std::vector<std::uint64_t> deleted;
+    deleted.reserve(replies.size());
     for (const ShortMsgRecord& reply : replies) {
-        if (ShortMsg* deleted = cache_.FindById(reply.id)) {
-            cache_.Erase(deleted);
-        }
+        deleted.push_back(reply.id);
     }
+    cache_.EraseByIds(deleted);
     return true;
 }
 
@@ -319,23 +322,20 @@ void TShortMsgSystemImpl::AddToCache(ShortMsg* message) {
 }
 
 bool TShortMsgSystemImpl::DeleteShortMsgsById(std::vector<std::uint64_t> ids) {
-    std::vector<ShortMsg*> messages;
-    messages.reserve(ids.size());
-    for (const std::uint64_t id : ids) {
-        ShortMsg* message = id != 0 ? cache_.FindById(id) : nullptr;
-        if (!message) {
-            return RefuseWith(err_item_not_found);
-        }
-        messages.push_back(message);
+    if (std::find(ids.begin(), ids.end(), 0) != ids.end()) {
+        return RefuseWith(err_item_not_found);
+    }
+    const std::vector<ShortMsg*> messages = cache_.FindByIds(ids);
+    if (std::find(messages.begin(), messages.end(), nullptr) != messages.end()) {
+        return RefuseWith(err_item_not_found);
     }
     return DeleteCached(messages);
 }
 
 bool TShortMsgSystemImpl::DeleteShortMsgs(std::vector<ShortMsg*> messages) {
-    for (const ShortMsg* message : messages) {
-        if (!message || !cache_.Contains(message)) {
-            return RefuseWith(err_item_not_found);
-        }
+    if (std::find(messages.begin(), messages.end(), nullptr) != messages.end() ||
+        !cache_.ContainsAll(messages)) {
+        return RefuseWith(err_item_not_found);
     }
     return DeleteCached(messages);
 }
@@ -360,12 +360,15 @@ bool TShortMsgSystemImpl::AddShortMsgs(std::vector<ShortMsg*> messages) {
     if (!Exchange(sms_store, body, static_cast<std::uint32_t>(messages.size()), replies)) {
         return false;
     }
+    std::vector<std::pair<ShortMsg*, MessageSummary>> stored;
+    stored.reserve(messages.size());
     for (std::size_t i = 0; i < messages.size(); ++i) {
         if (replies[i].id != 0) {
             TakeReadBack(ShortMsgAccess::Record(*messages[i]), std::move(replies[i]));
-            AddToCache(messages[i]);
+            stored.emplace_back(messages[i], vexa::SummarizeMessage(*messages[i]));
         }
     }
+    cache_.AddMissing(std::move(stored));
     return true;
 }
 

@@ -6,12 +6,12 @@
 // With a discovery port the phone also answers Wi-Fi discovery requests that carry the
 // code C (default 1234); give the address 0.0.0.0 to hear broadcasts.
 // With --adb-server the phone attaches itself to the adb server on 127.0.0.1:S, as
-// "adb connect" does, again whenever that server was restarted, and behaves as a phone on USB: its
-// companion app (version V, or not installed with "none") serves the phone channel once the start
-// broadcast arrives. The phone's files live in the folder F (default: a new folder that is removed
-// at the end). Without it the companion serves the phone channel at once. With --sample-phone the
-// phone holds the sample data (contacts, groups, photos ...) of the tests. A picture in the phone's
-// files can be registered in its photo library.
+// "adb connect" does, as soon as that server answers and again whenever it was restarted,
+// and behaves as a phone on USB: its companion app (version V, or not installed with "none") serves
+// the phone channel once the start broadcast arrives. The phone's files live in the folder F
+// (default: a new folder that is removed at the end). Without it the companion serves the phone
+// channel at once. With --sample-phone the phone holds the sample data (contacts, groups, photos
+// ...) of the tests. A picture in the phone's files can be registered in its photo library.
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -30,6 +30,9 @@
 #include "phonesim/modules/photo_files.h"
 
 namespace {
+
+// How often the first attach to the adb server is tried until it succeeds.
+constexpr timespec kFirstAttachRetry{0, 200'000'000};
 
 int Usage() {
     std::fprintf(stderr,
@@ -154,10 +157,19 @@ int main(int argc, char** argv) {
         });
 
     if (adbServerPort) {
-        if (!device.AttachTo(*adbServerPort)) {
-            std::fprintf(stderr, "phonesim: the adb server on 127.0.0.1:%u did not attach\n",
-                         static_cast<unsigned>(*adbServerPort));
-            return 1;
+        // The server may not answer yet, or be restarting (its owner restarts one that does
+        // not answer): the phone keeps asking, as a plugged-in phone waits for it.
+        bool waitingTold = false;
+        while (!device.AttachTo(*adbServerPort)) {
+            if (!waitingTold) {
+                std::fprintf(stderr, "phonesim: waiting for the adb server on 127.0.0.1:%u\n",
+                             static_cast<unsigned>(*adbServerPort));
+                waitingTold = true;
+            }
+            if (sigtimedwait(&stopSignals, nullptr, &kFirstAttachRetry) >= 0) {
+                device.Stop();
+                return 0;
+            }
         }
         std::printf("phonesim: attached to the adb server on 127.0.0.1:%u as %s\n",
                     static_cast<unsigned>(*adbServerPort), device.Serial().c_str());

@@ -21,10 +21,11 @@ class DeviceCheckWithAdbTest : public korlib_test::BridgeTest {
 };
 
 TEST_F(DeviceCheckWithAdbTest, KeepsTheMakersPhoneAndLeavesAnotherBrandAlone) {
-    // The manager restarts the server first: the phones attach to the new one.
     vexa::IConnectionManager* bridge = korInitialize();
     ASSERT_NE(bridge, nullptr);
     CDeviceCheckThread check(*bridge, 20ms, [] { return true; });
+    // No phone on a PC that never saw one: the server is restarted once, and the phones
+    // attach to the new one.
     EXPECT_FALSE(check.CheckOnce());
 
     korlib_test::BridgePhone& maker = AddPhone();

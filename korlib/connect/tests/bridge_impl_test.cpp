@@ -96,11 +96,22 @@ class BridgeImplTest : public BridgeTest {
     std::unique_ptr<TBridgeImpl> bridge_;
 };
 
-TEST_F(BridgeImplTest, MakingRestartsTheServerAndDestroyingStopsIt) {
+TEST_F(BridgeImplTest, MakingKeepsAnAnsweringServerAndDestroyingLeavesIt) {
     ServerWatch watch(server_.Port());
     ASSERT_TRUE(watch.watching());
     MakeBridge();
-    EXPECT_TRUE(watch.ServerEnded());
+    EXPECT_FALSE(watch.ServerEnded());
+    EXPECT_EQ(korGetLastError(), 0);
+
+    bridge_.reset();
+    EXPECT_FALSE(watch.ServerEnded());
+    EXPECT_TRUE(ServerAnswers(server_.Port()));
+}
+
+TEST_F(BridgeImplTest, MakingStartsAServerWhenNoneAnswersAndDestroyingStopsIt) {
+    server_.Stop();
+    ASSERT_FALSE(ServerAnswers(server_.Port()));
+    MakeBridge();
     EXPECT_TRUE(ServerAnswers(server_.Port()));
     EXPECT_EQ(korGetLastError(), 0);
 
@@ -132,7 +143,7 @@ TEST_F(BridgeImplTest, AMissingProgramStartsAndStopsNothing) {
     EXPECT_TRUE(ServerAnswers(server_.Port()));
 }
 
-TEST_F(BridgeImplTest, AnEmptyListRestartsTheServerUntilAPhoneWasEverConnected) {
+TEST_F(BridgeImplTest, AnEmptyListRestartsTheServerOncePerRunUntilAPhoneWasEverConnected) {
     MakeBridge();
     ServerWatch first(server_.Port());
     int count = -1;
@@ -140,8 +151,10 @@ TEST_F(BridgeImplTest, AnEmptyListRestartsTheServerUntilAPhoneWasEverConnected) 
     EXPECT_TRUE(first.ServerEnded());
     EXPECT_TRUE(ServerAnswers(server_.Port()));
 
-    ASSERT_EQ(QLM_SetConnectedToPhone(), 1);
+    // The device check lists every few seconds: later empty lists leave the server alone.
     ServerWatch second(server_.Port());
+    ASSERT_TRUE(second.watching());
+    EXPECT_TRUE(ListedSerials(&count).empty());
     EXPECT_TRUE(ListedSerials(&count).empty());
     EXPECT_FALSE(second.ServerEnded());
 
@@ -150,6 +163,15 @@ TEST_F(BridgeImplTest, AnEmptyListRestartsTheServerUntilAPhoneWasEverConnected) 
     folders_.WriteFile("program/Mobivane.ini", "[config]\nEverConnectedToPhone=0\n");
     EXPECT_EQ(ListedSerials(&count), std::set<std::wstring>{phone.wserial()});
     EXPECT_FALSE(second.ServerEnded());
+}
+
+TEST_F(BridgeImplTest, AnEmptyListKeepsTheServerOnAPcThatSawAPhone) {
+    ASSERT_EQ(QLM_SetConnectedToPhone(), 1);
+    MakeBridge();
+    ServerWatch watch(server_.Port());
+    int count = -1;
+    EXPECT_TRUE(ListedSerials(&count).empty());
+    EXPECT_FALSE(watch.ServerEnded());
 }
 
 TEST_F(BridgeImplTest, ListingBringsBackAServerThatEnded) {
@@ -167,7 +189,7 @@ TEST_F(BridgeImplTest, ListingBringsBackAServerThatEnded) {
 }
 
 TEST_F(BridgeImplTest, DeviceListHoldsTheMakersReadyPhones) {
-    MakeBridge();  // restarts the server first: the phones attach to the new one
+    MakeBridge();
     BridgePhone& vexa = AddPhone();
     BridgePhone& other = AddPhone();
     other.phone().SetProperty("ro.product.brand", "other");

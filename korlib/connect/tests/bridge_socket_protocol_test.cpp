@@ -2,10 +2,13 @@
 // gives only in bad moments: failures, broken framing, streams that end early, silence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
 #include "common/korlib.h"
+#include "korlib/connect/bridge_server.h"
 #include "korlib/connect/bridge_socket.h"
 #include "korlib/connect/tests/scripted_bridge_server.h"
 #include "platform/base/text_convert.h"
@@ -112,6 +115,31 @@ TEST_F(BridgeProtocolTest, AnswersOtherThanOkayFail) {
         EXPECT_EQ(bridge.ReceiveOkay(), c.okay) << c.answer;
         EXPECT_EQ(korGetLastError(), c.lastError) << c.answer;
     }
+}
+
+TEST_F(BridgeProtocolTest, OnlyAServerTellingAVersionItSpeaksIsKept) {
+    const struct {
+        std::string answer;
+        bool kept;
+    } cases[] = {
+        {"OKAY00040029", true},   // 41, Debian's adb
+        {"OKAY0004001f", true},   // 31, the oldest spoken
+        {"OKAY0004001e", false},  // 30
+        {"OKAY00030029", false},  // not four digits
+        {"OKAY0004zz29", false}, {Fail("unknown host service"), false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        Serve({[answer = c.answer](ScriptedPeer& peer) {
+            peer.Send(answer);
+            peer.ReadRequest();
+        }});
+        korSetLastError(7);
+        EXPECT_EQ(BridgeServerAnswers(), c.kept) << c.answer;
+        EXPECT_EQ(korGetLastError(), 7) << c.answer;
+        EXPECT_EQ(server_->Received(), std::vector<std::string>{"000chost:version"}) << c.answer;
+    }
+    server_.reset();
+    EXPECT_FALSE(BridgeServerAnswers());  // nothing listens
 }
 
 TEST_F(BridgeProtocolTest, DeviceListAnswers) {
@@ -248,6 +276,58 @@ TEST_F(BridgeProtocolTest, BrokenPullLeavesTheLocalFileAlone) {
             << c.what;
         EXPECT_EQ(vexa::test::TempFolders::ReadFile(local), "kept") << c.what;
     }
+}
+
+TEST_F(BridgeProtocolTest, ALargePushGoesOutInRecordsOf4096Bytes) {
+    std::string content(300 * 1024 + 123, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<char>(i * 31 + i / 4096);
+    }
+    const std::string local = folders_.WriteFile("large.bin", content);
+    std::string arrived;
+    std::vector<std::uint32_t> sizes;
+    Serve({SyncService(0, 0, [&](ScriptedPeer& peer) {
+        std::uint32_t value = 0;
+        EXPECT_EQ(peer.ReadRecord(&value, true), "SEND");
+        while (peer.ReadRecord(&value, false) == "DATA") {
+            sizes.push_back(value);
+            arrived += peer.Read(value);
+        }
+        peer.Send(SyncRecord("OKAY", 0));
+    })});
+    BridgeSocket bridge;
+    ASSERT_TRUE(bridge.Connect());
+    EXPECT_TRUE(bridge.PushFile(nullptr, nullptr, L"serial", Utf8ToWide(local), L"/sdcard/a.bin"));
+    EXPECT_EQ(arrived, content);
+    ASSERT_EQ(sizes.size(), 76u);
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), 4096u), 75);
+    EXPECT_EQ(sizes.back(), 123u);
+}
+
+TEST_F(BridgeProtocolTest, APullTakesRecordsOfEverySizeUpToTheLimit) {
+    std::string content;
+    std::string records;
+    for (const std::uint32_t size : {65536u, 1u, 4096u, 0u, 65536u, 65536u, 777u, 65536u, 65536u,
+                                     65536u, 65536u, 65536u, 65536u, 65536u, 65536u, 12u}) {
+        std::string piece(size, '\0');
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            piece[i] = static_cast<char>(content.size() + i * 7);
+        }
+        records += SyncRecord("DATA", size, piece);
+        content += piece;
+    }
+    records += SyncRecord("DONE", 0);
+    const std::string local = folders_.WriteFile("local.bin", "old");
+    Serve(
+        {SyncService(0100644, static_cast<std::uint32_t>(content.size()), [&](ScriptedPeer& peer) {
+            std::uint32_t length = 0;
+            EXPECT_EQ(peer.ReadRecord(&length, true), "RECV");
+            peer.Send(records);
+        })});
+    BridgeSocket bridge;
+    ASSERT_TRUE(bridge.Connect());
+    EXPECT_TRUE(bridge.PullFile(nullptr, L"serial", Utf8ToWide(local), L"/sdcard/a.bin", nullptr));
+    EXPECT_EQ(vexa::test::TempFolders::ReadFile(local), content);
 }
 
 TEST_F(BridgeProtocolTest, PushRefusedAtTheEndFails) {

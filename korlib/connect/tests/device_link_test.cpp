@@ -30,7 +30,7 @@ bool PingThroughForward(std::uint16_t channelPort) {
 
 class DeviceLinkTest : public BridgeTest {
   protected:
-    // Also when the test fails half-way, so that the server korlib started ends.
+    // Also when the test fails half-way.
     void TearDown() override { korCleanup(); }
 };
 
@@ -47,7 +47,7 @@ TEST_F(DeviceLinkTest, ListsThePhoneAndReachesItsCompanionThroughTheForward) {
 
     vexa::IConnectionManager* bridge = korInitialize();
     ASSERT_NE(bridge, nullptr);
-    ASSERT_TRUE(ServerAnswers(server_.Port()));  // the server korlib started itself
+    ASSERT_TRUE(ServerAnswers(server_.Port()));  // the test's server, kept as it answers
 
     BridgePhone& phone = AddPhone();
     phone.phone().SetProperty("ro.product.model", "Z7");
@@ -78,7 +78,7 @@ TEST_F(DeviceLinkTest, ListsThePhoneAndReachesItsCompanionThroughTheForward) {
     EXPECT_FALSE(PingThroughForward(channelPort));
 
     EXPECT_EQ(korCleanup(), 0);
-    EXPECT_FALSE(ServerAnswers(server_.Port()));  // korlib stops the server it started
+    EXPECT_TRUE(ServerAnswers(server_.Port()));  // korlib leaves a server it did not start
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "common/contact_group.h"
 #include "common/korlib.h"
 #include "common/package_stream.h"
+#include "korlib/data/contact_data_row.h"
 #include "korlib/data/record_reader.h"
 #include "korlib/data/tests/contact_fixtures.h"
 #include "korlib/data/tests/record_bytes.h"
@@ -83,6 +84,34 @@ class ContactRecordTest : public ::testing::Test {
 
 // A contact built on the PC with every kind of row writes exactly what the phone's own
 // encoder writes for the same contact.
+TEST(ContactDataRowTest, TextsStayInPlaceWhileOthersChangeAndEveryChangeHasANewVersion) {
+    ContactDataRow row;
+    EXPECT_EQ(row.Data(3), L"");
+    EXPECT_EQ(row.Label(), L"");
+    row.MutableData(5) = L"five";
+    const wchar_t* five = row.Data(5).c_str();
+    std::uint64_t version = row.Version();
+    row.MutableData(2) = L"two";
+    row.MutableData(15) = L"fifteen";
+    row.MutableLabel() = L"label";
+    EXPECT_NE(row.Version(), version);
+    EXPECT_EQ(row.Data(5).c_str(), five);
+    EXPECT_EQ(row.Data(2), L"two");
+    EXPECT_EQ(row.Data(15), L"fifteen");
+    EXPECT_EQ(row.Label(), L"label");
+    EXPECT_EQ(row.Data(1), L"");
+
+    version = row.Version();
+    const ContactDataRow copy(row);
+    EXPECT_EQ(row.Version(), version);
+    EXPECT_NE(copy.Version(), version);
+    EXPECT_EQ(copy.Data(5), L"five");
+    EXPECT_EQ(copy.Label(), L"label");
+    row.MutableData(5).clear();
+    EXPECT_EQ(row.Data(5), L"");
+    EXPECT_EQ(copy.Data(5), L"five");
+}
+
 TEST_F(ContactRecordTest, FullRecordOfAContactMadeOnThePcMatchesThePhonesEncoding) {
     vexa::Group friends;
     friends.SetId(kFriendsGroupId);

@@ -140,9 +140,10 @@ TEST_F(ContactTest, DisplayNameOrder) {
         {L"John ", L"", L"", L",", L"John"},
         {L"", L"Q", L"", L"", L"Q"},
     };
+    // One contact for every case: each change of a part shows in the next display name.
+    Contact contact;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.display);
-        Contact contact;
         contact.SetName(vexa::name_given, c.given);
         contact.SetName(vexa::name_middle, c.middle);
         contact.SetName(vexa::name_family, c.family);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,6 +109,89 @@ TEST(MessageLists, KeyTextsDecideTheOrder) {
     }
 }
 
+// The conversation key of an entry as the UTF-16 text it stands for, made the plain way.
+std::u16string ConversationKey(const MSGINFO& entry) {
+    std::wstring key;
+    const auto field = [&key](std::wstring value, std::size_t width = 0) {
+        key.append(width > value.size() ? width - value.size() : 0, L' ').append(value) += L';';
+    };
+    const SYSTEMTIME& date = entry.date;
+    field(entry.number);
+    field(std::to_wstring(date.wYear), 4);
+    field(std::to_wstring(date.wMonth), 2);
+    field(std::to_wstring(date.wDay), 2);
+    field(std::to_wstring(date.wHour), 2);
+    field(std::to_wstring(date.wMinute), 2);
+    field(std::to_wstring(date.wSecond), 2);
+    field(std::to_wstring(date.wMilliseconds), 5);
+    field(std::to_wstring(date.wDayOfWeek));
+    field(std::to_wstring(entry.id));
+    field(std::to_wstring(entry.status));
+    field(std::to_wstring(entry.read));
+    key += entry.text;
+    std::u16string units;
+    for (const wchar_t c : key) {
+        if (c > 0xFFFF) {
+            const auto v = static_cast<std::uint32_t>(c) - 0x10000;
+            units += static_cast<char16_t>(0xD800 + (v >> 10));
+            units += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(c);
+        }
+    }
+    return units;
+}
+
+TEST(MessageLists, ConversationsFollowTheirKeyTextsForAnyNumbersAndTexts) {
+    // Numbers and texts from a small alphabet, separators and supplementary characters
+    // included, so that heads are often equal or the start of another.
+    const std::wstring alphabet = L"1;2 \uFF01\U0001F600a";
+    std::uint32_t state = 12345;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    const auto text = [&](std::size_t length) {
+        std::wstring value;
+        for (std::size_t i = next(static_cast<std::uint32_t>(length + 1)); i > 0; --i) {
+            value += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+        }
+        return value;
+    };
+    std::vector<MessageSummary> messages;
+    for (std::uint64_t id = 1; id <= 3000; ++id) {
+        const SYSTEMTIME date =
+            At(2024, static_cast<WORD>(1 + next(12)), 1, 0, 0, 0, static_cast<WORD>(next(3) * 400));
+        messages.push_back(Message(static_cast<std::uint8_t>(next(2) == 0 ? 1 : 4), text(4),
+                                   next(4) == 0 ? 1 : id, date, text(3),
+                                   static_cast<std::uint32_t>(next(2))));
+    }
+    MessageLists lists(kMsgInfoShortMessage);
+    lists.Build(messages);
+    MsgInfoList sorted;
+    lists.CopyConversations(sorted);
+
+    std::vector<MSGINFO> expected;
+    for (const MessageSummary& message : messages) {
+        MSGINFO entry;
+        entry.number = message.number;
+        entry.id = message.id;
+        entry.text = message.text;
+        entry.read = message.read;
+        entry.status = MsgInfoStatusOf(message.box);
+        entry.date = message.date;
+        expected.push_back(entry);
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const MSGINFO& a, const MSGINFO& b) {
+        return ConversationKey(a) > ConversationKey(b);
+    });
+    ASSERT_EQ(sorted.size(), expected.size());
+    auto entry = sorted.begin();
+    for (std::size_t i = 0; i < expected.size(); ++i, ++entry) {
+        ASSERT_EQ(ConversationKey(*entry), ConversationKey(expected[i])) << i;
+    }
+}
+
 TEST(MessageLists, EntriesKeepTheirFieldsWhateverTheyHold) {
     MessageLists lists(kMsgInfoMediaMessage);
     const SYSTEMTIME date = At(2024, 2, 29, 23, 59, 58, 999);
@@ -182,6 +267,26 @@ TEST(MessageLists, WriteBacksRefreshMoveAndRemoveEntries) {
     EXPECT_EQ(lists.ConversationCount(), 3);
     lists.Remove(3, 2);
     EXPECT_EQ(ConversationIds(lists), (IdList{2, 10}));
+}
+
+TEST(MessageLists, RemovingManyTakesTheFirstEntriesOfEachIdFromTheListOfItsBox) {
+    MessageLists lists(kMsgInfoShortMessage);
+    lists.Build({Message(1, L"1", 7, At(2024, 5, 1, 9)), Message(1, L"1", 8, At(2024, 5, 1, 8)),
+                 Message(2, L"1", 7, At(2024, 5, 1, 7)), Message(1, L"1", 7, At(2024, 5, 1, 6)),
+                 Message(3, L"1", 7), Message(3, L"1", 9)});
+    // Removing one by one and all at once give the same lists.
+    const std::vector<std::pair<std::uint64_t, std::uint8_t>> removed = {
+        {7, 1}, {9, 3}, {7, 2}, {5, 1}, {9, 3}};
+    MessageLists oneByOne = lists;
+    for (const auto& [id, box] : removed) {
+        oneByOne.Remove(id, box);
+    }
+    lists.RemoveAll(removed);
+    EXPECT_EQ(ConversationIds(lists), (IdList{8, 7}));
+    EXPECT_EQ(ConversationIds(lists), ConversationIds(oneByOne));
+    MsgInfoList drafts;
+    lists.CopyDrafts(drafts);
+    EXPECT_EQ(Ids(drafts), (IdList{7}));
 }
 
 TEST(MessageLists, MarkingAConversationChangesEveryEntryOfTheNumberOnly) {

@@ -368,6 +368,37 @@ TEST_F(ShortMsgSystemTest, DeletesRemoveMessagesFromPhoneCacheAndLists) {
     EXPECT_EQ(system_.GetCount(), 1);
 }
 
+TEST_F(ShortMsgSystemTest, DeletingAScatteredHalfLeavesWhatAFreshLoadOfTheRestGives) {
+    std::vector<StoredSms> messages;
+    for (int i = 0; i < 10000; ++i) {
+        messages.push_back(Sms(static_cast<std::uint8_t>(1 + i % 5), std::to_string(i % 97),
+                               "text " + std::to_string(i % 13), i % 3 == 0,
+                               kMay20Noon + (i % 41) * 60000));
+    }
+    Load(messages);
+    std::vector<ShortMsg*> doomed;
+    for (int i = 0; i < system_.GetCount(); ++i) {
+        if ((i * 7919) % 10 < 5) {
+            doomed.push_back(system_.GetAt(i));
+        }
+    }
+    ASSERT_TRUE(system_.DeleteShortMsgs(doomed));
+
+    TShortMsgSystemImpl fresh(phone_.Target());
+    ASSERT_EQ(fresh.ListAll(), kListLoaded);
+    ASSERT_EQ(system_.GetCount(), fresh.GetCount());
+    ASSERT_EQ(system_.GetCount(), 5000);
+    for (int i = 0; i < fresh.GetCount(); ++i) {
+        ASSERT_EQ(system_.GetAt(i)->GetId(), fresh.GetAt(i)->GetId()) << i;
+    }
+    MsgInfoList conversations;
+    fresh.GetConversationList(conversations);
+    EXPECT_EQ(Ids(Conversations()), Ids(conversations));
+    MsgInfoList drafts;
+    fresh.GetDraftList(drafts);
+    EXPECT_EQ(Ids(Drafts()), Ids(drafts));
+}
+
 TEST_F(ShortMsgSystemTest, ABatchReplyShortOfARecordChangesNothing) {
     const auto ids = Load({Sms(1, "1", "a"), Sms(1, "2", "b")});
     phone_.Simulator().Handlers().Register(
@@ -413,21 +444,25 @@ TEST_F(ShortMsgSystemTest, MarkingAConversationReadWritesItsMessagesBackInOneReq
     EXPECT_EQ(phone_.Received(module_sms, sms_update).size(), 1u);
 }
 
-TEST_F(ShortMsgSystemTest, BatchStoreGivesEveryMessageItsId) {
-    Load({});
+TEST_F(ShortMsgSystemTest, BatchStoreGivesEveryMessageItsIdAndCachesItOnceInOrder) {
+    Load({Sms(1, "1", "a"), Sms(3, "2", "b")});
     std::vector<ShortMsg*> batch;
     for (const wchar_t* text : {L"one", L"two", L"three"}) {
         batch.push_back(NewMessage(ShortMsg::kInbox, L"95555", text));
     }
     ASSERT_TRUE(system_.AddShortMsgs(batch));
     ASSERT_EQ(phone_.Received(module_sms, sms_store).size(), 1u);
-    for (ShortMsg* message : batch) {
+    ASSERT_EQ(system_.GetCount(), 5);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        ShortMsg* message = batch[i];
+        EXPECT_EQ(system_.GetAt(static_cast<int>(2 + i)), message);
         EXPECT_FALSE(message->IsTransient());
         EXPECT_EQ(system_.FindShortMsgById(message->GetId()), message);
         EXPECT_EQ(Utf8ToWide(OnPhone(static_cast<std::int64_t>(message->GetId()))->text),
                   message->GetMessageW());
     }
-    EXPECT_EQ(system_.GetConversationEntryCount(), 3);
+    EXPECT_EQ(system_.GetConversationEntryCount(), 4);
+    EXPECT_EQ(system_.GetDraftEntryCount(), 1);
 }
 
 TEST_F(ShortMsgSystemTest, PushedMessagesJoinWhileOtherThreadsRead) {

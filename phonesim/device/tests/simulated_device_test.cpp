@@ -192,5 +192,35 @@ TEST_F(SimulatedDeviceTest, TheProgramAttachesItselfToAnAdbServer) {
     EXPECT_EQ(program.ExitCode(), 0);
 }
 
+TEST_F(SimulatedDeviceTest, TheProgramWaitsForAServerThatDoesNotAnswerYet) {
+    const char* bin = std::getenv("VEXA_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    server_.Stop();  // as while its owner restarts it
+    platform::Process program;
+    platform::ProcessOptions quiet;
+    quiet.output = platform::ProcessOptions::Output::Discard;
+    ASSERT_TRUE(program.Start({std::string(bin) + "/phonesim", "--address", "127.0.0.87",
+                               "--adb-server", std::to_string(server_.Port())},
+                              quiet));
+    struct Ender {
+        platform::Process& program;
+        ~Ender() {
+            program.Signal(SIGTERM);
+            program.Wait();
+        }
+    } ender{program};
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_FALSE(program.HasEnded());
+
+    ASSERT_TRUE(server_.StartAgain()) << server_.Error();
+    bool attached = false;
+    for (int i = 0; i < 100 && !attached; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::optional<std::string> devices = server_.Query("host:devices");
+        attached = devices && devices->find("\tdevice") != std::string::npos;
+    }
+    EXPECT_TRUE(attached);
+}
+
 }  // namespace
 }  // namespace vexa::phonesim
