@@ -9,16 +9,6 @@ int CheckProgramUpdateAtStartup() {
     return 0;
 }
 
-void LoadTaskList() {
-    LOG_Info("[stand-in] The task centre is not available yet: no task list read.%s:%d", __FILE__,
-             __LINE__);
-}
-
-void ShutdownTaskCentre() {
-    LOG_Info("[stand-in] The task centre is not available yet: no task list saved.%s:%d", __FILE__,
-             __LINE__);
-}
-
 void CreateLoginManager() {}
 
 void DeleteLoginManager() {}

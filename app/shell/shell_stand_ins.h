@@ -12,11 +12,6 @@ namespace vexa::shell::stand_in {
 // The start-up update check of the program itself: 0 = no updater was started.
 int CheckProgramUpdateAtStartup();
 
-// The task centre: reading "tasks.dat" at start-up and stopping its pools and saving the list
-// at exit. Nothing to read or save while it has no tasks.
-void LoadTaskList();
-void ShutdownTaskCentre();
-
 // The account: no one is ever logged in.
 void CreateLoginManager();
 void DeleteLoginManager();

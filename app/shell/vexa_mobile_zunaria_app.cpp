@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/apps/task/task_manager.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/usage_host_info.h"
@@ -77,7 +78,7 @@ StartResult CVexaMobileZunariaApp::InitInstance(const std::vector<std::wstring>&
     InitActionManager(
         [](const std::wstring& text) { ShowMessageBox(L"", text.c_str(), MB_OK, nullptr, -1); });
     vexa::shell::stand_in::CreateLoginManager();
-    vexa::shell::stand_in::LoadTaskList();
+    vexa::task::TaskManager::Load();
     RefreshDeviceList();
     m_deviceNames.Load();
 
@@ -172,7 +173,7 @@ int CVexaMobileZunariaApp::ExitInstance() {
             }
         }
         if (m_librariesStarted) {
-            vexa::shell::stand_in::ShutdownTaskCentre();
+            vexa::task::TaskManager::Shutdown();
             // Only the copy that read the names writes them back.
             m_deviceNames.Save();
         }
