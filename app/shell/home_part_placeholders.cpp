@@ -28,53 +28,6 @@ void CHomePartPlaceholder::SetText(std::wstring text) {
 
 // ---------------------------------------------------------------------------------------
 
-CMobileVersionHwnobj::CMobileVersionHwnobj()
-    : CHomePartPlaceholder(L"固件升级：将在这里检查并升级手机固件") {}
-
-const MessageMap* CMobileVersionHwnobj::GetMessageMap() const {
-    static const MessageMap map{CSkinWnd::GetMessageMap(),
-                                {OnMessage(kWebOfferMessage, &CMobileVersionHwnobj::OnWebOffer)}};
-    return &map;
-}
-
-void CMobileVersionHwnobj::SetHost(HWND host, UINT queryMessage, UINT pauseMessage,
-                                   UINT backupMessage) {
-    m_hHost = host;
-    m_nQueryMessage = queryMessage;
-    m_nPauseMessage = pauseMessage;
-    m_nBackupMessage = backupMessage;
-}
-
-void CMobileVersionHwnobj::SetSwitchTarget(HWND target, UINT message) {
-    m_hSwitchTarget = target;
-    m_nSwitchMessage = message;
-}
-
-void CMobileVersionHwnobj::ShowDevice(const std::wstring& serial) {
-    vexa::IConnectionManager* bridge = korGetBridge();
-    vexa::TSession* session = bridge ? bridge->GetSession() : nullptr;
-    vexa::TDeviceInfoSystem* info = session ? session->GetDeviceInfoSystem() : nullptr;
-    if (!info) {
-        return;
-    }
-    const std::wstring key = session->IsWifi() ? info->GetDeviceId() : serial;
-    std::wstring name;
-    theApp.GetDeviceDisplayName(key, info->GetDeviceType(), name);
-    SetText(name + L"\n固件版本：" + info->GetFirmwareVersion() + L"\n固件检查和升级将在这里提供");
-}
-
-LRESULT CMobileVersionHwnobj::OnWebOffer(WPARAM wParam, LPARAM) {
-    if (const auto* path = reinterpret_cast<const std::wstring*>(wParam)) {
-        LOG_Info(
-            "[CMobileVersionHwnobj] A web firmware offer of %zu characters is not handled "
-            "yet.%s:%d",
-            path->size(), __FILE__, __LINE__);
-    }
-    return 0;
-}
-
-// ---------------------------------------------------------------------------------------
-
 CPhonePlayer::CPhonePlayer() : CHomePartPlaceholder(L"手机屏幕：将在这里实时显示手机画面") {}
 
 CRecommAppView::CRecommAppView()

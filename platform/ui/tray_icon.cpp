@@ -63,6 +63,10 @@ UINT TrackPopupMenu(const std::vector<MenuCommand>& commands, POINT at, HWND win
     for (const MenuCommand& command : commands) {
         QAction* action = menu.addAction(vexa::ui::ToQString(command.text));
         action->setData(command.id);
+        if (command.checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
     }
     const QAction* chosen = menu.exec(QPoint(at.x, at.y));
     if (!chosen) {

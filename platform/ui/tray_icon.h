@@ -37,10 +37,11 @@ class CTrayIcon {
     UINT message_ = 0;
 };
 
-// One command of a small pop-up menu: its id and its text.
+// One command of a small pop-up menu: its id, its text and whether it shows a check mark.
 struct MenuCommand {
     UINT id;
     std::wstring text;
+    bool checked = false;
 };
 
 // Shows a menu at the point (screen coordinates) and sends the chosen command to the window
