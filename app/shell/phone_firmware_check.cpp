@@ -11,6 +11,7 @@
 #include "app/ui/web_transfer.h"
 #include "outside/jotter/jotter.h"
 #include "outside/tessel/tessel.h"
+#include "platform/base/program_folder.h"
 #include "platform/base/runtime_folder.h"
 #include "platform/base/text_convert.h"
 #include "settings/QLM.h"
@@ -173,7 +174,7 @@ FirmwareCheckStatus CheckPhoneFirmware(const FirmwareVersionInfo& info, Firmware
 }
 
 void FetchVersionReviseFile() {
-    CCommonUtil::DownloadVersionRevise(CModulePath::GetDirectory() + L"/PhoneVersionRevise.txt");
+    CCommonUtil::DownloadVersionRevise(Utf8ToWide(platform::ProgramFile("PhoneVersionRevise.txt")));
 }
 
 }  // namespace vexa::shell

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ class FirmwareSessionTest : public korlib_test::BridgeTest {
         ASSERT_TRUE(services_.Start());
         folders_.WriteFile("program/Mobivane.ini", "[config]\nEverConnectedToPhone=1\n" +
                                                        test::ServiceSettingsLines(services_));
-        ::setenv("TEMP", folders_.root().c_str(), 1);
+        temp_.emplace("TEMP", folders_.root());
         WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(test::FreeTcpPort()) +
                           "\n[handoff]\nPort=" + std::to_string(test::FreeTcpPort()) + "\n");
         const char* bin = std::getenv("VEXA_BIN_DIR");
@@ -104,10 +105,11 @@ class FirmwareSessionTest : public korlib_test::BridgeTest {
         theApp.SetDeviceList(nullptr, 0);
         g_pActionManager.Reset();
         services_.Stop();
-        ::unsetenv("TEMP");
+        temp_.reset();
     }
 
     servicesim::ServiceSimulator services_;
+    std::optional<test::ScopedVariable> temp_;
     RecordingActions* actions_ = nullptr;
     std::unique_ptr<SimulatedDevice> device_;
     std::unique_ptr<CMainFrame> frame_;

@@ -110,7 +110,7 @@ class FirmwareWidgetTest : public test::SimulatedWifiSessionTest {
         SimulatedWifiSessionTest::SetUp();
         ASSERT_TRUE(services_.Start());
         WriteSettings("");
-        ::setenv("TEMP", folders_.root().c_str(), 1);
+        temp_.emplace("TEMP", folders_.root());
         ASSERT_TRUE(app::LoadAppSkin(app::test::ProductSkinPath()));
         ASSERT_TRUE(tlyo_initialize());
         auto actions = std::make_unique<RecordingActions>();
@@ -132,7 +132,7 @@ class FirmwareWidgetTest : public test::SimulatedWifiSessionTest {
         theApp.SetDeviceList(nullptr, 0);
         tlyo_uninitialize();
         services_.Stop();
-        ::unsetenv("TEMP");
+        temp_.reset();
         SimulatedWifiSessionTest::TearDown();
     }
 
@@ -211,6 +211,7 @@ class FirmwareWidgetTest : public test::SimulatedWifiSessionTest {
 
     DeviceGuardState guard_;
     servicesim::ServiceSimulator services_;
+    std::optional<test::ScopedVariable> temp_;
     RecordingActions* actions_ = nullptr;
     RecordingWindow page_;
     CMobileVersionHwnobj widget_;
@@ -484,6 +485,9 @@ TEST_F(FirmwareWidgetTest, AFirmwareFileFromThePcStartsTheFlashUnlessAJobRuns) {
 }
 
 TEST_F(FirmwareWidgetTest, CommandLineTypeTwoChecksOnConnectionUntilTheButtonWasPressed) {
+    struct ResetCommandLine {
+        ~ResetCommandLine() { theApp.m_cmdInfo = CParseCmdLine(); }
+    } reset;
     theApp.m_cmdInfo.ParseArguments({L"VexaPhoneZunari", L"-type", L"2"});
     bool offered = false;
     WhenOpen<CMobileUpdateInfoDlg>([&](CMobileUpdateInfoDlg& dialog) {
@@ -500,7 +504,8 @@ TEST_F(FirmwareWidgetTest, CommandLineTypeTwoChecksOnConnectionUntilTheButtonWas
     ShowDevice();
     QTest::qWait(200);
     EXPECT_EQ(ManifestQueries(), 2u) << "no automatic check after the button";
-    theApp.m_cmdInfo.ParseArguments({L"VexaPhoneZunari"});
+    EXPECT_EQ(services_.Log().Matching(servicesim::kRevisionListPath).size(), 1u)
+        << "the revision list is fetched once in the widget's life";
 }
 
 TEST_F(FirmwareWidgetTest, TheTipPointsToOtherWaysOfUpdating) {

@@ -25,22 +25,6 @@ using servicesim::kFirmwareInterface;
 
 constexpr wchar_t kSamplePhone[] = L"Z1_V2.1.0_20140301";
 
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-    }
-    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 class FirmwareCheckTest : public test::ServiceSimulatorTest {
   protected:
     void SetUp() override {
@@ -60,7 +44,7 @@ class FirmwareCheckTest : public test::ServiceSimulatorTest {
         ASSERT_TRUE(QLM_SetInternetSettings(&settings));
     }
 
-    std::optional<ScopedVariable> temp_;
+    std::optional<test::ScopedVariable> temp_;
 };
 
 TEST_F(FirmwareCheckTest, ParsesTheVersionOrLeavesTheRecordAlone) {
@@ -153,7 +137,7 @@ TEST_F(FirmwareCheckTest, AStalledAnswerEndsAfterTheLowSpeedTimeout) {
 }
 
 TEST_F(FirmwareCheckTest, AManifestThatCannotBeCreatedIsAFileFailure) {
-    ScopedVariable temp("TEMP", folders_.WriteFile("not-a-folder", "x"));
+    test::ScopedVariable temp("TEMP", folders_.WriteFile("not-a-folder", "x"));
     FirmwareCheckResult offer;
     EXPECT_EQ(QueryFirmwareManifest(L"Z1", offer), FW_CHECK_FILE_FAILED);
     EXPECT_TRUE(ManifestRequests().empty());
@@ -178,14 +162,14 @@ TEST_F(FirmwareCheckTest, TheKeyIsEncodedInTheQueryAndNamesAPrivateFile) {
 }
 
 TEST_F(FirmwareCheckTest, WithoutProxyUsageTheEnvironmentsProxyIsIgnored) {
-    ScopedVariable proxy("http_proxy", "http://127.0.0.1:1");
+    test::ScopedVariable proxy("http_proxy", "http://127.0.0.1:1");
     SetProxy(0, L"", L"");
     FirmwareCheckResult offer;
     EXPECT_EQ(QueryFirmwareManifest(L"Z1", offer), FW_CHECK_NEWER);
 }
 
 TEST_F(FirmwareCheckTest, WithProxyUsageTheSystemProxyGetsTheAccount) {
-    ScopedVariable proxy("http_proxy", services_.BaseAddress());
+    test::ScopedVariable proxy("http_proxy", services_.BaseAddress());
     SetProxy(1, L"user", L"pa:ss");
     FirmwareCheckResult offer;
     EXPECT_EQ(QueryFirmwareManifest(L"Z1", offer), FW_CHECK_NEWER);
