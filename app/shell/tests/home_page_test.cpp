@@ -9,11 +9,11 @@
 
 #include <cstring>
 
+#include "app/ui/device_busy_state.h"
 #include "app/shell/home_page_messages.h"
 #include "app/shell/home_page_rules.h"
 #include "app/shell/incompatible_model_tip.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
-#include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/tests/popup_driver.h"
 #include "common/vm_messages.h"
