@@ -363,7 +363,7 @@ TEST_F(FirmwareWidgetTest, AnOfferOf2GiBOrMoreNeverPassesTheSpaceCheck) {
     EXPECT_EQ(FirmwareTaskFileName(FW_SOURCE_LOCAL_FILE, L"http://h/x", L"v"), L"");
 }
 
-TEST_F(FirmwareWidgetTest, BackupFirstAndCancelAddNoTask) {
+TEST_F(FirmwareWidgetTest, BackupFirstCancelAndALostPhoneAddNoTask) {
     ShowDevice();
     CheckAndOnOffer([](CMobileUpdateInfoDlg& dialog) {
         ClickDialogNode(dialog, mobile_update_skin::kBackupAndUpdate);
@@ -380,6 +380,16 @@ TEST_F(FirmwareWidgetTest, BackupFirstAndCancelAddNoTask) {
     EXPECT_FALSE(widget_.m_bJobBusy);
     EXPECT_FALSE(widget_.m_bDownloadRunning);
     EXPECT_EQ(GetDeviceBusyState(), kDeviceIdle);
+
+    // The phone went away while the offer was open: no task, the device is "not connected".
+    widget_.m_bJobBusy = true;
+    CheckAndOnOffer([this](CMobileUpdateInfoDlg& dialog) {
+        session_->Close();
+        ClickDialogNode(dialog, mobile_update_skin::kOk);
+    });
+    EXPECT_TRUE(actions_->All().empty());
+    EXPECT_FALSE(widget_.m_bJobBusy);
+    EXPECT_EQ(GetDeviceBusyState(), kDeviceNotConnected);
 }
 
 TEST_F(FirmwareWidgetTest, TaskReportsHandTheDownloadOnOrClearTheFlags) {
