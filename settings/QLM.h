@@ -123,6 +123,14 @@ QLM_API int QLM_GetArdVSM(wchar_t* buffer, int size);
 QLM_API int QLM_GetInternetSettings(InternetSettings* settings);
 QLM_API int QLM_SetInternetSettings(const InternetSettings* settings);
 
+// [network]: time-outs of the suite's web transfers, in seconds. A transfer gives up when no
+// connection is made within ConnectTimeout, or when it moves less than one byte per second
+// for LowSpeedTimeout; 0 (or missing) leaves the caller's default.
+QLM_API int QLM_GetConnectTimeout(int* out);
+QLM_API int QLM_SetConnectTimeout(int value);
+QLM_API int QLM_GetLowSpeedTimeout(int* out);
+QLM_API int QLM_SetLowSpeedTimeout(int value);
+
 // [notify]
 QLM_API int QLM_IsNotifyCallIn(int* out);
 QLM_API int QLM_SetNotifyCallIn(int value);

@@ -113,6 +113,22 @@ int QLM_SetLoadMessageLimit(int value) {
     return Guarded([&] { return SetInteger(Settings(), {L"config", L"MsgLoadLimitNum"}, value); });
 }
 
+int QLM_GetConnectTimeout(int* out) {
+    return Guarded([&] { return GetInteger(Settings(), {L"network", L"ConnectTimeout"}, out); });
+}
+
+int QLM_SetConnectTimeout(int value) {
+    return Guarded([&] { return SetInteger(Settings(), {L"network", L"ConnectTimeout"}, value); });
+}
+
+int QLM_GetLowSpeedTimeout(int* out) {
+    return Guarded([&] { return GetInteger(Settings(), {L"network", L"LowSpeedTimeout"}, out); });
+}
+
+int QLM_SetLowSpeedTimeout(int value) {
+    return Guarded([&] { return SetInteger(Settings(), {L"network", L"LowSpeedTimeout"}, value); });
+}
+
 int QLM_GetLanOptions(wchar_t* buffer, int size, int* count) {
     return Guarded([&] {
         return GetList(Settings(), {L"options", L"Languages"}, buffer, size, count);

@@ -5,12 +5,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "servicesim/service_simulator.h"
 #include "testsupport/temp_folders.h"
 
 namespace vexa::test {
+
+// Sets an environment variable (or, with nothing, removes it) for one scope and puts the old
+// value back.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 // The "[config]" lines that point the suite at the simulator (both servers and the referer).
 inline std::string ServiceSettingsLines(const servicesim::ServiceSimulator& services) {

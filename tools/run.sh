@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the suite and starts it with a simulated phone: a private
 # adb server that the program starts on a free port, the phone simulator with its sample
-# phone attached to that server as a USB phone, and the main program, which notices the
-# phone and connects it. Everything ends with the program.
+# phone attached to that server as a USB phone, the service simulator standing in for the
+# maker's web site and download server, and the main program, which notices the phone and
+# connects it. Everything ends with the program.
 #   tools/run.sh [program arguments]   the suite with the simulated phone
 #   tools/run.sh --real-phones [...]   the suite alone, with the PC's adb server and phones
 set -euo pipefail
@@ -38,6 +39,13 @@ cp "$bin/Mobivane.ini" "$run/"
 adb_port=$(free_port 15037)
 channel_port=$(free_port 18961)
 handoff_port=$(free_port 16866)
+services_port=$(free_port 18080)
+services=http://127.0.0.1:$services_port
+# The web site, the download server and the app store are the service simulator, which
+# enciphers its download addresses under its own test pass phrase.
+sed -i -e "s#^VexaWebsite=.*#VexaWebsite=$services/#" -e "s#^DownloadServer=.*#DownloadServer=$services#" \
+  -e "s#^DownloadReferer=.*#DownloadReferer=$services/#" -e "s#^StoreServer=.*#StoreServer=$services#" \
+  -e "s#^FileUrlPassPhrase=.*#FileUrlPassPhrase=sim-store-phrase#" "$run/Mobivane.ini"
 cat >"$run/Korlib.ini" <<EOF
 [bridge]
 Port=$adb_port
@@ -51,8 +59,11 @@ export VEXA_PROGRAM_DIR=$run
 export ADB_USB=0 ADB_EMU=0 ADB_MDNS=0
 
 phone=
+"$bin/servicesim" --port "$services_port" >/dev/null 2>"$run/servicesim.log" &
+service_sim=$!
 stop() {
   [ -n "$phone" ] && kill "$phone" 2>/dev/null || true
+  kill "$service_sim" 2>/dev/null || true
   adb -P "$adb_port" kill-server >/dev/null 2>&1 || true
 }
 trap stop EXIT

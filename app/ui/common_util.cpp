@@ -1,6 +1,5 @@
 #include "app/ui/common_util.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ui/web_transfer.h"
 #include "common/settings_records.h"
 #include "outside/jotter/jotter.h"
 #include "platform/base/atomic_replace.h"
@@ -27,7 +27,6 @@ using vexa::text::WideToUtf8;
 
 constexpr wchar_t kTokenKey[] = L"tivola-token";
 constexpr char kRevisionListPath[] = "/d/files/mobivane/PhoneZunari/PhoneVersionRevise.txt";
-constexpr char kUserAgent[] = "mobivane/2.1";
 
 // The last "\" of a path, else its last "/".
 std::wstring::size_type LastSeparator(const std::wstring& path) {
@@ -92,51 +91,6 @@ std::map<std::wstring, std::wstring> QueryMap(const std::wstring& query) {
         }
     }
     return pairs;
-}
-
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-
-size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
-    return std::fwrite(data, size, count, static_cast<FILE*>(file)) * size;
-}
-
-// Points the request at the proxy of the stored settings; without one no proxy is used,
-// whatever the environment says.
-void ApplyProxy(CURL* curl) {
-    const vexa::app::ProxySettings proxy = CCommonUtil::GetProxySettings();
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(curl, CURLOPT_PROXY, WideToUtf8(proxy.server).c_str());
-    if (proxy.server.empty())
-        return;
-    curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-    if (!proxy.account.empty()) {
-        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, WideToUtf8(proxy.account).c_str());
-        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, WideToUtf8(proxy.password).c_str());
-    }
-}
-
-// One GET of address into file; true for a complete transfer answered with 200.
-bool FetchInto(const std::string& address, const std::string& referer, FILE* file) {
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl)
-        return false;
-    curl_easy_setopt(curl.get(), CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, file);
-    curl_easy_setopt(curl.get(), CURLOPT_REFERER, referer.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    ApplyProxy(curl.get());
-    const CURLcode result = curl_easy_perform(curl.get());
-    long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (result != CURLE_OK) {
-        LOG_Error("[CCommonUtil] download failed: %s.%s:%d", curl_easy_strerror(result), __FILE__,
-                  __LINE__);
-    }
-    return result == CURLE_OK && status == 200;
 }
 
 // A text setting of the download server; empty when it cannot be read.
@@ -297,7 +251,8 @@ bool CCommonUtil::DownloadVersionRevise(const std::wstring& localPath,
                     ::close(own);
                 return false;
             }
-            const bool complete = FetchInto(address, server.referer, file);
+            const bool complete =
+                vexa::app::FetchToFile(address, server.referer, file).CompleteWith200();
             return std::fclose(file) == 0 && complete;
         },
         0644);

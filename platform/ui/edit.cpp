@@ -67,7 +67,9 @@ BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         lines->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
                                                                : Qt::ScrollBarAlwaysOff);
         lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        lines->setReadOnly((style & ES_READONLY) != 0);
     } else if (auto* edit = qobject_cast<QLineEdit*>(GetWidget())) {
+        edit->setReadOnly((style & ES_READONLY) != 0);
         if (style & ES_PASSWORD) {
             edit->setEchoMode(QLineEdit::Password);
         }

@@ -10,7 +10,7 @@
 class CEdit : public CWnd {
   public:
     // Styles: ES_MULTILINE, WS_VSCROLL, ES_PASSWORD, ES_CENTER, ES_NUMBER (digits only),
-    // ES_AUTOHSCROLL.
+    // ES_AUTOHSCROLL, ES_READONLY.
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     void SetSel(int start, int end);
     void LimitText(int maxCharacters);

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "platform/ui/qt_text.h"
+#include "platform/ui/window_bridge.h"
 
 bool GetSaveFileName(const std::wstring& title, const std::wstring& proposedName,
                      const std::vector<FileDialogFilter>& filters, std::wstring& path,
@@ -21,5 +22,19 @@ bool GetSaveFileName(const std::wstring& title, const std::wstring& proposedName
     }
     path = vexa::ui::ToWide(dialog.selectedFiles().first());
     filterIndex = static_cast<int>(names.indexOf(dialog.selectedNameFilter()));
+    return true;
+}
+
+bool ChooseFileToOpen(HWND owner, const std::wstring& filterName, const std::wstring& patterns,
+                      const std::wstring& initialFolder, std::wstring& path) {
+    QString filter = vexa::ui::ToQString(patterns);
+    filter.replace(QLatin1Char(';'), QLatin1Char(' '));
+    const QString chosen = QFileDialog::getOpenFileName(
+        vexa::ui::bridge::FindWindowWidget(owner), QString(), vexa::ui::ToQString(initialFolder),
+        vexa::ui::ToQString(filterName) + QStringLiteral(" (") + filter + QStringLiteral(")"));
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    path = vexa::ui::ToWide(chosen);
     return true;
 }

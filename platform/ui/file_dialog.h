@@ -1,10 +1,12 @@
-// The platform's save-as file dialog (GetSaveFileName): modal, without an owner window,
-// asking before an existing file is replaced.
+// The desktop's file dialogs: save-as (GetSaveFileName), modal without an owner window and
+// asking before an existing file is replaced, and choosing one existing file to open. UI thread.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/ui/window_types.h"
 
 // One type of the dialog's filter list: its description and its pattern ("*.png").
 struct FileDialogFilter {
@@ -17,3 +19,9 @@ struct FileDialogFilter {
 bool GetSaveFileName(const std::wstring& title, const std::wstring& proposedName,
                      const std::vector<FileDialogFilter>& filters, std::wstring& path,
                      int& filterIndex);
+
+// Shows the dialog modally over `owner` (may be null), starting in `initialFolder` (when not
+// empty), offering the files that match `patterns` ("*.pkg;*.zip") under the name
+// `filterName`. True with the chosen file's path; false when the user cancelled.
+bool ChooseFileToOpen(HWND owner, const std::wstring& filterName, const std::wstring& patterns,
+                      const std::wstring& initialFolder, std::wstring& path);

@@ -108,6 +108,7 @@ inline constexpr DWORD ES_CENTER = 0x0001u;
 inline constexpr DWORD ES_MULTILINE = 0x0004u;
 inline constexpr DWORD ES_PASSWORD = 0x0020u;
 inline constexpr DWORD ES_AUTOHSCROLL = 0x0080u;
+inline constexpr DWORD ES_READONLY = 0x0800u;
 inline constexpr DWORD ES_NUMBER = 0x2000u;
 
 // ShowWindow commands.

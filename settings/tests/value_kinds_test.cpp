@@ -67,6 +67,8 @@ struct IntegerBinding {
 // Integers and options (options without a range read like integers).
 const IntegerBinding kIntegers[] = {
     {L"config", L"MsgLoadLimitNum", QLM_GetLoadMessageLimit, QLM_SetLoadMessageLimit},
+    {L"network", L"ConnectTimeout", QLM_GetConnectTimeout, QLM_SetConnectTimeout},
+    {L"network", L"LowSpeedTimeout", QLM_GetLowSpeedTimeout, QLM_SetLowSpeedTimeout},
     {L"sync", L"SyncApp", QLM_GetSyncApp, QLM_SetSyncApp},
     {L"sync", L"SyncBase", QLM_GetSyncBase, QLM_SetSyncBase},
     {L"sync", L"SyncMode", QLM_GetSyncMode, QLM_SetSyncMode},

@@ -217,7 +217,9 @@ TEST_F(HomePageTest, AConnectedPhoneShowsTheConnectedAreaUntilItIsGone) {
 
     // The posted refresh decides the phone screen (Android 4.4.2) and reads the counts.
     ASSERT_TRUE(WaitFor([&] { return page_->IsPhoneScreenShown(); }));
-    EXPECT_NE(page_->FirmwareWidget().Text().find(L"测试手机"), std::wstring::npos);
+    IPlugin* phoneName = GetPluginByName(page_->FirmwareWidget().GetSafeHwnd(), L"show_name");
+    ASSERT_NE(phoneName, nullptr);
+    EXPECT_EQ(std::wstring(phoneName->GetText()), L"测试手机");
     // The phone screen shows the phone's clock screen.
     ASSERT_TRUE(WaitFor(
         [&] {

@@ -1,0 +1,175 @@
+// The firmware area end to end, in this process on the offscreen screen: Debian's adb server
+// with a whole simulated phone attached, the main window connecting it, and the simulated web
+// services answering the firmware check. The home page shows the phone's name and firmware;
+// the check button brings the offer, and its OK posts the firmware download to the task
+// centre (a recording action bus stands in for the task centre here).
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shell/home_page.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/mobile_update_dialogs.h"
+#include "app/shell/mobile_version_hwnobj.h"
+#include "app/shell/vexa_mobile_zunaria_app.h"
+#include "app/ui/action_manager.h"
+#include "app/ui/skin_objects.h"
+#include "app/ui/tests/popup_driver.h"
+#include "common/korlib.h"
+#include "korlib/connect/tests/bridge_test_support.h"
+#include "outside/apsis/tools/companion_apk.h"
+#include "phonesim/device/simulated_device.h"
+#include "platform/base/text_convert.h"
+#include "platform/ui/window_class.h"
+#include "servicesim/service_simulator.h"
+#include "testsupport/free_port.h"
+#include "testsupport/service_simulator_fixture.h"
+
+namespace vexa::shell {
+namespace {
+
+using app::test::ClickNode;
+using app::test::SaveWindow;
+using app::test::WhenOpen;
+using phonesim::SimulatedDevice;
+using phonesim::SimulatedDeviceOptions;
+
+constexpr const char* kCompanionAddress = "127.0.0.195";
+constexpr int kConnectWaitMs = 20000;
+
+// The action bus of the test: records the firmware download the offer asks for.
+class RecordingActions : public ActionManager {
+  public:
+    void Post(std::string_view action, const ActionParams* params) override {
+        std::map<std::string, std::wstring> texts;
+        for (const char* key : {"internet_uri", "task_name", "task_ext", "task_type"}) {
+            const wchar_t* text = params ? params->GetString(key) : nullptr;
+            texts[key] = text ? text : L"";
+        }
+        std::lock_guard lock(mutex_);
+        posted_.emplace_back(std::string(action), std::move(texts));
+    }
+    std::vector<std::pair<std::string, std::map<std::string, std::wstring>>> All() const {
+        std::lock_guard lock(mutex_);
+        return posted_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, std::map<std::string, std::wstring>>> posted_;
+};
+
+class FirmwareSessionTest : public korlib_test::BridgeTest {
+  protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        ASSERT_TRUE(services_.Start());
+        folders_.WriteFile("program/Mobivane.ini", "[config]\nEverConnectedToPhone=1\n" +
+                                                       test::ServiceSettingsLines(services_));
+        temp_.emplace("TEMP", folders_.root());
+        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(test::FreeTcpPort()) +
+                          "\n[handoff]\nPort=" + std::to_string(test::FreeTcpPort()) + "\n");
+        const char* bin = std::getenv("VEXA_BIN_DIR");
+        ASSERT_NE(bin, nullptr);
+        for (const char* file : {apsis::kCompanionApkFile, apsis::kCompanionSdkApkFile}) {
+            std::filesystem::copy_file(std::string(bin) + "/" + file,
+                                       folders_.programFolder() + "/" + file);
+        }
+        ASSERT_TRUE(app::LoadAppSkin(app::test::ProductSkinPath()));
+        WNDCLASS windowClass;
+        windowClass.className = kMainWindowClass;
+        AfxRegisterClass(windowClass);
+        auto actions = std::make_unique<RecordingActions>();
+        actions_ = actions.get();
+        g_pActionManager.Reset(std::move(actions));
+    }
+    void TearDown() override {
+        AfxSetMainWnd(nullptr);
+        if (frame_) {
+            frame_->DestroyWindow();
+            frame_.reset();
+        }
+        ui::test::FlushDeletes();
+        korCleanup();
+        device_.reset();
+        theApp.SetDeviceList(nullptr, 0);
+        g_pActionManager.Reset();
+        services_.Stop();
+        temp_.reset();
+    }
+
+    servicesim::ServiceSimulator services_;
+    std::optional<test::ScopedVariable> temp_;
+    RecordingActions* actions_ = nullptr;
+    std::unique_ptr<SimulatedDevice> device_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(FirmwareSessionTest, TheConnectedPhonesFirmwareIsCheckedAndItsOfferDownloaded) {
+    ASSERT_NE(korInitialize(), nullptr);
+    frame_ = std::make_unique<CMainFrame>();
+    AfxSetMainWnd(frame_.get());
+    ASSERT_TRUE(frame_->CreateEx(0, kMainWindowClass, L"VEXA手机祖纳", WS_POPUP | WS_SYSMENU,
+                                 RECT{0, 0, 980, 703}, nullptr, 0));
+    frame_->ShowWindow(SW_SHOW);
+    CHomePage* home = dynamic_cast<CHomePage*>(frame_->Page(Tab::Home));
+    ASSERT_NE(home, nullptr);
+
+    SimulatedDeviceOptions options;
+    options.fileRoot = folders_.root() + "/phone";
+    std::filesystem::create_directories(options.fileRoot);
+    options.companionAddress = kCompanionAddress;
+    device_ = std::make_unique<SimulatedDevice>(options);
+    device_->Companion().Store().UseSamplePhone(5);
+    ASSERT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame_->IsDeviceConnected(); }, kConnectWaitMs));
+
+    CMobileVersionHwnobj& widget = home->FirmwareWidget();
+    auto text = [&widget](const wchar_t* name) {
+        IPlugin* node = GetPluginByName(widget.GetSafeHwnd(), name);
+        return std::wstring(node && node->GetText() ? node->GetText() : L"");
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return text(mobile_version_skin::kVersion) == L"Z1_V2.1.0_20140301"; }, 5000));
+    EXPECT_EQ(text(mobile_version_skin::kName), L"我的 Z1");
+    QTest::qWait(50);
+    SaveWindow(*frame_, "firmware_home_page");
+
+    bool offered = false;
+    WhenOpen<CMobileUpdateInfoDlg>([&](CMobileUpdateInfoDlg& dialog) {
+        offered = true;
+        SaveWindow(dialog, "firmware_home_offer");
+        ClickNode(dialog, GetPluginByName(dialog.GetSafeHwnd(), mobile_update_skin::kOk));
+    });
+    ClickNode(widget, GetPluginByName(widget.GetSafeHwnd(), mobile_version_skin::kCheck));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !actions_->All().empty(); }, 5000));
+
+    const auto posted = actions_->All();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].first, "add_network_task");
+    EXPECT_EQ(posted[0].second.at("internet_uri"),
+              text::Utf8ToWide(services_.BaseAddress() + servicesim::kFirmwareArchivePath));
+    EXPECT_EQ(posted[0].second.at("task_name"), L"Z1升级固件");
+    EXPECT_EQ(posted[0].second.at("task_ext"), L"update.zip");
+    EXPECT_EQ(posted[0].second.at("task_type"), L"firmware");
+
+    const auto manifests = services_.Log().Matching("/", servicesim::kFirmwareInterface);
+    ASSERT_EQ(manifests.size(), 1u);
+    EXPECT_EQ(manifests[0].Param("phonetype"), "Z1");
+    EXPECT_EQ(manifests[0].Header("user-agent"), "mobivane/2.1");
+    EXPECT_EQ(manifests[0].Header("referer"), services_.BaseAddress() + "/");
+}
+
+}  // namespace
+}  // namespace vexa::shell
