@@ -333,7 +333,7 @@ std::vector<MenuCommand> CPhonePlayer::SettingMenu() const {
     std::vector<MenuCommand> menu = {
         {kSaveModeCommand, L"保存截图", m_nScreenshotMode == kSaveToFile},
         {kCopyModeCommand, L"复制截图", m_nScreenshotMode == kCopyToClipboard},
-        {0, L""},
+        {0, L"", false, /*separator=*/true},
         {kIncludeShellCommand, L"包含手机外壳", m_nIncludeShell != 0},
     };
     if (m_nIncludeShell == 0 && m_nModelShell == 0) {

@@ -61,7 +61,7 @@ bool CTrayIcon::IsShown() const {
 UINT TrackPopupMenu(const std::vector<MenuCommand>& commands, POINT at, HWND window) {
     QMenu menu;
     for (const MenuCommand& command : commands) {
-        if (command.id == 0) {
+        if (command.separator) {
             menu.addSeparator();
             continue;
         }

@@ -37,12 +37,13 @@ class CTrayIcon {
     UINT message_ = 0;
 };
 
-// One command of a small pop-up menu: its id, its text and whether it shows a check mark;
-// an id of 0 is a separator.
+// One command of a small pop-up menu: its id (0 is a valid id), its text, whether it shows a
+// check mark, and whether it is a separator line instead.
 struct MenuCommand {
     UINT id;
     std::wstring text;
     bool checked = false;
+    bool separator = false;
 };
 
 // Shows a menu at the point (screen coordinates) and sends the chosen command to the window
