@@ -17,3 +17,8 @@ struct FileDialogFilter {
 bool GetSaveFileName(const std::wstring& title, const std::wstring& proposedName,
                      const std::vector<FileDialogFilter>& filters, std::wstring& path,
                      int& filterIndex);
+
+// Runs the platform's open dialog for files that exist: one, or several when `multiple` is
+// set. True, with the chosen paths in the dialog's order, when the user accepted.
+bool GetOpenFileNames(const std::wstring& title, const std::vector<FileDialogFilter>& filters,
+                      bool multiple, std::vector<std::wstring>& paths);
