@@ -1,5 +1,6 @@
 #include "app/contacts/transfer/import_contact_helper.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/contacts/transfer/tests/transfer_phone.h"
+#include "outside/jotter/jotter.h"
 
 namespace vexa::contacts::test {
 namespace {
@@ -201,12 +203,27 @@ TEST_F(ImportContactTest, ALockedCsvFileIsRefusedBeforeAnythingElse) {
     EXPECT_EQ(ImportCsv("locked.csv").messages, (Texts{"导入1个联系人"}));
 }
 
-TEST_F(ImportContactTest, AGroupThePhoneRefusesFailsTheRunBeforeAnyContact) {
-    folders_.WriteFile("a.vcf", Cards(2, std::string(201, 'g')));
-    const Outcome outcome = ImportVcf({"a.vcf"});
-    EXPECT_EQ(outcome.messages, (Texts{"导入失败"}));
-    EXPECT_FALSE(outcome.contactsImported);
+TEST_F(ImportContactTest, AFailedGroupOrContactCreationFailsTheRunAndIsLogged) {
+    ASSERT_EQ(LOG_Init(), 1);
+    folders_.WriteFile("group.vcf", Cards(2, std::string(201, 'g')));  // a name no group takes
+    const Outcome group = ImportVcf({"group.vcf"});
+    EXPECT_EQ(group.messages, (Texts{"导入失败"}));
+    EXPECT_FALSE(group.contactsImported);
+    EXPECT_EQ(CreateCounts(module_contact), (std::vector<std::uint32_t>{}));
+
+    phone_.Handlers().Register(module_contact, kCreate,
+                               [](const phonesim::Request&, phonesim::PhoneStore&) {
+                                   return phonesim::Reply{};  // stores nothing
+                               });
+    folders_.WriteFile("contacts.vcf", Cards(3));
+    const Outcome contact = ImportVcf({"contacts.vcf"});
+    EXPECT_EQ(contact.messages, (Texts{"导入失败"}));
     EXPECT_EQ(PhoneContactCount(), 0u);
+    LOG_Free();
+    const std::string log = vexa::test::TempFolders::ReadFile(
+        folders_.programFolder() + "/log/" + program_invocation_short_name + ".log");
+    EXPECT_NE(log.find("creat group failed ."), std::string::npos) << log;
+    EXPECT_NE(log.find("creat contact failed ."), std::string::npos) << log;
 }
 
 }  // namespace
