@@ -5,16 +5,25 @@
 #include "platform/ui/qt_text.h"
 #include "platform/ui/window_bridge.h"
 
+namespace {
+
+QStringList NameFilters(const std::vector<FileDialogFilter>& filters) {
+    QStringList names;
+    for (const FileDialogFilter& filter : filters) {
+        names << vexa::ui::ToQString(filter.description + L"(" + filter.pattern + L")");
+    }
+    return names;
+}
+
+}  // namespace
+
 bool GetSaveFileName(const std::wstring& title, const std::wstring& proposedName,
                      const std::vector<FileDialogFilter>& filters, std::wstring& path,
                      int& filterIndex) {
     QFileDialog dialog(nullptr, vexa::ui::ToQString(title));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    QStringList names;
-    for (const FileDialogFilter& filter : filters) {
-        names << vexa::ui::ToQString(filter.description + L"(" + filter.pattern + L")");
-    }
+    const QStringList names = NameFilters(filters);
     dialog.setNameFilters(names);
     dialog.selectFile(vexa::ui::ToQString(proposedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
@@ -36,5 +45,21 @@ bool ChooseFileToOpen(HWND owner, const std::wstring& filterName, const std::wst
         return false;
     }
     path = vexa::ui::ToWide(chosen);
+    return true;
+}
+
+bool GetOpenFileNames(const std::wstring& title, const std::vector<FileDialogFilter>& filters,
+                      bool multiple, std::vector<std::wstring>& paths) {
+    QFileDialog dialog(nullptr, vexa::ui::ToQString(title));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setNameFilters(NameFilters(filters));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return false;
+    }
+    paths.clear();
+    for (const QString& file : dialog.selectedFiles()) {
+        paths.push_back(vexa::ui::ToWide(file));
+    }
     return true;
 }

@@ -25,3 +25,8 @@ bool GetSaveFileName(const std::wstring& title, const std::wstring& proposedName
 // `filterName`. True with the chosen file's path; false when the user cancelled.
 bool ChooseFileToOpen(HWND owner, const std::wstring& filterName, const std::wstring& patterns,
                       const std::wstring& initialFolder, std::wstring& path);
+
+// Runs the platform's open dialog for files that exist: one, or several when `multiple` is
+// set. True, with the chosen paths in the dialog's order, when the user accepted.
+bool GetOpenFileNames(const std::wstring& title, const std::vector<FileDialogFilter>& filters,
+                      bool multiple, std::vector<std::wstring>& paths);

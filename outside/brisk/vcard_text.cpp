@@ -1,0 +1,223 @@
+#include "outside/brisk/vcard_text.h"
+
+#include "platform/base/text_convert.h"
+
+namespace brisk {
+namespace {
+
+char UpperChar(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool IsGbCharset(std::string_view charset) {
+    for (std::string_view name : {"GB2312", "GBK", "GB18030", "CP936", "X-GBK", "EUC-CN"}) {
+        if (EqualsNoCase(charset, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    c = UpperChar(c);
+    return (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+}
+
+int Base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A';
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 26;
+    }
+    if (c >= '0' && c <= '9') {
+        return c - '0' + 52;
+    }
+    if (c == '+' || c == '-') {
+        return 62;
+    }
+    if (c == '/' || c == '_') {
+        return 63;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (UpperChar(a[i]) != UpperChar(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string UpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = UpperChar(c);
+    }
+    return out;
+}
+
+std::wstring DecodeCharset(std::string_view bytes, std::string_view charset) {
+    if (EqualsNoCase(charset, "UTF-8")) {
+        return vexa::text::Utf8ToWide(bytes);
+    }
+    if (IsGbCharset(charset)) {
+        return vexa::text::Gb18030ToWide(bytes);
+    }
+    return vexa::text::IsWellFormedUtf8(bytes) ? vexa::text::Utf8ToWide(bytes)
+                                               : vexa::text::Gb18030ToWide(bytes);
+}
+
+std::vector<std::wstring> SplitValue(std::wstring_view value, wchar_t separator, bool newlines) {
+    std::vector<std::wstring> pieces(1);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const wchar_t c = value[i];
+        if (c == L'\\' && i + 1 < value.size()) {
+            const wchar_t next = value[++i];
+            if (newlines && (next == L'n' || next == L'N')) {
+                pieces.back() += L'\n';
+            } else if (next == L'\\' || next == L',' || next == L';' || next == L':') {
+                pieces.back() += next;
+            } else {
+                pieces.back() += c;
+                pieces.back() += next;
+            }
+        } else if (c == separator) {
+            pieces.emplace_back();
+        } else {
+            pieces.back() += c;
+        }
+    }
+    return pieces;
+}
+
+std::wstring UnescapeValue(std::wstring_view value, bool newlines) {
+    return SplitValue(value, L'\0', newlines).front();
+}
+
+std::wstring EscapeValue(std::wstring_view value) {
+    std::wstring out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const wchar_t c = value[i];
+        switch (c) {
+            case L'\\':
+            case L',':
+            case L';':
+                out += L'\\';
+                out += c;
+                break;
+            case L'\r':
+                if (i + 1 < value.size() && value[i + 1] == L'\n') {
+                    ++i;
+                }
+                out += L"\\n";
+                break;
+            case L'\n':
+                out += L"\\n";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string DecodeQuotedPrintable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '=' && i + 2 < text.size()) {
+            const int high = HexValue(text[i + 1]);
+            const int low = HexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool Base64Decoder::Feed(std::string_view piece, std::string& out) {
+    for (const char c : piece) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            continue;
+        }
+        if (c == '=') {
+            if (count_ < 2 || ++padding_ + count_ > 4) {
+                return false;
+            }
+            if (padding_ + count_ == 4) {
+                count_ = 0;
+            }
+            continue;
+        }
+        const int value = Base64Value(c);
+        if (value < 0 || padding_ > 0) {
+            return false;
+        }
+        bits_ = (bits_ << 6) | static_cast<unsigned>(value);
+        if (++count_ == 2) {
+            out += static_cast<char>((bits_ >> 4) & 0xFF);
+        } else if (count_ == 3) {
+            out += static_cast<char>((bits_ >> 2) & 0xFF);
+        } else if (count_ == 4) {
+            out += static_cast<char>(bits_ & 0xFF);
+            count_ = 0;
+            bits_ = 0;
+        }
+    }
+    return true;
+}
+
+bool Base64Decoder::Finish() const {
+    return count_ != 1;
+}
+
+std::string EncodeBase64(std::string_view bytes) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest > 0) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (rest == 2) {
+            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        }
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+}  // namespace brisk
