@@ -1,0 +1,19 @@
+// The main of the tests that start a browser. As root the browser's sandbox cannot run, so
+// it is switched off here, for the tests only.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/ui/application.h"
+#include "platform/web/web_environment.h"
+
+int main(int argc, char** argv) {
+    if (::geteuid() == 0) {
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    }
+    vexa::web::PrepareWebEngine();
+    vexa::ui::Application app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
