@@ -92,6 +92,28 @@ QUrl AppUrl(const QString& host, const QString& path) {
     return url;
 }
 
+void SetAppRoot(const std::wstring& host, const std::string& folder) {
+    AppRoots().SetRoot(QString::fromStdWString(host), folder);
+}
+
+void AddAppOverlay(const std::wstring& host, const std::wstring& subfolder,
+                   const std::string& folder) {
+    AppRoots().AddOverlay(QString::fromStdWString(host), QString::fromStdWString(subfolder),
+                          folder);
+}
+
+void RemoveAppOverlay(const std::wstring& host, const std::wstring& subfolder,
+                      const std::string& folder) {
+    AppRoots().RemoveOverlay(QString::fromStdWString(host), QString::fromStdWString(subfolder),
+                             folder);
+}
+
+std::wstring AppAddress(const std::wstring& host, const std::wstring& path) {
+    return AppUrl(QString::fromStdWString(host), QString::fromStdWString(path))
+        .toString()
+        .toStdWString();
+}
+
 QByteArray ContentTypeOf(const std::string& path) {
     static const std::pair<const char*, const char*> kTypes[] = {
         {".htm", "text/html"},         {".html", "text/html"},  {".js", "text/javascript"},

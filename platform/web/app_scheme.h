@@ -42,6 +42,14 @@ AppSchemeRoots& AppRoots();
 // The address of a file under a host's root ("app://skin/MsgPage/x.htm").
 QUrl AppUrl(const QString& host, const QString& path);
 
+// The same for callers outside the platform layers, in their own text type.
+void SetAppRoot(const std::wstring& host, const std::string& folder);
+void AddAppOverlay(const std::wstring& host, const std::wstring& subfolder,
+                   const std::string& folder);
+void RemoveAppOverlay(const std::wstring& host, const std::wstring& subfolder,
+                      const std::string& folder);
+std::wstring AppAddress(const std::wstring& host, const std::wstring& path);
+
 // The content type that a served file is given, from its extension.
 QByteArray ContentTypeOf(const std::string& path);
 

@@ -192,6 +192,14 @@ bool CHtmlView::InvokeScriptFunction(const std::wstring& name,
     return true;
 }
 
+void CHtmlView::AddPostedMethod(const std::wstring& name, std::function<void()> method) {
+    bridge_.AddPostedMethod(QString::fromStdWString(name), std::move(method));
+}
+
+void CHtmlView::AddClickRow(const std::wstring& className, ElementHandler handler) {
+    bridge_.AddEventRow(QStringLiteral("click"), className, std::move(handler));
+}
+
 void CHtmlView::Embed(QWidget* parent) {
     if (parent->layout() == nullptr) {
         auto* layout = new QVBoxLayout(parent);

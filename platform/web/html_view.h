@@ -47,6 +47,10 @@ class CHtmlView : public IHtmlView {
 
     // The methods and event rows of the page; filled before the first navigation.
     BridgeDispatcher& Bridge() { return bridge_; }
+    // A method without arguments or result that runs once the page's call returned.
+    void AddPostedMethod(const std::wstring& name, std::function<void()> method);
+    // A row of the click event map: clicks on elements of that class.
+    void AddClickRow(const std::wstring& className, ElementHandler handler);
 
     // Puts the browser into parent, filling it.
     void Embed(QWidget* parent);

@@ -30,7 +30,9 @@ const bool kPreparedAtStart = (PrepareWebEngine(), true);
 
 QWebEngineProfile* MakeProfile(bool serveAppScheme) {
     auto* profile = new QWebEngineProfile(QCoreApplication::instance());
-    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    // Own pages read data files that change under the same address: nothing is kept.
+    profile->setHttpCacheType(serveAppScheme ? QWebEngineProfile::NoCache
+                                             : QWebEngineProfile::MemoryHttpCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     if (serveAppScheme) {
         profile->installUrlSchemeHandler(kAppScheme, new AppSchemeHandler(profile));
