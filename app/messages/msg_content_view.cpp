@@ -356,10 +356,15 @@ void CMsgContentView::OnTimer(UINT_PTR id) {
         CBaseDHtmlDialog::OnTimer(id);
         return;
     }
+    if (polling_) {
+        return;
+    }
+    polling_ = true;
     ScriptValue result;
     if (CallPageScript(web_, L"IsOutputOver", &result, {})) {
         outputDone = ScriptInt(result) != 0 ? 1 : 0;
     }
+    polling_ = false;
     if (outputDone != 0) {
         KillTimer(kOutputTimer);
     }

@@ -143,6 +143,8 @@ class CMsgContentView : public CBaseDHtmlDialog {
     MessageListModel* model_ = nullptr;
     vexa::TContactSystem* contacts_ = nullptr;
     bool sourceSet_ = false;
+    // A script call waits in a nested loop, where the next tick may come.
+    bool polling_ = false;
     CWnd* reportTarget_ = nullptr;
 };
 

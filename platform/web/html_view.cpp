@@ -129,16 +129,16 @@ class BrowserWidget : public QWebEngineView {
     CHtmlView& owner_;
 };
 
-CHtmlView::CHtmlView() : browser_(std::make_unique<BrowserWidget>(*this)) {
-    page_ = new BridgePage(*this, browser_.get());
+CHtmlView::CHtmlView() : browser_(new BrowserWidget(*this)) {
+    page_ = new BridgePage(*this, browser_.data());
     browser_->setPage(page_);
     browser_->setContextMenuPolicy(Qt::DefaultContextMenu);
     browser_->setAcceptDrops(false);
-    QObject::connect(page_, &QWebEnginePage::loadStarted, browser_.get(), [this] {
+    QObject::connect(page_, &QWebEnginePage::loadStarted, browser_.data(), [this] {
         hasDocument_ = true;
         loading_ = true;
     });
-    QObject::connect(page_, &QWebEnginePage::loadFinished, browser_.get(), [this](bool ok) {
+    QObject::connect(page_, &QWebEnginePage::loadFinished, browser_.data(), [this](bool ok) {
         loading_ = false;
         lastLoadOk_ = ok;
         if (loadFinished_) {
@@ -147,7 +147,9 @@ CHtmlView::CHtmlView() : browser_(std::make_unique<BrowserWidget>(*this)) {
     });
 }
 
-CHtmlView::~CHtmlView() = default;
+CHtmlView::~CHtmlView() {
+    delete browser_.data();
+}
 
 bool CHtmlView::HasDocument() const {
     return hasDocument_;
@@ -205,12 +207,12 @@ void CHtmlView::Embed(QWidget* parent) {
         auto* layout = new QVBoxLayout(parent);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    parent->layout()->addWidget(browser_.get());
+    parent->layout()->addWidget(browser_.data());
     browser_->show();
 }
 
 QWidget* CHtmlView::Widget() const {
-    return browser_.get();
+    return browser_.data();
 }
 
 bool CHtmlView::Navigate(const std::wstring& url) {
@@ -325,7 +327,7 @@ void CHtmlView::ShowContextMenu(const QPoint& at) {
     if (!buildMenu_) {
         return;
     }
-    QMenu menu(browser_.get());
+    QMenu menu(browser_.data());
     for (const WebMenuItem& item : buildMenu_(SelectedText())) {
         QAction* action = menu.addAction(QString::fromStdWString(item.text));
         action->setData(item.id);

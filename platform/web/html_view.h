@@ -6,6 +6,8 @@
 // User-interface thread only.
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -90,7 +92,8 @@ class CHtmlView : public IHtmlView {
     void ShowContextMenu(const QPoint& at);
 
     BridgeDispatcher bridge_;
-    std::unique_ptr<BrowserWidget> browser_;
+    // The browser may go with the window it was embedded in; the view deletes it otherwise.
+    QPointer<BrowserWidget> browser_;
     BridgePage* page_ = nullptr;
     bool silent_ = false;
     bool hasDocument_ = false;

@@ -222,6 +222,16 @@ TEST_F(StandaloneViewTest, ItemActionsAreATableOfPageMessages) {
     EXPECT_EQ(reports_.size(), 5u) << "open_sms_1 sends nothing";
 }
 
+TEST_F(StandaloneViewTest, ClicksDoNothingWhileTheGuardRefusesOperations) {
+    guard_.ForbidOperations();
+    ClickElement(view_, L"delete_sms_12345");
+    QTest::qWait(200);
+    EXPECT_TRUE(reports_.empty());
+    guard_.AllowOperations();
+    ClickElement(view_, L"delete_sms_12345");
+    EXPECT_TRUE(WaitFor([&] { return reports_.size() == 1; }, 3000));
+}
+
 TEST_F(StandaloneViewTest, SelectionThroughThePageAndFromTheProgram) {
     EXPECT_EQ(view_.GetSelectorsStatus(), 0);
     ClickElement(view_, L"sel_sms_12345");
@@ -406,8 +416,8 @@ TEST_F(PageViewsTest, ConversationDraftsAndAllConversationsOnTheSimulatedPhone) 
     EXPECT_EQ(total->groupByNumber, 0);
     ASSERT_TRUE(WaitFor(
         [&] {
-            return Eval(*total, L"window.groups && IsOutputOver() ? String(groups[0].TelNum) : '-'") ==
-                   L"";
+            return Eval(*total,
+                        L"window.groups && IsOutputOver() ? String(groups[0].TelNum) : '-'") == L"";
         },
         kLoadWaitMs));
     EXPECT_FALSE(page_->Model().dayOrderedList.empty());
