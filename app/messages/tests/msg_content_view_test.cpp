@@ -26,6 +26,7 @@
 #include "app/ui/tests/node_reading.h"
 #include "app/ui/tests/popup_driver.h"
 #include "app/ui/tests/test_skins.h"
+#include "common/device_info_system.h"
 #include "common/mms.h"
 #include "platform/base/text_convert.h"
 #include "settings/QLM.h"
@@ -222,6 +223,25 @@ TEST_F(StandaloneViewTest, ItemActionsAreATableOfPageMessages) {
     EXPECT_EQ(reports_.size(), 5u) << "open_sms_1 sends nothing";
 }
 
+TEST_F(StandaloneViewTest, SearchShowsTheHitsMarkedAndTheMenuCommandsReachTheBrowser) {
+    view_.Search(L"好");
+    EXPECT_EQ(view_.SearchText(), L"好");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Eval(view_,
+                        L"IsOutputOver() ? String(document.querySelectorAll('.msg').length) "
+                        L": ''") == L"1";
+        },
+        kLoadWaitMs));
+    EXPECT_EQ(Eval(view_, L"document.querySelector('.text span').style.color"), L"red");
+    EXPECT_EQ(view_.Entries().size(), 3u) << "a search does not copy the list again";
+
+    EXPECT_TRUE(view_.Web().SelectedText().empty());
+    view_.SendMessage(WM_COMMAND, CMsgContentView::kSelectAllText, 0);
+    EXPECT_TRUE(WaitFor([&] { return !view_.Web().SelectedText().empty(); }, 3000));
+    EXPECT_NE(view_.Web().SelectedText().find(L"你好"), std::wstring::npos);
+}
+
 TEST_F(StandaloneViewTest, ClicksDoNothingWhileTheGuardRefusesOperations) {
     guard_.ForbidOperations();
     ClickElement(view_, L"delete_sms_12345");
@@ -368,6 +388,11 @@ TEST_F(PageViewsTest, ConversationDraftsAndAllConversationsOnTheSimulatedPhone) 
     }
     EXPECT_EQ(Count(*conversation, L".msg"), std::to_wstring(expected));
     EXPECT_TRUE(conversation->IsWindowVisible());
+    int major = 0;
+    int minor = 0;
+    ASSERT_TRUE(session_->GetDeviceInfoSystem()->GetServiceVersion(&major, &minor));
+    EXPECT_EQ(conversation->VersionMajor(), major);
+    EXPECT_EQ(Eval(*conversation, L"String(version_major)"), std::to_wstring(major));
 
     // Two messages ticked through the page.
     const std::wstring ids =
