@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+  qt6-webengine-dev qt6-webchannel-dev qt6-declarative-dev
   libxml2-dev libboost-regex-dev libboost-serialization-dev
   libcurl4-openssl-dev zlib1g-dev libminizip-dev libjsoncpp-dev libjpeg62-turbo-dev
   libsodium-dev libudev-dev libcpp-httplib-dev

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/messages/message_text_helpers.h"
+#include "app/messages/msg_page_views.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
@@ -55,8 +56,8 @@ const PluginEventEntry<CMessagePage> CMessagePage::kEvents[] = {
     {skin::kNewMmsButton, PLUGIN_EVENT_CLICK, &CMessagePage::OnLaterPartEvent},
     {skin::kSelectAll, PLUGIN_EVENT_CHECK, &CMessagePage::OnLaterPartEvent},
     {skin::kAddToContactsButton, PLUGIN_EVENT_CLICK, &CMessagePage::OnLaterPartEvent},
-    {skin::kGroupByNumber, PLUGIN_EVENT_CLICK, &CMessagePage::OnLaterPartEvent},
-    {skin::kGroupByTime, PLUGIN_EVENT_CLICK, &CMessagePage::OnLaterPartEvent},
+    {skin::kGroupByNumber, PLUGIN_EVENT_CLICK, &CMessagePage::OnGroupByNumberClicked},
+    {skin::kGroupByTime, PLUGIN_EVENT_CLICK, &CMessagePage::OnGroupByTimeClicked},
     {nullptr, 0, nullptr},
 };
 
@@ -409,7 +410,98 @@ void CMessagePage::ClearTree() {
 }
 
 void CMessagePage::DestroyViews() {
-    // The content views come with later work; there is nothing to destroy yet.
+    totalView_.reset();
+    conversationView_.reset();
+    draftView_.reset();
+}
+
+CMsgContentView* CMessagePage::View(int kind) const {
+    switch (kind) {
+        case 0:
+            return totalView_.get();
+        case 1:
+            return conversationView_.get();
+        case 2:
+            return draftView_.get();
+        default:
+            return nullptr;
+    }
+}
+
+CMsgContentView* CMessagePage::ShowView(int kind) {
+    static const wchar_t* const kHosts[] = {skin::kTotalViewHost, skin::kConversationViewHost,
+                                            skin::kDraftViewHost};
+    if (kind < 0 || kind > 2 || !rootNode) {
+        return nullptr;
+    }
+    if (!View(kind)) {
+        if (kind == 0) {
+            totalView_ = std::make_unique<CMsgPageTotalConfView>();
+        } else if (kind == 1) {
+            conversationView_ = std::make_unique<CMsgPageConfView>();
+        } else {
+            draftView_ = std::make_unique<CMsgPageDraftView>();
+        }
+        CMsgContentView* view = View(kind);
+        if (!view->CreateView(this)) {
+            LOG_Error("[CMessagePage] Content view %d cannot be made.%s:%d", kind, __FILE__,
+                      __LINE__);
+            DestroyViews();
+            return nullptr;
+        }
+        if (IPlugin* host = rootNode->FindChild(kHosts[kind])) {
+            host->AttachWindow(view->GetSafeHwnd());
+        }
+    }
+    viewKind = kind;
+    if (IPlugin* placeholder = rootNode->FindChild(skin::kViewsPlaceholder)) {
+        Plugin_SetVisible(placeholder, 0);
+    }
+    for (int other = 0; other < 3; ++other) {
+        IPlugin* host = rootNode->FindChild(kHosts[other]);
+        CMsgContentView* view = View(other);
+        if (host) {
+            Plugin_SetVisible(host, other == kind ? 1 : 0);
+        }
+        if (view) {
+            view->ShowWindow(other == kind ? SW_SHOW : SW_HIDE);
+        }
+    }
+    return View(kind);
+}
+
+void CMessagePage::ShowConversation(const typCONFERINFO& summary) {
+    viewKind = 1;
+    shownNumber_ = summary.number;
+    SetCaption(summary.displayName);
+    if (ShowView(1)) {
+        conversationView_->SetSummary(summary);
+    }
+    conversationViewStale = false;
+}
+
+void CMessagePage::GroupTotalView(bool byNumber) {
+    if (groupByNumberButton) {
+        groupByNumberButton->SetDisabled(byNumber ? 1 : 0);
+    }
+    if (groupByTimeButton) {
+        groupByTimeButton->SetDisabled(byNumber ? 0 : 1);
+    }
+    if (ShowView(0)) {
+        totalView_->groupByNumber = byNumber ? 1 : 0;
+        totalView_->Reload();
+    }
+    totalViewStale = false;
+}
+
+LRESULT CMessagePage::OnGroupByNumberClicked(IPlugin*, int, int) {
+    GroupTotalView(true);
+    return 0;
+}
+
+LRESULT CMessagePage::OnGroupByTimeClicked(IPlugin*, int, int) {
+    GroupTotalView(false);
+    return 0;
 }
 
 void CMessagePage::ResetViews() {
@@ -437,14 +529,16 @@ void CMessagePage::SelectInitialView() {
             treeList->SetCurrentItem(FindTreeItem(1, 0));
         }
         SetCaption(LoadResString(kAllConversationsCaption));
+        if (ShowView(0)) {
+            totalView_->Reload();
+        }
+        totalViewStale = false;
         return;
     }
-    viewKind = 1;
-    shownNumber_ = summaries.front().number;
     if (treeList) {
         treeList->SetCurrentItem(FindTreeItem(2, 0));
     }
-    SetCaption(summaries.front().displayName);
+    ShowConversation(summaries.front());
 }
 
 void CMessagePage::RestoreAfterRefresh() {
@@ -464,7 +558,33 @@ void CMessagePage::RestoreAfterRefresh() {
 }
 
 void CMessagePage::RefreshCurrentView() {
-    // The content views come with later work; the stale flags wait for them.
+    switch (viewKind) {
+        case 0:
+            if (totalViewStale && totalView_) {
+                totalViewStale = false;
+                totalView_->Refresh();
+            }
+            break;
+        case 1:
+            if (conversationViewStale && conversationView_) {
+                conversationViewStale = false;
+                const int index = FindConversationIndex(shownNumber_);
+                if (index >= 0) {
+                    auto summary = summaries.begin();
+                    std::advance(summary, index);
+                    conversationView_->SetSummary(*summary);
+                }
+            }
+            break;
+        case 2:
+            if (draftViewStale && draftView_) {
+                draftViewStale = false;
+                draftView_->Refresh();
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -517,19 +637,24 @@ LRESULT CMessagePage::OnTreeItemClicked(IPlugin*, int, int) {
         return -1;
     }
     busy = true;
-    // Until the content views exist a click selects the item and names it in the caption.
     const TreeItemInfo entry = FindTreeEntry(item);
-    if (entry.kind == 2) {
-        treeList->SetCurrentItem(item);
+    treeList->SetCurrentItem(item);
+    if (entry.kind == 1) {
+        SetCaption(LoadResString(kAllConversationsCaption));
+        if (ShowView(0)) {
+            totalView_->Reload();
+        }
+        totalViewStale = false;
+    } else if (entry.kind == 2) {
         auto summary = summaries.begin();
         std::advance(summary, entry.index);
-        viewKind = 1;
-        shownNumber_ = summary->number;
-        SetCaption(summary->displayName);
+        ShowConversation(*summary);
     } else if (entry.kind == 3) {
-        treeList->SetCurrentItem(item);
-        viewKind = 2;
         SetCaption(LoadResString(kDraftsCaption));
+        if (ShowView(2)) {
+            draftView_->Reload();
+        }
+        draftViewStale = false;
     }
     busy = false;
     return 0;

@@ -11,7 +11,8 @@
 // RefreshCurrentView. The page asks the main window for the phone data (VM_LOAD_PAGE_DATA)
 // and builds itself from the data systems' caches once they are loaded.
 //
-// The content views, the compose box and the page's message commands (new, forward, edit,
+// The content views (msg_page_views.h) show all conversations, one conversation or the
+// drafts as HTML pages. The compose box and the page's message commands (new, forward, edit,
 // resend, delete, import, export, select all, search) come with later work; until then the
 // layout shows what those parts will hold and their handlers do nothing.
 #pragma once
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,6 +37,11 @@
 namespace vexa {
 class TContactSystem;
 }  // namespace vexa
+
+class CMsgContentView;
+class CMsgPageTotalConfView;
+class CMsgPageConfView;
+class CMsgPageDraftView;
 
 namespace vexa::messages::message_page_skin {
 inline constexpr wchar_t kLayout[] = L"message_page";
@@ -169,11 +176,24 @@ class CMessagePage : public CTabPageWnd {
     void OnSmsArrived(const std::wstring& number);
     void RefreshConversation(const std::wstring& number, bool added, int count);
     bool UpdateConversation(const std::wstring& number, bool added, int count);
-    // Refreshes the shown content view when it is stale (the views come with later work).
+    // Refreshes the shown content view when it is stale.
     void RefreshCurrentView();
+
+    // The content views: 0 all conversations, 1 one conversation, 2 drafts. ShowView makes
+    // the view when it does not exist yet and shows it in place of the others.
+    CMsgContentView* ShowView(int kind);
+    CMsgContentView* View(int kind) const;
+    CMsgPageTotalConfView* TotalView() const { return totalView_.get(); }
+    CMsgPageConfView* ConversationView() const { return conversationView_.get(); }
+    CMsgPageDraftView* DraftView() const { return draftView_.get(); }
+    int ViewKind() const { return viewKind; }
 
     // State, for the main window and tests.
     bool IsBusy() const { return busy; }
+    // The content views mark the page busy while they handle a click.
+    void SetBusy(bool value) { busy = value; }
+    MessageListModel& ListModel() { return listModel; }
+    vexa::TContactSystem* ContactSystem() const { return contactSystem; }
     bool IsRefreshPending() const { return refreshPending; }
     int ControlsState() const { return controlsState_; }
     const ConferInfoList& Summaries() const { return summaries; }
@@ -236,6 +256,10 @@ class CMessagePage : public CTabPageWnd {
     LRESULT OnTreeItemHover(IPlugin*, int, int) { return 0; }
     // The toolbar's and caption line's commands of later work: nothing happens yet.
     LRESULT OnLaterPartEvent(IPlugin* node, int, int);
+    LRESULT OnGroupByNumberClicked(IPlugin*, int, int);
+    LRESULT OnGroupByTimeClicked(IPlugin*, int, int);
+    void GroupTotalView(bool byNumber);
+    void ShowConversation(const typCONFERINFO& summary);
 
     MessageListModel listModel;
     vexa::TContactSystem* contactSystem = nullptr;
@@ -289,6 +313,10 @@ class CMessagePage : public CTabPageWnd {
     typCONFERINFO pendingSummary;
     // The conversation the caption shows (stands in for the conversation view's summary).
     std::wstring shownNumber_;
+
+    std::unique_ptr<CMsgPageTotalConfView> totalView_;
+    std::unique_ptr<CMsgPageConfView> conversationView_;
+    std::unique_ptr<CMsgPageDraftView> draftView_;
 
     std::atomic<int>* shortMessagesReloaded_ = nullptr;
     std::atomic<int>* mediaMessagesReloaded_ = nullptr;

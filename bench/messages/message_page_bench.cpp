@@ -6,6 +6,7 @@
 // run as the reference. Prints milliseconds and the process's peak resident memory.
 // Run: build/bench/message_page_bench
 #include <QCoreApplication>
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -91,6 +92,10 @@ double Milliseconds(const QElapsedTimer& timer) {
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    // The page shows its conversation in a browser, whose sandbox cannot run as root.
+    if (::geteuid() == 0) {
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     }
     vexa::test::TempFolders folders;
     vexa::ui::Application app(argc, argv);

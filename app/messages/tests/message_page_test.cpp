@@ -180,7 +180,11 @@ TEST_F(MessagePageTest, LoadsThePhoneDataBehindTheLoadingStateAndThenShowsTheTre
     IPlugin* list = NodeOf(*page_, skin::kTreeList);
     EXPECT_EQ(list->GetCurrentItem(), Leaf(0));
     EXPECT_EQ(TextOf(*page_, skin::kCaption), page_->Summaries().front().displayName);
-    EXPECT_TRUE(IsShown(*page_, skin::kViewsPlaceholder));
+    // The conversation view takes the placeholder's place.
+    EXPECT_FALSE(IsShown(*page_, skin::kViewsPlaceholder));
+    EXPECT_TRUE(IsShown(*page_, skin::kConversationViewHost));
+    EXPECT_FALSE(IsShown(*page_, skin::kTotalViewHost));
+    EXPECT_EQ(page_->ViewKind(), 1);
     EXPECT_TRUE(IsShown(*page_, skin::kQuickReplyPlaceholder));
 }
 

@@ -1,0 +1,34 @@
+// The main of the tests that start a browser. As root the browser's sandbox cannot run, so
+// it is switched off here, for the tests only.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/ui/application.h"
+#include "platform/web/web_environment.h"
+
+namespace {
+
+QtMessageHandler g_defaultHandler = nullptr;
+
+// The offscreen platform of the tests cannot raise windows and says so on every show.
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("does not support raise()"))) {
+        return;
+    }
+    g_defaultHandler(type, context, message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (::geteuid() == 0) {
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    }
+    vexa::web::PrepareWebEngine();
+    g_defaultHandler = qInstallMessageHandler(QuietHandler);
+    vexa::ui::Application app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
