@@ -12,6 +12,9 @@ bash tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 bin=$PWD/build/bin
+# Chromium refuses to run its sandbox as root; the conversation views and store pages then
+# need it off. The program itself never turns it off.
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
 if [ "${1:-}" = "--real-phones" ]; then
   shift
