@@ -113,6 +113,12 @@ int QLM_SetLoadMessageLimit(int value) {
     return Guarded([&] { return SetInteger(Settings(), {L"config", L"MsgLoadLimitNum"}, value); });
 }
 
+int QLM_GetUpdatePublicKey(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"config", L"UpdatePublicKey"}, buffer, size);
+    });
+}
+
 int QLM_GetLanOptions(wchar_t* buffer, int size, int* count) {
     return Guarded([&] {
         return GetList(Settings(), {L"options", L"Languages"}, buffer, size, count);
