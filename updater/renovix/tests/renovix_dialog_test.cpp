@@ -4,6 +4,8 @@
 // leaves the install folder as it was.
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -168,7 +170,13 @@ TEST_F(RenovixDialogTest, CancelDuringAStalledDownloadChangesNothing) {
                 << dialog.DetailText().size();
             shotDone = ui::test::SaveArtifact(dialog.GetWidget()->grab().toImage(),
                                               QStringLiteral("renovix_progress"));
-            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            const auto buttons = dialog.GetWidget()->findChildren<QPushButton*>();
+            const auto cancel = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) {
+                return b->isVisible() && b->text() == QStringLiteral("Cancel");
+            });
+            ASSERT_NE(cancel, buttons.end());
+            QTest::mouseClick(*cancel, Qt::LeftButton);
+            EXPECT_TRUE(dialog.CancelRequested());
         }
     });
     EXPECT_TRUE(shotDone);
