@@ -120,6 +120,8 @@ void CRenovixDlg::OnCancel() {
 
 void CRenovixDlg::OnDestroy() {
     KillTimer(kCountdownTimer);
+    // A window closed from outside does not wait out a transfer; an install runs to its end.
+    cancelFlag_ = true;
     WaitForWorker();
 }
 

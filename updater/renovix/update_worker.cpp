@@ -58,10 +58,9 @@ struct Offer {
 };
 
 // Step 3: the manifest once more; nothing after a final step was posted.
-std::optional<Offer> CheckManifest(Run& run, const DownloadProxy& proxy) {
+std::optional<Offer> CheckManifest(Run& run, const std::wstring& credentials) {
     const UpdateArguments& arguments = run.settings.arguments;
-    libVernix_SetProxyInfo(text::Utf8ToWide(proxy.proxy).c_str(),
-                           text::Utf8ToWide(proxy.credentials).c_str());
+    libVernix_SetProxyInfo(arguments.x.c_str(), credentials.c_str());
     wchar_t version[kVernixVersionChars] = {};
     wchar_t url[kVernixUrlChars] = {};
     wchar_t desc[kVernixDescChars] = {};
@@ -103,9 +102,11 @@ void Update(Run& run) {
         return;
     }
     run.Post(kStepCheck);
-    const DownloadProxy proxy{text::WideToAnsi(arguments.x),
-                              arguments.x.empty() ? std::string() : run.settings.credentials};
-    const auto offer = CheckManifest(run, proxy);
+    // Credentials come as UTF-8 text; like the proxy they go out in the ANSI code page.
+    const std::wstring credentials =
+        arguments.x.empty() ? std::wstring() : text::Utf8ToWide(run.settings.credentials);
+    const DownloadProxy proxy{text::WideToAnsi(arguments.x), text::WideToAnsi(credentials)};
+    const auto offer = CheckManifest(run, credentials);
     if (!offer) {
         return;
     }
