@@ -36,9 +36,11 @@ ServiceSimulator::ServiceSimulator(ServiceSimulatorOptions options)
     : options_(std::move(options)),
       key_(LoadSigningKey(options_.signingKeyPath.empty() ? DefaultSigningKeyPath()
                                                           : options_.signingKeyPath)),
-      firmware_(key_) {
+      firmware_(key_),
+      update_(key_) {
     firmware_.Register(routes_);
     store_.Register(routes_);
+    update_.Register(routes_);
 }
 
 ServiceSimulator::~ServiceSimulator() {

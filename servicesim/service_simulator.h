@@ -23,6 +23,7 @@
 #include "servicesim/service_routes.h"
 #include "servicesim/services/firmware_service.h"
 #include "servicesim/services/store_service.h"
+#include "servicesim/services/update_service.h"
 #include "servicesim/signing_key.h"
 
 namespace httplib {
@@ -64,6 +65,7 @@ class ServiceSimulator {
 
     FirmwareService& Firmware() { return firmware_; }
     StoreService& Store() { return store_; }
+    UpdateService& Update() { return update_; }
 
   private:
     void Serve(const std::string& method, const httplib::Request& in, httplib::Response& out);
@@ -78,6 +80,7 @@ class ServiceSimulator {
     ServiceRoutes routes_;
     FirmwareService firmware_;
     StoreService store_;
+    UpdateService update_;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

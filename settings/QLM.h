@@ -53,6 +53,9 @@ QLM_API int QLM_GetFirmwareUpdateOption(int* out);
 QLM_API int QLM_SetFirmwareUpdateOption(int value);
 QLM_API int QLM_GetLoadMessageLimit(int* out);
 QLM_API int QLM_SetLoadMessageLimit(int value);
+// The Ed25519 public key, 64 hexadecimal digits, that signs the suite's update packages;
+// empty: no package can be installed.
+QLM_API int QLM_GetUpdatePublicKey(wchar_t* buffer, int size);
 
 // [options]
 // The comma-separated language list; *count is the number of commas plus one.

@@ -129,6 +129,12 @@ int QLM_SetLowSpeedTimeout(int value) {
     return Guarded([&] { return SetInteger(Settings(), {L"network", L"LowSpeedTimeout"}, value); });
 }
 
+int QLM_GetUpdatePublicKey(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"config", L"UpdatePublicKey"}, buffer, size);
+    });
+}
+
 int QLM_GetLanOptions(wchar_t* buffer, int size, int* count) {
     return Guarded([&] {
         return GetList(Settings(), {L"options", L"Languages"}, buffer, size, count);

@@ -39,6 +39,8 @@ mkdir -p "$run"
 ln -s "$bin"/* "$run/"
 rm "$run/Mobivane.ini"
 cp "$bin/Mobivane.ini" "$run/"
+# The service simulator signs its update packages with the build tree's test key.
+sed -i "s#^UpdatePublicKey=.*#UpdatePublicKey=$(cat build/servicesim/servicesim_signing.pub)#" "$run/Mobivane.ini"
 adb_port=$(free_port 15037)
 channel_port=$(free_port 18961)
 handoff_port=$(free_port 16866)
