@@ -155,6 +155,14 @@ bool FsItem::HasChildNamed(const std::wstring& childName) {
     return false;
 }
 
+FsItem* FsItem::FindChild(const std::wstring& childName) {
+    for (FsItem* child : RebuildChildList()) {
+        if (vexa::text::EqualsIgnoringCase(child->name, childName))
+            return child;
+    }
+    return nullptr;
+}
+
 bool FsItem::NameEquals(const FsItem* other) const {
     return other && other->name == name;
 }

@@ -53,6 +53,8 @@ class FsItem {
 
     // A child bearing the name, letter case ignored.
     bool HasChildNamed(const std::wstring& childName);
+    // The first child (folders first) bearing the name, letter case ignored; null if none.
+    FsItem* FindChild(const std::wstring& childName);
     bool NameEquals(const FsItem* other) const;
     // "NewFolder0", "NewFolder1", ...: the first that no child folder bears exactly.
     std::wstring NewFolderName() const;

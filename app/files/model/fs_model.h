@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/files/model/fs_item.h"
+#include "app/files/model/transfer_queue.h"
+#include "common/korlib_callbacks.h"
 
 namespace vexa {
 class TSession;
@@ -104,6 +106,24 @@ class FsModel {
     // "复件1_name", "复件2_name", ...: the first no child of folder bears.
     std::wstring MakeCopyName(const std::wstring& name, FsItem* folder);
 
+    // Transfer queues. The progress callback (the window's) gets each transfer's figures with
+    // the context the executor was given; false stops that transfer.
+    void SetTransferProgress(ProgressCallback progress) { progress_ = progress; }
+    void BuildDownloadQueue(const std::vector<FsItem*>& selection, const std::wstring& pcFolder,
+                            TransportQueue& queue);
+    void BuildUploadQueue(const std::vector<std::wstring>& pcPaths, FsItem* target,
+                          TransportQueue& queue);
+    void BuildPastQueue(const std::vector<FsItem*>& selection, FsItem* target, PastQueue& queue);
+    // Execute one entry. replace 1: the user chose to replace the item of the same name: a
+    // file is deleted first, a folder is merged into (nothing in it is deleted here). A file
+    // entry never replaces a folder.
+    bool MoveItem(const PastWork& entry, int replace);
+    bool CopyItem(const PastWork& entry, int replace);
+    bool UploadItem(int replace, void* context, const tagTransportWork& entry);
+    bool DownloadItem(void* context, const tagTransportWork& entry);
+    // Uploads one PC file; phonePath receives the path the phone used.
+    bool UploadFile(const std::wstring& pcPath, std::wstring& phonePath, void* context);
+
     std::vector<IObserver*> observers;
     vexa::TSession* session = nullptr;
     FsItem* sdCardRoot = nullptr;
@@ -111,7 +131,21 @@ class FsModel {
     std::wstring pendingCopyPath;
 
   private:
+    enum class ReplaceStep { kGoOn, kMergeInto, kRefused };
+    void AddDownloadWork(FsItem* node, const std::wstring& pcFolder, const std::wstring& pcRoot,
+                         bool refused, TransportQueue& queue);
+    void AddUploadWork(const std::wstring& pcPath, const std::wstring& base, FsItem* target,
+                       TransportQueue& queue);
+    void AddPastWork(FsItem* node, FsItem* base, FsItem* target, PastQueue& queue);
+    // What a replace answer does with target's item named name before the entry runs.
+    ReplaceStep Replace(const std::wstring& name, FsItem* target, bool entryIsFolder,
+                        FsItem*& mergeInto);
+    // A folder entry's folder at the target: made anew (event 19), or the existing one.
+    FsItem* PlaceFolder(FsItem* target, const std::wstring& name, ReplaceStep step,
+                        FsItem* mergeInto);
+
     mutable std::recursive_mutex mutex_;
+    ProgressCallback progress_ = nullptr;
     std::function<void(const std::wstring&)> messageBox_;
 };
 

@@ -76,7 +76,11 @@ class SampleFilesTest : public vexa::test::SimulatedWifiSessionTest {
         FsItem* root = path.rfind(Card()->name, 0) == 0 ? Card() : Phone();
         return model_->FindFolder(root, path);
     }
-    static FsItem* Child(FsItem* folder, const std::wstring& name) {
+    // The folder's child of that name, the folder listed first when it is not yet.
+    FsItem* Child(FsItem* folder, const std::wstring& name) {
+        if (!folder)
+            return nullptr;
+        model_->Expand(folder);
         for (FsItem* child : folder->RebuildChildList()) {
             if (child->name == name)
                 return child;
