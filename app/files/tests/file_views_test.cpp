@@ -380,6 +380,24 @@ TEST_F(FileViewsSampleTest, TreeAndListFillFromModelEvents) {
     EXPECT_GE(host.list.FindItemData(reinterpret_cast<DWORD_PTR>(Child(documents, L"新 文件夹"))),
               0);
 
+    // A refresh lists the folder anew: the old nodes and rows go before their items do.
+    const std::size_t foldersBefore = host.tree.NodeCount();
+    model_->Notify(kFsEventFolderReloading, documents);
+    documents->loaded = false;
+    model_->Expand(documents);
+    EXPECT_EQ(host.tree.NodeCount(), foldersBefore);
+    EXPECT_EQ(static_cast<std::size_t>(host.list.GetItemCount()), documents->children.size());
+    for (FsItem* folder : documents->folders)
+        EXPECT_NE(host.tree.FindTreeItem(folder), nullptr);
+
+    // A folder removed before a replace leaves the tree and the list.
+    FsItem* deep = Child(documents, L"Deep");
+    ASSERT_NE(deep, nullptr);
+    model_->RemoveExisting(L"Deep", documents);
+    EXPECT_EQ(host.tree.FindTreeItem(deep), nullptr);
+    EXPECT_EQ(host.list.FindItemData(reinterpret_cast<DWORD_PTR>(deep)), -1);
+    EXPECT_EQ(host.tree.NodeCount(), foldersBefore - 1);
+
     QApplication::processEvents();
     EXPECT_TRUE(vexa::ui::test::SaveArtifact(host.GetWidget()->grab().toImage(),
                                              QStringLiteral("file_tree_and_list")));
