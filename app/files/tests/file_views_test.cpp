@@ -320,6 +320,35 @@ TEST_F(FileViewsRulesTest, LabelEditEscRestoresAndCtrlVPastes) {
     EXPECT_EQ(host.list.GetItemText(0, 0), L"粘贴.txt");
 }
 
+TEST_F(FileViewsRulesTest, TreeLabelEditEscRestores) {
+    FileViewsHost host;
+    ASSERT_TRUE(host.Open(nullptr));
+    std::unique_ptr<FsItem> root(AddNode(nullptr, L"/sdcard", kFsFolder));
+    root->isPhoneStorageRoot = true;
+    FsItem* music = AddNode(root.get(), L"Music", kFsFolder);
+    host.tree.InsertFolder(root.get());
+    HTREEITEM node = host.tree.InsertFolder(music);
+    ASSERT_NE(node, nullptr);
+    host.tree.Expand(host.tree.FindTreeItem(root.get()));
+    QApplication::processEvents();
+    host.tree.EditLabel(node);
+    QApplication::processEvents();
+    QLineEdit* editor = OpenEditor(host.tree);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(host.tree.IsEditingLabel());
+    editor->selectAll();
+    QTest::keyClicks(editor, "typed");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(host.tree.IsEditingLabel());
+    EXPECT_EQ(host.tree.GetItemText(node), L"Music");
+
+    // Removing a node leaves the one beside it (else its parent) in view.
+    EXPECT_EQ(host.tree.RemoveFolder(music), root.get());
+    EXPECT_EQ(host.tree.FindTreeItem(music), nullptr);
+    EXPECT_EQ(host.tree.RemoveFolder(root.get()), nullptr) << "nothing would stay in view";
+}
+
 TEST_F(FileViewsRulesTest, TenThousandRowsStayAPaintedListWithOneIconPerKind) {
     FileViewsHost host;
     ASSERT_TRUE(host.Open(nullptr));
