@@ -109,9 +109,11 @@ void FsModel::AddUploadWork(const std::wstring& pcPath, const std::wstring& base
     if (std::filesystem::is_directory(status)) {
         entry.isFolder = 1;
         queue.push_back(entry);
-        for (const auto& item : std::filesystem::directory_iterator(Local(pcPath), error)) {
+        // In the order the file system gives; an entry that cannot be read ends the listing.
+        for (std::filesystem::directory_iterator it(Local(pcPath), error), end; !error && it != end;
+             it.increment(error)) {
             AddUploadWork(
-                pcPath + kLocalSeparator + vexa::text::Utf8ToWide(item.path().filename().string()),
+                pcPath + kLocalSeparator + vexa::text::Utf8ToWide(it->path().filename().string()),
                 base, target, queue);
         }
     } else if (!std::filesystem::is_symlink(status) ||

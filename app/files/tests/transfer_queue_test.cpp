@@ -304,8 +304,8 @@ TEST_F(TransferQueueTest, ReplaceMergesIntoAnExistingFolderAndReplacesFiles) {
     EXPECT_EQ(files_test::ReadBytes(Host(L"/mnt/sdcard/Music/Photos/keep.txt")), "keep");
     EXPECT_TRUE(files_test::ReadBytes(Host(L"/mnt/sdcard/Music/Photos/IMG_0001.JPG")) ==
                 files_test::ReadBytes(Pc("Photos/IMG_0001.JPG")));
-    EXPECT_EQ(std::count(observer_.Codes().begin(), observer_.Codes().end(), kFsEventFolderAdded),
-              0)
+    const std::vector<int> codes = observer_.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kFsEventFolderAdded), 0)
         << "the existing folder is used";
 
     // A file never takes the place of a folder.
