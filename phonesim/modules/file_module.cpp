@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,19 @@ std::vector<FileRecord> RecordsOf(const Request& request, std::uint32_t wanted) 
     return records;
 }
 
+// The fault switch of PhoneFileTree::FailNextChange: the phone drops the connection
+// instead of answering (the protocol face closes it when a handler throws), which the PC
+// sees as a failed change whatever the reply would have said.
+struct ChangeRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void RefuseWhenSwitched(PhoneFileTree& tree, const std::string& path) {
+    if (tree.TakeChangeFailure(path)) {
+        throw ChangeRefused("fault switch: change of " + path + " refused");
+    }
+}
+
 // The tree a handler works on; the simulator sets it before it serves.
 const adb::PhoneFiles* FilesOf(PhoneStore& store) {
     return store.files ? &store.files->Files() : nullptr;
@@ -111,6 +125,9 @@ Reply CreateFolder(const Request& request, PhoneStore& store) {
 Reply Delete(const Request& request, PhoneStore& store) {
     const std::vector<FileRecord> records = RecordsOf(request, 1);
     const adb::PhoneFiles* files = FilesOf(store);
+    if (!records.empty() && files) {
+        RefuseWhenSwitched(*store.files, records[0].path);
+    }
     if (records.empty() || !files || files->RemoveTree(records[0].path) != 0) {
         return FailedReply();
     }
@@ -128,9 +145,13 @@ Reply ChangePair(const Request& request, PhoneStore& store, Change change) {
 }
 
 Reply Rename(const Request& request, PhoneStore& store) {
-    return ChangePair(request, store,
-                      [](const adb::PhoneFiles& files, const std::string& from,
-                         const std::string& to) { return files.Rename(from, to); });
+    PhoneFileTree* tree = store.files;
+    return ChangePair(
+        request, store,
+        [tree](const adb::PhoneFiles& files, const std::string& from, const std::string& to) {
+            RefuseWhenSwitched(*tree, from);
+            return files.Rename(from, to);
+        });
 }
 
 Reply Copy(const Request& request, PhoneStore& store) {
@@ -206,8 +227,8 @@ bool WriteAllTo(int fd, const char* data, std::size_t size) {
 void ServeUpload(const Request& request, StreamLink& link, PhoneStore& store) {
     const std::string path = ChannelPath(request, link);
     adb::NewFile file;
-    bool stored =
-        !path.empty() && store.files && store.files->Files().CreateFile(path, 0100666, &file) == 0;
+    bool stored = !path.empty() && store.files && !store.files->TakeChangeFailure(path) &&
+                  store.files->Files().CreateFile(path, 0100666, &file) == 0;
     std::string piece(kTransferPiece, '\0');
     // Bytes that cannot be stored are still taken, so that the PC hears the refusal.
     while (const std::size_t n = link.ReadSome(piece.data(), piece.size(), kUploadIdleGapMs)) {

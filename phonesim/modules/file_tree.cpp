@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -164,9 +165,40 @@ void PhoneFileTree::FillSample() const {
     WriteIfMissing(phone / ".nomedia", "");
     WriteIfMissing(card / "Photos/holiday.png", SamplePicture(20, 160, 90));
     WriteIfMissing(card / "Music/playlist.txt", "01 晴天.mp3\n02 稻香.mp3\n");
+    WriteIfMissing(phone / "Documents/旅行 照片 一.jpeg", SamplePicture(90, 90, 200));
+    for (int i = 0; i < kManyFilesCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file_%03d.txt", i);
+        WriteIfMissing(HostPathOf(HostRoot(), kManyFilesFolder) / name, std::string(name) + "\n");
+    }
+    // /mnt/sdcard/Documents/Deep/ then components of 'd' up to a path of kLongFolderPathLength
+    // characters; below it "abcd" makes a path of 255 characters and "abcde" one of 256.
+    std::string longFolder = std::string(kPhoneStorageRoot) + "/Documents/Deep";
+    while (longFolder.size() < kLongFolderPathLength) {
+        const std::size_t room = kLongFolderPathLength - longFolder.size() - 1;
+        longFolder += "/" + std::string(std::min<std::size_t>(room, 100), 'd');
+    }
+    WriteIfMissing(HostPathOf(HostRoot(), longFolder) / "abcd", "four\n");
+    WriteIfMissing(HostPathOf(HostRoot(), longFolder) / "abcde", "five\n");
+    WriteIfMissing(phone / "Documents/external_sd/kept.txt", "a folder named like the card\n");
     std::error_code error;
     std::filesystem::create_directories(phone / "Music", error);
     std::filesystem::create_directories(HostPathOf(HostRoot(), "/data/local/tmp"), error);
+}
+
+void PhoneFileTree::FailNextChange(const std::string& phonePath) {
+    std::lock_guard lock(mutex_);
+    failingChanges_.push_back(phonePath);
+}
+
+bool PhoneFileTree::TakeChangeFailure(const std::string& phonePath) {
+    std::lock_guard lock(mutex_);
+    const auto found = std::find(failingChanges_.begin(), failingChanges_.end(), phonePath);
+    if (found == failingChanges_.end()) {
+        return false;
+    }
+    failingChanges_.erase(found);
+    return true;
 }
 
 }  // namespace vexa::phonesim

@@ -22,6 +22,11 @@ inline constexpr const char* kPhoneStorageRoot = "/mnt/sdcard";
 inline constexpr const char* kSdCardRoot = "/mnt/sdcard/external_sd";
 inline constexpr const char* kDataPartitionRoot = "/data";
 
+// The sample phone's folder of many files, and its folder with a long path.
+inline constexpr const char* kManyFilesFolder = "/mnt/sdcard/Documents/Many";
+inline constexpr int kManyFilesCount = 600;
+inline constexpr std::size_t kLongFolderPathLength = 250;
+
 struct StorageArea {
     std::string root;
     std::string state = "mounted";  // as the phone reports it; "mounted" when usable
@@ -57,16 +62,25 @@ class PhoneFileTree {
     void SetTotal(StorageKind kind, std::uint64_t total);
 
     // Writes the sample phone's folders and files where they are missing: pictures, text
-    // files, a file with a Chinese name, a hidden file.
+    // files, a file with a Chinese name, a hidden file, a folder of kManyFilesCount files,
+    // a folder whose path is kLongFolderPathLength characters long, a folder named
+    // "external_sd" away from the card's own root (the extras all below "Documents").
     void FillSample() const;
+
+    // Fault switch: the next delete, rename (of that source path) or upload of exactly this
+    // phone path fails, once. Any thread.
+    void FailNextChange(const std::string& phonePath);
+    // True, and the switch is spent, when the next change of this path is to fail.
+    bool TakeChangeFailure(const std::string& phonePath);
 
   private:
     StorageArea& Area(StorageKind kind);
     const StorageArea& Area(StorageKind kind) const;
 
     adb::PhoneFiles files_;
-    mutable std::mutex mutex_;  // the storage areas
+    mutable std::mutex mutex_;  // the storage areas and the fault switch
     std::vector<StorageArea> areas_;
+    std::vector<std::string> failingChanges_;
 };
 
 }  // namespace vexa::phonesim
