@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/kor_last_error.h"
+#include "common/korlib.h"
 #include "common/package_stream.h"
 #include "korlib/connect/bulk_receive.h"
 #include "korlib/connect/transfer_end.h"
@@ -29,6 +31,33 @@ void WriteFileRequest(CPackageStream& package, std::uint8_t operation,
         package, PackageHeader{kFileChannelModule, operation, path.GetLength() + kPackageHeaderSize,
                                kPackageStatusRequest, 1});
     package.Write(path.GetBuffer(), path.GetLength());
+}
+
+// The reply header of a download: the phone's answer to this request (its module and
+// operation) with a result byte that says the file follows. Anything else, a refusal or
+// a header of another package, is no file.
+int RefusalOfDownloadHeader(const PackageHeader& header) {
+    if (header.module != kFileChannelModule || header.operation != kDownloadOperation ||
+        header.length < kPackageHeaderSize) {
+        return err_protocol_decode_failed;
+    }
+    if (header.status != 0 && header.status != kPackageStatusRequest) {
+        return err_reply_not_ok;
+    }
+    return 0;
+}
+
+// The last-error code of a download that ended with `result`; `refusal` is the code of a
+// refused reply header, 0 when there was none.
+int LastErrorOfDownload(int result, int refusal) {
+    switch (result) {
+        case kBulkFailed:
+            return refusal != 0 ? refusal : err_socket_receive_failed;
+        case kBulkStopped:
+            return err_user_cancelled;
+        default:
+            return err_reply_timeout;
+    }
 }
 
 // Bytes taken off the connection per read.
@@ -73,6 +102,7 @@ struct CDownloadSocket::State {
     std::vector<std::uint8_t> headerBytes;
     std::optional<PackageHeader> header;
     std::uint64_t received = 0;  // header included
+    int refusal = 0;             // last-error code of a refused reply header
     std::FILE* file = nullptr;
     std::filesystem::path partPath;
     std::filesystem::path localPath;
@@ -153,6 +183,7 @@ int CDownloadSocket::WaitDone() {
     if (result != kBulkComplete) {
         Stop();
         state_->RemovePart();
+        korSetLastError(LastErrorOfDownload(result, state_->refusal));
     }
     return result;
 }
@@ -201,7 +232,12 @@ void CDownloadSocket::TakeBytes(const std::uint8_t* bytes, std::size_t size) {
             return;
         }
         s.header = ParseHeaderBytes(s.headerBytes.data());
-        if (s.header->length < kPackageHeaderSize) {
+        s.refusal = RefusalOfDownloadHeader(*s.header);
+        if (s.refusal != 0) {
+            LOG_Error("[CDownloadSocket] reply %u/%u status %u is no file.%s:%d",
+                      static_cast<unsigned>(s.header->module),
+                      static_cast<unsigned>(s.header->operation),
+                      static_cast<unsigned>(s.header->status), __FILE__, __LINE__);
             s.end.Finish(kBulkFailed);
             return;
         }

@@ -341,6 +341,30 @@ TEST_F(FileSystemWifiTest, AFailedOrStoppedDownloadLeavesNoFileUnderItsName) {
     }
 }
 
+TEST_F(FileSystemWifiTest, AHeaderOnlyRefusalIsNoFileAndKeepsTheOlderOne) {
+    file_test::WritePatternFile(OnPhone("/mnt/sdcard/Download/four.bin"), 4096);
+    const fs::path target = Local() / "four.bin";
+    struct Case {
+        bool statusNotOffered;
+        bool wrongModule;
+        int lastError;
+    };
+    for (const Case& c :
+         {Case{true, false, err_reply_not_ok}, Case{false, true, err_protocol_decode_failed}}) {
+        std::ofstream(target) << "older";
+        vexa::phonesim::FaultSwitches header;
+        header.statusNotOffered = c.statusNotOffered;
+        header.wrongModule = c.wrongModule;
+        phone_.SetFaults(header);
+        korSetLastError(0);
+        EXPECT_FALSE(files_->DownloadFile(L"/mnt/sdcard/Download/four.bin",
+                                          Wide(target.string()).c_str(), nullptr, nullptr));
+        EXPECT_EQ(korGetLastError(), c.lastError);
+        EXPECT_EQ(file_test::ReadAll(target), "older");
+        EXPECT_EQ(std::distance(fs::directory_iterator(Local()), fs::directory_iterator()), 1);
+    }
+}
+
 TEST_F(FileSystemWifiTest, AStoppedUploadLeavesNothingOnThePhone) {
     const fs::path local = Local() / "eight.bin";
     file_test::WritePatternFile(local, 8 << 20);
