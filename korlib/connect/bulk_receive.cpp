@@ -86,19 +86,29 @@ bool FileSendingChannel::Send(const void* bytes, std::size_t size) {
 
 bool FileSendingChannel::SendFileBytes(int fd, std::uint64_t total, ProgressCallback progress,
                                        void* user) {
-    for (std::uint64_t done = 0; done < total;) {
+    std::uint64_t done = 0;
+    bool cancelled = false;
+    // Each send call ends within the socket's send time-out, so the caller hears of the
+    // transfer, and may cancel it, at least that often while it moves.
+    const auto tellProgress = [&](std::uint64_t sent) {
+        done += sent;
+        if (progress &&
+            !progress(static_cast<std::int64_t>(total), static_cast<std::int64_t>(done), user)) {
+            cancelled = true;
+            return false;
+        }
+        return !stopped_;
+    };
+    while (done < total) {
         if (stopped_ || !connection_) {
             return false;
         }
         const std::uint64_t piece = std::min<std::uint64_t>(kSendPieceSize, total - done);
-        if (!connection_->SendFromFile(fd, piece)) {
-            return false;
-        }
-        done += piece;
-        if (progress &&
-            !progress(static_cast<std::int64_t>(total), static_cast<std::int64_t>(done), user)) {
-            Stop();
-            connection_->Close();  // this thread is the only sender: closing here is safe
+        if (!connection_->SendFromFile(fd, piece, tellProgress)) {
+            if (cancelled) {
+                Stop();
+                connection_->Close();  // this thread is the only sender: closing here is safe
+            }
             return false;
         }
     }

@@ -62,9 +62,10 @@ class FileSendingChannel : public ISocketEventHandler {
     bool Send(const void* bytes, std::size_t size);
     // Sends the next `total` bytes of the open file in large pieces, straight from the
     // file, calling the progress callback (may be null) with (total, sent so far, user)
-    // after each. False when the file ends early, a send fails, the channel was stopped or
-    // the callback said no; in the last case the connection is closed at once, so that
-    // the phone drops what it got.
+    // after each send call that moved bytes. False when the file ends early, a send fails
+    // or the phone took nothing for the send time-out, the channel was stopped or the
+    // callback said no; in the last case the connection is closed at once, so that the
+    // phone drops what it got.
     bool SendFileBytes(int fd, std::uint64_t total, ProgressCallback progress, void* user);
     // Waits (quiet time idleMs) for the end: a BulkStatus. On kBulkComplete copies the
     // header and appends the reply's body to *reply, positioned at its start.

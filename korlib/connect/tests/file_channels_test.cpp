@@ -4,13 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/package_stream.h"
 #include "korlib/connect/tests/scripted_phone.h"
+#include "platform/base/process.h"
+#include "testsupport/free_port.h"
 #include "testsupport/temp_folders.h"
 
 namespace {
@@ -209,6 +216,51 @@ TEST_F(FileChannelTest, UploadEndsWhenTheCallbackStopsOrTheFileIsMissing) {
     channel.SetProgressCallback(&RecordProgress, &progress);
     EXPECT_FALSE(channel.SendFile(Local("up.bin"), L"/sdcard/up.bin"));
     EXPECT_EQ(progress.calls, 1);
+}
+
+// The phonesim program, stopped (not killed) once the upload's connection is up: it takes
+// no more bytes, and the upload must give up by itself instead of waiting for ever.
+TEST_F(FileChannelTest, AnUploadToAStoppedPhoneEndsWithAnError) {
+    using namespace std::chrono_literals;
+    constexpr const char* kStoppedPhone = "127.0.0.64";
+    const int port = vexa::test::FreeTcpPort(kStoppedPhone);
+    ASSERT_GT(port, 0);
+    vexa::platform::Process phone;
+    vexa::platform::ProcessOptions options;
+    options.output = vexa::platform::ProcessOptions::Output::Discard;
+    ASSERT_TRUE(phone.Start({std::string(std::getenv("VEXA_BIN_DIR")) + "/phonesim", "--address",
+                             kStoppedPhone, "--port", std::to_string(port)},
+                            options))
+        << phone.StartError();
+    std::unique_ptr<CUploadSocket> channel;
+    for (int attempt = 0; attempt < 200 && !channel; ++attempt) {
+        channel = std::make_unique<CUploadSocket>(kStoppedPhone, static_cast<std::uint16_t>(port));
+        if (!channel->Connect()) {
+            channel.reset();
+            std::this_thread::sleep_for(25ms);
+        }
+    }
+    ASSERT_TRUE(channel);
+    ASSERT_TRUE(phone.Signal(SIGSTOP));
+
+    // Far more than the socket buffers of both ends hold; a sparse file costs no disk.
+    const std::filesystem::path local = Local("large.bin");
+    std::ofstream(local).close();
+    std::filesystem::resize_file(local, std::uint64_t{256} << 20);
+    Progress progress;
+    channel->SetProgressCallback(&RecordProgress, &progress);
+    const auto started = std::chrono::steady_clock::now();
+    auto sent = std::async(std::launch::async,
+                           [&] { return channel->SendFile(local, L"/sdcard/large.bin"); });
+    const bool ended = sent.wait_for(30s) == std::future_status::ready;
+    const auto took = std::chrono::steady_clock::now() - started;
+    phone.Kill();  // also frees a send that is still blocked
+    phone.Wait();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(sent.get());
+    EXPECT_LT(took, 20s);
+    EXPECT_GT(progress.calls, 0);
+    EXPECT_LT(progress.done, progress.total);
 }
 
 }  // namespace
