@@ -11,9 +11,10 @@
 //   [discovery]  Address=255.255.255.255  where the Wi-Fi discovery request goes
 //                Port=12550
 //
-// The file is read anew on every call. A missing or unusable value gives its default; the
-// bridge port falls back to ANDROID_ADB_SERVER_PORT before its default, as adb's own
-// clients do.
+// The file is read again only after it changed (another size, time or file), and a file
+// larger than any settings file (64 KiB) is refused with a log line. A missing or unusable
+// value gives its default; the bridge port falls back to ANDROID_ADB_SERVER_PORT before its
+// default, as adb's own clients do.
 #pragma once
 
 #include <cstdint>
