@@ -300,6 +300,7 @@ TEST_F(FileSystemWifiTest, LargeRoundTripWithAChineseNameAndSpaces) {
                                      &received));
     EXPECT_TRUE(file_test::SameBytes(local, back));
     EXPECT_EQ(received.total, static_cast<std::int64_t>(file_test::kRoundTripBytes));
+    EXPECT_EQ(fs::status(back).permissions(), file_test::UserFileMode());  // as on the other path
     EXPECT_GT(received.calls, 1);
 }
 
