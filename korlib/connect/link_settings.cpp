@@ -21,14 +21,26 @@ namespace {
 
 // A link settings file holds a few short lines; anything much larger is not one.
 constexpr std::uintmax_t kMaxSettingsFileSize = 64 * 1024;
+// Bounds of the bulk pace: larger pieces would be held in memory, longer pauses would
+// stall a transfer past the phone's patience.
+constexpr unsigned kMaxBulkPieceSize = 16 << 20;
+constexpr unsigned kMaxBulkPauseMs = 1000;
 
-std::optional<std::uint16_t> ParsePort(std::string_view text) {
+// A whole decimal number within [low, high].
+std::optional<unsigned> ParseNumber(std::string_view text, unsigned low, unsigned high) {
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535) {
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
         return std::nullopt;
     }
-    return static_cast<std::uint16_t>(value);
+    return value;
+}
+
+std::optional<std::uint16_t> ParsePort(std::string_view text) {
+    if (const auto value = ParseNumber(text, 1, 65535)) {
+        return static_cast<std::uint16_t>(*value);
+    }
+    return std::nullopt;
 }
 
 bool IsIpv4Address(const std::string& text) {
@@ -117,6 +129,12 @@ FileSettings ParseFileSettings(const vexa::platform::ProfileDocument& document) 
     }
     if (auto port = ParsePort(text("handoff", "Port"))) {
         settings.installHandOffPort = *port;
+    }
+    if (auto size = ParseNumber(text("bulk", "PieceSize"), 1, kMaxBulkPieceSize)) {
+        settings.bulkPieceSize = *size;
+    }
+    if (auto pause = ParseNumber(text("bulk", "PauseMs"), 0, kMaxBulkPauseMs)) {
+        settings.bulkPauseMs = static_cast<int>(*pause);
     }
     return file;
 }

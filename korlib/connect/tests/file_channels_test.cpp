@@ -82,6 +82,11 @@ bool RecordProgress(std::int64_t total, std::int64_t done, void* user) {
 
 class FileChannelTest : public ::testing::Test {
   protected:
+    // Files leave unpaced unless a test sets the pace.
+    FileChannelTest() { SetPace("[bulk]\nPauseMs=0\n"); }
+    void SetPace(const std::string& settings) const {
+        folders_.WriteFile("program/Korlib.ini", settings);
+    }
     std::filesystem::path Local(const char* name) const {
         return std::filesystem::path(folders_.homeFolder()) / name;
     }
@@ -216,6 +221,42 @@ TEST_F(FileChannelTest, UploadEndsWhenTheCallbackStopsOrTheFileIsMissing) {
     channel.SetProgressCallback(&RecordProgress, &progress);
     EXPECT_FALSE(channel.SendFile(Local("up.bin"), L"/sdcard/up.bin"));
     EXPECT_EQ(progress.calls, 1);
+}
+
+// Pieces of the link settings' size, one per pause counted from the first piece.
+TEST_F(FileChannelTest, AnUploadKeepsThePaceOfTheLinkSettings) {
+    using Clock = std::chrono::steady_clock;
+    SetPace("[bulk]\nPieceSize=4096\nPauseMs=30\n");
+    constexpr std::size_t kSize = 5 * 4096 + 100;
+    std::ofstream(Local("paced.bin"), std::ios::binary) << std::string(kSize, 'p');
+    ScriptedPhone phone(kAddress, [&](int fd, const ReceivedRequest&) {
+        std::vector<std::uint8_t> sink;
+        ReceiveAll(fd, sink, kSize);
+        CPackageStream body;
+        body.WriteString(L"OK");
+        SendHeader(fd, kUploadOperation, body.GetLength(), 1);
+        SendAll(fd, body.GetBuffer(), body.GetLength());
+    });
+    CUploadSocket channel(kAddress, phone.Port());
+    ASSERT_TRUE(channel.Connect());
+    struct Seen {
+        Clock::time_point start = Clock::now();
+        std::vector<std::pair<std::int64_t, Clock::duration>> calls;
+    } seen;
+    channel.SetProgressCallback(
+        [](std::int64_t, std::int64_t done, void* user) {
+            auto* s = static_cast<Seen*>(user);
+            s->calls.emplace_back(done, Clock::now() - s->start);
+            return true;
+        },
+        &seen);
+    ASSERT_TRUE(channel.SendFile(Local("paced.bin"), L"/sdcard/paced.bin"));
+    ASSERT_EQ(channel.GetReply(nullptr, nullptr), kBulkComplete);
+    ASSERT_EQ(seen.calls.size(), 6u);
+    for (std::size_t n = 0; n < seen.calls.size(); ++n) {
+        EXPECT_EQ(seen.calls[n].first, static_cast<std::int64_t>(std::min(kSize, (n + 1) * 4096)));
+        EXPECT_GE(seen.calls[n].second, std::chrono::milliseconds(30) * n) << "piece " << n;
+    }
 }
 
 // The phonesim program, stopped (not killed) once the upload's connection is up: it takes

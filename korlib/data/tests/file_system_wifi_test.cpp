@@ -56,7 +56,8 @@ class FileSystemWifiTest : public vexa::test::TempFoldersTest {
                            "[bridge]\nProgram=no-such-folder/adb\n[phone]\nChannelPort=" +
                                std::to_string(phone_.ProtocolPort()) +
                                "\n[discovery]\nAddress=" + kPhoneAddress +
-                               "\nPort=" + std::to_string(phone_.Discovery().Port()) + "\n");
+                               "\nPort=" + std::to_string(phone_.Discovery().Port()) +
+                               "\n[bulk]\nPauseMs=0\n");  // large files, unpaced
         vexa::IConnectionManager* bridge = korInitialize();
         ASSERT_NE(bridge, nullptr);
         int error = -1;
