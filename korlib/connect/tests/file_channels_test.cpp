@@ -17,6 +17,7 @@
 #include "common/package_stream.h"
 #include "korlib/connect/tests/scripted_phone.h"
 #include "platform/base/process.h"
+#include "testsupport/child_lifetime.h"
 #include "testsupport/free_port.h"
 #include "testsupport/temp_folders.h"
 
@@ -266,12 +267,15 @@ TEST_F(FileChannelTest, AnUploadToAStoppedPhoneEndsWithAnError) {
     constexpr const char* kStoppedPhone = "127.0.0.64";
     const int port = vexa::test::FreeTcpPort(kStoppedPhone);
     ASSERT_GT(port, 0);
+    const char* binFolder = std::getenv("VEXA_BIN_DIR");
+    ASSERT_NE(binFolder, nullptr) << "run under CTest, which names the program folder";
     vexa::platform::Process phone;
     vexa::platform::ProcessOptions options;
     options.output = vexa::platform::ProcessOptions::Output::Discard;
-    ASSERT_TRUE(phone.Start({std::string(std::getenv("VEXA_BIN_DIR")) + "/phonesim", "--address",
-                             kStoppedPhone, "--port", std::to_string(port)},
-                            options))
+    ASSERT_TRUE(phone.Start(
+        vexa::test::EndingWithThisProgram({std::string(binFolder) + "/phonesim", "--address",
+                                           kStoppedPhone, "--port", std::to_string(port)}),
+        options))
         << phone.StartError();
     std::unique_ptr<CUploadSocket> channel;
     for (int attempt = 0; attempt < 200 && !channel; ++attempt) {
