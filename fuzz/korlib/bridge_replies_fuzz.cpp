@@ -4,21 +4,16 @@
 // list, a property, the SDK version, whether a file exists, an uninstall, or a pull over
 // the sync service, whose STAT, DATA and DONE records then come from the input. The client
 // must end every request, never read past what it was sent, and leave no partial file.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "fuzz/korlib/loopback_peer.h"
 #include "korlib/connect/bridge_socket.h"
-#include "platform/base/tcp_socket.h"
 
 namespace {
 
@@ -28,35 +23,7 @@ void Check(bool condition) {
     }
 }
 
-std::mutex answerMutex;
-std::string answer;
-
-// Serves every connection with the current answer: sends it, ends its side, takes what the
-// client still sends until it closes.
-void Serve(int listener) {
-    for (;;) {
-        const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
-            continue;
-        }
-        std::thread([client] {
-            std::string bytes;
-            {
-                std::lock_guard lock(answerMutex);
-                bytes = answer;
-            }
-            const timeval limit{0, 200000};
-            setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-            setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-            send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            shutdown(client, SHUT_WR);
-            char drained[4096];
-            while (recv(client, drained, sizeof(drained), 0) > 0) {
-            }
-            close(client);
-        }).detach();
-    }
-}
+LoopbackPeer peer;
 
 const std::filesystem::path& Folder() {
     static const std::filesystem::path folder = [] {
@@ -75,12 +42,8 @@ const std::filesystem::path& Folder() {
 // The server, started once; the client finds it through the variable adb's clients read.
 void StartServer() {
     static const bool started = [] {
-        std::uint16_t port = 0;
-        const int listener = vexa::platform::ListenTcp("127.0.0.1", 0, &port).Release();
-        Check(listener >= 0 && port != 0);
-        setenv("ANDROID_ADB_SERVER_PORT", std::to_string(port).c_str(), 1);
+        setenv("ANDROID_ADB_SERVER_PORT", std::to_string(peer.Start()).c_str(), 1);
         setenv("VEXA_PROGRAM_DIR", Folder().c_str(), 1);  // no Korlib.ini there
-        std::thread(Serve, listener).detach();
         return true;
     }();
     (void)started;
@@ -93,10 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         return 0;
     }
     StartServer();
-    {
-        std::lock_guard lock(answerMutex);
-        answer.assign(reinterpret_cast<const char*>(data + 1), size - 1);
-    }
+    peer.SetAnswers({std::string(reinterpret_cast<const char*>(data + 1), size - 1)});
     BridgeSocket bridge(300);
     if (!bridge.Connect()) {
         return 0;

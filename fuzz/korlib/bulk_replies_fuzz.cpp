@@ -4,21 +4,18 @@
 // reply header and the file's bytes), an upload's reply, the backup stream (its status part
 // and data) or a restore's reply. A channel must end with a result, take no more than the
 // header announces, and publish a download only when it is whole and its header is a file's.
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "common/package_stream.h"
+#include "fuzz/korlib/loopback_peer.h"
 #include "korlib/connect/backup_channels.h"
 #include "korlib/connect/file_channels.h"
-#include "platform/base/tcp_socket.h"
 
 namespace {
 
@@ -28,35 +25,8 @@ void Check(bool condition) {
     }
 }
 
-std::mutex answerMutex;
-std::string answer;
+LoopbackPeer peer;
 std::uint16_t phonePort = 0;
-
-void Serve(int listener) {
-    for (;;) {
-        const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
-            continue;
-        }
-        std::thread([client] {
-            std::string bytes;
-            {
-                std::lock_guard lock(answerMutex);
-                bytes = answer;
-            }
-            const timeval limit{0, 100000};
-            setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-            setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-            char request[4096];
-            recv(client, request, sizeof(request), 0);  // the request comes first
-            send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            shutdown(client, SHUT_WR);
-            while (recv(client, request, sizeof(request), 0) > 0) {
-            }
-            close(client);
-        }).detach();
-    }
-}
 
 const std::filesystem::path& Folder() {
     static const std::filesystem::path folder = [] {
@@ -79,9 +49,7 @@ const std::filesystem::path& Folder() {
 void StartPhone() {
     static const bool started = [] {
         Folder();
-        const int listener = vexa::platform::ListenTcp("127.0.0.1", 0, &phonePort).Release();
-        Check(listener >= 0 && phonePort != 0);
-        std::thread(Serve, listener).detach();
+        phonePort = peer.Start();
         return true;
     }();
     (void)started;
@@ -152,10 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     }
     StartPhone();
     const std::string_view sent(reinterpret_cast<const char*>(data + 1), size - 1);
-    {
-        std::lock_guard lock(answerMutex);
-        answer.assign(sent);
-    }
+    peer.SetAnswers({std::string(sent)});
     switch (data[0] % 4) {
         case 0:
             Download(sent);
