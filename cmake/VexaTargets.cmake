@@ -2,9 +2,14 @@
 
 set(VEXA_WARNINGS -Wall -Wextra -Werror)
 
+# The everyday build (RelWithDebInfo) keeps line tables only: backtraces and crash reports
+# still name file and line, and the build costs markedly less than with full debug
+# information. A Debug build keeps it whole.
+set(VEXA_DEBUG_INFO $<$<CONFIG:RelWithDebInfo>:-g1>)
+
 function(vexa_defaults target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_options(${target} PRIVATE ${VEXA_WARNINGS})
+  target_compile_options(${target} PRIVATE ${VEXA_WARNINGS} ${VEXA_DEBUG_INFO})
 endfunction()
 
 # vexa_library(NAME <name> [SHARED|STATIC] SOURCES ... [LIBS ...])
