@@ -2,9 +2,14 @@
 
 set(VEXA_WARNINGS -Wall -Wextra -Werror)
 
+# The everyday build (RelWithDebInfo) keeps line tables only: backtraces and crash reports
+# still name file and line, and the build costs markedly less than with full debug
+# information. A Debug build keeps it whole.
+set(VEXA_DEBUG_INFO $<$<CONFIG:RelWithDebInfo>:-g1>)
+
 function(vexa_defaults target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_options(${target} PRIVATE ${VEXA_WARNINGS})
+  target_compile_options(${target} PRIVATE ${VEXA_WARNINGS} ${VEXA_DEBUG_INFO})
 endfunction()
 
 # vexa_library(NAME <name> [SHARED|STATIC] SOURCES ... [LIBS ...])
@@ -36,6 +41,41 @@ function(vexa_program)
   endif()
 endfunction()
 
+# Test programs are built for the test run, not for speed or a debugger: without
+# optimisation, with line tables only, and with the GoogleTest headers (and, for a test
+# program of the windows with several sources, the Qt Widgets headers) read once per
+# program from a precompiled header instead of once per source. The libraries they test
+# keep the build type's flags. This holds the test command's build cost down as the suite
+# grows.
+set(VEXA_TEST_COMPILE_OPTIONS -O0 -g1)
+# Libraries whose users see Qt's headers.
+set(VEXA_QT_LIBS vexa_ui vexa_ui_test_main vexa_app_ui vexa_shell vexa_messages qorvel)
+
+function(vexa_test_build_settings target libs sources)
+  target_compile_options(${target} PRIVATE ${VEXA_TEST_COMPILE_OPTIONS})
+  set(headers <gtest/gtest.h> <gmock/gmock.h>)
+  list(LENGTH sources source_count)
+  set(uses_qt OFF)
+  foreach(lib IN LISTS libs)
+    if(lib MATCHES "^Qt6::" OR lib IN_LIST VEXA_QT_LIBS)
+      set(uses_qt ON)
+    endif()
+  endforeach()
+  # A precompiled header costs a compile of its own: worth it from a few sources on.
+  if(uses_qt AND source_count GREATER_EQUAL 4)
+    list(APPEND headers <QtWidgets>)
+    # Every source sees Qt's headers now: its keyword macros (signals, slots, emit) would
+    # rewrite plain names of a test that never asked for Qt.
+    target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+    if("Qt6::Test" IN_LIST libs)
+      list(APPEND headers <QTest>)
+    endif()
+  endif()
+  if(source_count GREATER_EQUAL 2)
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
+endfunction()
+
 # vexa_gtest(NAME <name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...])
 # One test executable, registered with CTest as one test. Test binaries live apart
 # from the deliverables in build/tests and find the libraries in build/bin.
@@ -51,6 +91,7 @@ function(vexa_gtest)
     BUILD_WITH_INSTALL_RPATH OFF
     BUILD_RPATH "${VEXA_BIN_DIR};${CMAKE_BINARY_DIR}/tests")
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  vexa_test_build_settings(${A_NAME} "${A_LIBS}" "${A_SOURCES}")
   add_test(NAME ${A_NAME} COMMAND ${A_NAME})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)

@@ -1,5 +1,7 @@
 // Ways in which the simulated phone can misbehave on the request channel, so that tests
-// can watch the PC side cope. They apply to every reply until they are changed.
+// can watch the PC side cope. They apply to every reply until they are changed. A bulk
+// transfer (file download or upload, backup, restore) heeds the two header switches only:
+// with either it answers with that header alone in place of the transfer.
 #pragma once
 
 #include <cstdint>

@@ -267,6 +267,12 @@ void ProtocolFace::Serve(Connection& connection) {
 
 void ProtocolFace::ServeStream(Connection& connection, const Request& request,
                                const StreamHandler& handler) {
+    // A refusal or a header of another package, in place of the transfer: the header alone.
+    const FaultSwitches faults = faults_.Get();
+    if (faults.statusNotOffered || faults.wrongModule) {
+        connection.Write(Frame(request, Reply{}, faults));
+        return;
+    }
     ConnectionLink link(connection, stopFd_);
     try {
         handler(request, link, store_);

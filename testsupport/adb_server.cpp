@@ -16,6 +16,7 @@
 
 #include "platform/base/tcp_socket.h"
 #include "platform/base/unique_fd.h"
+#include "testsupport/child_lifetime.h"
 #include "testsupport/free_port.h"
 
 namespace vexa::test {
@@ -181,7 +182,9 @@ bool AdbServer::StartAgain(std::uint32_t timeoutMs) {
 bool AdbServer::StartOnPort(const std::string& program, std::uint32_t timeoutMs) {
     vexa::platform::ProcessOptions options = ServerEnvironment();
     options.output = vexa::platform::ProcessOptions::Output::Discard;
-    if (!process_.Start({program, "-P", std::to_string(port_), "nodaemon", "server"}, options)) {
+    if (!process_.Start(
+            EndingWithThisProgram({program, "-P", std::to_string(port_), "nodaemon", "server"}),
+            options)) {
         error_ = process_.StartError();
         return false;
     }
@@ -230,7 +233,7 @@ bool AdbServer::StartClient(vexa::platform::Process& client, std::vector<std::st
     args.insert(args.begin(), {Program(), "-P", std::to_string(port_)});
     vexa::platform::ProcessOptions options = ServerEnvironment();
     options.output = vexa::platform::ProcessOptions::Output::Discard;
-    return client.Start(args, options);
+    return client.Start(EndingWithThisProgram(std::move(args)), options);
 }
 
 void AdbServer::Stop() {

@@ -1,7 +1,8 @@
 // A private adb server for a test: Debian's adb run in the foreground on a free port of
 // 127.0.0.1, stopped through its own process id, never by program name, so tests and a
-// user's own server never disturb each other. Use it inside a TempFolders scope: adb keeps
-// its key files under $HOME/.android.
+// user's own server never disturb each other. A server outlives no test program: it gets
+// SIGKILL when the thread that started it ends (start it from the test's main thread). Use it
+// inside a TempFolders scope: adb keeps its key files under $HOME/.android.
 #pragma once
 
 #include <sys/types.h>

@@ -84,7 +84,8 @@ done
 if answers "$adb_port"; then
   "$bin/phonesim" --adb-server "$adb_port" --sample-phone &
   phone=$!
-else
+elif kill -0 "$program" 2>/dev/null; then
   echo "The adb server did not start on 127.0.0.1:$adb_port; the suite runs without the simulated phone." >&2
 fi
+# The program's own exit status (it has said why when it could not start).
 wait "$program"

@@ -1,8 +1,23 @@
 #include "app/shell/competitor_suites.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace vexa::shell {
+
+namespace {
+
+struct ListerSlot {
+    std::mutex mutex;
+    ProcessLister lister;
+};
+
+ListerSlot& Slot() {
+    static ListerSlot slot;
+    return slot;
+}
+
+}  // namespace
 
 bool IsCompetitorSuiteAmong(const std::vector<platform::ProcessEntry>& processes) {
     return std::any_of(processes.begin(), processes.end(), [](const platform::ProcessEntry& p) {
@@ -12,7 +27,17 @@ bool IsCompetitorSuiteAmong(const std::vector<platform::ProcessEntry>& processes
 }
 
 bool IsCompetitorSuiteRunning() {
-    return IsCompetitorSuiteAmong(platform::ListProcesses());
+    ProcessLister lister;
+    {
+        std::lock_guard lock(Slot().mutex);
+        lister = Slot().lister;
+    }
+    return IsCompetitorSuiteAmong(lister ? lister() : platform::ListProcesses());
+}
+
+void SetProcessLister(ProcessLister lister) {
+    std::lock_guard lock(Slot().mutex);
+    Slot().lister = std::move(lister);
 }
 
 }  // namespace vexa::shell

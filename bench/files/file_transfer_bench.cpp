@@ -103,7 +103,9 @@ class Bench {
             std::fprintf(stderr, "adb server: %s\n", server_.Error().c_str());
             return;
         }
-        std::ofstream(folder_ + "/Korlib.ini") << "[bridge]\nPort=" << server_.Port() << "\n";
+        // The Wi-Fi channels unpaced: the figure is what the link could carry.
+        std::ofstream(folder_ + "/Korlib.ini")
+            << "[bridge]\nPort=" << server_.Port() << "\n[bulk]\nPauseMs=0\n";
         adbPhone_ = std::make_unique<vexa::phonesim::adb::SimulatedPhone>(phoneRoot_);
         device_ = std::make_unique<vexa::phonesim::adb::AdbDevice>(*adbPhone_);
         if (!device_->Start() || !server_.Query("host:connect:" + device_->serial())) {

@@ -9,11 +9,11 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <random>
 #include <vector>
 
 #include "common/korlib.h"
 #include "korlib/connect/bridge_socket.h"
+#include "korlib/connect/partial_file.h"
 #include "outside/jotter/jotter.h"
 #include "platform/base/text_convert.h"
 #include "platform/base/unique_fd.h"
@@ -61,96 +61,6 @@ ssize_t ReadPushBlock(int file, std::vector<char>& block) {
         }
     }
 }
-
-// A new file beside the local target that takes the pulled bytes and replaces the target
-// only when it is committed; otherwise it is removed.
-class PartialFile {
-  public:
-    explicit PartialFile(std::string target) : target_(std::move(target)) {}
-    ~PartialFile() { Discard(); }
-    PartialFile(const PartialFile&) = delete;
-    PartialFile& operator=(const PartialFile&) = delete;
-
-    bool Create() {
-        std::random_device entropy;
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof(suffix), ".part-%08x", entropy());
-            std::string path = target_ + suffix;
-            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                file_.Reset(fd);
-                path_ = std::move(path);
-                return true;
-            }
-            if (errno != EEXIST) {
-                break;
-            }
-        }
-        return false;
-    }
-
-    bool Write(const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t written = write(file_.get(), data, size);
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                return false;
-            }
-            data += written;
-            size -= static_cast<std::size_t>(written);
-        }
-        return true;
-    }
-
-    // Writes the spans one after another, in as few calls as the system takes.
-    bool WriteSpans(iovec* spans, int count) {
-        while (count > 0) {
-            const ssize_t written = writev(file_.get(), spans, std::min(count, IOV_MAX));
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written < 0) {
-                return false;
-            }
-            auto left = static_cast<std::size_t>(written);
-            while (count > 0 && left >= spans->iov_len) {
-                left -= spans->iov_len;
-                ++spans;
-                --count;
-            }
-            if (count > 0) {
-                spans->iov_base = static_cast<char*>(spans->iov_base) + left;
-                spans->iov_len -= left;
-            }
-        }
-        return true;
-    }
-
-    bool Commit() {
-        const bool closed = file_.Close();
-        if (!closed || rename(path_.c_str(), target_.c_str()) != 0) {
-            return false;
-        }
-        path_.clear();
-        return true;
-    }
-
-    void Discard() {
-        if (!path_.empty()) {
-            file_.Close();
-            unlink(path_.c_str());
-            path_.clear();
-        }
-    }
-
-  private:
-    std::string target_;
-    std::string path_;
-    vexa::platform::UniqueFd file_;
-};
 
 }  // namespace
 

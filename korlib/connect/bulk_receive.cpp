@@ -7,16 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "common/package_stream.h"
 #include "korlib/connect/file_channels.h"
-
-namespace {
-
-// Pieces of a file sent per call: large enough that the socket, not the loop, sets the pace.
-constexpr std::size_t kSendPieceSize = 256 * 1024;
-
-}  // namespace
+#include "korlib/connect/link_settings.h"
 
 bool ReceiveWaiting(int socket, std::vector<std::uint8_t>& received) {
     int waiting = 0;
@@ -67,7 +62,11 @@ FileToSend::~FileToSend() {
 // ---------------------------------------------------------------------------------------
 
 FileSendingChannel::FileSendingChannel(const std::string& address, std::uint16_t port)
-    : address_(address), port_(port) {}
+    : address_(address), port_(port) {
+    const LinkSettings settings = ReadLinkSettings();
+    pieceSize_ = settings.bulkPieceSize;
+    pause_ = std::chrono::milliseconds(settings.bulkPauseMs);
+}
 
 FileSendingChannel::~FileSendingChannel() {
     connection_.reset();  // joins the reader before the state goes
@@ -86,19 +85,34 @@ bool FileSendingChannel::Send(const void* bytes, std::size_t size) {
 
 bool FileSendingChannel::SendFileBytes(int fd, std::uint64_t total, ProgressCallback progress,
                                        void* user) {
-    for (std::uint64_t done = 0; done < total;) {
+    std::uint64_t done = 0;
+    bool cancelled = false;
+    // Each send call ends within the socket's send time-out, so the caller hears of the
+    // transfer, and may cancel it, at least that often while it moves.
+    const auto tellProgress = [&](std::uint64_t sent) {
+        done += sent;
+        if (progress &&
+            !progress(static_cast<std::int64_t>(total), static_cast<std::int64_t>(done), user)) {
+            cancelled = true;
+            return false;
+        }
+        return !stopped_;
+    };
+    // Piece n leaves n pauses after the first, whatever each send cost: the pace holds.
+    const auto started = std::chrono::steady_clock::now();
+    for (std::uint64_t n = 0; done < total; ++n) {
+        if (n > 0 && pause_.count() > 0) {
+            std::this_thread::sleep_until(started + n * pause_);
+        }
         if (stopped_ || !connection_) {
             return false;
         }
-        const std::uint64_t piece = std::min<std::uint64_t>(kSendPieceSize, total - done);
-        if (!connection_->SendFromFile(fd, piece)) {
-            return false;
-        }
-        done += piece;
-        if (progress &&
-            !progress(static_cast<std::int64_t>(total), static_cast<std::int64_t>(done), user)) {
-            Stop();
-            connection_->Close();  // this thread is the only sender: closing here is safe
+        const std::uint64_t piece = std::min<std::uint64_t>(pieceSize_, total - done);
+        if (!connection_->SendFromFile(fd, piece, tellProgress)) {
+            if (cancelled) {
+                Stop();
+                connection_->Close();  // this thread is the only sender: closing here is safe
+            }
             return false;
         }
     }

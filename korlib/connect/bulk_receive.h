@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -60,11 +61,13 @@ class FileSendingChannel : public ISocketEventHandler {
     bool IsConnected() const { return connection_ != nullptr; }
     // Sends bytes whole; false without a connection or when the send fails.
     bool Send(const void* bytes, std::size_t size);
-    // Sends the next `total` bytes of the open file in large pieces, straight from the
-    // file, calling the progress callback (may be null) with (total, sent so far, user)
-    // after each. False when the file ends early, a send fails, the channel was stopped or
-    // the callback said no; in the last case the connection is closed at once, so that
-    // the phone drops what it got.
+    // Sends the next `total` bytes of the open file straight from the file, at the pace of
+    // the link settings (one piece per pause, counted from the first piece), calling the
+    // progress callback (may be null) with (total, sent so far, user) after each send call
+    // that moved bytes. False when the file ends early, a send fails
+    // or the phone took nothing for the send time-out, the channel was stopped or the
+    // callback said no; in the last case the connection is closed at once, so that the
+    // phone drops what it got.
     bool SendFileBytes(int fd, std::uint64_t total, ProgressCallback progress, void* user);
     // Waits (quiet time idleMs) for the end: a BulkStatus. On kBulkComplete copies the
     // header and appends the reply's body to *reply, positioned at its start.
@@ -80,6 +83,8 @@ class FileSendingChannel : public ISocketEventHandler {
     std::unique_ptr<EventSocket> connection_;
     TransferEnd end_;
     std::atomic<bool> stopped_{false};
+    std::size_t pieceSize_ = 0;
+    std::chrono::milliseconds pause_{0};
 
     // Written only by the reader thread until the end is set.
     std::vector<std::uint8_t> received_;  // header included

@@ -10,7 +10,8 @@ std::vector<std::wstring> ParseDeviceList(std::wstring_view text) {
         text.remove_prefix(end == std::wstring_view::npos ? text.size() : end + 1);
 
         const std::size_t tab = line.find(L'\t');
-        if (tab == std::wstring_view::npos || line.substr(tab + 1) != L"device") {
+        // A line without a serial names no device that could be reached.
+        if (tab == std::wstring_view::npos || tab == 0 || line.substr(tab + 1) != L"device") {
             continue;
         }
         if (serials.size() == kMaxBridgeDevices) {

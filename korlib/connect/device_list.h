@@ -10,6 +10,6 @@
 inline constexpr int kMaxBridgeDevices = 32;
 
 // The serials of the lines whose state is exactly "device", in list order, at most
-// kMaxBridgeDevices of them (the rest are logged and left out). Lines without a TAB are
-// skipped; the last line may lack its LF.
+// kMaxBridgeDevices of them (the rest are logged and left out). Lines without a TAB or
+// without a serial before it are skipped; the last line may lack its LF.
 std::vector<std::wstring> ParseDeviceList(std::wstring_view text);

@@ -16,12 +16,14 @@
 
 namespace {
 
-constexpr int kReceiveTimeoutMs = 5000;
+constexpr int kSocketTimeoutMs = 5000;
 constexpr int kSocketBufferSize = 0x8000;
 
 void SetSocketOptions(int fd, SocketBuffers buffers) {
-    const timeval receiveTimeout{kReceiveTimeoutMs / 1000, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof(receiveTimeout));
+    // A send that the phone stops taking gives up as a receive does.
+    const timeval timeout{kSocketTimeoutMs / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
     const linger resetOnClose{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof(resetOnClose));
     if (buffers == SocketBuffers::kPhoneChannel) {
@@ -184,11 +186,12 @@ bool EventSocket::Send(const void* head, std::size_t headSize, const void* body,
     return true;
 }
 
-bool EventSocket::SendFromFile(int fd, std::uint64_t size) {
+bool EventSocket::SendFromFile(int fd, std::uint64_t size,
+                               const vexa::platform::SentBytesObserver& observer) {
     if (socket_ < 0) {
         return false;
     }
-    if (!vexa::platform::SendFileToSocket(socket_, fd, size)) {
+    if (!vexa::platform::SendFileToSocket(socket_, fd, size, observer)) {
         LOG_Error("[EventSocket] send failed(%d).%s:%d", errno, __FILE__, __LINE__);
         return false;
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/send_file.h"
+
 // Receives one connection's events, always on the connection's reader thread.
 class ISocketEventHandler {
   public:
@@ -39,8 +41,8 @@ class EventSocket {
     EventSocket& operator=(const EventSocket&) = delete;
 
     // Connects to address (dotted IPv4) and port and sets the socket options of the phone
-    // channel: a close resets the connection at once, a receive time-out of 5 s, buffers as
-    // asked. False when the socket cannot be made or the connect fails.
+    // channel: a close resets the connection at once, receive and send time-outs of 5 s,
+    // buffers as asked. False when the socket cannot be made or the connect fails.
     bool Connect(const std::string& address, std::uint16_t port,
                  SocketBuffers buffers = SocketBuffers::kPhoneChannel);
     // Starts the reader thread with the handler (not owned), once, after a Connect.
@@ -56,9 +58,12 @@ class EventSocket {
     // as the socket allows. False when a call sent nothing or failed.
     bool Send(const void* head, std::size_t headSize, const void* body, std::size_t bodySize);
 
-    // Sends the next `size` bytes of an open file, straight from the file. False when a
-    // call sent nothing or failed, or the file ended early.
-    bool SendFromFile(int fd, std::uint64_t size);
+    // Sends the next `size` bytes of an open file, straight from the file, telling the
+    // observer (may be empty) after each call that moved bytes. False when a call sent
+    // nothing within the send time-out or failed, the file ended early, or the observer
+    // said no.
+    bool SendFromFile(int fd, std::uint64_t size,
+                      const vexa::platform::SentBytesObserver& observer = {});
 
   private:
     void ReaderLoop();

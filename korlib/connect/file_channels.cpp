@@ -1,19 +1,19 @@
 #include "korlib/connect/file_channels.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
 
+#include "common/kor_last_error.h"
+#include "common/korlib.h"
 #include "common/package_stream.h"
 #include "korlib/connect/bulk_receive.h"
+#include "korlib/connect/partial_file.h"
 #include "korlib/connect/transfer_end.h"
 #include "outside/jotter/jotter.h"
 
@@ -31,28 +31,35 @@ void WriteFileRequest(CPackageStream& package, std::uint8_t operation,
     package.Write(path.GetBuffer(), path.GetLength());
 }
 
+// The reply header of a download: the phone's answer to this request (its module and
+// operation) with a result byte that says the file follows. Anything else, a refusal or
+// a header of another package, is no file.
+int RefusalOfDownloadHeader(const PackageHeader& header) {
+    if (header.module != kFileChannelModule || header.operation != kDownloadOperation ||
+        header.length < kPackageHeaderSize) {
+        return err_protocol_decode_failed;
+    }
+    if (header.status != 0 && header.status != kPackageStatusRequest) {
+        return err_reply_not_ok;
+    }
+    return 0;
+}
+
+// The last-error code of a download that ended with `result`; `refusal` is the code of a
+// refused reply header, 0 when there was none.
+int LastErrorOfDownload(int result, int refusal) {
+    switch (result) {
+        case kBulkFailed:
+            return refusal != 0 ? refusal : err_socket_receive_failed;
+        case kBulkStopped:
+            return err_user_cancelled;
+        default:
+            return err_reply_timeout;
+    }
+}
+
 // Bytes taken off the connection per read.
 constexpr std::size_t kReceivePieceSize = 1 << 20;
-
-// A new hidden file beside `localPath` (".name.XXXXXX.part"), open for writing; its path
-// goes to `hiddenPath`. Null when it cannot be made. Nothing of the same folder is replaced.
-std::FILE* CreateHiddenBeside(const std::filesystem::path& localPath,
-                              std::filesystem::path& hiddenPath) {
-    std::string pattern =
-        (localPath.parent_path() / ("." + localPath.filename().string() + ".XXXXXX.part")).string();
-    const int fd = mkostemps(pattern.data(), 5, O_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
-    }
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(pattern.c_str());
-        return nullptr;
-    }
-    hiddenPath = pattern;
-    return file;
-}
 
 }  // namespace
 
@@ -73,33 +80,8 @@ struct CDownloadSocket::State {
     std::vector<std::uint8_t> headerBytes;
     std::optional<PackageHeader> header;
     std::uint64_t received = 0;  // header included
-    std::FILE* file = nullptr;
-    std::filesystem::path partPath;
-    std::filesystem::path localPath;
-
-    void CloseFile() {
-        if (file) {
-            std::fclose(file);
-            file = nullptr;
-        }
-    }
-    // Gives the whole file its name; false when that fails.
-    bool Publish() {
-        const bool flushed = std::fflush(file) == 0;
-        CloseFile();
-        std::error_code error;
-        if (flushed) {
-            std::filesystem::rename(partPath, localPath, error);
-        }
-        return flushed && !error;
-    }
-    void RemovePart() {
-        CloseFile();
-        if (!partPath.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(partPath, ignored);
-        }
-    }
+    int refusal = 0;             // last-error code of a refused reply header
+    std::optional<PartialFile> file;
 };
 
 CDownloadSocket::CDownloadSocket(const std::string& address, std::uint16_t port)
@@ -110,8 +92,8 @@ CDownloadSocket::CDownloadSocket(const std::string& address, std::uint16_t port)
 
 CDownloadSocket::~CDownloadSocket() {
     state_->connection.reset();  // joins the reader before its state goes
-    if (state_->end.Wait(0, kBulkTimedOut) != kBulkComplete) {
-        state_->RemovePart();
+    if (state_->end.Wait(0, kBulkTimedOut) != kBulkComplete && state_->file) {
+        state_->file->Discard();
     }
 }
 
@@ -132,17 +114,17 @@ bool CDownloadSocket::RequestFile(const std::wstring& phonePath,
     if (!state_->connection || state_->file) {
         return false;
     }
-    state_->localPath = localPath;
-    state_->file = CreateHiddenBeside(localPath, state_->partPath);
-    if (!state_->file) {
+    state_->file.emplace(localPath.string());
+    if (!state_->file->Create()) {
         LOG_Error("[CDownloadSocket] cannot create the local file.%s:%d", __FILE__, __LINE__);
+        state_->file.reset();
         return false;
     }
     CPackageStream request;
     WriteFileRequest(request, kDownloadOperation, phonePath);
     if (!state_->connection->Send(request.GetBuffer(), request.GetLength(), nullptr, 0)) {
         state_->connection.reset();
-        state_->RemovePart();
+        state_->file.reset();
         return false;
     }
     return true;
@@ -152,7 +134,10 @@ int CDownloadSocket::WaitDone() {
     const int result = state_->end.Wait(kBulkIdleWaitMs, kBulkTimedOut);
     if (result != kBulkComplete) {
         Stop();
-        state_->RemovePart();
+        if (state_->file) {
+            state_->file->Discard();
+        }
+        korSetLastError(LastErrorOfDownload(result, state_->refusal));
     }
     return result;
 }
@@ -201,7 +186,12 @@ void CDownloadSocket::TakeBytes(const std::uint8_t* bytes, std::size_t size) {
             return;
         }
         s.header = ParseHeaderBytes(s.headerBytes.data());
-        if (s.header->length < kPackageHeaderSize) {
+        s.refusal = RefusalOfDownloadHeader(*s.header);
+        if (s.refusal != 0) {
+            LOG_Error("[CDownloadSocket] reply %u/%u status %u is no file.%s:%d",
+                      static_cast<unsigned>(s.header->module),
+                      static_cast<unsigned>(s.header->operation),
+                      static_cast<unsigned>(s.header->status), __FILE__, __LINE__);
             s.end.Finish(kBulkFailed);
             return;
         }
@@ -209,7 +199,7 @@ void CDownloadSocket::TakeBytes(const std::uint8_t* bytes, std::size_t size) {
     }
     const std::size_t take =
         static_cast<std::size_t>(std::min<std::uint64_t>(size, s.header->length - s.received));
-    if (take > 0 && std::fwrite(bytes, 1, take, s.file) != take) {
+    if (take > 0 && !s.file->Write(bytes, take)) {
         LOG_Error("[CDownloadSocket] writing the local file failed.%s:%d", __FILE__, __LINE__);
         s.end.Finish(kBulkFailed);
         return;
@@ -221,7 +211,7 @@ void CDownloadSocket::TakeBytes(const std::uint8_t* bytes, std::size_t size) {
         return;
     }
     if (s.received == s.header->length) {
-        s.end.Finish(s.Publish() ? kBulkComplete : kBulkFailed);
+        s.end.Finish(s.file->Commit() ? kBulkComplete : kBulkFailed);
     }
 }
 

@@ -33,9 +33,9 @@ inline constexpr std::uint8_t kFileChannelModule = '4';
 inline constexpr std::uint8_t kDownloadOperation = '%';
 inline constexpr std::uint8_t kUploadOperation = '$';
 
-// Downloads one phone file. The bytes go to a hidden temporary file beside the local path, which
-// takes the local path's name only once the whole file has arrived: a failed, stopped or
-// timed-out download leaves nothing behind under that name.
+// Downloads one phone file. The bytes go to a new file beside the local path (PartialFile),
+// which takes the local path's name only once the whole file has arrived: a failed, stopped
+// or timed-out download leaves nothing behind under that name.
 class CDownloadSocket final : public ISocketEventHandler {
   public:
     explicit CDownloadSocket(const std::string& address, std::uint16_t port = kPhoneChannelPort);

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,16 @@
 namespace {
 
 constexpr int kBacklog = 5;
+// How long a connected client may stay silent before it is dropped, so that one client that
+// connects and sends nothing cannot hold up every later hand-off.
+constexpr auto kClientQuietLimit = std::chrono::seconds(3);
+
+// Milliseconds from now until `deadline`, for poll; 0 once it has passed.
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
 
 bool EndsWith(std::wstring_view text, std::wstring_view ending) {
     return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
@@ -120,12 +132,20 @@ void InstallHandOffListener::Run() {
     for (;;) {
         const int current = client_.valid() ? client_.get() : listener_.get();
         pollfd watched[2] = {{stop_.get(), POLLIN, 0}, {current, POLLIN, 0}};
-        if (poll(watched, 2, -1) < 0) {
+        const int ready =
+            poll(watched, 2, client_.valid() ? MillisecondsUntil(clientQuietUntil_) : -1);
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             LOG_Error("[InstallHandOffListener] poll failed(%d).%s:%d", errno, __FILE__, __LINE__);
             return;
+        }
+        if (ready == 0) {
+            LOG_Info("[InstallHandOffListener] a client silent for %llds dropped.%s:%d",
+                     static_cast<long long>(kClientQuietLimit.count()), __FILE__, __LINE__);
+            client_.Reset();
+            continue;
         }
         if (watched[0].revents != 0) {
             return;
@@ -138,6 +158,7 @@ void InstallHandOffListener::Run() {
         } else if (!ServeClient()) {
             client_.Reset();
         }
+        clientQuietUntil_ = std::chrono::steady_clock::now() + kClientQuietLimit;
     }
 }
 

@@ -10,10 +10,11 @@
 // user is closed at once. A request that does not name an existing regular file by its
 // full path ending in ".apk" or ".pkg" is refused: no handler runs and the connection is
 // closed. Clients are served one at a time; the next one is accepted once the current one
-// has closed.
+// has closed, or has sent nothing for a few seconds and been dropped.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,6 +69,8 @@ class InstallHandOffListener {
     const HandOffHandlers& handlers_;
     vexa::platform::UniqueFd listener_;
     vexa::platform::UniqueFd client_;
+    // When the client is dropped unless it sends something before.
+    std::chrono::steady_clock::time_point clientQuietUntil_;
     vexa::platform::UniqueFd stop_;  // an event descriptor that Stop makes readable
     std::thread thread_;
 };

@@ -10,12 +10,16 @@
 //   [handoff]    Port=16766               the install hand-off listener on 127.0.0.1
 //   [discovery]  Address=255.255.255.255  where the Wi-Fi discovery request goes
 //                Port=12550
+//   [bulk]       PieceSize=4096           a Wi-Fi upload or a restore leaves in pieces of
+//                PauseMs=30               this many bytes, one per pause (0: unpaced)
 //
-// The file is read anew on every call. A missing or unusable value gives its default; the
-// bridge port falls back to ANDROID_ADB_SERVER_PORT before its default, as adb's own
-// clients do.
+// The file is read again only after it changed (another size, time or file), and a file
+// larger than any settings file (64 KiB) is refused with a log line. A missing or unusable
+// value gives its default; the bridge port falls back to ANDROID_ADB_SERVER_PORT before its
+// default, as adb's own clients do.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +30,8 @@ inline constexpr std::uint16_t kDefaultBridgePort = 5037;
 inline constexpr std::uint16_t kDefaultDiscoveryPort = 12550;
 inline constexpr std::uint16_t kDefaultInstallHandOffPort = 16766;
 inline constexpr const char* kBridgeAddress = "127.0.0.1";
+inline constexpr std::size_t kDefaultBulkPieceSize = 4096;
+inline constexpr int kDefaultBulkPauseMs = 30;
 
 struct LinkSettings {
     std::string bridgeProgram = "adb";
@@ -34,6 +40,10 @@ struct LinkSettings {
     std::string discoveryAddress = "255.255.255.255";  // dotted IPv4
     std::uint16_t discoveryPort = kDefaultDiscoveryPort;
     std::uint16_t installHandOffPort = kDefaultInstallHandOffPort;
+    // The pace of the file that a bulk channel sends: the phone's companion app takes at
+    // most one piece per pause.
+    std::size_t bulkPieceSize = kDefaultBulkPieceSize;
+    int bulkPauseMs = kDefaultBulkPauseMs;
 };
 
 LinkSettings ReadLinkSettings();

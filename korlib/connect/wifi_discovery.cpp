@@ -48,6 +48,24 @@ bool AwaitDatagram(int socket) {
 
 }  // namespace
 
+bool ReadWifiAnswer(const std::uint8_t* datagram, std::size_t size, WifiAnswer* answer) {
+    CPackageStream reply;
+    reply.Write(datagram, size);
+    reply.SeekToBegin();
+    const PackageHeader header = ReadPackageHeader(reply);
+    if (reply.HasReadPastEnd() || header.module != kDiscoveryModule || header.length != size) {
+        return false;
+    }
+    WifiAnswer parsed{};
+    if (!ReadStringToBuffer(reply, parsed.model, kTextField) ||
+        !ReadStringToBuffer(reply, parsed.secondText, kTextField) ||
+        !ReadStringToBuffer(reply, parsed.code, kTextField)) {
+        return false;
+    }
+    *answer = parsed;
+    return true;
+}
+
 bool WifiDiscoveryExchange(const sockaddr_in& destination, const wchar_t* code, int socket,
                            WifiAnswer* answer) {
     CPackageStream request;
@@ -72,18 +90,8 @@ bool WifiDiscoveryExchange(const sockaddr_in& destination, const wchar_t* code, 
     }
     LOG_Info("receive WifiBroadcast success %s:%d", __FILE__, __LINE__);
 
-    CPackageStream reply;
-    reply.Write(datagram.data(), static_cast<std::size_t>(received));
-    reply.SeekToBegin();
-    const PackageHeader header = ReadPackageHeader(reply);
-    if (reply.HasReadPastEnd() || header.module != kDiscoveryModule ||
-        header.length != static_cast<std::uint64_t>(received)) {
-        return false;
-    }
     WifiAnswer parsed{};
-    if (!ReadStringToBuffer(reply, parsed.model, kTextField) ||
-        !ReadStringToBuffer(reply, parsed.secondText, kTextField) ||
-        !ReadStringToBuffer(reply, parsed.code, kTextField) ||
+    if (!ReadWifiAnswer(datagram.data(), static_cast<std::size_t>(received), &parsed) ||
         !inet_ntop(AF_INET, &sender.sin_addr, parsed.phoneAddress, sizeof(parsed.phoneAddress))) {
         return false;
     }

@@ -28,6 +28,11 @@ struct WifiAnswer {
 // 1 when an answer was taken into *answer, else 0.
 int SendWifiBroadcast(WifiAnswer* answer, const wchar_t* code);
 
+// The texts of an answer datagram (all but the phone's address, which is the sender's);
+// false when it is no answer: another module, a length other than its size, a text that
+// does not read or fill its field.
+bool ReadWifiAnswer(const std::uint8_t* datagram, std::size_t size, WifiAnswer* answer);
+
 // One request to `destination` and one answer on a prepared UDP socket.
 bool WifiDiscoveryExchange(const sockaddr_in& destination, const wchar_t* code, int socket,
                            WifiAnswer* answer);

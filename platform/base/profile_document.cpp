@@ -95,20 +95,18 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
         document.encoding_ = Encoding::kUtf8WithMark;
         bytes.remove_prefix(kUtf8Mark.size());
     }
+    // A line ends with LF, CR LF or a lone CR, so that every ending reads as one.
     while (!bytes.empty()) {
-        const auto newline = bytes.find('\n');
+        const auto end = bytes.find_first_of("\r\n");
         Line line;
-        if (newline == std::string_view::npos) {
+        if (end == std::string_view::npos) {
             line.text = bytes;
             bytes = {};
         } else {
-            line.text = bytes.substr(0, newline);
-            line.ending = "\n";
-            bytes.remove_prefix(newline + 1);
-            if (!line.text.empty() && line.text.back() == '\r') {
-                line.text.pop_back();
-                line.ending = "\r\n";
-            }
+            line.text = bytes.substr(0, end);
+            const bool crlf = bytes.substr(end).starts_with("\r\n");
+            line.ending = crlf ? "\r\n" : std::string(1, bytes[end]);
+            bytes.remove_prefix(end + line.ending.size());
         }
         document.lines_.push_back(std::move(line));
     }
@@ -184,9 +182,15 @@ std::vector<std::string> ProfileDocument::KeyNames(std::string_view section) con
     return names;
 }
 
-// New lines follow the convention of the file's first line; a new file gets "\n".
+// New lines follow the convention of the file's first line that has an ending; a new file
+// gets "\n".
 std::string ProfileDocument::NewLineEnding() const {
-    return !lines_.empty() && lines_.front().ending == "\r\n" ? "\r\n" : "\n";
+    for (const Line& line : lines_) {
+        if (!line.ending.empty()) {
+            return line.ending;
+        }
+    }
+    return "\n";
 }
 
 void ProfileDocument::EndLastLine() {

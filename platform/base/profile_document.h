@@ -45,7 +45,7 @@ class ProfileDocument {
 
     struct Line {
         std::string text;    // without its line ending
-        std::string ending;  // "\n", "\r\n" or "" for a last line without one
+        std::string ending;  // "\n", "\r\n", "\r" or "" for a last line without one
     };
 
     struct SectionRange {

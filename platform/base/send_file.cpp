@@ -35,7 +35,7 @@ class PipeSignalHeld {
 
 }  // namespace
 
-bool SendFileToSocket(int socket, int fd, std::uint64_t size) {
+bool SendFileToSocket(int socket, int fd, std::uint64_t size, const SentBytesObserver& observer) {
     const PipeSignalHeld held;
     while (size > 0) {
         const ssize_t sent = sendfile(socket, fd, nullptr, static_cast<std::size_t>(size));
@@ -46,6 +46,9 @@ bool SendFileToSocket(int socket, int fd, std::uint64_t size) {
             return false;
         }
         size -= static_cast<std::uint64_t>(sent);
+        if (observer && !observer(static_cast<std::uint64_t>(sent))) {
+            return false;
+        }
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/application.h"
 
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
@@ -86,6 +87,9 @@ bool MessageOfEvent(QEvent* event, MSG& msg, const QWidget* target) {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     g_instance = this;
+    // The suite speaks Chinese: the controls' own texts (month and day names of the date
+    // picker's calendar, ...) follow, whatever locale the process was started with.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     WindowRegistry::InstallLookupResponder(this);
 }
 

@@ -2,7 +2,8 @@
 // the design stood: before an input event reaches its widget it offers it to the message
 // filters (PreTranslateMessage) of the window it is addressed to and of that window's
 // parents, and it hands input to the window that holds the mouse capture or runs a popup
-// loop. Create exactly one, on the main thread, before the first window.
+// loop. Create exactly one, on the main thread, before the first window. Its controls speak
+// Chinese (the default locale is zh_CN), like the rest of the suite.
 #pragma once
 
 #include <QApplication>

@@ -158,6 +158,23 @@ TEST_F(ValueKinds, TextsReadAndWriteTheirKeys) {
     }
 }
 
+// Whatever line endings the file has (LF, CR LF, a lone CR, none at the end), a value that
+// a setter reports as written reads back, and the section is not doubled.
+TEST_F(ValueKinds, AWriteReadsBackWhateverTheLineEndings) {
+    for (const char* file :
+         {"[config", "[config\r", "[config\n", "[config\r\n", "[config]\r",
+          "[config]\rLanguage=en\r[next]\rk=v\r", "[other]\rk=v\r\n[config]\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(file)));
+        WriteSettings(file);
+        ASSERT_EQ(QLM_SetLanguage(L"zh-CN"), 1);
+        wchar_t buffer[16] = L"old";
+        EXPECT_EQ(QLM_GetLanguage(buffer, 16), 1);
+        EXPECT_EQ(std::wstring(buffer), L"zh-CN");
+        const std::string written = vexa::test::TempFolders::ReadFile(SettingsPath());
+        EXPECT_EQ(written.find("config"), written.rfind("config")) << written;
+    }
+}
+
 TEST_F(ValueKinds, TextGetterChecksItsBufferAndCutsToIt) {
     Store(L"config", L"Language", L"abcdef");
     wchar_t buffer[8] = L"keep";

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -59,6 +63,53 @@ TEST_F(AdbServerTest, AMissingProgramIsReported) {
     EXPECT_FALSE(server.Start(2000));
     unsetenv("VEXA_ADB");
     EXPECT_NE(server.Error().find("/no/such/adb"), std::string::npos) << server.Error();
+}
+
+// Run as a child of the test below: starts a server, names its pid in the file that
+// VEXA_ORPHAN_PID_FILE gives and waits to be killed.
+TEST_F(AdbServerTest, OrphanHelper) {
+    const char* pidFile = std::getenv("VEXA_ORPHAN_PID_FILE");
+    if (!pidFile) {
+        GTEST_SKIP() << "runs only as the child of KilledTestProgramLeavesNoServer";
+    }
+    AdbServer server;
+    ASSERT_TRUE(server.Start()) << server.Error();
+    std::ofstream(pidFile) << server.Pid() << "\n";
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+}
+
+// Whether the process is gone (or only waits to be reaped).
+bool HasEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string state;
+    return !std::getline(stat, state) || state.find(") Z") != std::string::npos ||
+           state.find(") X") != std::string::npos;
+}
+
+TEST_F(AdbServerTest, KilledTestProgramLeavesNoServer) {
+    const std::string pidFile = folders_.root() + "/adb.pid";
+    vexa::platform::Process child;
+    vexa::platform::ProcessOptions options;
+    options.environment = {{"VEXA_ORPHAN_PID_FILE", pidFile}};
+    options.output = vexa::platform::ProcessOptions::Output::Discard;
+    ASSERT_TRUE(
+        child.Start({"/proc/self/exe", "--gtest_filter=AdbServerTest.OrphanHelper"}, options));
+    pid_t server = 0;
+    for (int i = 0; i < 500 && server == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream(pidFile) >> server;
+    }
+    ASSERT_GT(server, 0) << "the child started no server";
+    child.Kill();  // as CTest ends a test program at its time-out
+    child.Wait();
+    bool ended = false;
+    for (int i = 0; i < 250 && !(ended = HasEnded(server)); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(ended) << "adb server " << server << " outlived its test program";
+    if (!ended) {
+        kill(server, SIGKILL);
+    }
 }
 
 // Accepts one connection on a port of its own, records the request, sends a fixed reply

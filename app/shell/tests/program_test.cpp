@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -121,6 +123,37 @@ TEST_F(ProgramTest, ASecondStartRaisesTheFirstAndEnds) {
     EXPECT_FALSE(first_.HasEnded());
     EXPECT_TRUE(MainWindowAnswers()) << "the first copy still runs its window";
     Stop(first_);
+}
+
+TEST_F(ProgramTest, StopSignalsEndItInOrderLikeTheCloseButton) {
+    ProvideSkin();
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Process program;
+        ASSERT_TRUE(Start(program, {}));
+        ASSERT_TRUE(WaitUntil(MainWindowAnswers, 15000)) << program.ErrorOutput();
+        program.Signal(signal);
+        ASSERT_TRUE(program.Wait(10000));
+        EXPECT_EQ(program.TerminatingSignal(), 0);
+        EXPECT_EQ(program.ExitCode(), 0);
+        EXPECT_FALSE(RemoteWindow::FindByClass(kWindowClass).has_value()) << "window closed";
+    }
+}
+
+TEST_F(ProgramTest, WithoutADisplayItSaysSoInOneLine) {
+    ProvideSkin();
+    ProcessOptions options;
+    // xcb towards a display that no X server serves.
+    options.environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":93"}};
+    options.output = ProcessOptions::Output::Capture;
+    Process program;
+    ASSERT_TRUE(program.Start({BinFolder() + "/VexaPhoneZunari"}, options));
+    ASSERT_TRUE(program.Wait(15000));
+    EXPECT_EQ(program.TerminatingSignal(), 0) << "no abort";
+    EXPECT_EQ(program.ExitCode(), 1);
+    const std::string said = program.ErrorOutput();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("VexaPhoneZunari: no window can be opened"), std::string::npos) << said;
 }
 
 TEST_F(ProgramTest, ACopyKilledOutrightLeavesNothingThatStopsTheNextStart) {

@@ -26,6 +26,7 @@ TEST(DeviceList, KeepsOnlyDevicesThatAreReady) {
         {L"127.0.0.1:40001\tdevice", {L"127.0.0.1:40001"}},  // last line without LF
         {L"a\tdevices\nb\tDevice\nc device\n\n", {}},        // the state must be exactly "device"
         {L"\u4E2D\tdevice\n", {L"\u4E2D"}},
+        {L"\tdevice\na\tdevice\n", {L"a"}},  // no serial, no device
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseDeviceList(c.list), c.serials) << c.list;

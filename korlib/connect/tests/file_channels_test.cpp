@@ -4,13 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/package_stream.h"
 #include "korlib/connect/tests/scripted_phone.h"
+#include "platform/base/process.h"
+#include "testsupport/child_lifetime.h"
+#include "testsupport/free_port.h"
 #include "testsupport/temp_folders.h"
 
 namespace {
@@ -75,6 +83,11 @@ bool RecordProgress(std::int64_t total, std::int64_t done, void* user) {
 
 class FileChannelTest : public ::testing::Test {
   protected:
+    // Files leave unpaced unless a test sets the pace.
+    FileChannelTest() { SetPace("[bulk]\nPauseMs=0\n"); }
+    void SetPace(const std::string& settings) const {
+        folders_.WriteFile("program/Korlib.ini", settings);
+    }
     std::filesystem::path Local(const char* name) const {
         return std::filesystem::path(folders_.homeFolder()) / name;
     }
@@ -209,6 +222,90 @@ TEST_F(FileChannelTest, UploadEndsWhenTheCallbackStopsOrTheFileIsMissing) {
     channel.SetProgressCallback(&RecordProgress, &progress);
     EXPECT_FALSE(channel.SendFile(Local("up.bin"), L"/sdcard/up.bin"));
     EXPECT_EQ(progress.calls, 1);
+}
+
+// Pieces of the link settings' size, one per pause counted from the first piece.
+TEST_F(FileChannelTest, AnUploadKeepsThePaceOfTheLinkSettings) {
+    using Clock = std::chrono::steady_clock;
+    SetPace("[bulk]\nPieceSize=4096\nPauseMs=30\n");
+    constexpr std::size_t kSize = 5 * 4096 + 100;
+    std::ofstream(Local("paced.bin"), std::ios::binary) << std::string(kSize, 'p');
+    ScriptedPhone phone(kAddress, [&](int fd, const ReceivedRequest&) {
+        std::vector<std::uint8_t> sink;
+        ReceiveAll(fd, sink, kSize);
+        CPackageStream body;
+        body.WriteString(L"OK");
+        SendHeader(fd, kUploadOperation, body.GetLength(), 1);
+        SendAll(fd, body.GetBuffer(), body.GetLength());
+    });
+    CUploadSocket channel(kAddress, phone.Port());
+    ASSERT_TRUE(channel.Connect());
+    struct Seen {
+        Clock::time_point start = Clock::now();
+        std::vector<std::pair<std::int64_t, Clock::duration>> calls;
+    } seen;
+    channel.SetProgressCallback(
+        [](std::int64_t, std::int64_t done, void* user) {
+            auto* s = static_cast<Seen*>(user);
+            s->calls.emplace_back(done, Clock::now() - s->start);
+            return true;
+        },
+        &seen);
+    ASSERT_TRUE(channel.SendFile(Local("paced.bin"), L"/sdcard/paced.bin"));
+    ASSERT_EQ(channel.GetReply(nullptr, nullptr), kBulkComplete);
+    ASSERT_EQ(seen.calls.size(), 6u);
+    for (std::size_t n = 0; n < seen.calls.size(); ++n) {
+        EXPECT_EQ(seen.calls[n].first, static_cast<std::int64_t>(std::min(kSize, (n + 1) * 4096)));
+        EXPECT_GE(seen.calls[n].second, std::chrono::milliseconds(30) * n) << "piece " << n;
+    }
+}
+
+// The phonesim program, stopped (not killed) once the upload's connection is up: it takes
+// no more bytes, and the upload must give up by itself instead of waiting for ever.
+TEST_F(FileChannelTest, AnUploadToAStoppedPhoneEndsWithAnError) {
+    using namespace std::chrono_literals;
+    constexpr const char* kStoppedPhone = "127.0.0.64";
+    const int port = vexa::test::FreeTcpPort(kStoppedPhone);
+    ASSERT_GT(port, 0);
+    const char* binFolder = std::getenv("VEXA_BIN_DIR");
+    ASSERT_NE(binFolder, nullptr) << "run under CTest, which names the program folder";
+    vexa::platform::Process phone;
+    vexa::platform::ProcessOptions options;
+    options.output = vexa::platform::ProcessOptions::Output::Discard;
+    ASSERT_TRUE(phone.Start(
+        vexa::test::EndingWithThisProgram({std::string(binFolder) + "/phonesim", "--address",
+                                           kStoppedPhone, "--port", std::to_string(port)}),
+        options))
+        << phone.StartError();
+    std::unique_ptr<CUploadSocket> channel;
+    for (int attempt = 0; attempt < 200 && !channel; ++attempt) {
+        channel = std::make_unique<CUploadSocket>(kStoppedPhone, static_cast<std::uint16_t>(port));
+        if (!channel->Connect()) {
+            channel.reset();
+            std::this_thread::sleep_for(25ms);
+        }
+    }
+    ASSERT_TRUE(channel);
+    ASSERT_TRUE(phone.Signal(SIGSTOP));
+
+    // Far more than the socket buffers of both ends hold; a sparse file costs no disk.
+    const std::filesystem::path local = Local("large.bin");
+    std::ofstream(local).close();
+    std::filesystem::resize_file(local, std::uint64_t{256} << 20);
+    Progress progress;
+    channel->SetProgressCallback(&RecordProgress, &progress);
+    const auto started = std::chrono::steady_clock::now();
+    auto sent = std::async(std::launch::async,
+                           [&] { return channel->SendFile(local, L"/sdcard/large.bin"); });
+    const bool ended = sent.wait_for(30s) == std::future_status::ready;
+    const auto took = std::chrono::steady_clock::now() - started;
+    phone.Kill();  // also frees a send that is still blocked
+    phone.Wait();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(sent.get());
+    EXPECT_LT(took, 20s);
+    EXPECT_GT(progress.calls, 0);
+    EXPECT_LT(progress.done, progress.total);
 }
 
 }  // namespace

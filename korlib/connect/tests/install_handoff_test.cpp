@@ -178,6 +178,21 @@ TEST_F(InstallHandOffTest, ClientsAreServedOneAfterAnother) {
     EXPECT_EQ(Answer(second.get()), "4");
 }
 
+TEST_F(InstallHandOffTest, AClientThatSendsNothingIsDroppedWithinSeconds) {
+    handlers_.apk = OnApk;
+    apkResult = 7;
+    const std::string apk = File("app.apk");
+    UniqueFd idle = ConnectTo(port_);
+    ASSERT_TRUE(idle.valid());
+    UniqueFd next = ConnectTo(port_);
+    ASSERT_TRUE(next.valid());
+    ASSERT_GT(send(next.get(), apk.data(), apk.size(), 0), 0);
+    const timeval fewSeconds{6, 0};
+    setsockopt(next.get(), SOL_SOCKET, SO_RCVTIMEO, &fewSeconds, sizeof(fewSeconds));
+    EXPECT_EQ(Answer(next.get()), "7");  // served once the silent one was dropped
+    EXPECT_EQ(Answer(idle.get()), "closed");
+}
+
 TEST_F(InstallHandOffTest, StopEndsTheListenerWithAClientConnected) {
     UniqueFd client = ConnectTo(port_);
     ASSERT_TRUE(client.valid());

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "testsupport/temp_folders.h"
@@ -56,6 +58,26 @@ TEST_F(LinkSettingsTest, FileValuesWinAndUnusableOnesFallBack) {
 
     setenv(kBridgePortVariable, "not a port", 1);
     EXPECT_EQ(ReadLinkSettings().bridgePort, 5037);
+}
+
+TEST_F(LinkSettingsTest, AChangedFileIsReadAgain) {
+    WriteSettings("[phone]\nChannelPort=18961\n");
+    EXPECT_EQ(ReadLinkSettings().phoneChannelPort, 18961);
+    EXPECT_EQ(ReadLinkSettings().phoneChannelPort, 18961);
+    WriteSettings("[phone]\nChannelPort=28961\n");  // same size, written later
+    const std::string path = folders_.programFolder() + "/Korlib.ini";
+    std::filesystem::last_write_time(
+        path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    EXPECT_EQ(ReadLinkSettings().phoneChannelPort, 28961);
+    std::filesystem::remove(path);
+    EXPECT_EQ(ReadLinkSettings().phoneChannelPort, 8961);
+}
+
+TEST_F(LinkSettingsTest, AFileFarLargerThanSettingsGivesTheDefaults) {
+    std::string text = "[phone]\nChannelPort=18961\n;";
+    text.append(std::size_t{1} << 20, 'x');
+    WriteSettings(text + "\n");
+    EXPECT_EQ(ReadLinkSettings().phoneChannelPort, 8961);
 }
 
 }  // namespace

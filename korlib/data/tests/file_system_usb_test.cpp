@@ -105,6 +105,7 @@ TEST_F(FileSystemUsbTest, LargeRoundTripWithAChineseNameAndSpaces) {
                                      &received));
     EXPECT_TRUE(file_test::SameBytes(local, back));
     EXPECT_EQ(received.done, static_cast<std::int64_t>(file_test::kRoundTripBytes));
+    EXPECT_EQ(fs::status(back).permissions(), file_test::UserFileMode());  // as on the other path
 }
 
 TEST_F(FileSystemUsbTest, TreeChangesAndTransfersMeetInOneTree) {

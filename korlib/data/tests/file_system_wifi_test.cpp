@@ -56,7 +56,8 @@ class FileSystemWifiTest : public vexa::test::TempFoldersTest {
                            "[bridge]\nProgram=no-such-folder/adb\n[phone]\nChannelPort=" +
                                std::to_string(phone_.ProtocolPort()) +
                                "\n[discovery]\nAddress=" + kPhoneAddress +
-                               "\nPort=" + std::to_string(phone_.Discovery().Port()) + "\n");
+                               "\nPort=" + std::to_string(phone_.Discovery().Port()) +
+                               "\n[bulk]\nPauseMs=0\n");  // large files, unpaced
         vexa::IConnectionManager* bridge = korInitialize();
         ASSERT_NE(bridge, nullptr);
         int error = -1;
@@ -300,6 +301,7 @@ TEST_F(FileSystemWifiTest, LargeRoundTripWithAChineseNameAndSpaces) {
                                      &received));
     EXPECT_TRUE(file_test::SameBytes(local, back));
     EXPECT_EQ(received.total, static_cast<std::int64_t>(file_test::kRoundTripBytes));
+    EXPECT_EQ(fs::status(back).permissions(), file_test::UserFileMode());  // as on the other path
     EXPECT_GT(received.calls, 1);
 }
 
@@ -338,6 +340,30 @@ TEST_F(FileSystemWifiTest, AFailedOrStoppedDownloadLeavesNoFileUnderItsName) {
         } else {
             EXPECT_TRUE(left.empty()) << left.front();
         }
+    }
+}
+
+TEST_F(FileSystemWifiTest, AHeaderOnlyRefusalIsNoFileAndKeepsTheOlderOne) {
+    file_test::WritePatternFile(OnPhone("/mnt/sdcard/Download/four.bin"), 4096);
+    const fs::path target = Local() / "four.bin";
+    struct Case {
+        bool statusNotOffered;
+        bool wrongModule;
+        int lastError;
+    };
+    for (const Case& c :
+         {Case{true, false, err_reply_not_ok}, Case{false, true, err_protocol_decode_failed}}) {
+        std::ofstream(target) << "older";
+        vexa::phonesim::FaultSwitches header;
+        header.statusNotOffered = c.statusNotOffered;
+        header.wrongModule = c.wrongModule;
+        phone_.SetFaults(header);
+        korSetLastError(0);
+        EXPECT_FALSE(files_->DownloadFile(L"/mnt/sdcard/Download/four.bin",
+                                          Wide(target.string()).c_str(), nullptr, nullptr));
+        EXPECT_EQ(korGetLastError(), c.lastError);
+        EXPECT_EQ(file_test::ReadAll(target), "older");
+        EXPECT_EQ(std::distance(fs::directory_iterator(Local()), fs::directory_iterator()), 1);
     }
 }
 

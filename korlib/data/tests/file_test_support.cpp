@@ -3,6 +3,8 @@
 #include "common/file_item.h"
 #include "common/file_system.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -72,6 +74,12 @@ std::optional<std::uint64_t> ListedFileSize(vexa::TFileSystem& files, const std:
         }
     }
     return std::nullopt;
+}
+
+std::filesystem::perms UserFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<std::filesystem::perms>(0666 & ~mask);
 }
 
 }  // namespace file_test

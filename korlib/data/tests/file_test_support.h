@@ -26,6 +26,8 @@ void WritePatternFile(const std::filesystem::path& path, std::uint64_t size,
                       std::uint64_t seed = 1);
 // True when both files exist and hold the same bytes.
 bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
+// The mode of an ordinary new file of the user: 0666 less the process's umask.
+std::filesystem::perms UserFileMode();
 std::string ReadAll(const std::filesystem::path& path);
 
 // What a progress callback saw; `stopAt` (bytes) makes it return false once done reaches it.

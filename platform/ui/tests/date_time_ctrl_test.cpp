@@ -146,6 +146,22 @@ TEST_F(DateTimeCtrlTest, TheCalendarReportsOpeningAndClosingHoweverItCloses) {
     EXPECT_EQ(picker_.dropDowns, 2);
 }
 
+// The test runs with the machine's locale (C.UTF-8 or English as a rule): the calendar
+// still names months and days in Chinese.
+TEST_F(DateTimeCtrlTest, TheCalendarSpeaksChinese) {
+    picker_.SetTime(Date(2012, 2, 5));
+    picker_.ShowCalendar(TRUE);
+    ASSERT_TRUE(picker_.IsCalendarOpen());
+    QWidget* calendar = QApplication::activePopupWidget();
+    ASSERT_NE(calendar, nullptr);
+    auto* days = calendar->findChild<QCalendarWidget*>();
+    ASSERT_NE(days, nullptr);
+    EXPECT_EQ(days->locale().language(), QLocale::Chinese);
+    EXPECT_EQ(days->locale().standaloneMonthName(2), QStringLiteral("二月"));
+    SaveArtifact(calendar->grab().toImage(), QStringLiteral("date_time_ctrl_calendar_chinese"));
+    picker_.ShowCalendar(FALSE);
+}
+
 TEST_F(DateTimeCtrlTest, LosesTheFocusToItsOpenCalendar) {
     picker_.SetFocus();
     ASSERT_TRUE(WaitFor([this] { return CWnd::GetFocus() == &picker_; }));
