@@ -6,6 +6,7 @@
 #include "app/shell/competitor_suites.h"
 #include "app/shell/default_folders.h"
 #include "app/shell/home_page.h"
+#include "app/shell/login_manager.h"
 #include "app/shell/main_frame_placement.h"
 #include "app/shell/placeholder_page.h"
 #include "app/shell/session_callbacks.h"
@@ -104,8 +105,10 @@ CMainFrame::~CMainFrame() {
     if (GetSafeHwnd()) {
         DestroyWindow();
     }
-    if (vexa::shell::stand_in::IsLoggedIn()) {
+    // The account is not left logged in on the service when the window goes.
+    if (LoginManager* login = LoginManager::Instance(); login && !login->GetToken().empty()) {
         LOG_Info("[CMainFrame] Logging out.%s:%d", __FILE__, __LINE__);
+        login->Logout();
     }
     m_serviceStarter.Wait();
     m_initOver.Release();
