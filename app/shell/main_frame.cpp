@@ -6,9 +6,11 @@
 #include "app/shell/competitor_suites.h"
 #include "app/shell/default_folders.h"
 #include "app/shell/home_page.h"
+#include "app/shell/log_in_dlg.h"
 #include "app/shell/login_manager.h"
 #include "app/shell/main_frame_placement.h"
 #include "app/shell/placeholder_page.h"
+#include "app/shell/register_dlg.h"
 #include "app/shell/session_callbacks.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
@@ -585,7 +587,12 @@ LRESULT CMainFrame::OnFeedbackButton(IPlugin*, int, int) {
 }
 
 LRESULT CMainFrame::OnLoginButton(IPlugin*, int, int) {
-    LOG_Info("[CMainFrame] The account login is not available yet.%s:%d", __FILE__, __LINE__);
+    CLogInDlg login(this);
+    login.DoModal();
+    if (login.m_nRegisterWanted) {
+        CRegisterDlg registration(this);
+        registration.DoModal();
+    }
     return 0;
 }
 

@@ -1,7 +1,12 @@
 #include "platform/web/remote_html_view.h"
 
+#include <QChildEvent>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 
+#include "platform/ui/window_widget.h"
 #include "platform/web/bridge_dispatch.h"
 #include "platform/web/web_environment.h"
 
@@ -12,7 +17,11 @@ namespace {
 class RemotePage : public QWebEnginePage {
   public:
     RemotePage(std::function<bool(const std::wstring&)>& filter, QObject* parent)
-        : QWebEnginePage(RemoteProfile(), parent), filter_(filter) {}
+        : QWebEnginePage(RemoteProfile(), parent), filter_(filter) {
+        // A page whose certificate does not check out is not shown.
+        connect(this, &QWebEnginePage::certificateError,
+                [](QWebEngineCertificateError error) { error.rejectCertificate(); });
+    }
 
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
@@ -25,6 +34,8 @@ class RemotePage : public QWebEnginePage {
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
         return false;
     }
+    // Nor a window of their own.
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
   private:
     std::function<bool(const std::wstring&)>& filter_;
@@ -34,14 +45,59 @@ class RemotePage : public QWebEnginePage {
 
 RemoteHtmlView::RemoteHtmlView(QWidget* parent) : QWebEngineView(parent) {
     setPage(new RemotePage(navigationFilter_, this));
+    installEventFilter(this);
+    connect(page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (loadFinished_) {
+            loadFinished_(page()->url().toString().toStdWString(), ok);
+        }
+    });
 }
 
 void RemoteHtmlView::SetNavigationFilter(std::function<bool(const std::wstring&)> filter) {
     navigationFilter_ = std::move(filter);
 }
 
+void RemoteHtmlView::SetKeyFilter(std::function<bool(WPARAM, bool, bool, bool)> filter) {
+    keyFilter_ = std::move(filter);
+}
+
+void RemoteHtmlView::SetLoadFinishedHandler(
+    std::function<void(const std::wstring&, bool)> handler) {
+    loadFinished_ = std::move(handler);
+}
+
 void RemoteHtmlView::Navigate(const std::wstring& url) {
     page()->load(QUrl(QString::fromStdWString(url)));
+}
+
+void RemoteHtmlView::Embed(QWidget* parent) {
+    if (parent->layout() == nullptr) {
+        auto* layout = new QVBoxLayout(parent);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    parent->layout()->addWidget(this);
+    show();
+}
+
+bool RemoteHtmlView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ChildAdded) {
+        // The page's render widget arrives as a child; its keys pass here first.
+        if (QObject* child = static_cast<QChildEvent*>(event)->child();
+            child && child->isWidgetType()) {
+            child->installEventFilter(this);
+        }
+    } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        const WPARAM virtualKey = vexa::ui::VirtualKeyOf(key->key());
+        if (keyFilter_ && virtualKey != 0 &&
+            keyFilter_(virtualKey, modifiers & Qt::ControlModifier, modifiers & Qt::ShiftModifier,
+                       modifiers & Qt::AltModifier)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 }  // namespace vexa::web
