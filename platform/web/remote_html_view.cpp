@@ -1,13 +1,11 @@
 #include "platform/web/remote_html_view.h"
 
-#include <QChildEvent>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 
-#include "platform/ui/window_widget.h"
 #include "platform/web/bridge_dispatch.h"
+#include "platform/web/browser_keys.h"
 #include "platform/web/web_environment.h"
 
 namespace vexa::web {
@@ -80,24 +78,8 @@ void RemoteHtmlView::Embed(QWidget* parent) {
 }
 
 bool RemoteHtmlView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ChildAdded) {
-        // The page's render widget arrives as a child; its keys pass here first.
-        if (QObject* child = static_cast<QChildEvent*>(event)->child();
-            child && child->isWidgetType()) {
-            child->installEventFilter(this);
-        }
-    } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers modifiers = key->modifiers();
-        const WPARAM virtualKey = vexa::ui::VirtualKeyOf(key->key());
-        if (keyFilter_ && virtualKey != 0 &&
-            keyFilter_(virtualKey, modifiers & Qt::ControlModifier, modifiers & Qt::ShiftModifier,
-                       modifiers & Qt::AltModifier)) {
-            event->accept();
-            return true;
-        }
-    }
-    return QWebEngineView::eventFilter(watched, event);
+    return FilterBrowserKeys(this, event, keyFilter_) ||
+           QWebEngineView::eventFilter(watched, event);
 }
 
 }  // namespace vexa::web

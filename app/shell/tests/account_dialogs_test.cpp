@@ -12,9 +12,11 @@
 #include "app/shell/account_pages.h"
 #include "app/shell/log_in_dlg.h"
 #include "app/shell/login_manager.h"
+#include "app/shell/main_frame.h"
 #include "app/shell/register_dlg.h"
 #include "app/ui/tests/popup_driver.h"
 #include "platform/base/text_convert.h"
+#include "platform/ui/window_class.h"
 #include "platform/web/remote_html_view.h"
 #include "testsupport/service_simulator_fixture.h"
 
@@ -141,6 +143,28 @@ TEST_F(AccountDialogsTest, LeadsToRegistrationAndToThePasswordPage) {
     EXPECT_EQ(forgotten.DoModal(), IDCANCEL);
     EXPECT_EQ(forgotten.m_nRegisterWanted, 0);
     EXPECT_EQ(opened_, (std::vector<std::wstring>{Base() + L"/usercenter/GotoA2101.do"}));
+}
+
+TEST_F(AccountDialogsTest, TheMainWindowOpensTheRegistrationWhenTheLoginAsksForIt) {
+    WNDCLASS windowClass;
+    windowClass.className = shell::kMainWindowClass;
+    AfxRegisterClass(windowClass);
+    auto frame = std::make_unique<CMainFrame>();
+    AfxSetMainWnd(frame.get());
+    ASSERT_TRUE(frame->CreateEx(0, shell::kMainWindowClass, L"VEXA", WS_POPUP | WS_SYSMENU,
+                                RECT{0, 0, 980, 703}, nullptr, 0));
+    frame->ShowWindow(SW_SHOW);
+    bool registrationOpened = false;
+    WhenOpen<CLogInDlg>(
+        [](CLogInDlg& open) { ClickNode(open, open.m_pRoot->FindChild(login_skin::kRegister)); });
+    WhenOpen<CRegisterDlg>([&](CRegisterDlg& open) {
+        registrationOpened = true;
+        ClickNode(open, open.m_pRoot->FindChild(register_skin::kClose));
+    });
+    ClickNode(*frame, GetPluginByName(frame->GetSafeHwnd(), L"log_in_btn"));
+    EXPECT_TRUE(registrationOpened);
+    AfxSetMainWnd(nullptr);
+    frame->DestroyWindow();
 }
 
 // Runs a script in the page and waits for its value.
