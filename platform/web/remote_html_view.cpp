@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 
 #include "platform/web/bridge_dispatch.h"
 #include "platform/web/browser_keys.h"
@@ -16,6 +17,7 @@ class RemotePage : public QWebEnginePage {
   public:
     RemotePage(std::function<bool(const std::wstring&)>& filter, QObject* parent)
         : QWebEnginePage(RemoteProfile(), parent), filter_(filter) {
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         // A page whose certificate does not check out is not shown.
         connect(this, &QWebEnginePage::certificateError,
                 [](QWebEngineCertificateError error) { error.rejectCertificate(); });
