@@ -110,6 +110,17 @@ TEST_F(AccountDialogsTest, LoginAsksForNameAndPasswordThenLogsInWithEnter) {
     EXPECT_EQ(Logins(), 1u);
 }
 
+TEST_F(AccountDialogsTest, TheLogInButtonLogsInWithANonAsciiName) {
+    CLogInDlg dialog;
+    WhenOpen<CLogInDlg>([](CLogInDlg& open) {
+        open.m_userNameEdit.GetEdit()->SetWindowText(L"张三");
+        open.m_passwordEdit.GetEdit()->SetWindowText(L"密码123");
+        ClickNode(open, open.m_pRoot->FindChild(login_skin::kLogIn));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(LoginManager::Instance()->GetUserName(), L"张三丰");
+}
+
 TEST_F(AccountDialogsTest, AFailedLoginReturnsToTheIdleLookSilently) {
     CLogInDlg dialog;
     WhenOpen<CLogInDlg>([&](CLogInDlg& open) {
