@@ -38,6 +38,7 @@ ServiceSimulator::ServiceSimulator(ServiceSimulatorOptions options)
                                                           : options_.signingKeyPath)),
       firmware_(key_),
       update_(key_) {
+    account_.Register(routes_);
     firmware_.Register(routes_);
     store_.Register(routes_);
     update_.Register(routes_);

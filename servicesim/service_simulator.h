@@ -21,6 +21,7 @@
 #include "servicesim/fault_switches.h"
 #include "servicesim/request_log.h"
 #include "servicesim/service_routes.h"
+#include "servicesim/services/account_service.h"
 #include "servicesim/services/firmware_service.h"
 #include "servicesim/services/store_service.h"
 #include "servicesim/services/update_service.h"
@@ -63,6 +64,7 @@ class ServiceSimulator {
     FaultControl& Faults() { return faults_; }
     ServiceRoutes& Routes() { return routes_; }
 
+    AccountService& Account() { return account_; }
     FirmwareService& Firmware() { return firmware_; }
     StoreService& Store() { return store_; }
     UpdateService& Update() { return update_; }
@@ -78,6 +80,7 @@ class ServiceSimulator {
     RequestLog log_;
     FaultControl faults_;
     ServiceRoutes routes_;
+    AccountService account_;
     FirmwareService firmware_;
     StoreService store_;
     UpdateService update_;

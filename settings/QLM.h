@@ -56,6 +56,15 @@ QLM_API int QLM_SetLoadMessageLimit(int value);
 // The Ed25519 public key, 64 hexadecimal digits, that signs the suite's update packages;
 // empty: no package can be installed.
 QLM_API int QLM_GetUpdatePublicKey(wchar_t* buffer, int size);
+// The account service: the authentication server's base address (login and logout), the user
+// centre's web site and the registration web server (each without a trailing "/"), and the
+// signing key (32 lowercase hexadecimal characters) and application key (15 letters) that the
+// service gives its clients; both keys are empty in the installed file.
+QLM_API int QLM_GetAccountServerUrl(wchar_t* buffer, int size);
+QLM_API int QLM_GetAccountUserCenterUrl(wchar_t* buffer, int size);
+QLM_API int QLM_GetAccountRegisterUrl(wchar_t* buffer, int size);
+QLM_API int QLM_GetAccountSignKey(wchar_t* buffer, int size);
+QLM_API int QLM_GetAccountAppKey(wchar_t* buffer, int size);
 
 // [options]
 // The comma-separated language list; *count is the number of commas plus one.

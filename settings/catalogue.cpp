@@ -135,6 +135,36 @@ int QLM_GetUpdatePublicKey(wchar_t* buffer, int size) {
     });
 }
 
+int QLM_GetAccountServerUrl(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"config", L"AccountServer"}, buffer, size);
+    });
+}
+
+int QLM_GetAccountUserCenterUrl(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"config", L"AccountUserCenter"}, buffer, size);
+    });
+}
+
+int QLM_GetAccountRegisterUrl(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"config", L"AccountRegisterServer"}, buffer, size);
+    });
+}
+
+int QLM_GetAccountSignKey(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"config", L"AccountSignKey"}, buffer, size);
+    });
+}
+
+int QLM_GetAccountAppKey(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"config", L"AccountAppKey"}, buffer, size);
+    });
+}
+
 int QLM_GetLanOptions(wchar_t* buffer, int size, int* count) {
     return Guarded([&] {
         return GetList(Settings(), {L"options", L"Languages"}, buffer, size, count);

@@ -33,11 +33,14 @@ class ScopedVariable {
     std::optional<std::string> old_;
 };
 
-// The "[config]" lines that point the suite at the simulator (both servers and the referer).
+// The "[config]" lines that point the suite at the simulator (the web site, the download
+// server and its referer, the account service with its test keys).
 inline std::string ServiceSettingsLines(const servicesim::ServiceSimulator& services) {
     const std::string base = services.BaseAddress();
     return "VexaWebsite=" + base + "/\nDownloadServer=" + base + "\nDownloadReferer=" + base +
-           "/\n";
+           "/\nAccountServer=" + base + "\nAccountUserCenter=" + base +
+           "\nAccountRegisterServer=" + base + "\nAccountSignKey=" + servicesim::kAccountSignKey +
+           "\nAccountAppKey=" + servicesim::kAccountAppKey + "\n";
 }
 
 class ServiceSimulatorTest : public TempFoldersTest {

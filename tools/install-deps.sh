@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   qt6-webengine-dev qt6-webchannel-dev qt6-declarative-dev
   libxml2-dev libboost-regex-dev libboost-serialization-dev
-  libcurl4-openssl-dev zlib1g-dev libminizip-dev libjsoncpp-dev libjpeg62-turbo-dev
+  libcurl4-openssl-dev libssl-dev zlib1g-dev libminizip-dev libjsoncpp-dev libjpeg62-turbo-dev
   libsodium-dev libudev-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei adb unicode-data iproute2 procps python3 zip

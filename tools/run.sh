@@ -51,6 +51,11 @@ services=http://127.0.0.1:$services_port
 sed -i -e "s#^VexaWebsite=.*#VexaWebsite=$services/#" -e "s#^DownloadServer=.*#DownloadServer=$services#" \
   -e "s#^DownloadReferer=.*#DownloadReferer=$services/#" -e "s#^StoreServer=.*#StoreServer=$services#" \
   -e "s#^FileUrlPassPhrase=.*#FileUrlPassPhrase=sim-store-phrase#" "$run/Mobivane.ini"
+# The account service is the simulator too, with its test keys (sample login: alice, wonderland).
+sed -i -e "s#^AccountServer=.*#AccountServer=$services#" -e "s#^AccountUserCenter=.*#AccountUserCenter=$services#" \
+  -e "s#^AccountRegisterServer=.*#AccountRegisterServer=$services#" \
+  -e "s#^AccountSignKey=.*#AccountSignKey=0f3c5a9e7b21d4c6880e1f2a3b4c5d6e#" \
+  -e "s#^AccountAppKey=.*#AccountAppKey=VexaSuiteClient#" "$run/Mobivane.ini"
 cat >"$run/Korlib.ini" <<EOF
 [bridge]
 Port=$adb_port

@@ -6,8 +6,11 @@
 #include "app/shell/competitor_suites.h"
 #include "app/shell/default_folders.h"
 #include "app/shell/home_page.h"
+#include "app/shell/log_in_dlg.h"
+#include "app/shell/login_manager.h"
 #include "app/shell/main_frame_placement.h"
 #include "app/shell/placeholder_page.h"
+#include "app/shell/register_dlg.h"
 #include "app/shell/session_callbacks.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
@@ -104,8 +107,10 @@ CMainFrame::~CMainFrame() {
     if (GetSafeHwnd()) {
         DestroyWindow();
     }
-    if (vexa::shell::stand_in::IsLoggedIn()) {
+    // The account is not left logged in on the service when the window goes.
+    if (LoginManager* login = LoginManager::Instance(); login && !login->GetToken().empty()) {
         LOG_Info("[CMainFrame] Logging out.%s:%d", __FILE__, __LINE__);
+        login->Logout();
     }
     m_serviceStarter.Wait();
     m_initOver.Release();
@@ -582,7 +587,12 @@ LRESULT CMainFrame::OnFeedbackButton(IPlugin*, int, int) {
 }
 
 LRESULT CMainFrame::OnLoginButton(IPlugin*, int, int) {
-    LOG_Info("[CMainFrame] The account login is not available yet.%s:%d", __FILE__, __LINE__);
+    CLogInDlg login(this);
+    login.DoModal();
+    if (login.m_nRegisterWanted) {
+        CRegisterDlg registration(this);
+        registration.DoModal();
+    }
     return 0;
 }
 

@@ -9,14 +9,6 @@ int CheckProgramUpdateAtStartup() {
     return 0;
 }
 
-void CreateLoginManager() {}
-
-void DeleteLoginManager() {}
-
-bool IsLoggedIn() {
-    return false;
-}
-
 void CheckProgramUpdateManually() {
     LOG_Info("[stand-in] The update check is not available yet.%s:%d", __FILE__, __LINE__);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/apps/task/task_manager.h"
+#include "app/shell/login_manager.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/usage_host_info.h"
@@ -77,7 +78,7 @@ StartResult CVexaMobileZunariaApp::InitInstance(const std::vector<std::wstring>&
     RegisterStartupActionHandlers();
     InitActionManager(
         [](const std::wstring& text) { ShowMessageBox(L"", text.c_str(), MB_OK, nullptr, -1); });
-    vexa::shell::stand_in::CreateLoginManager();
+    LoginManager::Create();
     vexa::task::TaskManager::Load();
     RefreshDeviceList();
     m_deviceNames.Load();
@@ -194,7 +195,7 @@ int CVexaMobileZunariaApp::ExitInstance() {
     }
     m_role = InstanceRole::None;
     g_pActionManager.Reset();
-    vexa::shell::stand_in::DeleteLoginManager();
+    LoginManager::Delete();
     return 0;
 }
 

@@ -12,6 +12,8 @@ constexpr DWORD kUncaptioned = WS_POPUP | WS_SYSMENU;
 const std::map<UINT, DialogTemplate>& Templates() {
     static const std::map<UINT, DialogTemplate> templates = {
         {109, {kCaptioned, 186, 95, L"对话框"}},
+        // The account login and registration frames.
+        {111, {kUncaptioned, 186, 95, L""}},
         {119, {kCaptioned, 186, 95, L"对话框"}},
         {121, {kCaptioned, 186, 95, L"对话框"}},
         {123, {kUncaptioned, 186, 95, L""}},

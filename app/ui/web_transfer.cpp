@@ -18,8 +18,15 @@ struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
 size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
     return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+}
+
+size_t AppendToText(char* data, size_t size, size_t count, void* text) {
+    static_cast<std::string*>(text)->append(data, size * count);
+    return size * count;
 }
 
 // Points the request at the proxy of the stored settings; without one no proxy is used,
@@ -51,33 +58,63 @@ void ApplyTimeouts(CURL* curl) {
                      Seconds(QLM_GetLowSpeedTimeout, kDefaultLowSpeedTimeoutSeconds));
 }
 
-}  // namespace
-
-WebTransferResult FetchToFile(const std::string& address, const std::string& referer,
-                              std::FILE* file) {
-    WebTransferResult result;
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+// A handle for `address` with the program's agent, redirects and proxy; null when libcurl
+// cannot make one.
+CurlHandle OpenHandle(const std::string& address) {
+    CurlHandle curl(curl_easy_init());
     if (!curl) {
-        return result;
+        return curl;
     }
-    result.madeHandle = true;
     curl_easy_setopt(curl.get(), CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, file);
-    curl_easy_setopt(curl.get(), CURLOPT_REFERER, referer.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, kProgramUserAgent);
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     ApplyProxy(curl.get());
-    ApplyTimeouts(curl.get());
-    const CURLcode code = curl_easy_perform(curl.get());
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &result.status);
+    return curl;
+}
+
+WebTransferResult Perform(CURL* curl) {
+    WebTransferResult result;
+    result.madeHandle = true;
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     result.error = static_cast<int>(code);
     if (code != CURLE_OK) {
         LOG_Error("[WebTransfer] transfer failed: %s.%s:%d", curl_easy_strerror(code), __FILE__,
                   __LINE__);
     }
     return result;
+}
+
+}  // namespace
+
+WebTransferResult FetchToFile(const std::string& address, const std::string& referer,
+                              std::FILE* file) {
+    const CurlHandle curl = OpenHandle(address);
+    if (!curl) {
+        return {};
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, file);
+    curl_easy_setopt(curl.get(), CURLOPT_REFERER, referer.c_str());
+    ApplyTimeouts(curl.get());
+    return Perform(curl.get());
+}
+
+WebTransferResult PostToMemory(const std::string& address, const std::string& body,
+                               const WebRequestLimits& limits, std::string& reply) {
+    const CurlHandle curl = OpenHandle(address);
+    if (!curl) {
+        return {};
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, AppendToText);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, limits.totalSeconds);
+    return Perform(curl.get());
 }
 
 }  // namespace vexa::app

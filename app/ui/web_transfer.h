@@ -20,10 +20,28 @@ struct WebTransferResult {
     long status = 0;          // the HTTP status, 0 when none arrived
 
     bool CompleteWith200() const { return madeHandle && error == 0 && status == 200; }
+    // A whole answer or the part asked for.
+    bool CompleteWith200Or206() const {
+        return madeHandle && error == 0 && (status == 200 || status == 206);
+    }
+};
+
+// The time limits of a request that someone waits for: making the connection, and the whole
+// exchange.
+struct WebRequestLimits {
+    long connectSeconds = 10;
+    long totalSeconds = 30;
 };
 
 // Appends every received byte to `file`.
 WebTransferResult FetchToFile(const std::string& address, const std::string& referer,
                               std::FILE* file);
+
+// One HTTP POST of `body` (libcurl's default form content type) with the program's agent,
+// the proxy of the stored settings and redirects followed, within `limits`; the answer's
+// bytes are appended to `reply`. Neither the body nor the answer is ever logged: they may
+// carry secrets.
+WebTransferResult PostToMemory(const std::string& address, const std::string& body,
+                               const WebRequestLimits& limits, std::string& reply);
 
 }  // namespace vexa::app

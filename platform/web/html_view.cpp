@@ -1,11 +1,9 @@
 #include "platform/web/html_view.h"
 
-#include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -14,7 +12,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
-#include "platform/ui/window_widget.h"
+#include "platform/web/browser_keys.h"
 #include "platform/web/web_environment.h"
 
 namespace vexa::web {
@@ -102,20 +100,8 @@ class BrowserWidget : public QWebEngineView {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ChildAdded) {
-            // The page's render widget arrives as a child; its keys pass here first.
-            if (QObject* child = static_cast<QChildEvent*>(event)->child();
-                child && child->isWidgetType()) {
-                child->installEventFilter(this);
-            }
-        } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const Qt::KeyboardModifiers modifiers = key->modifiers();
-            if (owner_.FilterKey(key->key(), modifiers & Qt::ControlModifier,
-                                 modifiers & Qt::ShiftModifier, modifiers & Qt::AltModifier)) {
-                event->accept();
-                return true;
-            }
+        if (FilterBrowserKeys(this, event, owner_.keyFilter_)) {
+            return true;
         }
         return QWebEngineView::eventFilter(watched, event);
     }
@@ -316,11 +302,6 @@ void CHtmlView::InstallBridgeScript() {
         QString::fromLatin1(kBridgeScript)
             .arg(QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact))));
     scripts.insert(script);
-}
-
-bool CHtmlView::FilterKey(int qtKey, bool ctrl, bool shift, bool alt) {
-    const WPARAM key = vexa::ui::VirtualKeyOf(qtKey);
-    return keyFilter_ && key != 0 && keyFilter_(key, ctrl, shift, alt);
 }
 
 void CHtmlView::ShowContextMenu(const QPoint& at) {

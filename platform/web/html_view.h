@@ -88,7 +88,6 @@ class CHtmlView : public IHtmlView {
     friend class BrowserWidget;
 
     void InstallBridgeScript();
-    bool FilterKey(int qtKey, bool ctrl, bool shift, bool alt);
     void ShowContextMenu(const QPoint& at);
 
     BridgeDispatcher bridge_;

@@ -1,8 +1,12 @@
 #include "platform/web/remote_html_view.h"
 
+#include <QVBoxLayout>
+#include <QWebEngineCertificateError>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 
 #include "platform/web/bridge_dispatch.h"
+#include "platform/web/browser_keys.h"
 #include "platform/web/web_environment.h"
 
 namespace vexa::web {
@@ -12,7 +16,12 @@ namespace {
 class RemotePage : public QWebEnginePage {
   public:
     RemotePage(std::function<bool(const std::wstring&)>& filter, QObject* parent)
-        : QWebEnginePage(RemoteProfile(), parent), filter_(filter) {}
+        : QWebEnginePage(RemoteProfile(), parent), filter_(filter) {
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        // A page whose certificate does not check out is not shown.
+        connect(this, &QWebEnginePage::certificateError,
+                [](QWebEngineCertificateError error) { error.rejectCertificate(); });
+    }
 
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
@@ -25,6 +34,8 @@ class RemotePage : public QWebEnginePage {
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
         return false;
     }
+    // Nor a window of their own.
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
   private:
     std::function<bool(const std::wstring&)>& filter_;
@@ -34,14 +45,43 @@ class RemotePage : public QWebEnginePage {
 
 RemoteHtmlView::RemoteHtmlView(QWidget* parent) : QWebEngineView(parent) {
     setPage(new RemotePage(navigationFilter_, this));
+    installEventFilter(this);
+    connect(page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (loadFinished_) {
+            loadFinished_(page()->url().toString().toStdWString(), ok);
+        }
+    });
 }
 
 void RemoteHtmlView::SetNavigationFilter(std::function<bool(const std::wstring&)> filter) {
     navigationFilter_ = std::move(filter);
 }
 
+void RemoteHtmlView::SetKeyFilter(std::function<bool(WPARAM, bool, bool, bool)> filter) {
+    keyFilter_ = std::move(filter);
+}
+
+void RemoteHtmlView::SetLoadFinishedHandler(
+    std::function<void(const std::wstring&, bool)> handler) {
+    loadFinished_ = std::move(handler);
+}
+
 void RemoteHtmlView::Navigate(const std::wstring& url) {
     page()->load(QUrl(QString::fromStdWString(url)));
+}
+
+void RemoteHtmlView::Embed(QWidget* parent) {
+    if (parent->layout() == nullptr) {
+        auto* layout = new QVBoxLayout(parent);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    parent->layout()->addWidget(this);
+    show();
+}
+
+bool RemoteHtmlView::eventFilter(QObject* watched, QEvent* event) {
+    return FilterBrowserKeys(this, event, keyFilter_) ||
+           QWebEngineView::eventFilter(watched, event);
 }
 
 }  // namespace vexa::web

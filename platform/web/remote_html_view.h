@@ -1,11 +1,14 @@
-// A web view for remote pages: the remote profile, no `window.external`, no program scheme;
-// the owner may filter its navigations.
+// A web view for remote pages: the remote profile, no `window.external`, no program scheme,
+// no new windows and no page whose certificate does not check out; the owner may filter its
+// navigations and keys and hears when a load ended.
 #pragma once
 
 #include <QWebEngineView>
 
 #include <functional>
 #include <string>
+
+#include "platform/base/win_types.h"
 
 namespace vexa::web {
 
@@ -15,10 +18,21 @@ class RemoteHtmlView : public QWebEngineView {
     // Refuses a main-frame navigation when it returns false; by default everything but the
     // program's own scheme is let through.
     void SetNavigationFilter(std::function<bool(const std::wstring& url)> filter);
+    // Gets key presses (virtual key, Ctrl, Shift, Alt) before the page; true swallows one.
+    void SetKeyFilter(std::function<bool(WPARAM key, bool ctrl, bool shift, bool alt)> filter);
+    // Called when a load of the main frame ended (ok or not) with the page's address.
+    void SetLoadFinishedHandler(std::function<void(const std::wstring& url, bool ok)> handler);
     void Navigate(const std::wstring& url);
+    // Puts the view into parent, filling it.
+    void Embed(QWidget* parent);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     std::function<bool(const std::wstring&)> navigationFilter_;
+    std::function<bool(WPARAM, bool, bool, bool)> keyFilter_;
+    std::function<void(const std::wstring&, bool)> loadFinished_;
 };
 
 }  // namespace vexa::web

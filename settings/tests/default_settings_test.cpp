@@ -49,6 +49,9 @@ TEST_F(DefaultSettings, HoldsEveryKeyThatNoFunctionWrites) {
         {"VSM Platform2", QLM_GetArdVSM},
         {"DownloadServer", QLM_GetDownloadServerUrl},
         {"DownloadReferer", QLM_GetDownloadRefererUrl},
+        {"AccountServer", QLM_GetAccountServerUrl},
+        {"AccountUserCenter", QLM_GetAccountUserCenterUrl},
+        {"AccountRegisterServer", QLM_GetAccountRegisterUrl},
     };
     for (const auto& [name, get] : texts) {
         wchar_t buffer[260] = L"";
@@ -63,6 +66,13 @@ TEST_F(DefaultSettings, HoldsEveryKeyThatNoFunctionWrites) {
         std::wstring address;
         EXPECT_EQ(get(address), 1);
         EXPECT_TRUE(address.starts_with(L"http://")) << address.size();
+    }
+    // The account's password hash and token travel to these: never in the clear.
+    for (const TextGetter get :
+         {QLM_GetAccountServerUrl, QLM_GetAccountUserCenterUrl, QLM_GetAccountRegisterUrl}) {
+        wchar_t buffer[260] = L"";
+        EXPECT_EQ(get(buffer, 260), 1);
+        EXPECT_TRUE(std::wstring(buffer).starts_with(L"https://"));
     }
     // The store's pass phrase is the operator's to give: the installed file holds none.
     std::wstring phrase = L"old";
