@@ -9,6 +9,7 @@
 #include "app/shell/main_frame_placement.h"
 #include "app/shell/placeholder_page.h"
 #include "app/shell/session_callbacks.h"
+#include "app/shell/settings_dlg.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/ui/about_dlg.h"
@@ -699,7 +700,9 @@ LRESULT CMainFrame::OnShowAbout(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnShowSettings(WPARAM, LPARAM) {
-    LOG_Info("[CMainFrame] The settings dialog is not available yet.%s:%d", __FILE__, __LINE__);
+    CSettingsDlg dialog(this);
+    dialog.m_bPhoneConnected = m_bConnected ? TRUE : FALSE;
+    dialog.DoModal();
     return 0;
 }
 
