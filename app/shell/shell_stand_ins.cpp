@@ -4,21 +4,12 @@
 
 namespace vexa::shell::stand_in {
 
-int CheckProgramUpdateAtStartup() {
-    LOG_Info("[stand-in] The start-up update check is not available yet.%s:%d", __FILE__, __LINE__);
-    return 0;
-}
-
 void CreateLoginManager() {}
 
 void DeleteLoginManager() {}
 
 bool IsLoggedIn() {
     return false;
-}
-
-void CheckProgramUpdateManually() {
-    LOG_Info("[stand-in] The update check is not available yet.%s:%d", __FILE__, __LINE__);
 }
 
 }  // namespace vexa::shell::stand_in

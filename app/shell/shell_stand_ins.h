@@ -9,15 +9,9 @@
 
 namespace vexa::shell::stand_in {
 
-// The start-up update check of the program itself: 0 = no updater was started.
-int CheckProgramUpdateAtStartup();
-
 // The account: no one is ever logged in.
 void CreateLoginManager();
 void DeleteLoginManager();
 bool IsLoggedIn();
-
-// The program's own update check on request (options menu, update button).
-void CheckProgramUpdateManually();
 
 }  // namespace vexa::shell::stand_in
