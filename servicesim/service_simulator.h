@@ -21,6 +21,7 @@
 #include "servicesim/fault_switches.h"
 #include "servicesim/request_log.h"
 #include "servicesim/service_routes.h"
+#include "servicesim/services/feedback_service.h"
 #include "servicesim/services/firmware_service.h"
 #include "servicesim/services/store_service.h"
 #include "servicesim/services/update_service.h"
@@ -66,6 +67,7 @@ class ServiceSimulator {
     FirmwareService& Firmware() { return firmware_; }
     StoreService& Store() { return store_; }
     UpdateService& Update() { return update_; }
+    FeedbackService& Feedback() { return feedback_; }
 
   private:
     void Serve(const std::string& method, const httplib::Request& in, httplib::Response& out);
@@ -81,6 +83,7 @@ class ServiceSimulator {
     FirmwareService firmware_;
     StoreService store_;
     UpdateService update_;
+    FeedbackService feedback_;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

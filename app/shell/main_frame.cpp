@@ -11,6 +11,7 @@
 #include "app/shell/placeholder_page.h"
 #include "app/shell/session_callbacks.h"
 #include "app/shell/settings_dlg.h"
+#include "app/shell/suggestion_feedback_dlg.h"
 #include "app/shell/shell_stand_ins.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/shell/zunaria_update.h"
@@ -580,7 +581,10 @@ LRESULT CMainFrame::OnUpdateButton(IPlugin*, int, int) {
 
 LRESULT CMainFrame::OnFeedbackButton(IPlugin*, int, int) {
     tlyo_record(16);
-    LOG_Info("[CMainFrame] The feedback form is not available yet.%s:%d", __FILE__, __LINE__);
+    CSuggestionFeedbackDlg dialog(this);
+    if (dialog.DoModal() == IDOK) {
+        ShowMessageBox(LoadResString(1030).c_str(), LoadResString(1029).c_str(), MB_OK, this);
+    }
     return 0;
 }
 

@@ -51,6 +51,15 @@ void ApplyTimeouts(CURL* curl) {
                      Seconds(QLM_GetLowSpeedTimeout, kDefaultLowSpeedTimeoutSeconds));
 }
 
+size_t AppendToText(char* data, size_t size, size_t count, void* text) {
+    static_cast<std::string*>(text)->append(data, size * count);
+    return size * count;
+}
+
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
 }  // namespace
 
 WebTransferResult FetchToFile(const std::string& address, const std::string& referer,
@@ -78,6 +87,54 @@ WebTransferResult FetchToFile(const std::string& address, const std::string& ref
                   __LINE__);
     }
     return result;
+}
+
+WebTransferResult PostForm(const std::string& address, const std::string& body,
+                           std::string& reply) {
+    WebTransferResult result;
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) {
+        return result;
+    }
+    result.madeHandle = true;
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers(curl_slist_append(
+        nullptr, "Content-Type: application/x-www-form-urlencoded; charset=UTF-8"));
+    curl_easy_setopt(curl.get(), CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, AppendToText);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, kProgramUserAgent);
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    ApplyProxy(curl.get());
+    ApplyTimeouts(curl.get());
+    const CURLcode code = curl_easy_perform(curl.get());
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &result.status);
+    result.error = static_cast<int>(code);
+    if (code != CURLE_OK) {
+        LOG_Error("[WebTransfer] post failed: %s.%s:%d", curl_easy_strerror(code), __FILE__,
+                  __LINE__);
+    }
+    return result;
+}
+
+std::string FormEncode(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+            byte == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
 }
 
 }  // namespace vexa::app
