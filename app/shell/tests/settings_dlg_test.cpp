@@ -18,6 +18,7 @@
 #include "app/ui/tests/popup_driver.h"
 #include "app/ui/tests/test_skins.h"
 #include "outside/kestrine/apk_default_handler.h"
+#include "outside/tallyo/tallyo.h"
 #include "platform/base/text_convert.h"
 #include "settings/QLM.h"
 #include "testsupport/temp_folders.h"
@@ -328,6 +329,59 @@ TEST_F(SettingsDlgTest, BrowsersProxyRadiosAndTheAutostartEntry) {
     QLM_GetInternetSettings(&stored);
     EXPECT_EQ(stored.proxyUsage, 0);
     EXPECT_FALSE(IsAutoRunEnabled()) << "an unchecked box removes the entry";
+}
+
+TEST_F(SettingsDlgTest, RecordsAUsageEventForEachControl) {
+    ASSERT_TRUE(tlyo_initialize());
+    CSettingsDlg dialog;
+    dialog.m_bPhoneConnected = TRUE;
+    dialog.m_isSdCardMounted = [] { return true; };
+    dialog.m_chooseFolder = [](const std::wstring&, std::wstring&) { return false; };
+    const struct {
+        const wchar_t* node;
+        int event;
+    } clicks[] = {
+        {L"tab_btn_task_settings", 545},
+        {L"sd_card_check", 563},
+        {L"phone_innercard_check", 562},
+        {L"tab_btn_download_settings", 546},
+        {L"downloads_savepath_bt", 558},
+        {L"select_backup_data_savepath_bt", 559},
+        {L"tab_btn_proxy_settings", 547},
+        {L"IE_proxy_radio", 560},
+        {L"no_proxy_radio", 561},
+        {L"tab_btn_normal_settings", 544},
+        {L"minimum_when_close_bt", 548},
+        {L"minimize_when_close_bt", 549},
+        {L"remind_when_call_come_check", 550},
+        {L"remind_when_call_come_check", 551},
+        {L"remind_when_message_come_check", 552},
+        {L"remind_when_message_come_check", 553},
+        {L"auto_upgrade_check", 554},
+        {L"auto_upgrade_check", 555},
+        {L"auto_run_check", 556},
+        {L"auto_run_check", 557},
+        {L"link_apk_files", 564},
+        {L"link_pkg_files", 565},
+    };
+    std::vector<int> expected;
+    WhenOpen<CSettingsDlg>([&](CSettingsDlg& d) {
+        for (const auto& click : clicks) {
+            Click(d, click.node);
+            expected.push_back(click.event);
+        }
+        Click(d, L"btn_settings_dlg_cancel");
+    });
+    dialog.DoModal();
+    tlyo_uninitialize();
+    const std::string events =
+        test::TempFolders::ReadFile(folders_.programFolder() + "/TallyoEvents.txt");
+    std::string::size_type from = 0;
+    for (const int event : expected) {
+        const auto at = events.find("\tevent\t" + std::to_string(event) + "\n", from);
+        EXPECT_NE(at, std::string::npos) << event << " in order";
+        from = at == std::string::npos ? from : at;
+    }
 }
 
 TEST(AutostartEntry, QuotesTheProgramAsTheDesktopEntryRulesAsk) {

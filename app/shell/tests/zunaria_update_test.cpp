@@ -23,6 +23,7 @@
 #include "servicesim/services/update_service.h"
 #include "settings/QLM.h"
 #include "testsupport/service_simulator_fixture.h"
+#include "updater/renovix/command_line.h"
 
 namespace vexa::shell {
 namespace {
@@ -137,6 +138,45 @@ TEST(UpdaterLaunch, CredentialsGoToStandardInputNeverOnTheCommandLine) {
         expected.insert(expected.end(), c.more.begin(), c.more.end());
         EXPECT_EQ(launch.arguments, expected) << c.name;
         EXPECT_EQ(launch.input, c.input) << c.name;
+
+        // What Renovix itself makes of them.
+        std::vector<std::wstring> tokens;
+        for (std::size_t i = 1; i < launch.arguments.size(); ++i) {
+            tokens.push_back(text::Utf8ToWide(launch.arguments[i]));
+        }
+        const renovix::UpdateArguments parsed = renovix::ParseUpdateArguments(tokens);
+        EXPECT_EQ(renovix::ArgumentsError(parsed), std::nullopt) << c.name;
+        EXPECT_EQ(parsed.x, c.proxy.credentials.empty() ? parsed.x : c.proxy.server) << c.name;
+        EXPECT_EQ(parsed.credentialsOnInput, c.input.has_value()) << c.name;
+        EXPECT_FALSE(parsed.credentialsRefused) << c.name;
+    }
+}
+
+TEST(UpdateProxy, OnlyTheSystemProxyIsUsedWithTheStoredAccount) {
+    test::TempFolders folders;
+    test::ScopedVariable systemProxy("http_proxy", std::string("proxy.lan:3128"));
+    const struct {
+        int usage;
+        const wchar_t* account;
+        const wchar_t* password;
+        UpdateProxy expected;
+    } cases[] = {
+        {0, L"", L"", {}},
+        {1, L"", L"", {L"proxy.lan:3128", L""}},
+        {1, L"walter", L"", {L"proxy.lan:3128", L"walter:"}},
+        {1, L"", L"pw", {L"proxy.lan:3128", L":pw"}},
+        {2, L"walter", L"pw", {}},
+        {3, L"walter", L"pw", {}},
+    };
+    for (const auto& c : cases) {
+        InternetSettings stored{};
+        stored.proxyUsage = c.usage;
+        std::wstring(c.account).copy(stored.proxyAccount, 255);
+        std::wstring(c.password).copy(stored.proxyPassword, 255);
+        ASSERT_TRUE(QLM_SetInternetSettings(&stored));
+        const UpdateProxy proxy = CurrentUpdateProxy();
+        EXPECT_EQ(proxy.server, c.expected.server) << c.usage;
+        EXPECT_EQ(proxy.credentials, c.expected.credentials) << c.usage;
     }
 }
 
@@ -177,7 +217,8 @@ TEST_F(ZunariaUpdateTest, ADeclinedOfferKeepsTheVersionForTheCaption) {
                   L"1.0.1.0");
         EXPECT_EQ(std::wstring(GetPluginByName(window, L"new_version_number")->GetText()),
                   L"2.0.1.5");
-        EXPECT_EQ(offer.DescriptionEdit().GetWindowText(), L"修复了连接问题\n新增备份功能\n\n第三行")
+        EXPECT_EQ(offer.DescriptionEdit().GetWindowText(),
+                  L"修复了连接问题\n新增备份功能\n\n第三行")
             << "every line of the notes";
         SaveWindow(offer, "new_version_dialog");
         ClickNode(offer, GetPluginByName(window, L"newversion_cancle_btn"));
