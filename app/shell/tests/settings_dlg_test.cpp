@@ -3,6 +3,7 @@
 // in-place edit, the folder checks and browsers, the proxy fields, starting with the desktop
 // session and the ".apk" association through Kestrine. A picture of each tab is left as a
 // test artefact.
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -140,6 +141,12 @@ TEST_F(SettingsDlgTest, ShowsTheStoredSettingsAndWritesEveryOneOnOk) {
             SaveWindow(d, tab.picture);
         }
 
+        Click(d, L"tab_btn_proxy_settings");
+        Click(d, L"ie_proxy_pw_bt");
+        auto* passwordEdit = qobject_cast<QLineEdit*>(d.Edit().GetWidget());
+        ASSERT_NE(passwordEdit, nullptr);
+        EXPECT_EQ(passwordEdit->echoMode(), QLineEdit::Password) << "typed masked";
+        EXPECT_EQ(passwordEdit->maxLength(), 260);
         EditField(d, L"ie_proxy_pw_bt", L"new pass");
         EXPECT_EQ(Text(d, L"ie_proxy_pw_bt"), L"●●●●●●●●");
         Click(d, L"tab_btn_normal_settings");
