@@ -270,8 +270,7 @@ bool Process::Start(const std::vector<std::string>& arguments, const ProcessOpti
     // The input is in the pipe before the child exists: the writer never waits for it.
     int inputPipe[2] = {-1, -1};
     if (options.input) {
-        if (pipe2(inputPipe, O_CLOEXEC) != 0 ||
-            !WriteAllBytes(inputPipe[1], *options.input)) {
+        if (pipe2(inputPipe, O_CLOEXEC) != 0 || !WriteAllBytes(inputPipe[1], *options.input)) {
             startError_ = std::string("input pipe: ") + std::strerror(errno);
             closePipes();
             CloseDescriptor(inputPipe[0]);
