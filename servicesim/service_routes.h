@@ -18,8 +18,9 @@ class ServiceRoutes {
   public:
     // Replaces a handler registered before for the same method and path.
     void Add(const std::string& method, const std::string& path, ServiceHandler handler);
-    // A handler of "/?q=<query>", by method.
-    void AddInterface(const std::string& method, const std::string& query, ServiceHandler handler);
+    // A handler of "<page>?q=<query>" ("/" or a script such as "/index.php"), by method.
+    void AddInterface(const std::string& method, const std::string& query, ServiceHandler handler,
+                      const std::string& page = "/");
     // An empty function when nothing answers the request.
     ServiceHandler Find(const ServiceRequest& request) const;
 

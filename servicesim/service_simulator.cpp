@@ -42,6 +42,7 @@ ServiceSimulator::ServiceSimulator(ServiceSimulatorOptions options)
     firmware_.Register(routes_);
     store_.Register(routes_);
     update_.Register(routes_);
+    feedback_.Register(routes_);
 }
 
 ServiceSimulator::~ServiceSimulator() {

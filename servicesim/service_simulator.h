@@ -22,6 +22,7 @@
 #include "servicesim/request_log.h"
 #include "servicesim/service_routes.h"
 #include "servicesim/services/account_service.h"
+#include "servicesim/services/feedback_service.h"
 #include "servicesim/services/firmware_service.h"
 #include "servicesim/services/store_service.h"
 #include "servicesim/services/update_service.h"
@@ -68,6 +69,7 @@ class ServiceSimulator {
     FirmwareService& Firmware() { return firmware_; }
     StoreService& Store() { return store_; }
     UpdateService& Update() { return update_; }
+    FeedbackService& Feedback() { return feedback_; }
 
   private:
     void Serve(const std::string& method, const httplib::Request& in, httplib::Response& out);
@@ -84,6 +86,7 @@ class ServiceSimulator {
     FirmwareService firmware_;
     StoreService store_;
     UpdateService update_;
+    FeedbackService feedback_;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

@@ -46,11 +46,12 @@ channel_port=$(free_port 18961)
 handoff_port=$(free_port 16866)
 services_port=$(free_port 18080)
 services=http://127.0.0.1:$services_port
-# The web site, the download server and the app store are the service simulator, which
-# enciphers its download addresses under its own test pass phrase.
+# The web site, the download server (update manifest included) and the app store are the
+# service simulator, which enciphers its download addresses under its own test pass phrase.
 sed -i -e "s#^VexaWebsite=.*#VexaWebsite=$services/#" -e "s#^DownloadServer=.*#DownloadServer=$services#" \
   -e "s#^DownloadReferer=.*#DownloadReferer=$services/#" -e "s#^StoreServer=.*#StoreServer=$services#" \
-  -e "s#^FileUrlPassPhrase=.*#FileUrlPassPhrase=sim-store-phrase#" "$run/Mobivane.ini"
+  -e "s#^FileUrlPassPhrase=.*#FileUrlPassPhrase=sim-store-phrase#" \
+  -e "s#^UpdateUrl=.*#UpdateUrl=$services/d/files/mobivane/PhoneZunari/manifest.xml#" "$run/Mobivane.ini"
 # The account service is the simulator too, with its test keys (sample login: alice, wonderland).
 sed -i -e "s#^AccountServer=.*#AccountServer=$services#" -e "s#^AccountUserCenter=.*#AccountUserCenter=$services#" \
   -e "s#^AccountRegisterServer=.*#AccountRegisterServer=$services#" \

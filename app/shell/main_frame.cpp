@@ -9,11 +9,14 @@
 #include "app/shell/log_in_dlg.h"
 #include "app/shell/login_manager.h"
 #include "app/shell/main_frame_placement.h"
+#include "app/shell/new_version_info.h"
 #include "app/shell/placeholder_page.h"
 #include "app/shell/register_dlg.h"
 #include "app/shell/session_callbacks.h"
-#include "app/shell/shell_stand_ins.h"
+#include "app/shell/settings_dlg.h"
+#include "app/shell/suggestion_feedback_dlg.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
+#include "app/shell/zunaria_update.h"
 #include "app/ui/about_dlg.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/action_params.h"
@@ -283,9 +286,9 @@ void CMainFrame::RefreshUpdateCaption() {
     std::wstring text = LoadResString(857) + CModulePath::GetFileVersion();
     int newVersionMark = 0;
     QLM_GetNewVersionMark(&newVersionMark);
-    // The version found by an earlier check is kept by the update check, which the program
-    // does not have yet: no new version is known.
-    const std::wstring newVersion;
+    std::wstring description;
+    std::wstring newVersion;
+    vexa::shell::ReadNewVersionInfo(description, newVersion);
     const bool haveNewVersion = newVersionMark == 1 && !newVersion.empty();
     m_pUpdateButton->SetDisabled(haveNewVersion ? 0 : 1);
     text += L"  " + LoadResString(haveNewVersion ? 779 : 1028);
@@ -576,13 +579,16 @@ void CMainFrame::ShowCaptionTip(POINT cursor) {
 
 LRESULT CMainFrame::OnUpdateButton(IPlugin*, int, int) {
     tlyo_record(34);
-    vexa::shell::stand_in::CheckProgramUpdateManually();
+    vexa::shell::ZunariaUpdate().CheckManually(this);
     return 0;
 }
 
 LRESULT CMainFrame::OnFeedbackButton(IPlugin*, int, int) {
     tlyo_record(16);
-    LOG_Info("[CMainFrame] The feedback form is not available yet.%s:%d", __FILE__, __LINE__);
+    CSuggestionFeedbackDlg dialog(this);
+    if (dialog.DoModal() == IDOK) {
+        ShowMessageBox(LoadResString(1030).c_str(), LoadResString(1029).c_str(), MB_OK, this);
+    }
     return 0;
 }
 
@@ -709,7 +715,9 @@ LRESULT CMainFrame::OnShowAbout(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnShowSettings(WPARAM, LPARAM) {
-    LOG_Info("[CMainFrame] The settings dialog is not available yet.%s:%d", __FILE__, __LINE__);
+    CSettingsDlg dialog(this);
+    dialog.m_bPhoneConnected = m_bConnected ? TRUE : FALSE;
+    dialog.DoModal();
     return 0;
 }
 
@@ -747,7 +755,7 @@ LRESULT CMainFrame::OnOpenFaq(WPARAM, LPARAM) {
 
 LRESULT CMainFrame::OnCheckProgramUpdate(WPARAM, LPARAM) {
     tlyo_record(17);
-    vexa::shell::stand_in::CheckProgramUpdateManually();
+    vexa::shell::ZunariaUpdate().CheckManually(this);
     return 0;
 }
 

@@ -8,8 +8,8 @@
 #include "app/apps/task/task_manager.h"
 #include "app/shell/login_manager.h"
 #include "app/shell/main_frame.h"
-#include "app/shell/shell_stand_ins.h"
 #include "app/shell/usage_host_info.h"
+#include "app/shell/zunaria_update.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
@@ -71,7 +71,7 @@ StartResult CVexaMobileZunariaApp::InitInstance(const std::vector<std::wstring>&
 
     // The update check downloads and logs, so the libraries it uses start before it.
     StartLibraries();
-    if (vexa::shell::stand_in::CheckProgramUpdateAtStartup() != 0) {
+    if (vexa::shell::ZunariaUpdate().CheckAtStartup(this) != 0) {
         return StartResult::UpdaterStarted;
     }
 
@@ -153,10 +153,13 @@ bool CVexaMobileZunariaApp::CreateMainWindow(bool hidden) {
                   __FILE__, __LINE__);
     }
     m_endpoint.SetProperty(vexa::shell::kInstanceProperty, vexa::shell::kInstancePropertyValue);
+    vexa::shell::ZunariaUpdate::SetMainWindow(m_pMainFrame->GetSafeHwnd());
     return true;
 }
 
 int CVexaMobileZunariaApp::ExitInstance() {
+    // The background update check ends before the window it would tell.
+    vexa::shell::ZunariaUpdate::JoinBackgroundCheck();
     // The main window goes first: its destruction stops what it runs.
     m_endpoint.Close();
     if (m_pMainFrame) {

@@ -58,6 +58,10 @@ void ApplyTimeouts(CURL* curl) {
                      Seconds(QLM_GetLowSpeedTimeout, kDefaultLowSpeedTimeoutSeconds));
 }
 
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
 // A handle for `address` with the program's agent, redirects and proxy; null when libcurl
 // cannot make one.
 CurlHandle OpenHandle(const std::string& address) {
@@ -115,6 +119,41 @@ WebTransferResult PostToMemory(const std::string& address, const std::string& bo
     curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, limits.totalSeconds);
     return Perform(curl.get());
+}
+
+WebTransferResult PostForm(const std::string& address, const std::string& body,
+                           std::string& reply) {
+    const CurlHandle curl = OpenHandle(address);
+    if (!curl) {
+        return {};
+    }
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers(curl_slist_append(
+        nullptr, "Content-Type: application/x-www-form-urlencoded; charset=UTF-8"));
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, AppendToText);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
+    ApplyTimeouts(curl.get());
+    return Perform(curl.get());
+}
+
+std::string FormEncode(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+            byte == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
 }
 
 }  // namespace vexa::app

@@ -44,4 +44,12 @@ WebTransferResult FetchToFile(const std::string& address, const std::string& ref
 WebTransferResult PostToMemory(const std::string& address, const std::string& body,
                                const WebRequestLimits& limits, std::string& reply);
 
+// One HTTP POST of a form ("application/x-www-form-urlencoded; charset=UTF-8") with the same
+// agent, proxy and time-outs; the reply's body is collected into `reply`.
+WebTransferResult PostForm(const std::string& address, const std::string& body, std::string& reply);
+
+// A form value or name percent-encoded: letters, digits and "-._~" stay, every other byte
+// (space included) becomes "%XX".
+std::string FormEncode(const std::string& text);
+
 }  // namespace vexa::app

@@ -15,6 +15,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/base/atomic_replace.h"
+
 extern char** environ;
 
 namespace vexa::platform {
@@ -41,6 +43,12 @@ std::optional<std::string> CheckArguments(const std::vector<std::string>& argume
         if (name.empty() || name.find('=') != std::string::npos || HasNul(name) || HasNul(value)) {
             return "invalid environment variable name or value";
         }
+    }
+    if (options.input && options.input->size() > ProcessOptions::kMaxInput) {
+        return "the input is too long";
+    }
+    if (HasNul(options.workingFolder)) {
+        return "the working folder holds a NUL character";
     }
     return std::nullopt;
 }
@@ -259,6 +267,23 @@ bool Process::Start(const std::vector<std::string>& arguments, const ProcessOpti
         posix_spawn_file_actions_adddup2(&actions.actions, STDOUT_FILENO, STDERR_FILENO);
     }
 
+    // The input is in the pipe before the child exists: the writer never waits for it.
+    int inputPipe[2] = {-1, -1};
+    if (options.input) {
+        if (pipe2(inputPipe, O_CLOEXEC) != 0 || !WriteAllBytes(inputPipe[1], *options.input)) {
+            startError_ = std::string("input pipe: ") + std::strerror(errno);
+            closePipes();
+            CloseDescriptor(inputPipe[0]);
+            CloseDescriptor(inputPipe[1]);
+            return false;
+        }
+        CloseDescriptor(inputPipe[1]);
+        posix_spawn_file_actions_adddup2(&actions.actions, inputPipe[0], STDIN_FILENO);
+    }
+    if (!options.workingFolder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions.actions, options.workingFolder.c_str());
+    }
+
     SpawnAttributes attributes;
     std::vector<std::string> argumentTexts = arguments;
     std::vector<std::string> environmentTexts = ChildEnvironment(options);
@@ -270,6 +295,7 @@ bool Process::Start(const std::vector<std::string>& arguments, const ProcessOpti
         &pid, argv[0], &actions.actions, &attributes.attributes, argv.data(), envp.data());
     CloseDescriptor(outputPipe[1]);
     CloseDescriptor(errorPipe[1]);
+    CloseDescriptor(inputPipe[0]);
     if (error != 0) {
         startError_ = arguments[0] + ": " + std::strerror(error);
         closePipes();

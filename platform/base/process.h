@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,15 @@ struct ProcessOptions {
         Discard,  // /dev/null
     };
     Output output = Output::Inherit;
+
+    // Given: the child's standard input is a pipe that holds these bytes and then ends (at
+    // most kMaxInput bytes, so that they are written before the child starts and no child
+    // can block or break the writer). Not given: this process's standard input.
+    std::optional<std::string> input;
+    static constexpr std::size_t kMaxInput = 4096;
+
+    // Not empty: the child's current folder.
+    std::string workingFolder;
 };
 
 // One started child. Destroying the object does not stop a child that still runs: it is

@@ -63,3 +63,15 @@ bool GetOpenFileNames(const std::wstring& title, const std::vector<FileDialogFil
     }
     return true;
 }
+
+bool ChooseFolder(HWND owner, const std::wstring& title, const std::wstring& initialFolder,
+                  std::wstring& path) {
+    const QString chosen = QFileDialog::getExistingDirectory(
+        vexa::ui::bridge::FindWindowWidget(owner), vexa::ui::ToQString(title),
+        vexa::ui::ToQString(initialFolder));
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    path = vexa::ui::ToWide(chosen);
+    return true;
+}

@@ -30,3 +30,9 @@ bool ChooseFileToOpen(HWND owner, const std::wstring& filterName, const std::wst
 // set. True, with the chosen paths in the dialog's order, when the user accepted.
 bool GetOpenFileNames(const std::wstring& title, const std::vector<FileDialogFilter>& filters,
                       bool multiple, std::vector<std::wstring>& paths);
+
+// Runs the desktop's folder dialog modally over `owner` (may be null) with the title,
+// starting in `initialFolder` (when not empty); the user may type a folder's path. True with
+// the chosen folder's path; false when the user cancelled.
+bool ChooseFolder(HWND owner, const std::wstring& title, const std::wstring& initialFolder,
+                  std::wstring& path);

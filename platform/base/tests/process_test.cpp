@@ -213,5 +213,22 @@ TEST_F(ProcessTest, ListingShowsRunningProcessesWithNameAndUser) {
                             [](const ProcessEntry& e) { return e.pid > 0 && !e.name.empty(); }));
 }
 
+TEST_F(ProcessTest, InputAndWorkingFolderReachTheChild) {
+    ProcessOptions options;
+    options.input = std::string("user:pass word\nsecond\n");
+    options.workingFolder = folders_.root();
+    const RunResult result =
+        RunAndCapture({"/bin/sh", "-c", "pwd; read first; echo \"[$first]\"; cat"}, 5000, options);
+    EXPECT_TRUE(result.Succeeded()) << result.startError << result.errorOutput;
+    EXPECT_EQ(result.output, folders_.root() + "\n[user:pass word]\nsecond\n");
+
+    options.input = std::string();
+    EXPECT_EQ(RunAndCapture({"cat"}, 5000, options).output, "") << "an empty input ends at once";
+    options.input = std::string(ProcessOptions::kMaxInput + 1, 'x');
+    const RunResult tooLong = RunAndCapture({"cat"}, 5000, options);
+    EXPECT_FALSE(tooLong.started);
+    EXPECT_EQ(tooLong.startError, "the input is too long");
+}
+
 }  // namespace
 }  // namespace vexa::platform
