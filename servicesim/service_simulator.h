@@ -21,6 +21,7 @@
 #include "servicesim/fault_switches.h"
 #include "servicesim/request_log.h"
 #include "servicesim/service_routes.h"
+#include "servicesim/services/download_service.h"
 #include "servicesim/services/firmware_service.h"
 #include "servicesim/services/store_service.h"
 #include "servicesim/signing_key.h"
@@ -64,6 +65,7 @@ class ServiceSimulator {
 
     FirmwareService& Firmware() { return firmware_; }
     StoreService& Store() { return store_; }
+    DownloadService& Downloads() { return downloads_; }
 
   private:
     void Serve(const std::string& method, const httplib::Request& in, httplib::Response& out);
@@ -78,6 +80,7 @@ class ServiceSimulator {
     ServiceRoutes routes_;
     FirmwareService firmware_;
     StoreService store_;
+    DownloadService downloads_;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

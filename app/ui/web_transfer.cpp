@@ -1,82 +1,36 @@
 #include "app/ui/web_transfer.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-
-#include "app/ui/common_util.h"
-#include "outside/jotter/jotter.h"
-#include "platform/base/text_convert.h"
-#include "settings/QLM.h"
-
 namespace vexa::app {
 namespace {
 
-using vexa::text::WideToUtf8;
+// Every byte as it arrives; whatever the status.
+class FileBody : public ResponseBody {
+  public:
+    explicit FileBody(std::FILE* file) : file_(file) {}
+    bool Begin(long) override { return true; }
+    bool Write(const char* data, std::size_t size) override {
+        return std::fwrite(data, 1, size, file_) == size;
+    }
 
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  private:
+    std::FILE* file_;
 };
-
-size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
-}
-
-// Points the request at the proxy of the stored settings; without one no proxy is used,
-// whatever the environment says.
-void ApplyProxy(CURL* curl) {
-    const ProxySettings proxy = CCommonUtil::GetProxySettings();
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(curl, CURLOPT_PROXY, WideToUtf8(proxy.server).c_str());
-    if (proxy.server.empty()) {
-        return;
-    }
-    curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-    if (!proxy.account.empty()) {
-        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, WideToUtf8(proxy.account).c_str());
-        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, WideToUtf8(proxy.password).c_str());
-    }
-}
-
-long Seconds(int (*get)(int*), long fallback) {
-    int value = 0;
-    return get(&value) && value > 0 ? value : fallback;
-}
-
-void ApplyTimeouts(CURL* curl) {
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
-                     Seconds(QLM_GetConnectTimeout, kDefaultConnectTimeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                     Seconds(QLM_GetLowSpeedTimeout, kDefaultLowSpeedTimeoutSeconds));
-}
 
 }  // namespace
 
 WebTransferResult FetchToFile(const std::string& address, const std::string& referer,
                               std::FILE* file) {
     WebTransferResult result;
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) {
+    CurlRequest request;
+    if (!request.Open(address)) {
         return result;
     }
     result.madeHandle = true;
-    curl_easy_setopt(curl.get(), CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, file);
-    curl_easy_setopt(curl.get(), CURLOPT_REFERER, referer.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, kProgramUserAgent);
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    ApplyProxy(curl.get());
-    ApplyTimeouts(curl.get());
-    const CURLcode code = curl_easy_perform(curl.get());
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &result.status);
-    result.error = static_cast<int>(code);
-    if (code != CURLE_OK) {
-        LOG_Error("[WebTransfer] transfer failed: %s.%s:%d", curl_easy_strerror(code), __FILE__,
-                  __LINE__);
-    }
+    request.SetReferer(referer);
+    FileBody body(file);
+    request.SetBody(&body);
+    request.Perform(&result.status);
+    result.error = request.LastError();
     return result;
 }
 

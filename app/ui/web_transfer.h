@@ -1,18 +1,15 @@
-// One HTTP GET of the program's own, into an open file: the program's user agent, a referer,
-// the proxy of the stored internet settings (never one from the environment when the settings
-// name none), redirects followed, and the connect and low-speed time-outs of the settings, so
-// that a server that stops answering cannot hold a waiting user forever. Any thread.
+// One HTTP GET of the program's own (CurlRequest), into an open file: the program's user agent, a
+// referer, the proxy of the stored internet settings (never one from the environment when the
+// settings name none), redirects followed, and the connect and low-speed time-outs of the settings,
+// so that a server that stops answering cannot hold a waiting user forever. Any thread.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-namespace vexa::app {
+#include "app/apps/net/curl_request.h"
 
-inline constexpr char kProgramUserAgent[] = "mobivane/2.1";
-// Used when the settings give no time-out.
-inline constexpr long kDefaultConnectTimeoutSeconds = 15;
-inline constexpr long kDefaultLowSpeedTimeoutSeconds = 30;
+namespace vexa::app {
 
 struct WebTransferResult {
     bool madeHandle = false;  // libcurl could be set up
