@@ -8,6 +8,7 @@
 #include "app/apps/task/task_manager.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/shell_stand_ins.h"
+#include "app/shell/task_phone_link.h"
 #include "app/shell/usage_host_info.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/message_box.h"
@@ -78,7 +79,9 @@ StartResult CVexaMobileZunariaApp::InitInstance(const std::vector<std::wstring>&
     InitActionManager(
         [](const std::wstring& text) { ShowMessageBox(L"", text.c_str(), MB_OK, nullptr, -1); });
     vexa::shell::stand_in::CreateLoginManager();
-    vexa::task::TaskManager::Load();
+    vexa::task::TaskManager::Links taskLinks;
+    taskLinks.phone = ProgramTaskPhone();
+    vexa::task::TaskManager::Load(std::move(taskLinks));
     RefreshDeviceList();
     m_deviceNames.Load();
 

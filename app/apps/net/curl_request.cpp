@@ -116,9 +116,9 @@ std::size_t CurlRequest::OnWrite(char* data, std::size_t size, std::size_t count
 int CurlRequest::OnProgress(void* self, std::int64_t total, std::int64_t now, std::int64_t,
                             std::int64_t) {
     auto* request = static_cast<CurlRequest*>(self);
-    request->progress_(static_cast<std::uint64_t>(total < 0 ? 0 : total),
-                       static_cast<std::uint64_t>(now < 0 ? 0 : now));
-    return 0;
+    const bool goOn = request->progress_(static_cast<std::uint64_t>(total < 0 ? 0 : total),
+                                         static_cast<std::uint64_t>(now < 0 ? 0 : now));
+    return goOn ? 0 : 1;
 }
 
 bool CurlRequest::Perform(long* status) {
@@ -139,7 +139,7 @@ bool CurlRequest::Perform(long* status) {
     curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &answered);
     if (status != nullptr)
         *status = answered;
-    if (code != CURLE_OK && code != CURLE_WRITE_ERROR) {
+    if (code != CURLE_OK && code != CURLE_WRITE_ERROR && code != CURLE_ABORTED_BY_CALLBACK) {
         LOG_Error("[CurlRequest] transfer failed: %s.%s:%d", curl_easy_strerror(code), __FILE__,
                   __LINE__);
     }

@@ -37,8 +37,9 @@ class ResponseBody {
 
 class CurlRequest {
   public:
-    // (total bytes of this answer or 0 when unknown, bytes received so far)
-    using Progress = std::function<void(std::uint64_t total, std::uint64_t now)>;
+    // (total bytes of this answer or 0 when unknown, bytes received so far) → false ends the
+    // transfer; called also while nothing arrives, about once a second.
+    using Progress = std::function<bool(std::uint64_t total, std::uint64_t now)>;
 
     CurlRequest();
     ~CurlRequest();
