@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/apps/task/actions/task_action_handlers.h"
 #include "app/apps/task/task_manager.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/shell_stand_ins.h"
@@ -76,6 +77,7 @@ StartResult CVexaMobileZunariaApp::InitInstance(const std::vector<std::wstring>&
     }
 
     RegisterStartupActionHandlers();
+    RegisterTaskActionHandlers();
     InitActionManager(
         [](const std::wstring& text) { ShowMessageBox(L"", text.c_str(), MB_OK, nullptr, -1); });
     vexa::shell::stand_in::CreateLoginManager();

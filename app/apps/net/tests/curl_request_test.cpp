@@ -56,7 +56,8 @@ TEST_F(CurlRequestTest, WholeAndRangedAnswersWithTheProgramsAgentAndReferer) {
     ASSERT_GT(file.size(), 3000u);
 
     CurlRequest request;
-    ASSERT_TRUE(request.Open(std::wstring(Address(kApk).begin(), Address(kApk).end())));
+    const std::string address = Address(kApk);
+    ASSERT_TRUE(request.Open(std::wstring(address.begin(), address.end())));
     request.SetReferer("http://maker.invalid/");
     RecordedBody whole;
     request.SetBody(&whole);
