@@ -12,6 +12,8 @@ namespace {
 
 using text::WideToUtf8;
 
+constexpr long kReceiveBufferBytes = 512 * 1024;
+
 // Points the request at the proxy of the stored settings; without one no proxy is used,
 // whatever the environment says.
 void ApplyProxy(CURL* curl) {
@@ -75,6 +77,8 @@ bool CurlRequest::Open(const std::string& url) {
     curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl_, CURLOPT_USERAGENT, kProgramUserAgent);
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    // Large downloads go to their files in few large writes.
+    curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     ApplyTimeouts(curl_);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlRequest::OnWrite);
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
