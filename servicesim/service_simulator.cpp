@@ -184,6 +184,20 @@ void ServiceSimulator::Send(const ServiceRequest& request, ServiceReply reply,
     }
     const std::shared_ptr<const std::string> shared = reply.shared;
     const std::size_t from = reply.sharedOffset;
+    if (reply.chunked) {
+        const std::size_t length = reply.sharedLength;
+        out.set_chunked_content_provider(
+            reply.contentType, [shared, from, length](std::size_t offset, httplib::DataSink& sink) {
+                constexpr std::size_t kPiece = 64 * 1024;
+                if (offset >= length) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(shared->data() + from + offset,
+                                  std::min(length - offset, kPiece));
+            });
+        return;
+    }
     out.set_content_provider(
         reply.sharedLength, reply.contentType,
         [shared, from](std::size_t offset, std::size_t length, httplib::DataSink& sink) {

@@ -49,6 +49,8 @@ struct ServiceReply {
     std::shared_ptr<const std::string> shared;
     std::size_t sharedOffset = 0;
     std::size_t sharedLength = 0;
+    // The shared body goes out in chunks, without announcing its length.
+    bool chunked = false;
 };
 
 using ServiceHandler = std::function<ServiceReply(const ServiceRequest&)>;

@@ -168,6 +168,11 @@ std::string DownloadService::File(const std::string& path) const {
     return found == files_.end() ? std::string() : *found->second;
 }
 
+void DownloadService::SetChunked(bool chunked) {
+    std::lock_guard lock(mutex_);
+    chunked_ = chunked;
+}
+
 void DownloadService::SetIgnoreRange(bool ignore) {
     std::lock_guard lock(mutex_);
     ignoreRange_ = ignore;
@@ -188,6 +193,7 @@ ServiceReply DownloadService::Answer(const ServiceRequest& request) const {
     reply.shared = found->second;
     const std::size_t size = found->second->size();
     reply.sharedLength = size;
+    reply.chunked = chunked_;
     const std::optional<std::size_t> start =
         ignoreRange_ ? std::nullopt : RangeStart(request.Header("range"));
     if (!start) {

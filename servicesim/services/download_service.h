@@ -1,7 +1,8 @@
 // The maker's download server for the task centre: app packages, themes and wallpapers by
 // plain address, with byte ranges answered as a download server does ("Range: bytes=N-" gives
 // 206 with "Content-Range", a start past the end 416), and on request the misbehaviour of a
-// server that ignores the range and sends the whole file with 200.
+// server that ignores the range and sends the whole file with 200, or one that never says
+// how long a file is.
 //
 // Sample files: "/store/apk/<package>.apk" for the packages the store offers (small valid
 // APKs of that package, newer than the sample phone's), "/store/theme/<id>.theme" for the
@@ -44,6 +45,8 @@ class DownloadService {
     std::string File(const std::string& path) const;
     // True: a "Range" header is ignored and the whole file goes out with 200.
     void SetIgnoreRange(bool ignore);
+    // True: whole files go out in chunks, without their length.
+    void SetChunked(bool chunked);
 
   private:
     ServiceReply Answer(const ServiceRequest& request) const;
@@ -56,6 +59,7 @@ class DownloadService {
     std::map<std::string, std::shared_ptr<const std::string>> files_;
     std::map<std::string, std::string> redirects_;
     bool ignoreRange_ = false;
+    bool chunked_ = false;
 };
 
 }  // namespace vexa::servicesim

@@ -180,6 +180,17 @@ TEST_F(TaskTransferTest, AWholeDownloadLosesItsTempEndingAndWaitsForTheInstall) 
     EXPECT_FALSE(task->Download());
 }
 
+TEST_F(TaskTransferTest, ADownloadOfUnknownLengthLeavesThePercentAlone) {
+    services_.Downloads().SetChunked(true);
+    auto task = Download(L"package", Address(kApk), "chunked.apk.temp");
+    ASSERT_TRUE(task->Download());
+    EXPECT_EQ(task->percent.load(), 0);
+    EXPECT_EQ(task->localFileSize, services_.Downloads().File(kApk).size());
+    EXPECT_TRUE(ReadAll(LocalPath("chunked.apk")) == services_.Downloads().File(kApk));
+    for (const int event : observer_.EventsOf(task.get()))
+        EXPECT_NE(event, PROGRESS);
+}
+
 TEST_F(TaskTransferTest, AResumeAsksForTheRestAndAWholeAnswerStartsTheFileAgain) {
     const std::string file = services_.Downloads().File(kApk);
     for (const bool ignoreRange : {false, true}) {
