@@ -151,7 +151,11 @@ bool TaskBase::Upload() {
         phone.UploadFile(localFile, phonePath, [this](std::uint64_t total, std::uint64_t done) {
             if (stopRequestEvent.Wait(0))
                 return false;
-            const auto now = static_cast<std::uint8_t>(total == 0 ? 0 : done * 100 / total);
+            if (total == 0) {
+                percent.store(0);
+                return true;
+            }
+            const auto now = static_cast<std::uint8_t>(done * 100 / total);
             if (now != percent.load()) {
                 percent.store(now);
                 if (now % 10 == 0)

@@ -40,6 +40,8 @@ class FakePhone : public TaskPhone {
                     const PushProgress& progress) override {
         pushes.push_back(phone);
         pushedFrom = local;
+        if (emptyPush)
+            return progress(0, 0);
         if (!progress(1000, 0) || !progress(1000, 500))
             return false;
         pushStarted.Set();
@@ -85,6 +87,7 @@ class FakePhone : public TaskPhone {
     bool guardAllows = true;
     bool pushSucceeds = true;
     std::atomic<bool> holdPush{false};
+    bool emptyPush = false;  // the push reports a total of 0 bytes
     platform::Event pushStarted{platform::Event::ResetMode::Manual, false};
     std::int64_t dataFree = 0;
     std::int64_t sdFree = 0;
@@ -346,6 +349,24 @@ TEST_F(TaskTransferTest, AThemeRedirectedToPhoneStorageSaysSoFirst) {
     EXPECT_EQ(observer_.EventsOf(nowhere.get()).at(1), UPLOAD_NO_STORAGE);
     EXPECT_EQ(nowhere->GetState(), TASK_STATE_ERROR);
     EXPECT_EQ(nowhere->errorCode, UPLOAD_ERROR_NO_SPACE);
+}
+
+TEST_F(TaskTransferTest, PushProgressComesInTenPercentStepsAndNotForAnEmptyTotal) {
+    phone_->connected = true;
+    auto task = LocalTheme(10);
+    EXPECT_TRUE(task->Install());
+    int progress = 0;
+    for (const int event : observer_.EventsOf(task.get()))
+        progress += event == PROGRESS;
+    EXPECT_EQ(progress, 2);  // 50 % and 100 %; 0 % is no change
+
+    phone_->emptyPush = true;
+    auto empty = LocalTheme(0);
+    empty->percent = 50;
+    EXPECT_TRUE(empty->Install());
+    EXPECT_EQ(empty->percent.load(), 0);
+    for (const int event : observer_.EventsOf(empty.get()))
+        EXPECT_NE(event, PROGRESS);
 }
 
 TEST_F(TaskTransferTest, AStoppedPushPausesWithoutAWord) {
