@@ -383,6 +383,18 @@ TEST_F(TaskTransferTest, AStoppedPushPausesWithoutAWord) {
     EXPECT_TRUE(phone_->installed.empty());
 }
 
+TEST_F(TaskTransferTest, FirmwareIsFetchedWithTheMakersPageAsReferer) {
+    const std::string path = "/store/firmware/Z1.zip";
+    services_.Downloads().AddFile(path, std::string(5000, 'f'));
+    auto firmware = Download(L"firmware", Address(path), "Z1.zip.temp");
+    ASSERT_TRUE(firmware->Download());
+    EXPECT_EQ(services_.Log().Matching(path).at(0).Header("referer"),
+              services_.BaseAddress() + "/");
+    auto package = Download(L"package", Address(kApk), "plain.apk.temp");
+    ASSERT_TRUE(package->Download());
+    EXPECT_EQ(services_.Log().Matching(kApk).at(0).Header("referer"), "");
+}
+
 TEST_F(TaskTransferTest, FirmwareCompletesAtOnce) {
     auto firmware =
         Download(L"firmware", Address("/d/files/mobivane/firmware/update.zip"), "update.zip");
