@@ -43,6 +43,7 @@ ServiceSimulator::ServiceSimulator(ServiceSimulatorOptions options)
     store_.Register(routes_);
     update_.Register(routes_);
     feedback_.Register(routes_);
+    downloads_.Register(routes_);
 }
 
 ServiceSimulator::~ServiceSimulator() {
@@ -120,6 +121,9 @@ ServiceReply ServiceSimulator::Answer(const ServiceRequest& request) const {
 
 void ServiceSimulator::Serve(const std::string& method, const httplib::Request& in,
                              httplib::Response& out) {
+    // The services answer a "Range" header themselves (or, on purpose, ignore it): the
+    // server must not cut their answers once more.
+    const_cast<httplib::Request&>(in).ranges.clear();
     const ServiceRequest request = MakeRequest(method, in);
     log_.Add(request);
     Send(request, Answer(request), out);
@@ -143,9 +147,13 @@ void ServiceSimulator::Send(const ServiceRequest& request, ServiceReply reply,
             break;
         case Fault::kEmptyBody:
             reply.body.clear();
+            reply.shared.reset();
             break;
         case Fault::kClose:
         case Fault::kStall: {
+            if (reply.shared) {
+                reply.body = reply.shared->substr(reply.sharedOffset, reply.sharedLength);
+            }
             // The whole length is announced, half the body goes out, and then the answer
             // breaks off (after a stall, when asked for one).
             auto body = std::make_shared<std::string>(std::move(reply.body));
@@ -171,7 +179,35 @@ void ServiceSimulator::Send(const ServiceRequest& request, ServiceReply reply,
         }
     }
     out.status = reply.status;
-    out.set_content(reply.body, reply.contentType);
+    for (const auto& [name, value] : reply.headers) {
+        out.set_header(name, value);
+    }
+    if (!reply.shared) {
+        out.set_content(reply.body, reply.contentType);
+        return;
+    }
+    const std::shared_ptr<const std::string> shared = reply.shared;
+    const std::size_t from = reply.sharedOffset;
+    if (reply.chunked) {
+        const std::size_t length = reply.sharedLength;
+        out.set_chunked_content_provider(
+            reply.contentType, [shared, from, length](std::size_t offset, httplib::DataSink& sink) {
+                constexpr std::size_t kPiece = 64 * 1024;
+                if (offset >= length) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(shared->data() + from + offset,
+                                  std::min(length - offset, kPiece));
+            });
+        return;
+    }
+    out.set_content_provider(
+        reply.sharedLength, reply.contentType,
+        [shared, from](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            constexpr std::size_t kPiece = 256 * 1024;
+            return sink.write(shared->data() + from + offset, std::min(length, kPiece));
+        });
 }
 
 }  // namespace vexa::servicesim

@@ -23,6 +23,7 @@
 #include "servicesim/service_routes.h"
 #include "servicesim/services/account_service.h"
 #include "servicesim/services/feedback_service.h"
+#include "servicesim/services/download_service.h"
 #include "servicesim/services/firmware_service.h"
 #include "servicesim/services/store_service.h"
 #include "servicesim/services/update_service.h"
@@ -70,6 +71,7 @@ class ServiceSimulator {
     StoreService& Store() { return store_; }
     UpdateService& Update() { return update_; }
     FeedbackService& Feedback() { return feedback_; }
+    DownloadService& Downloads() { return downloads_; }
 
   private:
     void Serve(const std::string& method, const httplib::Request& in, httplib::Response& out);
@@ -87,6 +89,7 @@ class ServiceSimulator {
     StoreService store_;
     UpdateService update_;
     FeedbackService feedback_;
+    DownloadService downloads_;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

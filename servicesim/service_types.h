@@ -1,9 +1,12 @@
 // One request to the simulated web services and the answer a service gives it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace vexa::servicesim {
 
@@ -32,9 +35,22 @@ struct ServiceRequest {
 };
 
 struct ServiceReply {
+    ServiceReply() = default;
+    ServiceReply(int status, std::string contentType, std::string body)
+        : status(status), contentType(std::move(contentType)), body(std::move(body)) {}
+
     int status = 200;
     std::string contentType = "text/plain; charset=utf-8";
     std::string body;
+    // Further headers of the answer ("Content-Range", "Location", ...), sent as given.
+    std::map<std::string, std::string> headers;
+    // A large body served in place of `body` without a copy: `sharedLength` bytes of *shared
+    // from `sharedOffset`.
+    std::shared_ptr<const std::string> shared;
+    std::size_t sharedOffset = 0;
+    std::size_t sharedLength = 0;
+    // The shared body goes out in chunks, without announcing its length.
+    bool chunked = false;
 };
 
 using ServiceHandler = std::function<ServiceReply(const ServiceRequest&)>;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/shell/app_upgrade_info.h"
 #include "app/shell/phone_data_state.h"
 #include "common/appakg_system.h"
 #include "common/call_record_system.h"
@@ -69,8 +70,15 @@ int LoadMmsLocked() {
 }
 
 int LoadAppsLocked() {
-    return LoadLocked(ThePhoneDataLocks().appsAndThemes, ThePhoneDataLoadState().apps,
-                      &vexa::TSession::GetAppakgSystem, &vexa::TAppakgSystem::ListPackages);
+    return UnderKindLock(ThePhoneDataLocks().appsAndThemes, &vexa::TSession::GetAppakgSystem,
+                         kLoadFailed, [](vexa::TAppakgSystem& apps) {
+                             const int result = apps.ListPackages();
+                             if (result == 0) {
+                                 AppUpgradeInfo::RunUpgradeCheck();
+                             }
+                             ThePhoneDataLoadState().apps = 1;
+                             return result;
+                         });
 }
 
 bool LoadPhotosLocked() {

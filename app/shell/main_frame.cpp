@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/messages/message_page.h"
+#include "app/shell/app_upgrade_info.h"
 #include "app/shell/competitor_suites.h"
 #include "app/shell/default_folders.h"
 #include "app/shell/home_page.h"
@@ -15,6 +16,7 @@
 #include "app/shell/session_callbacks.h"
 #include "app/shell/settings_dlg.h"
 #include "app/shell/suggestion_feedback_dlg.h"
+#include "app/shell/update_info_cache.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/shell/zunaria_update.h"
 #include "app/ui/about_dlg.h"
@@ -307,6 +309,8 @@ void CMainFrame::OnDestroy() {
     m_deviceListWorkers.JoinAll();
     m_loadHelper.WaitAll();
     DestroyPages();
+    UpdateInfoCache::Save();
+    AppUpgradeInfo::FreeProducts();
     if (m_pDeviceCheck) {
         m_pDeviceCheck->Stop();
     }
@@ -670,6 +674,8 @@ LRESULT CMainFrame::OnCloseAppPage(WPARAM, LPARAM) {
         }
         page->DestroyWindow();
         page.reset();
+    } else {
+        UpdateInfoCache::Save();
     }
     return 0;
 }

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
+#include "app/apps/task/actions/task_action_handlers.h"
 #include "app/apps/task/task_manager.h"
 #include "app/shell/login_manager.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/task_phone_link.h"
 #include "app/shell/usage_host_info.h"
 #include "app/shell/zunaria_update.h"
 #include "app/ui/action_manager.h"
@@ -76,10 +78,13 @@ StartResult CVexaMobileZunariaApp::InitInstance(const std::vector<std::wstring>&
     }
 
     RegisterStartupActionHandlers();
+    RegisterTaskActionHandlers();
     InitActionManager(
         [](const std::wstring& text) { ShowMessageBox(L"", text.c_str(), MB_OK, nullptr, -1); });
     LoginManager::Create();
-    vexa::task::TaskManager::Load();
+    vexa::task::TaskManager::Links taskLinks;
+    taskLinks.phone = ProgramTaskPhone();
+    vexa::task::TaskManager::Load(std::move(taskLinks));
     RefreshDeviceList();
     m_deviceNames.Load();
 

@@ -207,24 +207,11 @@ std::wstring CCommonUtil::FormatPercent(double fraction) {
 }
 
 std::wstring CCommonUtil::QueryIeProxyServer() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && value[0] != '\0')
-            return Utf8ToWide(value);
-    }
-    return std::wstring();
+    return vexa::app::SystemProxyServer();
 }
 
 vexa::app::ProxySettings CCommonUtil::GetProxySettings() {
-    vexa::app::ProxySettings proxy;
-    InternetSettings stored{};
-    if (!QLM_GetInternetSettings(&stored) || stored.proxyUsage == 0)
-        return proxy;
-    proxy.server = QueryIeProxyServer();
-    proxy.account = stored.proxyAccount;
-    proxy.password = stored.proxyPassword;
-    std::fill(std::begin(stored.proxyPassword), std::end(stored.proxyPassword), L'\0');
-    return proxy;
+    return vexa::app::ProgramProxySettings();
 }
 
 bool CCommonUtil::DownloadVersionRevise(const std::wstring& localPath) {

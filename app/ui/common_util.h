@@ -7,19 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "app/apps/net/program_proxy.h"
 #include "app/ui/element_update.h"
 
 class CWnd;
 
 namespace vexa::app {
-
-// The proxy of one HTTP request. Account and password are kept apart so that either may
-// hold a ":" without changing what the other means.
-struct ProxySettings {
-    std::wstring server;  // empty: no proxy
-    std::wstring account;
-    std::wstring password;
-};
 
 // Where the firmware revision list is fetched from.
 struct DownloadServer {

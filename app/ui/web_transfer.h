@@ -1,18 +1,16 @@
-// One HTTP GET of the program's own, into an open file: the program's user agent, a referer,
-// the proxy of the stored internet settings (never one from the environment when the settings
-// name none), redirects followed, and the connect and low-speed time-outs of the settings, so
-// that a server that stops answering cannot hold a waiting user forever. Any thread.
+// The program's small HTTP exchanges over its one client (CurlRequest): a GET into an open
+// file and POSTs whose answer is kept in memory. Each carries the program's user agent, the
+// proxy of the stored internet settings (never one from the environment when the settings
+// name none), redirects followed within http and https, and time limits, so that a server
+// that stops answering cannot hold a waiting user forever. Any thread.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-namespace vexa::app {
+#include "app/apps/net/curl_request.h"
 
-inline constexpr char kProgramUserAgent[] = "mobivane/2.1";
-// Used when the settings give no time-out.
-inline constexpr long kDefaultConnectTimeoutSeconds = 15;
-inline constexpr long kDefaultLowSpeedTimeoutSeconds = 30;
+namespace vexa::app {
 
 struct WebTransferResult {
     bool madeHandle = false;  // libcurl could be set up
@@ -33,19 +31,19 @@ struct WebRequestLimits {
     long totalSeconds = 30;
 };
 
-// Appends every received byte to `file`.
+// Appends the body of a 200 or 206 answer to `file`, with `referer`; the connect and
+// low-speed time-outs of the settings.
 WebTransferResult FetchToFile(const std::string& address, const std::string& referer,
                               std::FILE* file);
 
-// One HTTP POST of `body` (libcurl's default form content type) with the program's agent,
-// the proxy of the stored settings and redirects followed, within `limits`; the answer's
-// bytes are appended to `reply`. Neither the body nor the answer is ever logged: they may
-// carry secrets.
+// One HTTP POST of `body` (libcurl's default form content type) within `limits`; the body of
+// a 200 or 206 answer is appended to `reply`. Neither the body nor the answer is ever logged:
+// they may carry secrets.
 WebTransferResult PostToMemory(const std::string& address, const std::string& body,
                                const WebRequestLimits& limits, std::string& reply);
 
-// One HTTP POST of a form ("application/x-www-form-urlencoded; charset=UTF-8") with the same
-// agent, proxy and time-outs; the reply's body is collected into `reply`.
+// One HTTP POST of a form ("application/x-www-form-urlencoded; charset=UTF-8") with the
+// settings' time-outs; the body of a 200 or 206 answer is collected into `reply`.
 WebTransferResult PostForm(const std::string& address, const std::string& body, std::string& reply);
 
 // A form value or name percent-encoded: letters, digits and "-._~" stay, every other byte

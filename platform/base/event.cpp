@@ -52,6 +52,11 @@ bool Event::Wait(std::uint32_t timeoutMs) {
     const auto isSet = [this] { return set_; };
     if (timeoutMs == kInfinite) {
         changed_.wait(lock, isSet);
+    } else if (timeoutMs == 0) {
+        // A look without a wait: no sleep on the condition, so polling stays cheap.
+        if (!set_) {
+            return false;
+        }
     } else if (!changed_.wait_until(lock, DeadlineAfter(timeoutMs), isSet)) {
         return false;
     }

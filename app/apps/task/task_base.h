@@ -29,6 +29,14 @@ class TaskBase {
     virtual std::wstring GetVersion() const { return L"-"; }
     // Brings the downloaded or local file to the phone; run by the install pool.
     virtual bool Install() = 0;
+    // The download of internetUri into localFile, on a download thread (state 1 only).
+    bool Download();
+    // The push of the local file to the phone, on the install thread.
+    bool Upload();
+    // State 9 with the push error: 100 while a phone is connected, else 104.
+    void FailUpload();
+    // The phone path of a package's push by the install place and the free space.
+    bool ChooseApkTarget(std::wstring& phonePath);
     // Asks a running transfer (states 3 and 4) to stop and waits up to 2000 ms for it; true
     // when it stopped in time. Any other state returns false at once.
     virtual bool Stop();

@@ -75,7 +75,9 @@ std::atomic<TaskManager*> TaskManager::instance_{nullptr};
 
 TaskManager::TaskManager(Links links) : links_(std::move(links)) {
     if (!links_.transfer)
-        links_.transfer = StandInTransfer();
+        links_.transfer = OwnTransfer();
+    if (!links_.phone)
+        links_.phone = NoTaskPhone();
     pools_ = std::make_unique<TaskWorkerPools>([this](TaskBase* task) { RunDownload(task); },
                                                [this](TaskBase* task) { RunInstall(task); });
 }

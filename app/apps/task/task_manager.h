@@ -13,6 +13,7 @@
 
 #include "app/apps/task/task_list.h"
 #include "app/apps/task/task_observer.h"
+#include "app/apps/task/task_phone.h"
 #include "app/apps/task/task_worker_pools.h"
 
 namespace vexa::task {
@@ -27,6 +28,8 @@ class TaskManager {
         // Whether a phone is connected (default: the device library's current session).
         std::function<bool()> isPhoneConnected;
         std::shared_ptr<TaskTransfer> transfer;
+        // The phone of the pushes and installs (default: none is ever connected).
+        std::shared_ptr<TaskPhone> phone;
     };
 
     // Creates the manager, reads the task list and drops the tasks whose files are gone or no
@@ -50,6 +53,7 @@ class TaskManager {
     void SetCategory(int category);
 
     // Called by the transfers.
+    TaskPhone& Phone() { return *links_.phone; }
     void OnDownloaded(TaskBase* task);
     void CompleteTask(TaskBase* task);
 

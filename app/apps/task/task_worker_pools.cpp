@@ -7,7 +7,6 @@
 #include <chrono>
 
 #include "app/apps/task/task_base.h"
-#include "outside/jotter/jotter.h"
 
 namespace vexa::task {
 
@@ -22,18 +21,16 @@ void LowerThisThreadPriority() {
         ::setpriority(PRIO_PROCESS, thread, nice + 1);
 }
 
-class StandIn : public TaskTransfer {
+class Own : public TaskTransfer {
   public:
-    void Download(TaskBase&) override {
-        LOG_Info("[stand-in] Task downloads are not available yet.%s:%d", __FILE__, __LINE__);
-    }
+    void Download(TaskBase& task) override { task.Download(); }
     void Install(TaskBase& task) override { task.Install(); }
 };
 
 }  // namespace
 
-std::shared_ptr<TaskTransfer> StandInTransfer() {
-    return std::make_shared<StandIn>();
+std::shared_ptr<TaskTransfer> OwnTransfer() {
+    return std::make_shared<Own>();
 }
 
 TaskPool::TaskPool(int threads, bool lowerPriority, Work work) : work_(std::move(work)) {

@@ -25,9 +25,8 @@ class TaskTransfer {
     virtual void Install(TaskBase& task) = 0;
 };
 
-// The transfers until the real ones arrive: downloads are left waiting (logged), installs run
-// the task's own Install.
-std::shared_ptr<TaskTransfer> StandInTransfer();
+// The task's own transfers: its Download and its Install.
+std::shared_ptr<TaskTransfer> OwnTransfer();
 
 class TaskPool {
   public:
