@@ -1,0 +1,27 @@
+// Starts the notice program "Notavo" from the service's own folder, detached, in the user's
+// graphical session; without one (neither DISPLAY nor WAYLAND_DISPLAY) it starts nothing.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vexa::notice {
+
+inline constexpr char kNoticeProgram[] = "Notavo";
+
+class NotavoLauncher {
+  public:
+    explicit NotavoLauncher(std::string programFolder) : folder_(std::move(programFolder)) {}
+    // True when the program was started; failures are logged.
+    bool Launch();
+
+  private:
+    std::string folder_;
+    std::vector<pid_t> children_;
+};
+
+bool HasGraphicalSession();
+
+}  // namespace vexa::notice
