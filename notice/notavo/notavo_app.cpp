@@ -94,6 +94,7 @@ void CNotavoApp::ShowNotice() {
             notice = std::make_unique<CZunariaDlg>();
             break;
     }
+    LOG_Info("[APP] notice %d shown.", static_cast<int>(kind_));
     AfxSetMainWnd(notice.get());
     notice->DoModal();
     AfxSetMainWnd(nullptr);
