@@ -17,7 +17,8 @@ namespace vexa::notice {
 namespace {
 
 constexpr int kTickMs = 1000;
-constexpr std::uint32_t kServerStartWaitMs = 15000;
+constexpr int kServerStartWaitMs = 15000;
+constexpr int kServerStartSliceMs = 200;
 
 std::string FirstLine(const std::string& text) {
     const std::size_t end = text.find_first_of("\r\n");
@@ -56,6 +57,7 @@ DeviceWatch::DeviceWatch(BridgeEndpoint bridge, std::unique_ptr<UsbEventSource> 
     : bridge_(std::move(bridge)), usb_(std::move(usb)), launch_(std::move(launch)) {}
 
 void DeviceWatch::Run(int stopDescriptor) {
+    stopDescriptor_ = stopDescriptor;
     for (;;) {
         if (!tracker_.IsOpen()) {
             ReopenTracker();
@@ -148,11 +150,24 @@ void DeviceWatch::StartServerWhenSilent() {
         LOG_Error("[Service] Cannot start the adb server: %s.", server.StartError().c_str());
         return;
     }
-    if (!server.Wait(kServerStartWaitMs) || server.ExitCode() != 0) {
+    // Waited for in slices, so that a stop is not held up by a slow start.
+    bool ended = false;
+    for (int waited = 0; !ended && waited < kServerStartWaitMs; waited += kServerStartSliceMs) {
+        ended = server.Wait(kServerStartSliceMs);
+        if (!ended && StopRequested()) {
+            return;
+        }
+    }
+    if (!ended || server.ExitCode() != 0) {
         LOG_Error("[Service] \"adb start-server\" failed.");
         return;
     }
     ReopenTracker();
+}
+
+bool DeviceWatch::StopRequested() const {
+    pollfd stop{stopDescriptor_, POLLIN, 0};
+    return stopDescriptor_ >= 0 && ::poll(&stop, 1, 0) > 0;
 }
 
 void DeviceWatch::ReopenTracker() {

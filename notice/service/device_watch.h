@@ -32,6 +32,7 @@ class DeviceWatch {
     void ScanAndLaunch(bool arrival);
     void StartServerWhenSilent();
     void ReopenTracker();
+    bool StopRequested() const;
 
     BridgeEndpoint bridge_;
     std::unique_ptr<UsbEventSource> usb_;
@@ -39,6 +40,7 @@ class DeviceWatch {
     DeviceTracker tracker_;
     std::set<std::string> readySerials_;
     bool firstList_ = true;
+    int stopDescriptor_ = -1;
 };
 
 }  // namespace vexa::notice
