@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -30,7 +31,7 @@ struct SpawnSettings {
 
 }  // namespace
 
-bool StartDetached(const std::vector<std::string>& arguments, std::string* error, pid_t* pid) {
+bool StartDetached(const std::vector<std::string>& arguments, std::string* error, bool reap) {
     if (arguments.empty() || arguments[0].empty()) {
         if (error) {
             *error = "no program";
@@ -66,18 +67,14 @@ bool StartDetached(const std::vector<std::string>& arguments, std::string* error
         }
         return false;
     }
-    if (pid) {
-        *pid = child;
+    if (reap) {
+        std::thread([child] {
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
     }
     return true;
-}
-
-void ReapEnded(std::vector<pid_t>& children) {
-    std::erase_if(children, [](pid_t child) {
-        int status = 0;
-        const pid_t result = waitpid(child, &status, WNOHANG);
-        return result == child || (result < 0 && errno == ECHILD);
-    });
 }
 
 }  // namespace vexa::notice

@@ -3,18 +3,14 @@
 // of the starter.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
 namespace vexa::notice {
 
-// False, with *error telling why, when the program cannot be started. A starter that lives on
-// reaps the child (*pid) with ReapEnded.
+// False, with *error telling why, when the program cannot be started. With `reap` a thread
+// of its own waits for the child's end, so that a starter that lives on leaves no zombie.
 bool StartDetached(const std::vector<std::string>& arguments, std::string* error = nullptr,
-                   pid_t* pid = nullptr);
-// Reaps those of the children that have ended and drops them from the list.
-void ReapEnded(std::vector<pid_t>& children);
+                   bool reap = false);
 
 }  // namespace vexa::notice

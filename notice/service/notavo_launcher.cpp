@@ -18,7 +18,6 @@ bool HasGraphicalSession() {
 }
 
 bool NotavoLauncher::Launch() {
-    ReapEnded(children_);
     if (!HasGraphicalSession()) {
         LOG_Error("[Service] No graphical session: %s is not started.", kNoticeProgram);
         return false;
@@ -29,12 +28,10 @@ bool NotavoLauncher::Launch() {
         return false;
     }
     std::string error;
-    pid_t pid = -1;
-    if (!StartDetached({path}, &error, &pid)) {
+    if (!StartDetached({path}, &error, true)) {
         LOG_Error("[Service] Cannot start %s: %s.", path.c_str(), error.c_str());
         return false;
     }
-    children_.push_back(pid);
     LOG_Info("[Service] %s started.", kNoticeProgram);
     return true;
 }

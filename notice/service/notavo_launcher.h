@@ -2,10 +2,7 @@
 // graphical session; without one (neither DISPLAY nor WAYLAND_DISPLAY) it starts nothing.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
-#include <vector>
 
 namespace vexa::notice {
 
@@ -19,7 +16,6 @@ class NotavoLauncher {
 
   private:
     std::string folder_;
-    std::vector<pid_t> children_;
 };
 
 bool HasGraphicalSession();
