@@ -46,6 +46,14 @@ void CMobileNoticeDlg::OnMove(int x, int y) {
     ShowDescriptionStart();
 }
 
+LRESULT CMobileNoticeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CNoticeDialog::WindowProc(message, wParam, lParam);
+    if (message == WM_SETFOCUS || (message == WM_ACTIVATE && LOWORD(wParam) != 0)) {
+        ShowDescriptionStart();
+    }
+    return result;
+}
+
 void CMobileNoticeDlg::ShowDescriptionStart() {
     if (description_.GetSafeHwnd()) {
         description_.SetFocus();

@@ -22,6 +22,8 @@ class CMobileNoticeDlg : public CNoticeDialog {
     BOOL OnInitDialog() override;
     LRESULT OnPluginEvent(IPlugin* node, const PluginEventArgs& args) override;
     void OnMove(int x, int y) override;
+    // The notice getting the focus or becoming active hands the focus to the description.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
     static const PluginEventEntry<CMobileNoticeDlg> kEvents[];
