@@ -162,6 +162,8 @@ void DeviceWatch::StartServerWhenSilent() {
         LOG_Error("[Service] \"adb start-server\" failed.");
         return;
     }
+    // The new server's first list follows a USB arrival: phones in it have just arrived.
+    firstList_ = false;
     ReopenTracker();
 }
 

@@ -114,7 +114,11 @@ TEST_F(DeviceWatchTest, UsbArrivalStartsAServerWhenNoneAnswers) {
         std::this_thread::sleep_for(100ms);
         answered = korlib_test::ServerAnswers(port);
     }
-    EXPECT_TRUE(answered);
+    ASSERT_TRUE(answered);
+    std::this_thread::sleep_for(300ms);
+    auto& phone = AddPhone(DeviceMode::Online, false);
+    EXPECT_TRUE(phone.Attach(port));
+    EXPECT_EQ(LaunchesAfterSettling(1), 1) << "a phone on the server the watch started";
     Stop();
     // The server that the watch started is a daemon of its own; end it by the port's name.
     vexa::test::AdbHostQuery(port, "host:kill");
