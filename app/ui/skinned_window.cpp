@@ -83,6 +83,9 @@ RECT ReferenceRect(const CWnd* window) {
 CSkinDialog::CSkinDialog(UINT templateId, CWnd* parent)
     : CDialog(vexa::app::BindingTemplate(templateId), parent) {}
 
+CSkinDialog::CSkinDialog(const DialogTemplate& dialogTemplate, CWnd* parent)
+    : CDialog(dialogTemplate, parent) {}
+
 CSkinDialog::~CSkinDialog() {
     if (GetSafeHwnd()) {
         DestroyWindow();

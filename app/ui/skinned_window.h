@@ -60,6 +60,8 @@ RECT ReferenceRect(const CWnd* window);
 class CSkinDialog : public CDialog {
   public:
     CSkinDialog(UINT templateId, CWnd* parent);
+    // A dialog of another program's template (kept by the caller for the dialog's life).
+    CSkinDialog(const DialogTemplate& dialogTemplate, CWnd* parent);
     ~CSkinDialog() override;
 
     CShadowDialog* Shadow() const { return m_pShadow.get(); }

@@ -1,0 +1,58 @@
+// The few requests of the debug-bridge host protocol that the device watch needs, spoken to
+// the adb server on 127.0.0.1 at the port of the link settings. The watch never restarts or
+// stops a server.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/base/unique_fd.h"
+
+namespace vexa::notice {
+
+struct BridgeEndpoint {
+    std::uint16_t port = 5037;
+    std::string program = "adb";  // a bare name is looked up on PATH
+};
+
+// "[bridge] Port" and "Program" of "Korlib.ini" in the program folder; the port falls back
+// to ANDROID_ADB_SERVER_PORT, then 5037; a relative program path is taken from the program
+// folder.
+BridgeEndpoint ReadBridgeEndpoint();
+
+using DeviceList = std::vector<std::pair<std::string, std::string>>;  // serial, state
+
+// "serial\tstate\n" lines as host:devices and host:track-devices give them.
+DeviceList ParseDeviceList(const std::string& payload);
+
+// One request whose answer is OKAY and a length-prefixed payload; nothing when the server
+// does not answer or refuses.
+std::optional<std::string> BridgeQuery(std::uint16_t port, const std::string& service);
+// The output of a shell command on the device, to its end; nothing on failure.
+std::optional<std::string> BridgeShell(std::uint16_t port, const std::string& serial,
+                                       const std::string& command);
+// Whether a server answers on the port.
+bool BridgeAnswers(std::uint16_t port);
+
+// The long-lived "host:track-devices" connection: after OKAY the server sends the whole
+// device list, length-prefixed, every time it changes.
+class DeviceTracker {
+  public:
+    // Connects and asks; false when no server answers.
+    bool Open(std::uint16_t port);
+    void Close();
+    bool IsOpen() const { return socket_.valid(); }
+    int Descriptor() const { return socket_.get(); }
+    // Reads what arrived (the descriptor is readable) and gives each complete list; false
+    // when the connection ended.
+    bool ReadLists(std::vector<DeviceList>& lists);
+
+  private:
+    platform::UniqueFd socket_;
+    std::string pending_;
+};
+
+}  // namespace vexa::notice

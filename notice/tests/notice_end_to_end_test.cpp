@@ -1,0 +1,261 @@
+// The notice programs end to end: Debian's adb server, whole simulated phones, the simulated
+// web services and a stand-in main program that records its arguments. The service runs as
+// its own process and starts Notavo; Notavo's start-up, decision and notices also run in this
+// process, where the test can click them.
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "app/ui/tests/popup_driver.h"
+#include "common/korlib.h"
+#include "korlib/connect/tests/bridge_test_support.h"
+#include "notice/notavo/mobile_notice_dlg.h"
+#include "notice/notavo/notavo_app.h"
+#include "notice/notavo/notavo_dlg.h"
+#include "notice/notavo/zunaria_dlg.h"
+#include "outside/apsis/tools/companion_apk.h"
+#include "phonesim/device/simulated_device.h"
+#include "platform/base/named_object.h"
+#include "platform/base/private_profile.h"
+#include "platform/base/process.h"
+#include "platform/base/text_convert.h"
+#include "servicesim/service_simulator.h"
+#include "testsupport/free_port.h"
+#include "testsupport/service_simulator_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vexa::app::test::ClickNode;
+using vexa::app::test::WhenOpen;
+using vexa::platform::NamedObject;
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+class NoticeEndToEndTest : public korlib_test::BridgeTest {
+  protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        bin_ = std::getenv("VEXA_BIN_DIR");
+        for (const char* file : {"Notavo", "VexaDeviceService", "skin_notice"}) {
+            std::filesystem::create_symlink(bin_ + "/" + file,
+                                            folders_.programFolder() + "/" + file);
+        }
+        for (const char* file :
+             {vexa::apsis::kCompanionApkFile, vexa::apsis::kCompanionSdkApkFile}) {
+            std::filesystem::copy_file(bin_ + "/" + file, folders_.programFolder() + "/" + file);
+        }
+        const std::string main = folders_.WriteFile(
+            "program/VexaPhoneZunari",
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/main_arguments.tmp\"\n"
+            "mv \"$(dirname \"$0\")/main_arguments.tmp\" \"$(dirname "
+            "\"$0\")/main_arguments.txt\"\n");
+        ::chmod(main.c_str(), 0755);
+        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(vexa::test::FreeTcpPort()) +
+                          "\n[handoff]\nPort=" + std::to_string(vexa::test::FreeTcpPort()) + "\n");
+        ASSERT_TRUE(services_.Start());
+        temp_.emplace("TEMP", folders_.root());
+    }
+    void TearDown() override {
+        korCleanup();
+        EndOwnProcesses();
+        devices_.clear();
+        services_.Stop();
+        temp_.reset();
+        vexa::ui::test::FlushDeletes();
+    }
+
+    void WriteSettings(const std::string& services, const std::string& more = "") {
+        folders_.WriteFile("program/Mobivane.ini", "[config]\n" +
+                                                       vexa::test::ServiceSettingsLines(services_) +
+                                                       "[services]\n" + services + more);
+    }
+    // The processes of this test's program folder that are still running, ended by their id.
+    void EndOwnProcesses() {
+        for (const auto& entry : vexa::platform::ListProcesses()) {
+            if ((entry.name == "Notavo" || entry.name == "VexaDeviceService") &&
+                FromThisTest(entry.pid)) {
+                vexa::platform::KillProcess(entry.pid, SIGTERM);
+            }
+        }
+    }
+    bool FromThisTest(pid_t pid) const {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/environ");
+        std::stringstream content;
+        content << file.rdbuf();
+        return content.str().find("VEXA_PROGRAM_DIR=" + folders_.programFolder() + '\0') !=
+               std::string::npos;
+    }
+    std::string MainArguments() const {
+        const std::string path = folders_.programFolder() + "/main_arguments.txt";
+        (void)QTest::qWaitFor(
+            [&] {
+                struct stat status {};
+                return ::stat(path.c_str(), &status) == 0;
+            },
+            5000);
+        return vexa::test::TempFolders::ReadFile(path);
+    }
+    vexa::phonesim::SimulatedDevice& AttachWholePhone() {
+        vexa::phonesim::SimulatedDeviceOptions options;
+        options.fileRoot = folders_.root() + "/phone";
+        std::filesystem::create_directories(options.fileRoot);
+        options.companionAddress = "127.0.0.196";
+        auto device = std::make_unique<vexa::phonesim::SimulatedDevice>(options);
+        device->Companion().Store().UseSamplePhone(5);
+        EXPECT_TRUE(device->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+        devices_.push_back(std::move(device));
+        return *devices_.back();
+    }
+    std::string Stored(const wchar_t* key) const {
+        wchar_t value[64] = {};
+        vexa::platform::GetPrivateProfileString(L"cache", key, L"", value, 64,
+                                                folders_.programFolder() + "/Mobivane.ini");
+        return vexa::text::WideToUtf8(value);
+    }
+    static std::string TodayPrefix() {
+        const vexa::notice::CalendarDay today = vexa::notice::TodayLocal();
+        char text[16];
+        std::snprintf(text, sizeof(text), "%04d%02d%02d", today.year, today.month, today.day);
+        return text;
+    }
+
+    std::string bin_;
+    vexa::servicesim::ServiceSimulator services_;
+    std::optional<vexa::test::ScopedVariable> temp_;
+    std::vector<std::unique_ptr<vexa::phonesim::SimulatedDevice>> devices_;
+};
+
+TEST_F(NoticeEndToEndTest, AttachedPhoneMakesTheServiceStartNotavoWithTheStartOffer) {
+    WriteSettings("CheckStartupWhenConnectPhone=1\n");
+    vexa::test::ScopedVariable display("WAYLAND_DISPLAY", std::string("vexa-test"));
+    const auto started = vexa::platform::RunAndCapture(
+        {folders_.programFolder() + "/VexaDeviceService", "-o"}, 10000);
+    ASSERT_TRUE(started.Succeeded());
+    ASSERT_TRUE(WaitUntil([] { return NamedObject::IsHeld("VexaDeviceService"); }, 5s));
+    std::this_thread::sleep_for(500ms);  // the service's first device list
+    EXPECT_FALSE(NamedObject::IsHeld("Notavo"));
+
+    AddPhone();
+    ASSERT_TRUE(WaitUntil([] { return NamedObject::IsHeld("Notavo"); }, 20s))
+        << "the service started Notavo";
+    const std::string log = folders_.programFolder() + "/log/Notavo.log";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return vexa::test::TempFolders::ReadFile(log).find("[APP] notice 2 shown.") !=
+                   std::string::npos;
+        },
+        10s))
+        << vexa::test::TempFolders::ReadFile(log);
+    EXPECT_TRUE(NamedObject::IsHeld("VexaPhoneZunaria")) << "held while the notice is up";
+}
+
+TEST_F(NoticeEndToEndTest, StartOfferOpensTheMainProgram) {
+    WriteSettings("CheckStartupWhenConnectPhone=1\n");
+    CNotavoApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(app.Kind(), vexa::notice::kStartOffer);
+    EXPECT_TRUE(NamedObject::IsHeld("VexaPhoneZunaria"));
+    CNotavoApp second;
+    EXPECT_FALSE(second.InitInstance()) << "one instance";
+    WhenOpen<CZunariaDlg>([&](CZunariaDlg& open) {
+        ClickNode(open, GetPluginByName(open.GetSafeHwnd(), L"open_btn"));
+    });
+    app.ShowNotice();
+    app.ExitInstance();
+    EXPECT_EQ(MainArguments(), "-type\n0\n");
+    EXPECT_FALSE(NamedObject::IsHeld("VexaPhoneZunaria"));
+}
+
+TEST_F(NoticeEndToEndTest, NewerFirmwareOfTheSinglePhoneIsNoticedOncePerDay) {
+    WriteSettings(
+        "CheckMobileWhenConnectPhone=1\nCheckSoftWhenConnectPhone=0\n"
+        "CheckStartupWhenConnectPhone=1\n");
+    AttachWholePhone();
+    {
+        CNotavoApp app;
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_EQ(app.Kind(), vexa::notice::kFirmwareNotice);
+        EXPECT_EQ(korGetBridge()->GetSession(), nullptr) << "closed before the notice";
+        EXPECT_EQ(Stored(L"LastMobileCheckTime").substr(0, 8), TodayPrefix());
+        WhenOpen<CMobileNoticeDlg>([&](CMobileNoticeDlg& open) {
+            EXPECT_FALSE(open.Description().GetWindowText().empty());
+            ClickNode(open, GetPluginByName(open.GetSafeHwnd(), L"ok_btn"));
+        });
+        app.ShowNotice();
+    }
+    EXPECT_EQ(MainArguments(), "-type\n2\n");
+
+    CNotavoApp again;
+    ASSERT_TRUE(again.InitInstance());
+    EXPECT_EQ(again.Kind(), vexa::notice::kStartOffer) << "the firmware notice was today's";
+}
+
+TEST_F(NoticeEndToEndTest, AppUpdatesFromTheCacheAreMarkedForTheMainProgram) {
+    const std::string xml = folders_.WriteFile(
+        "cache/UpdateInfo/UpdateInfo.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><updataNum>2</updataNum>"
+        "<AppInfo appName=\"com.a\" appSize=\"1MB\" oldVer=\"1\" newVer=\"2\" iconPath=\"\" "
+        "displayName=\"甲\" isUpdate=\"0\"/><AppInfo appName=\"com.b\" appSize=\"2MB\" "
+        "oldVer=\"1\" newVer=\"3\" iconPath=\"\" displayName=\"乙\" isUpdate=\"0\"/></root>\n");
+    WriteSettings("CheckSoftWhenConnectPhone=1\n",
+                  "[cache]\nCachePath=" + folders_.root() + "/cache/\n");
+    {
+        CNotavoApp app;
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_EQ(app.Kind(), vexa::notice::kAppUpdateNotice);
+        WhenOpen<CNotavoDlg>([&](CNotavoDlg& open) {
+            ClickNode(open, CNotavoDlg::CheckBoxOf(open.Items()[1]));
+            ClickNode(open, GetPluginByName(open.GetSafeHwnd(), L"key_update_btn"));
+        });
+        app.ShowNotice();
+    }
+    EXPECT_EQ(MainArguments(), "-type\n1\n");
+    const std::string saved = vexa::test::TempFolders::ReadFile(xml);
+    EXPECT_LT(saved.find("isUpdate=\"0\""), saved.find("isUpdate=\"1\"")) << saved;
+    EXPECT_EQ(Stored(L"LastSoftCheckTime").substr(0, 8), TodayPrefix());
+}
+
+TEST_F(NoticeEndToEndTest, NothingRunsBesideTheMainProgramOrWithoutTheSkin) {
+    WriteSettings("CheckStartupWhenConnectPhone=1\n");
+    {
+        NamedObject mainProgram;
+        ASSERT_EQ(mainProgram.Create("VexaPhoneZunaria"), NamedObject::CreateResult::Created);
+        CNotavoApp app;
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_FALSE(NamedObject::IsHeld("Notavo"));
+    }
+    std::filesystem::remove(folders_.programFolder() + "/skin_notice");
+    CNotavoApp app;
+    EXPECT_FALSE(app.InitInstance());
+    app.ExitInstance();
+    bool logged = false;
+    for (const auto& file :
+         std::filesystem::directory_iterator(folders_.programFolder() + "/log")) {
+        logged = logged || vexa::test::TempFolders::ReadFile(file.path())
+                                   .find("Skin file " + folders_.programFolder() +
+                                         "/skin_notice/config.xml not found.") != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
+}
+
+}  // namespace
