@@ -56,6 +56,9 @@ QLM_API int QLM_SetLoadMessageLimit(int value);
 // The Ed25519 public key, 64 hexadecimal digits, that signs the suite's update packages;
 // empty: no package can be installed.
 QLM_API int QLM_GetUpdatePublicKey(wchar_t* buffer, int size);
+// The web sites ("scheme://host[:port]", separated by commas) whose firmware download
+// addresses a firmware offer from the browser may name; an offer from elsewhere is dropped.
+QLM_API int QLM_GetFirmwareOfferSites(wchar_t* buffer, int size);
 
 // [options]
 // The comma-separated language list; *count is the number of commas plus one.

@@ -49,6 +49,7 @@ TEST_F(DefaultSettings, HoldsEveryKeyThatNoFunctionWrites) {
         {"VSM Platform2", QLM_GetArdVSM},
         {"DownloadServer", QLM_GetDownloadServerUrl},
         {"DownloadReferer", QLM_GetDownloadRefererUrl},
+        {"FirmwareOfferSites", QLM_GetFirmwareOfferSites},
     };
     for (const auto& [name, get] : texts) {
         wchar_t buffer[260] = L"";
