@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "outside/apsis/tools/test_apk.h"
 #include "phonesim/device/simulated_device.h"
@@ -73,6 +74,14 @@ TEST_F(DirectInstallTest, TheAppJoinsThePhonesAppList) {
                       "com.example.notes"),
                   nullptr);
     }
+    // The install place was chosen from the storage figures the companion reported.
+    std::vector<int> storageQuestions;
+    for (const auto& request : phone.Companion().Requests().All()) {
+        if (request.header.module == 19) {
+            storageQuestions.push_back(request.header.operation);
+        }
+    }
+    EXPECT_EQ(storageQuestions, (std::vector<int>{12, 13, 53}));
     ASSERT_EQ(phone.Installs().size(), 1u);
     EXPECT_EQ(phone.Installs()[0].phonePath, "/data/local/tmp/temp_Name_Vexa.apk");
     // The companion's server was started for the storage questions and stopped after.
