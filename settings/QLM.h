@@ -65,6 +65,9 @@ QLM_API int QLM_GetAccountUserCenterUrl(wchar_t* buffer, int size);
 QLM_API int QLM_GetAccountRegisterUrl(wchar_t* buffer, int size);
 QLM_API int QLM_GetAccountSignKey(wchar_t* buffer, int size);
 QLM_API int QLM_GetAccountAppKey(wchar_t* buffer, int size);
+// The web sites ("scheme://host[:port]", separated by commas) whose firmware download
+// addresses a firmware offer from the browser may name; an offer from elsewhere is dropped.
+QLM_API int QLM_GetFirmwareOfferSites(wchar_t* buffer, int size);
 
 // [options]
 // The comma-separated language list; *count is the number of commas plus one.

@@ -165,6 +165,12 @@ int QLM_GetAccountAppKey(wchar_t* buffer, int size) {
     });
 }
 
+int QLM_GetFirmwareOfferSites(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"config", L"FirmwareOfferSites"}, buffer, size);
+    });
+}
+
 int QLM_GetLanOptions(wchar_t* buffer, int size, int* count) {
     return Guarded([&] {
         return GetList(Settings(), {L"options", L"Languages"}, buffer, size, count);

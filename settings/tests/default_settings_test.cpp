@@ -52,6 +52,7 @@ TEST_F(DefaultSettings, HoldsEveryKeyThatNoFunctionWrites) {
         {"AccountServer", QLM_GetAccountServerUrl},
         {"AccountUserCenter", QLM_GetAccountUserCenterUrl},
         {"AccountRegisterServer", QLM_GetAccountRegisterUrl},
+        {"FirmwareOfferSites", QLM_GetFirmwareOfferSites},
     };
     for (const auto& [name, get] : texts) {
         wchar_t buffer[260] = L"";
