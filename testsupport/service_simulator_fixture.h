@@ -36,8 +36,13 @@ class ScopedVariable {
 // The "[config]" lines that point the suite at the simulator (both servers and the referer).
 inline std::string ServiceSettingsLines(const servicesim::ServiceSimulator& services) {
     const std::string base = services.BaseAddress();
-    return "VexaWebsite=" + base + "/\nDownloadServer=" + base + "\nDownloadReferer=" + base +
-           "/\n";
+    std::string lines =
+        "VexaWebsite=" + base + "/\nDownloadServer=" + base + "\nDownloadReferer=" + base + "/\n";
+    if (const auto& key = services.Key()) {
+        lines += "FirmwareSigningKey=" +
+                 servicesim::ToHex(key->publicKey.data(), key->publicKey.size()) + "\n";
+    }
+    return lines;
 }
 
 class ServiceSimulatorTest : public TempFoldersTest {

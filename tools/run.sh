@@ -45,7 +45,9 @@ services=http://127.0.0.1:$services_port
 # enciphers its download addresses under its own test pass phrase.
 sed -i -e "s#^VexaWebsite=.*#VexaWebsite=$services/#" -e "s#^DownloadServer=.*#DownloadServer=$services#" \
   -e "s#^DownloadReferer=.*#DownloadReferer=$services/#" -e "s#^StoreServer=.*#StoreServer=$services#" \
-  -e "s#^FileUrlPassPhrase=.*#FileUrlPassPhrase=sim-store-phrase#" "$run/Mobivane.ini"
+  -e "s#^FileUrlPassPhrase=.*#FileUrlPassPhrase=sim-store-phrase#" \
+  -e "s#^FirmwareSigningKey=.*#FirmwareSigningKey=$(tr -d '\n' <"$PWD/build/servicesim/servicesim_signing.pub")#" \
+  "$run/Mobivane.ini"
 cat >"$run/Korlib.ini" <<EOF
 [bridge]
 Port=$adb_port

@@ -17,6 +17,7 @@
 #include "common/session.h"
 #include "outside/jotter/jotter.h"
 #include "outside/tallyo/tallyo.h"
+#include "platform/base/work_folder.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/tray_icon.h"
 #include "settings/QLM.h"
@@ -70,7 +71,8 @@ const MessageMap* CMobileVersionHwnobj::GetMessageMap() const {
         {OnMessage(kFlashMessage, &CMobileVersionHwnobj::OnFlash),
          OnMessage(VM_CHECK_MOBILE, &CMobileVersionHwnobj::OnCheckMessage),
          OnMessage(kWebOfferMessage, &CMobileVersionHwnobj::OnWebOffer),
-         OnMessage(kTaskReportMessage, &CMobileVersionHwnobj::OnTaskReport)}};
+         OnMessage(kTaskReportMessage, &CMobileVersionHwnobj::OnTaskReport),
+         OnMessage(kFlashDialogMessage, &CMobileVersionHwnobj::OnFlashDialogMessage)}};
     return &map;
 }
 
@@ -479,18 +481,6 @@ LRESULT CMobileVersionHwnobj::OnLocalPackageClick(IPlugin*, int, int) {
     if (m_pRoot) {
         Plugin_Redraw(m_pRoot, 0);
     }
-    return 0;
-}
-
-LRESULT CMobileVersionHwnobj::OnFlash(WPARAM wParam, LPARAM) {
-    // Flashing a firmware file onto the phone is not offered yet: the job ends here.
-    LOG_Info(
-        "[CMobileVersionHwnobj] A firmware file is ready to flash (ask %d); flashing is not "
-        "offered yet.%s:%d",
-        static_cast<int>(wParam), __FILE__, __LINE__);
-    m_bDownloadRunning = false;
-    m_bJobBusy = false;
-    m_bLocalFlash = false;
     return 0;
 }
 

@@ -29,6 +29,7 @@ const TextBinding kTexts[] = {
     {L"config", L"BugReport", QLM_GetBugReportUrl, nullptr},
     {L"config", L"DownloadServer", QLM_GetDownloadServerUrl, nullptr},
     {L"config", L"DownloadReferer", QLM_GetDownloadRefererUrl, nullptr},
+    {L"config", L"FirmwareSigningKey", QLM_GetFirmwareSigningKey, nullptr},
     {L"MPL", L"default", QLM_GetMPLDefault, nullptr},
     {L"QPL", L"default", QLM_GetQPLDefault, nullptr},
     {L"APL", L"default", QLM_GetAPLDefault, nullptr},

@@ -411,8 +411,9 @@ TEST_F(FirmwareWidgetTest, TaskReportsHandTheDownloadOnOrClearTheFlags) {
         EXPECT_EQ(widget_.m_bJobBusy, !c.cleared) << c.state;
         EXPECT_EQ(widget_.m_strChosenFile, c.cleared ? L"" : L"kept") << c.state;
     }
-    // A completed download is handed to the flash (which ends the job for now).
+    // A completed download is handed to the flash, which asks first; declined, the job ends.
     widget_.m_bDownloadRunning = true;
+    WhenBoxOpens([](CVexaMessageBoxImpl& box) { box.EndDialog(IDCANCEL); });
     PostMessageWithData(widget_.GetSafeHwnd(), CMobileVersionHwnobj::kTaskReportMessage,
                         FirmwareTaskReport{5, L"/downloads/update.zip"}, 0);
     EXPECT_TRUE(WaitFor([&] { return !widget_.m_bDownloadRunning; }));
@@ -469,6 +470,7 @@ TEST_F(FirmwareWidgetTest, AFirmwareFileFromThePcStartsTheFlashUnlessAJobRuns) {
         path = chosen;
         return true;
     });
+    WhenBoxOpens([](CVexaMessageBoxImpl& box) { box.EndDialog(IDNO); });  // the flash's question
     Click(mobile_version_skin::kLocalPackage);
     EXPECT_EQ(folderAsked, L"/home/user/下载");
     EXPECT_EQ(widget_.m_strChosenFile, L"/home/user/下载/Z1.pkg");
