@@ -48,6 +48,19 @@ std::wstring Utf8(const std::string& text) {
     return vexa::text::Utf8ToWide(text);
 }
 
+// Whether the application's device list (refreshed by the device check thread) holds the
+// serial number.
+bool InDeviceList(const std::wstring& serial) {
+    const int count = theApp.GetDeviceCount();
+    for (int index = 0; index < count; ++index) {
+        vexa::DeviceRecord record{};
+        if (theApp.GetDeviceAt(index, record) && serial == record.serial) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // One time stamp for every upload's progress, as the progress function has no state.
 std::chrono::steady_clock::time_point g_lastUploadProgress;
 
@@ -318,7 +331,7 @@ bool CMobileVersionHwnobj::UploadAndUpdate(CVexaProgressDlg& dialog, int& failur
 }
 
 bool CMobileVersionHwnobj::AwaitPhoneDeparture(CVexaProgressDlg& dialog, int& failure) {
-    if (m_strSerial.empty() || !theApp.IsSerialAttached(m_strSerial)) {
+    if (m_strSerial.empty() || !InDeviceList(m_strSerial)) {
         dialog.SetProgress(100, 100, 0);  // over Wi-Fi nothing is awaited
         return true;
     }
@@ -330,7 +343,7 @@ bool CMobileVersionHwnobj::AwaitPhoneDeparture(CVexaProgressDlg& dialog, int& fa
         std::this_thread::sleep_for(std::chrono::milliseconds(m_nLeavePollMs));
         elapsed += m_nLeavePollMs;
         dialog.SetProgress(counter, 100, 0);
-        if (!theApp.IsSerialAttached(m_strSerial)) {
+        if (!InDeviceList(m_strSerial)) {
             dialog.SetProgress(100, 100, 0);
             return true;
         }

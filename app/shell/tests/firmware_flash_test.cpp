@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/files/backup/tests/package_bytes_builder.h"
+#include "app/shell/firmware_flash_rules.h"
 #include "app/shell/home_page_messages.h"
 #include "app/shell/mobile_update_dialogs.h"
 #include "app/shell/mobile_version_hwnobj.h"
@@ -34,6 +35,7 @@
 #include "common/phone_modules.h"
 #include "outside/apsis/tools/test_apk.h"
 #include "outside/tallyo/tallyo.h"
+#include "phonesim/modules/file_tree.h"
 #include "phonesim/wire_codec.h"
 #include "platform/base/text_convert.h"
 #include "platform/base/work_folder.h"
@@ -272,6 +274,106 @@ TEST_F(FirmwareFlashTest, EachFailureShowsItsTextAndUploadsNothing) {
     EXPECT_FALSE(fs::exists(folders_.root() + "/pc/update.zip"));
     EXPECT_FALSE(fs::exists(PhoneFile("/mnt/sdcard/update.zip")));
     EXPECT_TRUE(UpdateRequests().empty());
+}
+
+TEST_F(FirmwareFlashTest, ADownloadedFirmwareIsFlashedOnlyWithItsSignature) {
+    widget_.m_strUrl = text::Utf8ToWide(services_.BaseAddress() + servicesim::kFirmwareArchivePath);
+    std::string tampered = services_.Firmware().Archive();
+    tampered[tampered.size() / 2] ^= 0x20;
+    const std::string bad = folders_.WriteFile("pc/dl/bad.zip", tampered);
+    auto texts = Flash(bad, 0);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], CMobileVersionHwnobj::kDownloadedQuestion);
+    EXPECT_EQ(texts[1], L"升级失败（升级包未通过签名校验，未上传到手机）");
+    EXPECT_FALSE(fs::exists(PhoneFile("/mnt/sdcard/update.zip"))) << "nothing uploaded";
+    EXPECT_EQ(GetDeviceBusyState(), kDeviceIdle);
+
+    const std::string good = folders_.WriteFile("pc/dl/good.zip", services_.Firmware().Archive());
+    texts = Flash(good, 0);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], L"连接断开，手机开始升级");
+    EXPECT_EQ(services_.Log().Matching(servicesim::kFirmwareSignaturePath).size(), 2u);
+    EXPECT_EQ(UpdateRequests().size(), 1u);
+}
+
+TEST_F(FirmwareFlashTest, AFinishedDownloadWaitsForAnOpenDialogBeforeItAsks) {
+    widget_.m_strUrl = text::Utf8ToWide(services_.BaseAddress() + servicesim::kFirmwareArchivePath);
+    widget_.m_strChosenFile =
+        text::Utf8ToWide(folders_.WriteFile("pc/dl/update.zip", services_.Firmware().Archive()));
+    widget_.m_bDownloadRunning = true;
+    widget_.m_bJobBusy = true;
+    bool waited = false;
+    app::test::WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
+        widget_.PostMessage(CMobileVersionHwnobj::kFlashMessage, 0, 0);
+        QTest::qWait(400);
+        waited = OpenBox() == &box && GetDeviceBusyState() == kDeviceFirmwareUpdate;
+        box.EndDialog(IDOK);
+    });
+    ShowMessageBox(L"", L"另一个对话框", MB_OK);
+    DialogAnswerer answerer([](const std::wstring&) { return IDCANCEL; });
+    EXPECT_TRUE(WaitFor([&] { return !widget_.m_bJobBusy; }, 5000));
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(answerer.texts(),
+              std::vector<std::wstring>{CMobileVersionHwnobj::kDownloadedQuestion});
+    EXPECT_FALSE(widget_.m_bDownloadRunning);
+    EXPECT_EQ(GetDeviceBusyState(), kDeviceIdle);
+}
+
+TEST_F(FirmwareFlashTest, RefusalsCancelsAndDeclinesEndWithTheirMessagesOrNone) {
+    const std::string archive = Archive("update.zip", "Z1_V2.2.0_20140501");
+    // Declined: nothing more is asked.
+    auto texts = Flash(archive, 1, [](const std::wstring&) { return IDNO; });
+    EXPECT_EQ(texts.size(), 1u);
+    EXPECT_EQ(GetDeviceBusyState(), kDeviceIdle);
+
+    // Cancelled during the upload: no message.
+    WhenVisible<CVexaProgressDlg>(
+        [](CVexaProgressDlg& dialog) { dialog.m_bCancelRequested = true; });
+    texts = Flash(archive, 1);
+    EXPECT_EQ(texts.size(), 1u) << "only the confirmation";
+    EXPECT_EQ(widget_.m_nFlashFailure, kFlashUploadFailed);
+    EXPECT_EQ(GetDeviceBusyState(), kDeviceIdle);
+    EXPECT_TRUE(UpdateRequests().empty());
+
+    // The phone refuses the update command: the tip dialog.
+    phoneAgrees_ = false;
+    texts = Flash(archive, 1);
+    EXPECT_EQ(texts.back(), L"tip");
+    EXPECT_EQ(widget_.m_nFlashFailure, kFlashRefused);
+    phoneAgrees_ = true;
+
+    // No room on either storage.
+    phone_.Files().SetTotal(phonesim::StorageKind::kPhoneStorage, 1);
+    phone_.Files().SetState(phonesim::StorageKind::kSdCard, "removed");
+    ASSERT_TRUE(session_->GetFileSystem()->RefreshStorage());
+    fs::remove(PhoneFile("/mnt/sdcard/update.zip"));
+    texts = Flash(archive, 1);
+    EXPECT_EQ(texts.back(), L"手机存储空间不足");
+    EXPECT_FALSE(fs::exists(PhoneFile("/mnt/sdcard/update.zip")));
+    EXPECT_EQ(GetDeviceBusyState(), kDeviceIdle);
+}
+
+TEST_F(FirmwareFlashTest, OverUsbTheFlashWaitsForTheSerialToLeave) {
+    const std::string archive = Archive("update.zip", "Z1_V2.2.0_20140501");
+    const DeviceRecord phone{L"vexa", L"Z1", L"serial-z"};
+    theApp.SetDeviceList(&phone, 1);
+    widget_.m_strSerial = L"serial-z";
+    widget_.m_nLeavePollMs = 50;
+    widget_.m_nLeaveLimitMs = 300;
+    auto texts = Flash(archive, 1);
+    EXPECT_EQ(texts.back(), L"tip") << "still attached after the time limit";
+    EXPECT_EQ(widget_.m_nFlashFailure, kFlashStillAttached);
+    EXPECT_EQ(GetDeviceBusyState(), kDeviceIdle);
+
+    widget_.m_nLeaveLimitMs = 20000;
+    std::thread unplug([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+        theApp.SetDeviceList(nullptr, 0);
+    });
+    texts = Flash(archive, 1);
+    unplug.join();
+    EXPECT_EQ(texts.back(), L"连接断开，手机开始升级");
+    EXPECT_EQ(GetDeviceBusyState(), kDeviceNotConnected);
 }
 
 }  // namespace
