@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shell/home_page.h"
@@ -35,8 +37,11 @@
 #include "korlib/connect/tests/bridge_test_support.h"
 #include "outside/apsis/tools/companion_apk.h"
 #include "phonesim/device/simulated_device.h"
+#include "platform/base/runtime_folder.h"
 #include "platform/base/text_convert.h"
+#include "platform/base/window_endpoint.h"
 #include "platform/ui/window_class.h"
+#include "platform/ui/window_endpoint_adapter.h"
 #include "servicesim/service_simulator.h"
 #include "testsupport/free_port.h"
 #include "testsupport/service_simulator_fixture.h"
@@ -150,6 +155,29 @@ TEST_F(FirmwareSessionTest, TheConnectedPhonesFirmwareIsCheckedAndItsOfferDownlo
     EXPECT_EQ(text(mobile_version_skin::kName), L"我的 Z1");
     QTest::qWait(50);
     SaveWindow(*frame_, "firmware_home_page");
+
+    // A web page's offer, handed over by a client of the main window's endpoint as the browser
+    // control does: the offer dialog of a web offer; cancelled here.
+    ui::WindowEndpointAdapter endpoint;
+    ASSERT_TRUE(endpoint.Open(frame_->GetSafeHwnd(), kMainWindowClassNarrow));
+    const std::string offerFile = platform::RuntimeFolder() + "/TempFirmareInfo.xml";
+    std::ofstream(offerFile) << "<root><Version>Z1_V3.0.0_20150101</Version>"
+                                "<Url>http://dl.example/z1.zip</Url><Size>1</Size></root>";
+    bool webOffered = false;
+    WhenOpen<CMobileUpdateInfoDlg>([&](CMobileUpdateInfoDlg& dialog) {
+        webOffered = dialog.m_nTitleId == CMobileUpdateInfoDlg::kWebOfferTitleId;
+        ClickNode(dialog, GetPluginByName(dialog.GetSafeHwnd(), mobile_update_skin::kCancel));
+    });
+    std::thread client([&offerFile] {
+        const auto window = platform::RemoteWindow::FindByClass(kMainWindowClassNarrow);
+        ASSERT_TRUE(window.has_value());
+        EXPECT_TRUE(window->SendCopyData(3, offerFile + std::string(1, '\0'), 5000).has_value());
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return webOffered; }, 10000));
+    client.join();
+    EXPECT_FALSE(std::filesystem::exists(offerFile));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !widget.m_bJobBusy; }, 5000));
+    endpoint.Close();
 
     bool offered = false;
     WhenOpen<CMobileUpdateInfoDlg>([&](CMobileUpdateInfoDlg& dialog) {
