@@ -209,6 +209,8 @@ void CMobileVersionHwnobj::FlashOnWorker(CVexaProgressDlg& dialog, int& failure,
         FetchVersionReviseFile();
     }
     auto fail = [&dialog] { dialog.PostEnd(IDCANCEL); };
+    // A phone in the application's device list is on USB; over Wi-Fi nothing is awaited.
+    const bool overUsb = !m_strSerial.empty() && InDeviceList(m_strSerial);
 
     // Preparing: the bar creeps on the dialog's own timer up to 30 %.
     SendMessage(kFlashDialogMessage, kFlashStartCreep, 0);
@@ -227,9 +229,12 @@ void CMobileVersionHwnobj::FlashOnWorker(CVexaProgressDlg& dialog, int& failure,
         return;
     }
     SendMessage(kFlashDialogMessage, kFlashDisableCancel, 0);
-    if (!AwaitPhoneDeparture(dialog, failure)) {
+    if (overUsb && !AwaitPhoneDeparture(dialog, failure)) {
         fail();
         return;
+    }
+    if (!overUsb) {
+        dialog.SetProgress(100, 100, 0);
     }
     dialog.PostEnd(IDOK);
 }
@@ -331,10 +336,6 @@ bool CMobileVersionHwnobj::UploadAndUpdate(CVexaProgressDlg& dialog, int& failur
 }
 
 bool CMobileVersionHwnobj::AwaitPhoneDeparture(CVexaProgressDlg& dialog, int& failure) {
-    if (m_strSerial.empty() || !InDeviceList(m_strSerial)) {
-        dialog.SetProgress(100, 100, 0);  // over Wi-Fi nothing is awaited
-        return true;
-    }
     UINT counter = kUploadEndPercent;
     for (UINT elapsed = 0;;) {
         if (counter < 99) {

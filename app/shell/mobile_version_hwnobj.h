@@ -196,6 +196,7 @@ class CMobileVersionHwnobj : public CSkinWnd {
     bool PrepareUploadFile(int& failure, bool downloaded);
     bool CheckFlashRoom(int& failure);
     bool UploadAndUpdate(CVexaProgressDlg& dialog, int& failure);
+    // Over USB: until the serial number has left the device list, or the time limit passed.
     bool AwaitPhoneDeparture(CVexaProgressDlg& dialog, int& failure);
     void ShowFlashFailure(int failure);
     static bool UploadProgress(std::int64_t total, std::int64_t done, void* dialog);
