@@ -21,6 +21,7 @@
 #include "app/ui/tests/test_skins.h"
 #include "common/contact_system.h"
 #include "common/file_system.h"
+#include "common/other_system.h"
 #include "phonesim/modules/backup_codec.h"
 #include "phonesim/modules/file_tree.h"
 #include "platform/base/text_convert.h"
@@ -192,8 +193,17 @@ class OlderBackupRestoreTest : public test::SimulatedWifiSessionTest {
 
 TEST_F(OlderBackupRestoreTest, ABackupOfThePhoneComesBackWhole) {
     ASSERT_EQ(session_->GetContactSystem()->LoadSimpleAll(), 0);  // the phone's contacts exist
+    // The phone's own backup, streamed to the PC and saved as it arrived.
     const Json::Value saved = phone_.Store().Snapshot();
-    const std::string backup = folders_.WriteFile("saved.bkp", phonesim::EncodeBackup(saved));
+    std::string streamed;
+    ASSERT_TRUE(session_->GetOtherSystem()->Backup(
+        0, 0,
+        [](std::int64_t length, std::int64_t, const void* data, const wchar_t*, void* user) {
+            static_cast<std::string*>(user)->append(static_cast<const char*>(data),
+                                                    static_cast<std::size_t>(length));
+        },
+        &streamed));
+    const std::string backup = folders_.WriteFile("saved.bkp", streamed);
     const std::vector<std::string> altered = EmptyThePhone();
     ASSERT_FALSE(SectionsEqual(phone_.Store().Snapshot(), saved, altered));
 
