@@ -40,6 +40,9 @@ QLM_API int QLM_GetBugReportUrl(wchar_t* buffer, int size);
 // the page named as the referer of that download.
 QLM_API int QLM_GetDownloadServerUrl(wchar_t* buffer, int size);
 QLM_API int QLM_GetDownloadRefererUrl(wchar_t* buffer, int size);
+// [config] FirmwareSigningKey: the maker's Ed25519 public key (64 hex digits) that every
+// downloaded firmware's detached signature must check against; empty: none is flashed.
+QLM_API int QLM_GetFirmwareSigningKey(wchar_t* buffer, int size);
 QLM_API int QLM_GetAutoUpdate(int* out);
 QLM_API int QLM_SetAutoUpdate(int value);
 QLM_API int QLM_GetNewVersionMark(int* out);

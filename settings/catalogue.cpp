@@ -69,6 +69,12 @@ int QLM_GetDownloadRefererUrl(wchar_t* buffer, int size) {
     });
 }
 
+int QLM_GetFirmwareSigningKey(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"config", L"FirmwareSigningKey"}, buffer, size);
+    });
+}
+
 int QLM_GetAutoUpdate(int* out) {
     return Guarded([&] { return GetFlag(Settings(), {L"config", L"AutoUpdate"}, out); });
 }

@@ -37,10 +37,16 @@ class ScopedVariable {
 // server and its referer, the account service with its test keys).
 inline std::string ServiceSettingsLines(const servicesim::ServiceSimulator& services) {
     const std::string base = services.BaseAddress();
-    return "VexaWebsite=" + base + "/\nDownloadServer=" + base + "\nDownloadReferer=" + base +
-           "/\nAccountServer=" + base + "\nAccountUserCenter=" + base +
-           "\nAccountRegisterServer=" + base + "\nAccountSignKey=" + servicesim::kAccountSignKey +
-           "\nAccountAppKey=" + servicesim::kAccountAppKey + "\n";
+    std::string lines = "VexaWebsite=" + base + "/\nDownloadServer=" + base +
+                        "\nDownloadReferer=" + base + "/\nAccountServer=" + base +
+                        "\nAccountUserCenter=" + base + "\nAccountRegisterServer=" + base +
+                        "\nAccountSignKey=" + servicesim::kAccountSignKey +
+                        "\nAccountAppKey=" + servicesim::kAccountAppKey + "\n";
+    if (const auto& key = services.Key()) {
+        lines += "FirmwareSigningKey=" +
+                 servicesim::ToHex(key->publicKey.data(), key->publicKey.size()) + "\n";
+    }
+    return lines;
 }
 
 class ServiceSimulatorTest : public TempFoldersTest {

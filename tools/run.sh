@@ -51,7 +51,9 @@ services=http://127.0.0.1:$services_port
 sed -i -e "s#^VexaWebsite=.*#VexaWebsite=$services/#" -e "s#^DownloadServer=.*#DownloadServer=$services#" \
   -e "s#^DownloadReferer=.*#DownloadReferer=$services/#" -e "s#^StoreServer=.*#StoreServer=$services#" \
   -e "s#^FileUrlPassPhrase=.*#FileUrlPassPhrase=sim-store-phrase#" \
-  -e "s#^UpdateUrl=.*#UpdateUrl=$services/d/files/mobivane/PhoneZunari/manifest.xml#" "$run/Mobivane.ini"
+  -e "s#^UpdateUrl=.*#UpdateUrl=$services/d/files/mobivane/PhoneZunari/manifest.xml#" \
+  -e "s#^FirmwareSigningKey=.*#FirmwareSigningKey=$(tr -d '\n' <"$PWD/build/servicesim/servicesim_signing.pub")#" \
+  "$run/Mobivane.ini"
 # The account service is the simulator too, with its test keys (sample login: alice, wonderland).
 sed -i -e "s#^AccountServer=.*#AccountServer=$services#" -e "s#^AccountUserCenter=.*#AccountUserCenter=$services#" \
   -e "s#^AccountRegisterServer=.*#AccountRegisterServer=$services#" \

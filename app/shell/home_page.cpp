@@ -511,7 +511,7 @@ void CHomePage::RunRestore() {
                 SetDeviceBusyState(vexa::kDeviceIdle);
                 ShowMessageBoxById(0, 896, MB_OK);
             } else {
-                stand_in::RunOlderBackupRestore(this, choice.path);
+                RestoreOldBackup(choice.path);
             }
             break;
         case RestoreKind::Unknown:

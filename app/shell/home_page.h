@@ -16,8 +16,8 @@
 #include "app/shell/connect_hwndobj.h"
 #include "app/shell/device_data_show.h"
 #include "app/shell/home_part_placeholders.h"
-#include "app/shell/mobile_version_hwnobj.h"
 #include "app/shell/memory_data.h"
+#include "app/shell/mobile_version_hwnobj.h"
 #include "app/shell/phone_player.h"
 #include "app/ui/rotate_animate_wnd.h"
 #include "app/ui/skinned_window.h"
@@ -75,6 +75,11 @@ class CHomePage : public CTabPageWnd {
     // the page took it (also when the firmware area was busy and dropped it); false without
     // a phone, when the user is told to connect one first unless a modal dialog is open.
     bool OnWebFirmwareRequest(const COPYDATASTRUCT* data);
+    // The restore of an older phone-side backup (".bkp"), inside the restore flow's device
+    // operation with the busy state "backup or restore": the file's check and room on the
+    // phone, then the phone restores it behind a wait dialog; the counts are refreshed after
+    // a success. The busy state ends idle, or "not connected" without a phone.
+    void RestoreOldBackup(const std::wstring& path);
 
     // Whether the connected phone's Android version offers the phone screen; false without a
     // session.

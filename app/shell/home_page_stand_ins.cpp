@@ -29,8 +29,4 @@ INT_PTR RunNewRestore(CWnd*, const RestoreChoice&) {
     return NotOffered("restore");
 }
 
-void RunOlderBackupRestore(CWnd*, const std::wstring&) {
-    NotOffered("older backup restore");
-}
-
 }  // namespace vexa::shell::stand_in

@@ -1,6 +1,6 @@
 // Stand-ins for the backup and restore dialogs that the home page runs and that the program
 // does not offer yet: the choice of what to back up, the backup itself, the choice of the
-// file to restore, its restore, and the restore of an older phone-side backup. Each logs and
+// file to restore and its restore. Each logs and
 // answers as if the user cancelled. Replace each one with the real dialog as it arrives.
 #pragma once
 
@@ -27,7 +27,5 @@ INT_PTR RunBackupContentChoice(CWnd* parent, BackupChoice& choice);
 INT_PTR RunNewBackup(CWnd* parent, const BackupChoice& choice);
 INT_PTR RunRestoreFileChoice(CWnd* parent, RestoreChoice& choice);
 INT_PTR RunNewRestore(CWnd* parent, const RestoreChoice& choice);
-// The restore of an older ".bkp" backup; does nothing.
-void RunOlderBackupRestore(CWnd* parent, const std::wstring& path);
 
 }  // namespace vexa::shell::stand_in

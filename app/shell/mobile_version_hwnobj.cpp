@@ -4,6 +4,7 @@
 #include "app/shell/mobile_update_dialogs.h"
 #include "app/shell/phone_firmware_check.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
+#include "app/shell/web_firmware_offer.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/animate_dialog.h"
 #include "app/ui/device_busy_state.h"
@@ -17,8 +18,10 @@
 #include "common/session.h"
 #include "outside/jotter/jotter.h"
 #include "outside/tallyo/tallyo.h"
+#include "platform/base/work_folder.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/tray_icon.h"
+#include "platform/ui/window_endpoint_adapter.h"
 #include "settings/QLM.h"
 
 namespace skin = vexa::shell::mobile_version_skin;
@@ -38,6 +41,10 @@ constexpr int kTaskError = 9;
 constexpr wchar_t kFirmwareFileName[] = L"Update Files";
 constexpr wchar_t kFirmwareFilePatterns[] = L"*.pkg;*.zip";
 constexpr wchar_t kTaskNameSuffix[] = L"升级固件";
+constexpr UINT kWebOfferTitleId = 1162;
+constexpr UINT kWebDownloadRunningId = 1164;
+constexpr UINT kWebOfferUnreadableId = 1165;
+constexpr UINT kWebOfferCheckQuestionId = 1166;
 
 vexa::TSession* CurrentSession() {
     vexa::IConnectionManager* bridge = korGetBridge();
@@ -70,7 +77,8 @@ const MessageMap* CMobileVersionHwnobj::GetMessageMap() const {
         {OnMessage(kFlashMessage, &CMobileVersionHwnobj::OnFlash),
          OnMessage(VM_CHECK_MOBILE, &CMobileVersionHwnobj::OnCheckMessage),
          OnMessage(kWebOfferMessage, &CMobileVersionHwnobj::OnWebOffer),
-         OnMessage(kTaskReportMessage, &CMobileVersionHwnobj::OnTaskReport)}};
+         OnMessage(kTaskReportMessage, &CMobileVersionHwnobj::OnTaskReport),
+         OnMessage(kFlashDialogMessage, &CMobileVersionHwnobj::OnFlashDialogMessage)}};
     return &map;
 }
 
@@ -482,24 +490,48 @@ LRESULT CMobileVersionHwnobj::OnLocalPackageClick(IPlugin*, int, int) {
     return 0;
 }
 
-LRESULT CMobileVersionHwnobj::OnFlash(WPARAM wParam, LPARAM) {
-    // Flashing a firmware file onto the phone is not offered yet: the job ends here.
-    LOG_Info(
-        "[CMobileVersionHwnobj] A firmware file is ready to flash (ask %d); flashing is not "
-        "offered yet.%s:%d",
-        static_cast<int>(wParam), __FILE__, __LINE__);
-    m_bDownloadRunning = false;
-    m_bJobBusy = false;
-    m_bLocalFlash = false;
-    return 0;
-}
-
 LRESULT CMobileVersionHwnobj::OnWebOffer(WPARAM wParam, LPARAM) {
-    if (const auto* path = reinterpret_cast<const std::wstring*>(wParam)) {
-        LOG_Info(
-            "[CMobileVersionHwnobj] A web firmware offer of %zu characters is not handled "
-            "yet.%s:%d",
-            path->size(), __FILE__, __LINE__);
+    m_bJobBusy = true;
+    const auto* text = reinterpret_cast<const std::wstring*>(wParam);
+    const std::wstring path = text ? *text : std::wstring();
+    if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) {
+        RestoreAndRaise(*main);
     }
+    if (m_bDownloadRunning) {
+        ShowMessageBoxById(kWebOfferTitleId, kWebDownloadRunningId, MB_OK, this);
+        m_bJobBusy = false;
+        return 0;
+    }
+    // Only the offer file of this user's browser control is read, and only it is deleted.
+    if (path.find_first_not_of(L" \t\r\n") == std::wstring::npos || !IsAcceptedWebOfferFile(path)) {
+        LOG_Info("[CMobileVersionHwnobj] A web offer without an offer file of ours.%s:%d", __FILE__,
+                 __LINE__);
+        m_bJobBusy = false;
+        return 0;
+    }
+    ReleaseInfo offer;
+    if (!ReadWebFirmwareRequest(path, offer)) {
+        ShowMessageBoxById(kWebOfferTitleId, kWebOfferUnreadableId, MB_OK, this);
+        m_bJobBusy = false;
+        return 0;
+    }
+    unsigned reason = 0;
+    if (CheckWebOffer(offer, m_strFirmwareVersion, reason)) {
+        m_nSource = FW_SOURCE_WEB;
+        m_strUrl = offer.Url;
+        m_strNewVersion = offer.Version;
+        m_strSizeMb = offer.Size;
+        m_strReleaseDate = offer.ReleaseDate;
+        m_strDescription = offer.Descriptions;
+        m_strTaskName = offer.DescripName;
+        ShowOffer();
+        return 0;
+    }
+    const std::wstring question = LoadResString(reason) + LoadResString(kWebOfferCheckQuestionId);
+    if (ShowMessageBox(LoadResString(kWebOfferTitleId).c_str(), question.c_str(), MB_OKCANCEL,
+                       this) == IDOK) {
+        SendMessage(VM_CHECK_MOBILE, 0, 0);
+    }
+    m_bJobBusy = false;
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/shell/firmware_widget_rules.h"
@@ -38,6 +39,11 @@ struct FirmwareTaskReport {
     std::wstring localFile;
 };
 
+class CVexaProgressDlg;
+namespace vexa::platform {
+class WorkFolder;
+}
+
 class CMobileVersionHwnobj : public CSkinWnd {
   public:
     // wParam 1: ask for confirmation and check the free space; 0: neither.
@@ -45,11 +51,23 @@ class CMobileVersionHwnobj : public CSkinWnd {
     static constexpr UINT VM_CHECK_MOBILE = WM_USER + 3;  // 1027
     // wParam: a std::wstring* with the path of a web offer file (freed by the window layer).
     static constexpr UINT kWebOfferMessage = WM_USER + 4;  // 1028
+    // Sent by the flash worker for what only the window's thread may do to the progress
+    // dialog: wParam kFlashStartCreep, kFlashStopCreep or kFlashDisableCancel.
+    static constexpr UINT kFlashDialogMessage = WM_USER + 6;  // 1030
+    static constexpr WPARAM kFlashStartCreep = 1;
+    static constexpr WPARAM kFlashStopCreep = 2;
+    static constexpr WPARAM kFlashDisableCancel = 3;
     // wParam: a FirmwareTaskReport* (freed by the window layer); lParam 0 when the task centre
     // reported the task completed, 4 when it reported it deleted.
     static constexpr UINT kTaskReportMessage = WM_USER + 105;  // 1129
     static constexpr LPARAM kTaskDeleted = 4;
     static constexpr UINT kNameEditId = 10000;
+    // Retries a flash prompt that waits for a modal dialog to close.
+    static constexpr UINT_PTR kFlashRetryTimer = 100;
+    static constexpr wchar_t kDownloadedQuestion[] =
+        L"手机固件已经下载完毕，是否立刻进行升级？\n若您放弃了本次操作，请使用首页的本地刷机功能手"
+        L"动"
+        L"选择固件文件进行升级！";
     // The texts the widget shows by itself.
     static constexpr wchar_t kDownloadRunningText[] =
         L"有固件下载任务正在进行，请删除或者完成固件升级任务之后再尝试！";
@@ -112,11 +130,22 @@ class CMobileVersionHwnobj : public CSkinWnd {
     std::wstring m_strChosenFile;
     std::wstring m_strChosenSerial;
 
+    // The flash: the file uploaded (the chosen one, or the "update.zip" unpacked from a
+    // package into a private work folder), the firmware version inside it, how the phone's
+    // departure after the update command is awaited (over USB), and the last failure code.
+    std::wstring m_strUploadFile;
+    bool m_bUnpacked = false;
+    std::wstring m_strPackageVersion;
+    UINT m_nLeavePollMs = 1500;
+    UINT m_nLeaveLimitMs = 300000;
+    int m_nFlashFailure = 0;
+
     // The name edit, for tests.
     CVexaEdit& NameEdit() { return m_nameEdit; }
 
   protected:
     int OnCreate() override;
+    void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnPluginEvent(IPlugin* node, const PluginEventArgs& args) override;
@@ -137,6 +166,7 @@ class CMobileVersionHwnobj : public CSkinWnd {
     LRESULT OnFlash(WPARAM wParam, LPARAM lParam);
     LRESULT OnWebOffer(WPARAM wParam, LPARAM lParam);
     LRESULT OnTaskReport(WPARAM wParam, LPARAM lParam);
+    LRESULT OnFlashDialogMessage(WPARAM wParam, LPARAM);
 
     IPlugin* Node(const wchar_t* name) const;
     // The key of the phone's stored name: the device id over Wi-Fi, else the serial number.
@@ -158,6 +188,19 @@ class CMobileVersionHwnobj : public CSkinWnd {
     void AddDownloadTask();
     void ChooseDevice(int index);
 
+    // The flash (its own source file).
+    void EndFlashJob(bool downloadToo);
+    // On the worker: every step up to the phone's restart; the dialog ends with IDOK or
+    // IDCANCEL and `failure` tells why.
+    void FlashOnWorker(CVexaProgressDlg& dialog, int& failure, WPARAM wParam, bool downloaded);
+    bool PrepareUploadFile(int& failure, bool downloaded);
+    bool CheckFlashRoom(int& failure);
+    bool UploadAndUpdate(CVexaProgressDlg& dialog, int& failure);
+    // Over USB: until the serial number has left the device list, or the time limit passed.
+    bool AwaitPhoneDeparture(CVexaProgressDlg& dialog, int& failure);
+    void ShowFlashFailure(int failure);
+    static bool UploadProgress(std::int64_t total, std::int64_t done, void* dialog);
+
     IPlugin* m_pRoot = nullptr;
     IPlugin* m_pVersion = nullptr;
     CVexaEdit m_nameEdit;
@@ -165,4 +208,7 @@ class CMobileVersionHwnobj : public CSkinWnd {
     int m_bVersionReviseFetched = 0;
     bool m_bWifi = false;  // the phone shown is connected over Wi-Fi
     FileChooser m_chooseFile;
+    // The private folder a firmware package is unpacked into, for one flash.
+    std::unique_ptr<vexa::platform::WorkFolder> m_unpackFolder;
+    CVexaProgressDlg* m_pFlashDialog = nullptr;  // while the flash's dialog runs
 };

@@ -21,7 +21,8 @@ bool AdbDevice::Start() {
     if (listener_.valid()) {
         return true;
     }
-    listener_ = platform::ListenTcp(options_.address, options_.port, &port_);
+    // Started again, the device keeps its port and with it its serial.
+    listener_ = platform::ListenTcp(options_.address, port_ != 0 ? port_ : options_.port, &port_);
     if (!listener_.valid()) {
         return false;
     }

@@ -13,4 +13,8 @@ namespace vexa::phonesim {
 bool AttachToAdbServer(std::uint16_t serverPort, const std::string& serial,
                        std::string* message = nullptr);
 
+// Has the server drop the device, as "adb disconnect ADDRESS:PORT" does; true when the
+// server answered OKAY.
+bool DetachFromAdbServer(std::uint16_t serverPort, const std::string& serial);
+
 }  // namespace vexa::phonesim

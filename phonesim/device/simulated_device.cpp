@@ -4,11 +4,14 @@
 
 #include <chrono>
 
+#include "common/phone_modules.h"
+#include "outside/apsis/apk_archive.h"
 #include "outside/apsis/apsis.h"
 #include "phonesim/adb/companion_switch.h"
 #include "phonesim/device/adb_attach.h"
 #include "phonesim/modules/app_module.h"
 #include "phonesim/modules/app_section.h"
+#include "phonesim/wire_codec.h"
 #include "platform/base/text_convert.h"
 
 namespace vexa::phonesim {
@@ -45,6 +48,24 @@ PhoneApp AppOfPackageFile(const ApkInfo& info, const adb::InstallRequest& reques
     return app;
 }
 
+constexpr std::uint8_t kFirmwareUpdateOperation = 39;
+constexpr char kUpdatePackageName[] = "update.zip";
+constexpr char kMetadataEntry[] = "META-INF/com/android/metadata";
+constexpr std::size_t kMetadataLimit = 64 * 1024;
+
+// The first line of the archive's metadata after its first "="; empty when there is none.
+std::string FirmwareVersionOfArchive(const std::filesystem::path& package) {
+    const auto archive = apsis::ApkArchive::OpenFile(package.string());
+    std::vector<std::uint8_t> bytes;
+    if (!archive || archive->Read(kMetadataEntry, kMetadataLimit, bytes) != apsis::EntryRead::kOk) {
+        return {};
+    }
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string line = text.substr(0, text.find('\n'));
+    const std::size_t equals = line.find('=');
+    return equals == std::string::npos ? std::string() : line.substr(equals + 1);
+}
+
 }  // namespace
 
 SimulatedDevice::SimulatedDevice(SimulatedDeviceOptions options)
@@ -75,6 +96,13 @@ SimulatedDevice::SimulatedDevice(SimulatedDeviceOptions options)
         }
         return phone_.InstallPackage(request).failure;
     });
+    companion_.Handlers().Register(
+        module_system, kFirmwareUpdateOperation, [this](const Request& request, PhoneStore&) {
+            WireReader body(request.body);
+            std::string path;
+            body.Text(path);
+            return Reply{1, 1, WireWriter().Text(AcceptFirmwareUpdate(path)).Take()};
+        });
 }
 
 SimulatedDevice::~SimulatedDevice() {
@@ -118,12 +146,77 @@ bool SimulatedDevice::CompanionServerRunning() const {
 }
 
 bool SimulatedDevice::AttachTo(std::uint16_t serverPort) {
+    {
+        std::lock_guard lock(mutex_);
+        adbServerPort_ = serverPort;
+    }
     return bridge_.Start() && AttachToAdbServer(serverPort, Serial());
 }
 
 void SimulatedDevice::Stop() {
+    if (restart_.joinable()) {
+        restart_.join();
+    }
     bridge_.Stop();
     StopCompanionServer();
+}
+
+void SimulatedDevice::SetRestartTime(std::chrono::milliseconds time) {
+    std::lock_guard lock(mutex_);
+    restartTime_ = time;
+}
+
+bool SimulatedDevice::Restarting() const {
+    std::lock_guard lock(mutex_);
+    return restarting_;
+}
+
+std::string SimulatedDevice::AcceptFirmwareUpdate(const std::string& phonePath) {
+    std::filesystem::path package;
+    const bool named = std::filesystem::path(phonePath).filename() == kUpdatePackageName;
+    if (!named || phone_.Files().HostPathOfFile(phonePath, &package) != 0) {
+        return "FAIL";
+    }
+    std::lock_guard lock(mutex_);
+    if (restarting_) {
+        return "FAIL";
+    }
+    if (restart_.joinable()) {
+        restart_.join();
+    }
+    restarting_ = true;
+    restart_ = std::thread(&SimulatedDevice::RestartIntoUpdate, this, std::move(package));
+    return "OKAY";
+}
+
+void SimulatedDevice::RestartIntoUpdate(std::filesystem::path package) {
+    // The answer leaves before the phone goes down.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::uint16_t serverPort = 0;
+    std::chrono::milliseconds away{};
+    {
+        std::lock_guard lock(mutex_);
+        serverPort = adbServerPort_;
+        away = restartTime_;
+    }
+    StopCompanionServer();
+    bridge_.Stop();
+    if (serverPort != 0) {
+        DetachFromAdbServer(serverPort, Serial());
+    }
+    const std::string version = FirmwareVersionOfArchive(package);
+    if (!version.empty()) {
+        const auto lock = companion_.Store().Lock();
+        companion_.Store().device.firmwareVersion = version;
+    }
+    std::this_thread::sleep_for(away);
+    if (serverPort == 0) {
+        StartCompanionServer();  // a phone reached over Wi-Fi only: its companion starts itself
+    } else if (bridge_.Start()) {
+        AttachToAdbServer(serverPort, Serial());
+    }
+    std::lock_guard lock(mutex_);
+    restarting_ = false;
 }
 
 std::string SimulatedDevice::AddToAppList(const ApkInfo& info, const adb::InstallRequest& request,

@@ -12,6 +12,11 @@
 //   - The companion's install request (module 2) installs a package file on the phone as
 //     "pm install -r" does.
 //   - The companion can also be started directly, for a phone reached over Wi-Fi.
+//   - The companion's firmware update request is answered "OKAY" only when a file
+//     "update.zip" lies at the path it names; the phone then restarts into the update: it
+//     stops its companion, leaves the adb server it is attached to for the restart time,
+//     takes the version that the archive names in "META-INF/com/android/metadata" (first
+//     line, after its "=") as its firmware version, and attaches itself again.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "outside/apsis/tools/companion_apk.h"
@@ -79,7 +85,15 @@ class SimulatedDevice {
     std::vector<std::string> Broadcasts() const;
     std::vector<InstallRecord> Installs() const;
 
+    // How long the phone stays away when it restarts into a firmware update (3 s unless set).
+    void SetRestartTime(std::chrono::milliseconds time);
+    // True from an accepted firmware update until the phone is back.
+    bool Restarting() const;
+
   private:
+    // The update request's answer; starts the restart when the package is there.
+    std::string AcceptFirmwareUpdate(const std::string& phonePath);
+    void RestartIntoUpdate(std::filesystem::path package);
     void OnBroadcast(const adb::BroadcastIntent& intent);
     adb::InstallOutcome Inspect(const adb::InstallRequest& request);
     // Puts a package file the reader could read into the app list; the package manager's
@@ -94,6 +108,10 @@ class SimulatedDevice {
     mutable std::mutex mutex_;  // the companion's server start and stop, the records
     std::vector<std::string> broadcasts_;
     std::vector<InstallRecord> installs_;
+    std::uint16_t adbServerPort_ = 0;  // the server last attached to; 0: none
+    std::chrono::milliseconds restartTime_{3000};
+    bool restarting_ = false;
+    std::thread restart_;
 };
 
 }  // namespace vexa::phonesim

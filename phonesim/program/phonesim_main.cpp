@@ -6,7 +6,8 @@
 // With a discovery port the phone also answers Wi-Fi discovery requests that carry the
 // code C (default 1234); give the address 0.0.0.0 to hear broadcasts.
 // With --adb-server the phone attaches itself to the adb server on 127.0.0.1:S, as
-// "adb connect" does, as soon as that server answers and again whenever it was restarted,
+// "adb connect" does, as soon as that server answers and again whenever it was restarted
+// (not while the phone itself restarts into a firmware update),
 // and behaves as a phone on USB: its companion app (version V, or not installed with "none") serves
 // the phone channel once the start broadcast arrives. The phone's files live in the folder F
 // (default: a new folder that is removed at the end). Without it the companion serves the phone
@@ -197,7 +198,7 @@ int main(int argc, char** argv) {
     // to attach it again (a server that has it answers "already connected").
     const timespec recheck{1, 0};
     while (sigtimedwait(&stopSignals, nullptr, &recheck) < 0) {
-        if (adbServerPort) {
+        if (adbServerPort && !device.Restarting()) {
             vexa::phonesim::AttachToAdbServer(*adbServerPort, device.Serial());
         }
     }

@@ -34,6 +34,7 @@ const TextBinding kTexts[] = {
     {L"config", L"AccountRegisterServer", QLM_GetAccountRegisterUrl, nullptr},
     {L"config", L"AccountSignKey", QLM_GetAccountSignKey, nullptr},
     {L"config", L"AccountAppKey", QLM_GetAccountAppKey, nullptr},
+    {L"config", L"FirmwareSigningKey", QLM_GetFirmwareSigningKey, nullptr},
     {L"MPL", L"default", QLM_GetMPLDefault, nullptr},
     {L"QPL", L"default", QLM_GetQPLDefault, nullptr},
     {L"APL", L"default", QLM_GetAPLDefault, nullptr},

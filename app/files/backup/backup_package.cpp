@@ -26,12 +26,6 @@ ProgressSlot& Slot() {
     return slot;
 }
 
-std::pair<PackageProgress, void*> CurrentProgress() {
-    ProgressSlot& slot = Slot();
-    const std::lock_guard<std::mutex> lock(slot.mutex);
-    return {slot.progress, slot.context};
-}
-
 platform::UniqueFd OpenPackage(const std::string& path) {
     return platform::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
@@ -75,6 +69,12 @@ bool OpenFileByAnsiPath(platform::UniqueFd& file, const std::string& ansiPath, i
     return file.valid();
 }
 
+std::pair<PackageProgress, void*> CurrentBackupPackageProgress() {
+    ProgressSlot& slot = Slot();
+    const std::lock_guard<std::mutex> lock(slot.mutex);
+    return {slot.progress, slot.context};
+}
+
 void SetBackupPackageProgress(PackageProgress progress, void* context) {
     ProgressSlot& slot = Slot();
     const std::lock_guard<std::mutex> lock(slot.mutex);
@@ -83,7 +83,7 @@ void SetBackupPackageProgress(PackageProgress progress, void* context) {
 }
 
 bool WriteBackupPackageFile(const BackupPackageWriteState& state) {
-    const auto [progress, context] = CurrentProgress();
+    const auto [progress, context] = CurrentBackupPackageProgress();
     return WritePackageFile(state.packagePath, kBackupPackageLayout,
                             {state.kindList, state.versionText}, state.memberPaths, progress,
                             context);
@@ -94,7 +94,7 @@ int ExtractBackupPackageFile(BackupPackageReadState& state) {
     if (!file.valid()) {
         return kPackageBadMagic;
     }
-    const auto [progress, context] = CurrentProgress();
+    const auto [progress, context] = CurrentBackupPackageProgress();
     FolderSink sink(state.targetFolder);
     std::vector<std::string> texts;
     const int result = ExtractPackage(file.get(), kBackupPackageLayout, texts, state.memberCount,

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/files/backup/package_format.h"
@@ -40,6 +41,8 @@ bool OpenFileByAnsiPath(platform::UniqueFd& file, const std::string& ansiPath, i
 
 // The one progress callback of package writes and extractions in this process; null for none.
 void SetBackupPackageProgress(PackageProgress progress, void* context);
+// What SetBackupPackageProgress installed last.
+std::pair<PackageProgress, void*> CurrentBackupPackageProgress();
 
 // Writes the package of the write state; false without members or on any failure, and then a
 // package that was at the path is left as it was.

@@ -31,15 +31,19 @@ inline constexpr int kPackageBadBlock = -999;
 inline constexpr int kPackageMalformed = -12;
 
 // What differs between the two kinds of package: the number of header texts and the byte
-// limit of each, and how many members a reader keeps (0: no limit).
+// limit of each, how many members a reader keeps (0: no limit), and whether a stored member
+// name must already be a plain name (else the reader keeps the text after its last "/" or
+// "\").
 struct PackageLayout {
     std::size_t headerTextCount;
     std::array<std::size_t, 4> headerTextLimits;
     std::size_t maxMembers;
+    bool plainNamesOnly = false;
 };
 
 inline constexpr PackageLayout kBackupPackageLayout{2, {255, 39, 0, 0}, 0};
-inline constexpr PackageLayout kFirmwarePackageLayout{4, {255, 39, 39, 39}, 32};
+// Firmware packages come from outside: a name with a folder in it is refused, not shortened.
+inline constexpr PackageLayout kFirmwarePackageLayout{4, {255, 39, 39, 39}, 32, true};
 
 // Called after every piece of a member is packed or unpacked (the writer also calls it once
 // with size 0 for an empty member) with the member count, the member's index from 0, its size

@@ -227,13 +227,18 @@ int ExtractMemberData(PackageInput& in, MemberSink& sink, std::uint32_t count, s
     return kPackageOk;
 }
 
-int ExtractMember(PackageInput& in, MemberSink& sink, std::uint32_t count, std::uint32_t index,
-                  PackageProgress progress, void* context) {
+int ExtractMember(PackageInput& in, const PackageLayout& layout, MemberSink& sink,
+                  std::uint32_t count, std::uint32_t index, PackageProgress progress,
+                  void* context) {
     const auto stored = ReadText(in, kMaxBlockSize);
     if (!stored) {
         return kPackageMalformed;
     }
-    const auto name = platform::LocalNameFromOutside(text::AnsiToWide(*stored));
+    const std::wstring storedName = text::AnsiToWide(*stored);
+    if (layout.plainNamesOnly && !platform::IsPlainLocalName(text::WideToUtf8(storedName))) {
+        return kPackageMalformed;
+    }
+    const auto name = platform::LocalNameFromOutside(storedName);
     std::uint32_t size = 0;
     if (!name || !in.ReadField(size) || !sink.Begin(text::WideToUtf8(*name), size)) {
         return kPackageMalformed;
@@ -316,7 +321,7 @@ int ExtractPackage(int fd, const PackageLayout& layout, std::vector<std::string>
         return kPackageMalformed;
     }
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (const int result = ExtractMember(*in, sink, count, i, progress, context);
+        if (const int result = ExtractMember(*in, layout, sink, count, i, progress, context);
             result != kPackageOk) {
             return result;
         }

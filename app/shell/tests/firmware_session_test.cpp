@@ -5,16 +5,21 @@
 // centre (a recording action bus stands in for the task centre here).
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shell/home_page.h"
@@ -23,14 +28,20 @@
 #include "app/shell/mobile_version_hwnobj.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/ui/action_manager.h"
+#include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
+#include "app/ui/tests/box_driver.h"
 #include "app/ui/tests/popup_driver.h"
+#include "app/ui/web_transfer.h"
 #include "common/korlib.h"
 #include "korlib/connect/tests/bridge_test_support.h"
 #include "outside/apsis/tools/companion_apk.h"
 #include "phonesim/device/simulated_device.h"
+#include "platform/base/runtime_folder.h"
 #include "platform/base/text_convert.h"
+#include "platform/base/window_endpoint.h"
 #include "platform/ui/window_class.h"
+#include "platform/ui/window_endpoint_adapter.h"
 #include "servicesim/service_simulator.h"
 #include "testsupport/free_port.h"
 #include "testsupport/service_simulator_fixture.h"
@@ -145,6 +156,29 @@ TEST_F(FirmwareSessionTest, TheConnectedPhonesFirmwareIsCheckedAndItsOfferDownlo
     QTest::qWait(50);
     SaveWindow(*frame_, "firmware_home_page");
 
+    // A web page's offer, handed over by a client of the main window's endpoint as the browser
+    // control does: the offer dialog of a web offer; cancelled here.
+    ui::WindowEndpointAdapter endpoint;
+    ASSERT_TRUE(endpoint.Open(frame_->GetSafeHwnd(), kMainWindowClassNarrow));
+    const std::string offerFile = platform::RuntimeFolder() + "/TempFirmareInfo.xml";
+    std::ofstream(offerFile) << "<root><Version>Z1_V3.0.0_20150101</Version>"
+                                "<Url>http://dl.example/z1.zip</Url><Size>1</Size></root>";
+    bool webOffered = false;
+    WhenOpen<CMobileUpdateInfoDlg>([&](CMobileUpdateInfoDlg& dialog) {
+        webOffered = dialog.m_nTitleId == CMobileUpdateInfoDlg::kWebOfferTitleId;
+        ClickNode(dialog, GetPluginByName(dialog.GetSafeHwnd(), mobile_update_skin::kCancel));
+    });
+    std::thread client([&offerFile] {
+        const auto window = platform::RemoteWindow::FindByClass(kMainWindowClassNarrow);
+        ASSERT_TRUE(window.has_value());
+        EXPECT_TRUE(window->SendCopyData(3, offerFile + std::string(1, '\0'), 5000).has_value());
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return webOffered; }, 10000));
+    client.join();
+    EXPECT_FALSE(std::filesystem::exists(offerFile));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !widget.m_bJobBusy; }, 5000));
+    endpoint.Close();
+
     bool offered = false;
     WhenOpen<CMobileUpdateInfoDlg>([&](CMobileUpdateInfoDlg& dialog) {
         offered = true;
@@ -169,6 +203,78 @@ TEST_F(FirmwareSessionTest, TheConnectedPhonesFirmwareIsCheckedAndItsOfferDownlo
     EXPECT_EQ(manifests[0].Param("phonetype"), "Z1");
     EXPECT_EQ(manifests[0].Header("user-agent"), "mobivane/2.1");
     EXPECT_EQ(manifests[0].Header("referer"), services_.BaseAddress() + "/");
+}
+
+// The downloaded offer flashed onto the phone attached over USB: the task centre's report (a
+// download of the offer's address stands in for the task), the question, the upload and the
+// update command; the phone leaves while it restarts and comes back with the new firmware.
+TEST_F(FirmwareSessionTest, TheDownloadedOfferIsFlashedAndThePhoneReturnsWithIt) {
+    ASSERT_NE(korInitialize(), nullptr);
+    frame_ = std::make_unique<CMainFrame>();
+    AfxSetMainWnd(frame_.get());
+    ASSERT_TRUE(frame_->CreateEx(0, kMainWindowClass, L"VEXA手机祖纳", WS_POPUP | WS_SYSMENU,
+                                 RECT{0, 0, 980, 703}, nullptr, 0));
+    frame_->ShowWindow(SW_SHOW);
+    CHomePage* home = dynamic_cast<CHomePage*>(frame_->Page(Tab::Home));
+    ASSERT_NE(home, nullptr);
+
+    SimulatedDeviceOptions options;
+    options.fileRoot = folders_.root() + "/phone";
+    std::filesystem::create_directories(options.fileRoot);
+    options.companionAddress = kCompanionAddress;
+    device_ = std::make_unique<SimulatedDevice>(options);
+    device_->Companion().Store().UseSamplePhone(5);
+    device_->SetRestartTime(std::chrono::milliseconds(8000));
+    ASSERT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame_->IsDeviceConnected(); }, kConnectWaitMs));
+    CMobileVersionHwnobj& widget = home->FirmwareWidget();
+    auto version = [&widget] {
+        IPlugin* node = GetPluginByName(widget.GetSafeHwnd(), mobile_version_skin::kVersion);
+        return std::wstring(node && node->GetText() ? node->GetText() : L"");
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return version() == L"Z1_V2.1.0_20140301"; }, 5000));
+
+    WhenOpen<CMobileUpdateInfoDlg>([&](CMobileUpdateInfoDlg& dialog) {
+        ClickNode(dialog, GetPluginByName(dialog.GetSafeHwnd(), mobile_update_skin::kOk));
+    });
+    ClickNode(widget, GetPluginByName(widget.GetSafeHwnd(), mobile_version_skin::kCheck));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !actions_->All().empty(); }, 10000));
+    ASSERT_TRUE(widget.m_bDownloadRunning);
+
+    // The download task, stood in for: the offer's address into the download folder.
+    const std::string local = folders_.root() + "/update.zip";
+    {
+        std::FILE* file = std::fopen(local.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const auto fetched = app::FetchToFile(
+            text::WideToUtf8(actions_->All()[0].second.at("internet_uri")), "", file);
+        std::fclose(file);
+        ASSERT_TRUE(fetched.CompleteWith200());
+    }
+    std::vector<std::wstring> boxes;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (CVexaMessageBoxImpl* box = app::test::OpenBox()) {
+            boxes.push_back(box->m_strText);
+            if (box->m_strText == L"连接断开，手机开始升级") {
+                SaveWindow(*box, "firmware_end_to_end_result");
+            }
+            box->EndDialog(IDOK);
+        }
+    });
+    answer.start(5);
+    PostMessageWithData(widget.GetSafeHwnd(), CMobileVersionHwnobj::kTaskReportMessage,
+                        FirmwareTaskReport{5, text::Utf8ToWide(local)}, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() >= 2; }, 60000));
+    EXPECT_EQ(boxes[0], CMobileVersionHwnobj::kDownloadedQuestion);
+    EXPECT_EQ(boxes[1], L"连接断开，手机开始升级");
+    EXPECT_EQ(services_.Log().Matching(servicesim::kFirmwareSignaturePath).size(), 1u);
+
+    // The phone comes back with the firmware it was given.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return frame_->IsDeviceConnected() && version() == L"Z1_V2.2.0_20140501"; }, 60000));
+    QTest::qWait(50);
+    SaveWindow(*frame_, "firmware_end_to_end_home_page");
 }
 
 }  // namespace

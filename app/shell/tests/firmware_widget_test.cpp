@@ -36,6 +36,7 @@
 #include "common/file_system.h"
 #include "outside/tallyo/tallyo.h"
 #include "phonesim/modules/file_tree.h"
+#include "platform/base/runtime_folder.h"
 #include "platform/base/text_convert.h"
 #include "platform/ui/tests/recording_window.h"
 #include "servicesim/service_simulator.h"
@@ -411,8 +412,9 @@ TEST_F(FirmwareWidgetTest, TaskReportsHandTheDownloadOnOrClearTheFlags) {
         EXPECT_EQ(widget_.m_bJobBusy, !c.cleared) << c.state;
         EXPECT_EQ(widget_.m_strChosenFile, c.cleared ? L"" : L"kept") << c.state;
     }
-    // A completed download is handed to the flash (which ends the job for now).
+    // A completed download is handed to the flash, which asks first; declined, the job ends.
     widget_.m_bDownloadRunning = true;
+    WhenBoxOpens([](CVexaMessageBoxImpl& box) { box.EndDialog(IDCANCEL); });
     PostMessageWithData(widget_.GetSafeHwnd(), CMobileVersionHwnobj::kTaskReportMessage,
                         FirmwareTaskReport{5, L"/downloads/update.zip"}, 0);
     EXPECT_TRUE(WaitFor([&] { return !widget_.m_bDownloadRunning; }));
@@ -469,6 +471,7 @@ TEST_F(FirmwareWidgetTest, AFirmwareFileFromThePcStartsTheFlashUnlessAJobRuns) {
         path = chosen;
         return true;
     });
+    WhenBoxOpens([](CVexaMessageBoxImpl& box) { box.EndDialog(IDNO); });  // the flash's question
     Click(mobile_version_skin::kLocalPackage);
     EXPECT_EQ(folderAsked, L"/home/user/下载");
     EXPECT_EQ(widget_.m_strChosenFile, L"/home/user/下载/Z1.pkg");
@@ -528,6 +531,111 @@ TEST_F(FirmwareWidgetTest, TheTipPointsToOtherWaysOfUpdating) {
     CMobileUpdateTipDlg tip(&page_);
     EXPECT_EQ(tip.DoModal(), IDOK);
     EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace vexa::shell
+
+namespace vexa::shell {
+namespace {
+
+class WebOfferTest : public FirmwareWidgetTest {
+  protected:
+    // Writes the offer file where the browser control puts it; its path.
+    std::string WriteOffer(const std::string& elements) {
+        const std::string path = platform::RuntimeFolder() + "/TempFirmareInfo.xml";
+        std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root>" << elements
+                            << "</root>";
+        return path;
+    }
+    void Hand(const std::string& path) {
+        PostMessageWithData(widget_.GetSafeHwnd(), CMobileVersionHwnobj::kWebOfferMessage,
+                            text::Utf8ToWide(path), 0);
+    }
+    // Hands the offer over and answers the message box it ends with; its text.
+    std::wstring HandAndReadBox(const std::string& path, int answer = IDOK) {
+        std::wstring text;
+        WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
+            text = box.m_strText;
+            box.EndDialog(answer);
+        });
+        Hand(path);
+        EXPECT_TRUE(WaitFor([&] { return !text.empty(); }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return !widget_.m_bJobBusy; }, 5000));
+        return text;
+    }
+};
+
+TEST_F(WebOfferTest, AnAcceptedOfferJoinsTheOfferDialogAndItsFileIsDeleted) {
+    ShowDevice();
+    SetFreeSpace(301 * kMiB, 0);  // every web offer needs 300 megabytes
+    const std::string path = WriteOffer(
+        "<Version>Z1_V3.0.0_20150101</Version><Url>http://dl.example/z1.zip</Url>"
+        "<Size>1024</Size><DescripName>网页固件</DescripName><ReleaseDate>2015-01-01</ReleaseDate>"
+        "<Descriptions>更快</Descriptions><Model>Z1</Model><Md5>abc</Md5>");
+    bool shown = false;
+    WhenOpen<CMobileUpdateInfoDlg>([&](CMobileUpdateInfoDlg& dialog) {
+        shown = true;
+        EXPECT_EQ(dialog.m_nTitleId, CMobileUpdateInfoDlg::kWebOfferTitleId);
+        EXPECT_EQ(Narrow(GetPluginByName(dialog.GetSafeHwnd(), L"mobile_version_size")->GetText()),
+                  "大小：300MB");
+        ClickDialogNode(dialog, mobile_update_skin::kOk);
+    });
+    Hand(path);
+    ASSERT_TRUE(WaitFor([&] { return shown; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return !actions_->All().empty(); }, 2000));
+    const auto posted = actions_->All();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].texts.at("task_ext"), L"Z1_V3.0.0_20150101.zip");
+    EXPECT_EQ(posted[0].texts.at("task_name"), L"网页固件");
+    EXPECT_EQ(posted[0].texts.at("internet_uri"), L"http://dl.example/z1.zip");
+    EXPECT_EQ(widget_.m_nSource, FW_SOURCE_WEB);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(ManifestQueries(), 0u);
+
+    // While its download runs, another offer is turned away.
+    EXPECT_EQ(HandAndReadBox(WriteOffer("<Version>Z1_V3.1.0</Version><Url>http://x/y</Url>")),
+              L"有固件下载任务正在进行，请删除或者完成固件升级任务之后再尝试！");
+}
+
+TEST_F(WebOfferTest, IncompleteRefusedOrForeignOffersEndAsTheyShould) {
+    ShowDevice();
+    // An incomplete file is reported and stays.
+    for (const char* elements :
+         {"<Version>Z1_V3.0.0</Version>", "<Version> </Version><Url>http://x/y</Url>"}) {
+        const std::string path = WriteOffer(elements);
+        EXPECT_EQ(HandAndReadBox(path), L"获取升级信息失败") << elements;
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+    // Another project: the reason and the question; Cancel runs no check.
+    EXPECT_EQ(
+        HandAndReadBox(WriteOffer("<Version>X9_V3.0.0</Version><Url>http://x/y</Url>"), IDCANCEL),
+        L"机型号不匹配！是否自动检测最新的固件版本进行升级？");
+    EXPECT_EQ(
+        HandAndReadBox(WriteOffer("<Version>Z1_V2.0.0</Version><Url>http://x/y</Url>"), IDCANCEL),
+        L"固件不是更高的版本！是否自动检测最新的固件版本进行升级？");
+    EXPECT_EQ(ManifestQueries(), 0u);
+    // OK runs the normal check.
+    bool offered = false;
+    WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
+        WhenOpen<CMobileUpdateInfoDlg>([&](CMobileUpdateInfoDlg& dialog) {
+            offered = true;
+            ClickDialogNode(dialog, mobile_update_skin::kCancel);
+        });
+        box.EndDialog(IDOK);
+    });
+    Hand(WriteOffer("<Version>bad</Version><Url>http://x/y</Url>"));
+    EXPECT_TRUE(WaitFor([&] { return offered; }, 10000));
+    EXPECT_EQ(ManifestQueries(), 1u);
+
+    // A file anywhere else is neither read nor deleted.
+    const std::string elsewhere = folders_.WriteFile(
+        "TempFirmareInfo.xml", "<root><Version>Z1_V3.0.0</Version><Url>http://x/y</Url></root>");
+    Hand(elsewhere);
+    QTest::qWait(100);
+    EXPECT_FALSE(widget_.m_bJobBusy);
+    EXPECT_TRUE(std::filesystem::exists(elsewhere));
+    EXPECT_EQ(app::test::OpenBox(), nullptr);
 }
 
 }  // namespace

@@ -65,6 +65,38 @@ std::optional<std::string> AskFirstText(std::uint16_t port, std::uint8_t module,
     return text;
 }
 
+// The companion's answer to its firmware update request for the package at `phonePath`.
+std::optional<std::string> AskFirmwareUpdate(std::uint16_t port, const std::string& phonePath) {
+    platform::UniqueFd pc(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const timeval limit{5, 0};
+    setsockopt(pc.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    if (connect(pc.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)) != 0) {
+        return std::nullopt;
+    }
+    const std::string body = WireWriter().Text(phonePath).Take();
+    const std::string request =
+        EncodeFrameHeader({module_system, 39, static_cast<std::uint32_t>(15 + body.size()), 1, 0}) +
+        body;
+    char head[kFrameHeaderSize];
+    if (send(pc.get(), request.data(), request.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request.size()) ||
+        recv(pc.get(), head, sizeof(head), MSG_WAITALL) != sizeof(head)) {
+        return std::nullopt;
+    }
+    std::string reply(DecodeFrameHeader(std::string_view(head, sizeof(head))).length - 15, '\0');
+    if (recv(pc.get(), reply.data(), reply.size(), MSG_WAITALL) !=
+        static_cast<ssize_t>(reply.size())) {
+        return std::nullopt;
+    }
+    std::string text;
+    WireReader(reply).Text(text);
+    return text;
+}
+
 class SimulatedDeviceTest : public test::TempFoldersTest {
   protected:
     void SetUp() override {
@@ -148,6 +180,42 @@ TEST_F(SimulatedDeviceTest, InstallingTheCompanionPackageChangesTheVersionItRepo
     EXPECT_EQ(installs[1].phonePath, "/data/local/tmp/companion.apk");
     EXPECT_EQ(installs[1].packageName, apsis::kCompanionPackage);
     EXPECT_EQ(installs[1].versionName, "3.0-test");
+}
+
+TEST_F(SimulatedDeviceTest, AFirmwareUpdateRestartsThePhoneWithTheArchivesVersion) {
+    auto device = MakeDevice("1.0.0");
+    device->SetRestartTime(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(device->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+    const std::string serial = device->Serial();
+    Adb(serial, {"shell", "am", "broadcast", "-a", kStartIntent});
+    Adb(serial, {"forward", "tcp:" + std::to_string(channelPort_), "tcp:8961"});
+    const std::string sdcard = folders_.root() + "/phone/mnt/sdcard";
+    std::filesystem::create_directories(sdcard);
+    ASSERT_TRUE(apsis::WriteZip(sdcard + "/other.zip", {{"META-INF/com/android/metadata",
+                                                         "post-build=Z1_V9.0.0_20200101\n"}}));
+
+    EXPECT_EQ(AskFirmwareUpdate(channelPort_, "/mnt/sdcard/update.zip"), "FAIL");
+    EXPECT_EQ(AskFirmwareUpdate(channelPort_, "/mnt/sdcard/other.zip"), "FAIL");
+    std::filesystem::rename(sdcard + "/other.zip", sdcard + "/update.zip");
+    EXPECT_EQ(AskFirmwareUpdate(channelPort_, "/mnt/sdcard/update.zip"), "OKAY");
+    EXPECT_TRUE(device->Restarting());
+
+    const auto listed = [&] {
+        return server_.Query("host:devices").value_or("").find(serial) != std::string::npos;
+    };
+    bool left = false;
+    for (int i = 0; i < 100 && !left; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        left = !listed();
+    }
+    EXPECT_TRUE(left) << "the phone leaves the server while it restarts";
+    for (int i = 0; i < 300 && device->Restarting(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(device->Restarting());
+    EXPECT_TRUE(listed()) << "and comes back under the same serial";
+    const auto lock = device->Companion().Store().Lock();
+    EXPECT_EQ(device->Companion().Store().device.firmwareVersion, "Z1_V9.0.0_20200101");
 }
 
 TEST_F(SimulatedDeviceTest, TheProgramAttachesItselfToAnAdbServer) {

@@ -56,4 +56,14 @@ PackageBytes BackupHeader(std::uint32_t memberCount, const std::string& kinds) {
     return bytes;
 }
 
+PackageBytes FirmwareHeader(std::uint32_t memberCount, const std::string& text1,
+                            const std::string& text2, const std::string& text3,
+                            const std::string& text4) {
+    PackageBytes bytes;
+    for (const std::string* text : {&text1, &text2, &text3, &text4}) {
+        text->empty() ? bytes.Field(0) : bytes.Block(*text);
+    }
+    return bytes.Field(memberCount);
+}
+
 }  // namespace vexa::backup::test

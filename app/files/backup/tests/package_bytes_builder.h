@@ -26,4 +26,10 @@ std::string Compressed(const std::string& bytes);
 // The header of a backup package: kind list and version, then the member count.
 PackageBytes BackupHeader(std::uint32_t memberCount, const std::string& kinds = "0=1");
 
+// The header of a firmware package: four texts (an empty one stored with length 0), then the
+// member count.
+PackageBytes FirmwareHeader(std::uint32_t memberCount, const std::string& text1 = "Z1",
+                            const std::string& text2 = "", const std::string& text3 = "",
+                            const std::string& text4 = "");
+
 }  // namespace vexa::backup::test
