@@ -31,7 +31,10 @@ bool AnyNumberContains(const std::vector<std::wstring>& numbers, const std::wstr
 
 }  // namespace
 
-CContactSearchHelper::CContactSearchHelper() : thread_([this] { LoadBody(); }) {}
+CContactSearchHelper::CContactSearchHelper() {
+    // Started once every member it uses exists.
+    thread_ = std::thread([this] { LoadBody(); });
+}
 
 CContactSearchHelper::~CContactSearchHelper() {
     quit_ = true;
