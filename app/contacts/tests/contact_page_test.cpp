@@ -13,7 +13,11 @@
 #include "app/ui/skin_objects.h"
 #include "app/ui/tests/node_reading.h"
 #include "common/call_record_system.h"
+#include "common/contact.h"
+#include "common/contact_group.h"
+#include "common/contact_items.h"
 #include "common/vm_messages.h"
+#include "phonesim/fault_switches.h"
 #include "platform/base/text_convert.h"
 
 namespace vexa::app::test {
@@ -231,6 +235,123 @@ TEST_F(ContactPageTest, ACallRecordNodeSwapsTheListAndEditorForTheCallRecordView
     EXPECT_TRUE(Shown(skin::kContactButtons));
     EXPECT_EQ(NodeOf(*page_, skin::kRefresh)->GetLeft(),
               NodeOf(*page_, skin::kAnimationPlaceContact)->GetLeft() - 14);
+}
+
+// The save road: the editor's save message, the wait dialog around the store, the failure
+// texts, and the stored contact shown under its storage's node as the current row.
+class ContactPageSaveTest : public ContactPageTest {
+  protected:
+    void SetUp() override {
+        ContactPageTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        OpenPage();
+        FinishLoad();
+        Settle();
+        WhenBoxes();
+    }
+    // Answers every message box with `answer` and keeps its text.
+    void WhenBoxes() {
+        QObject::connect(&boxPoll_, &QTimer::timeout, [this] {
+            if (CVexaMessageBoxImpl* box = OpenBox()) {
+                boxTexts_.push_back(box->m_strText);
+                box->EndDialog(answer_);
+            }
+        });
+        boxPoll_.start(5);
+    }
+    void Edit(const wchar_t* family, const wchar_t* given, const wchar_t* number) {
+        page_->Editor().EditFields({family, given, number});
+    }
+    vexa::Contact* CurrentContact() {
+        return page_->List().ContactOfRow(page_->List().CurrentRow());
+    }
+    bool ShowsStored(ContactNodeId storageNode, const std::wstring& name) {
+        vexa::Contact* current = CurrentContact();
+        return page_->CurrentNode() == storageNode &&
+               page_->Tree().IdOf(page_->Tree().SelectedElement()) == storageNode && current &&
+               current->GetFullName() == name && page_->Editor().m_pContact == current;
+    }
+
+    QTimer boxPoll_;
+    std::vector<std::wstring> boxTexts_;
+    int answer_ = IDOK;
+};
+
+TEST_F(ContactPageSaveTest, ANewContactIsStoredAndShownUnderItsStorageNode) {
+    const int before = contacts_->GetContactCount(contact_store_all);
+    // The user had chosen a group; the saved SIM 2 contact moves the tree to SIM 2.
+    page_->SendMessage(CContactPage::kNodeChanged, contacts_->GetGroup(0)->GetId(),
+                       node::kAllContacts);
+    page_->Editor().StartNewContact(2);
+    Edit(L"测", L"试", L"137-0000 1111");
+    page_->PostMessage(CContactPage::kSaveEdits);
+    ASSERT_TRUE(WaitFor([&] { return ShowsStored(node::kSim2, L"测试"); }, 5000));
+    EXPECT_EQ(contacts_->GetContactCount(contact_store_all), before + 1);
+    EXPECT_EQ(CurrentContact()->GetStorage(), 2);
+    EXPECT_EQ(std::wstring(CurrentContact()->GetPhone(0)->GetNumber()), L"13700001111");
+    EXPECT_FALSE(page_->Editor().m_bModified);
+    EXPECT_TRUE(boxTexts_.empty());
+    SaveWindow(*page_, "contact_page_saved");
+}
+
+TEST_F(ContactPageSaveTest, FailuresShowTheirTextAndKeepTheEdits) {
+    // Nothing to store: invalid input, without asking the phone.
+    page_->Editor().StartNewContact(0);
+    Edit(L"", L"", L"");
+    page_->PostMessage(CContactPage::kSaveEdits);
+    ASSERT_TRUE(WaitFor([&] { return !boxTexts_.empty(); }));
+    EXPECT_EQ(boxTexts_.back(), L"无效输入，不能保存");
+
+    // The phone refuses the update of a shown contact.
+    vexa::Contact* shown = CurrentContact();
+    ASSERT_NE(shown, nullptr);
+    page_->Editor().ShowContact(shown);
+    Edit(L"王", L"改", L"13900000000");
+    phonesim::FaultSwitches faults;
+    faults.end = phonesim::ConnectionEnd::kResetBeforeReply;
+    phone_.SetFaults(faults);
+    page_->PostMessage(CContactPage::kSaveEdits);
+    ASSERT_TRUE(WaitFor([&] { return boxTexts_.size() == 2; }, 5000));
+    EXPECT_EQ(boxTexts_.back(), L"修改联系人失败");
+    phone_.SetFaults({});
+
+    // The phone refuses a new contact.
+    page_->Editor().StartNewContact(0);
+    Edit(L"新", L"人", L"13900000001");
+    phone_.SetFaults(faults);
+    page_->PostMessage(CContactPage::kSaveEdits);
+    ASSERT_TRUE(WaitFor([&] { return boxTexts_.size() == 3; }, 5000));
+    EXPECT_EQ(boxTexts_.back(), L"创建联系人失败");
+    phone_.SetFaults({});
+    EXPECT_EQ(page_->Editor().CurrentFields().familyName, L"新") << "the edits stay";
+}
+
+TEST_F(ContactPageSaveTest, NoToTheSaveQuestionDropsTheEditsAndShowsTheChosenNode) {
+    page_->Editor().StartNewContact(0);
+    Edit(L"丢", L"弃", L"13500000000");
+    answer_ = IDNO;
+    const int before = contacts_->GetContactCount(contact_store_all);
+    page_->SendMessage(CContactPage::kNodeChanged, node::kSim1, node::kAllContacts);
+    ASSERT_EQ(boxTexts_.size(), 1u);
+    EXPECT_EQ(boxTexts_.back(), L"是否保存联系人?");
+    EXPECT_EQ(page_->CurrentNode(), node::kSim1);
+    EXPECT_EQ(contacts_->GetContactCount(contact_store_all), before);
+    EXPECT_FALSE(page_->Editor().m_bModified);
+    EXPECT_FALSE(CContactPage::SaveQuestionFlag());
+}
+
+TEST_F(ContactPageSaveTest, YesToTheSaveQuestionSavesAndShowsTheStorageNodeInstead) {
+    page_->Editor().StartNewContact(1);
+    Edit(L"保", L"存", L"13600000000");
+    answer_ = IDYES;
+    page_->SendMessage(CContactPage::kNodeChanged, node::kFavorites, node::kAllContacts);
+    ASSERT_EQ(boxTexts_.size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return ShowsStored(node::kSim1, L"保存"); }, 5000))
+        << "the chosen node is not shown";
+    EXPECT_FALSE(page_->Editor().m_bModified);
+    EXPECT_FALSE(CContactPage::SaveQuestionFlag());
 }
 
 }  // namespace
