@@ -237,6 +237,30 @@ TEST_F(ContactPageTest, ACallRecordNodeSwapsTheListAndEditorForTheCallRecordView
               NodeOf(*page_, skin::kAnimationPlaceContact)->GetLeft() - 14);
 }
 
+TEST_F(ContactPageTest, TypingSearchesTheContactsOrTheCallRecordsOfTheShownView) {
+    OpenPage();
+    FinishLoad();
+    page_->SearchBox().SetText(L"1");
+    ASSERT_TRUE(WaitFor([&] {
+        return page_->SearchHelper().SearchesRun() >= 1 && page_->SearchHelper().IsIdle() &&
+               page_->List().RowCount() > 0;
+    }));
+    EXPECT_EQ(page_->Tree().SelectedElement(), nullptr) << "a search leaves no node chosen";
+    EXPECT_FALSE(page_->Editor().ShowsPreview());
+
+    page_->SendMessage(CContactPage::kNodeChanged, node::kMissedCalls, node::kAllContacts);
+    EXPECT_EQ(page_->SearchBox().GetText(), L"") << "a call-record node empties the box";
+    const int searches = page_->SearchHelper().SearchesRun();
+    page_->SearchBox().SetText(L"1");
+    ASSERT_TRUE(WaitFor([&] {
+        return page_->SearchHelper().SearchesRun() > searches && page_->SearchHelper().IsIdle() &&
+               page_->CallRecordView().SearchFinished();
+    }));
+    EXPECT_EQ(page_->CurrentNode(), node::kAllCalls);
+    EXPECT_EQ(page_->CallRecordView().m_nCurrentKind, node::kAllCalls);
+    EXPECT_FALSE(page_->CallRecordView().Rows().empty());
+}
+
 // The save road: the editor's save message, the wait dialog around the store, the failure
 // texts, and the stored contact shown under its storage's node as the current row.
 class ContactPageSaveTest : public ContactPageTest {
