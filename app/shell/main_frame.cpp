@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/contacts/contact_page.h"
 #include "app/messages/message_page.h"
 #include "app/shell/app_upgrade_info.h"
 #include "app/shell/competitor_suites.h"
@@ -649,6 +650,12 @@ std::unique_ptr<CTabPageWnd> CMainFrame::MakePage(Tab tab) {
         messages->SetReloadedFlags(&ThePhoneDataLoadState().shortMessages,
                                    &ThePhoneDataLoadState().mediaMessages);
         return messages;
+    }
+    if (tab == Tab::Contacts) {
+        auto contacts = std::make_unique<CContactPage>();
+        contacts->SetReloadedFlags(&ThePhoneDataLoadState().contacts,
+                                   &ThePhoneDataLoadState().callRecords);
+        return contacts;
     }
     if (tab != Tab::Home) {
         return std::make_unique<CPlaceholderPage>(Describe(tab).placeholderText);
