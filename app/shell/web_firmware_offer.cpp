@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include "app/ui/xml_manager.h"
 #include "outside/tessel/tessel.h"
 #include "platform/base/runtime_folder.h"
@@ -40,13 +44,29 @@ bool ProjectKey(const std::wstring& version, std::wstring& key) {
 
 }  // namespace
 
+bool IsOfferFileName(const std::string& name) {
+    static constexpr std::string_view kStem = "TempFirmareInfo";
+    static constexpr std::string_view kExtension = ".xml";
+    if (name == kWebOfferFileName) {
+        return true;
+    }
+    // The browser control's unique form: the stem, "-" and six letters or digits.
+    if (name.size() != kStem.size() + 7 + kExtension.size() || !name.starts_with(kStem) ||
+        name[kStem.size()] != '-' || !name.ends_with(kExtension)) {
+        return false;
+    }
+    return std::all_of(name.begin() + kStem.size() + 1, name.end() - kExtension.size(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
 bool IsAcceptedWebOfferFile(const std::wstring& path) {
     const std::string folder = platform::RuntimeFolder();
-    const std::string expected = folder + "/" + kWebOfferFileName;
+    const std::string file = text::WideToUtf8(path);
+    const std::size_t slash = file.rfind('/');
     struct stat info {};
-    return !folder.empty() && text::WideToUtf8(path) == expected &&
-           ::lstat(expected.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           info.st_uid == ::geteuid() &&
+    return !folder.empty() && slash != std::string::npos && file.substr(0, slash) == folder &&
+           IsOfferFileName(file.substr(slash + 1)) && ::lstat(file.c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
            static_cast<std::uint64_t>(info.st_size) <= kMaxWebOfferBytes;
 }
 

@@ -25,9 +25,11 @@ inline constexpr std::uint64_t kMaxWebOfferBytes = 64 * 1024;
 // What every web offer counts as, in megabytes.
 inline constexpr wchar_t kWebOfferSizeMb[] = L"300";
 
-// Only an offer file the browser control of this user wrote is read (and then deleted): the
-// file "TempFirmareInfo.xml" directly in the private runtime folder, a regular file of this
-// user (no link) of at most kMaxWebOfferBytes.
+// Only an offer file the browser control of this user wrote is read (and then deleted): a
+// file directly in the private runtime folder named "TempFirmareInfo.xml" or, as the browser
+// control makes it unique, "TempFirmareInfo-XXXXXX.xml" (six letters or digits), a regular
+// file of this user (no link) of at most kMaxWebOfferBytes.
+bool IsOfferFileName(const std::string& name);
 bool IsAcceptedWebOfferFile(const std::wstring& path);
 
 // Reads the offer file: false (the file stays) when it cannot be read or lacks a Version or

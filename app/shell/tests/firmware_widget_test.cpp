@@ -24,6 +24,7 @@
 #include "app/shell/mobile_update_dialogs.h"
 #include "app/shell/mobile_version_hwnobj.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
+#include "app/shell/web_firmware_offer.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
@@ -636,6 +637,32 @@ TEST_F(WebOfferTest, IncompleteRefusedOrForeignOffersEndAsTheyShould) {
     EXPECT_FALSE(widget_.m_bJobBusy);
     EXPECT_TRUE(std::filesystem::exists(elsewhere));
     EXPECT_EQ(app::test::OpenBox(), nullptr);
+}
+
+}  // namespace
+}  // namespace vexa::shell
+
+namespace vexa::shell {
+namespace {
+
+TEST(WebOfferFileName, OnlyTheOfferFileOrTheBrowserControlsUniqueFormIsAccepted) {
+    const struct {
+        const char* name;
+        bool accepted;
+    } cases[] = {
+        {"TempFirmareInfo.xml", true},
+        {"TempFirmareInfo-a1B2c3.xml", true},
+        {"TempFirmareInfo-a1B2c.xml", false},
+        {"TempFirmareInfo-a1B2c3d.xml", false},
+        {"TempFirmareInfo-a1/2c3.xml", false},
+        {"TempFirmareInfo-a1B2c3.xml.txt", false},
+        {"tempfirmareinfo.xml", false},
+        {"other.xml", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsOfferFileName(c.name), c.accepted) << c.name;
+    }
 }
 
 }  // namespace
