@@ -63,3 +63,15 @@ bool GetOpenFileNames(const std::wstring& title, const std::vector<FileDialogFil
     }
     return true;
 }
+
+bool ChooseFolder(const std::wstring& title, std::wstring& folder) {
+    QFileDialog dialog(nullptr, vexa::ui::ToQString(title));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return false;
+    }
+    folder = vexa::ui::ToWide(dialog.selectedFiles().front());
+    return true;
+}

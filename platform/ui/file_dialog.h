@@ -30,3 +30,7 @@ bool ChooseFileToOpen(HWND owner, const std::wstring& filterName, const std::wst
 // set. True, with the chosen paths in the dialog's order, when the user accepted.
 bool GetOpenFileNames(const std::wstring& title, const std::vector<FileDialogFilter>& filters,
                       bool multiple, std::vector<std::wstring>& paths);
+
+// Runs the platform's folder dialog (existing folders only) with the title. True, with the
+// chosen folder's path, when the user accepted.
+bool ChooseFolder(const std::wstring& title, std::wstring& folder);
