@@ -6,7 +6,6 @@
 #include "app/files/ui/show_file_manager.h"
 #include "app/shell/home_page_messages.h"
 #include "app/shell/main_frame.h"
-#include "app/shell/vexa_mobile_zunaria_app.h"
 #include "common/file_system.h"
 #include "common/korlib.h"
 #include "common/session.h"
@@ -201,7 +200,7 @@ LRESULT CMemoryData::OnFilesManage(IPlugin*, int, int) {
     ::SendMessage(m_hFileManagerTarget, m_nFileManagerMessage, 0, 0);
     vexa::IConnectionManager* bridge = korGetBridge();
     ShowFileManager(bridge ? bridge->GetSession() : nullptr, [](HWND window) {
-        if (CMainFrame* frame = theApp.MainFrame()) {
+        if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
             frame->SetFileManagerWindow(window);
         }
     });

@@ -10,6 +10,7 @@
 #include <cwctype>
 #include <filesystem>
 
+#include "app/files/model/fs_texts.h"
 #include "app/files/ui/file_texts.h"
 #include "app/ui/animate_dialog.h"
 #include "app/ui/message_box.h"
@@ -110,6 +111,8 @@ CFileWnd::CFileWnd(FsModel* model, CWnd* parent)
       m_tree(std::make_unique<Tree>(*this)),
       m_list(std::make_unique<List>(*this)) {
     m_searchResults.ownsChildren = false;
+    // The model's texts (storage names, columns, kinds) come from the program's string table.
+    fs_text::SetTextSource([](unsigned id) { return LoadResString(id); });
     m_desktop.openFile = [](const std::wstring& path) { return ShellOpenFile(path); };
 }
 
