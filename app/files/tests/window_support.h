@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cwctype>
 #include <deque>
 #include <memory>
 #include <string>
@@ -58,6 +59,12 @@ class Responder {
   private:
     QTimer timer_;
 };
+
+inline std::wstring Lower(std::wstring text) {
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return text;
+}
 
 inline std::wstring Text(unsigned id) {
     return LoadResString(id);
