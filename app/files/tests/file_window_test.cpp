@@ -182,3 +182,42 @@ TEST_F(FileWindowTest, OpenDownloadsIntoAPrivateFolderUnderItsNameNeverExecutabl
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileWindowTest, MenuCommandsFollowTheClickedRowTheSelectionAndTheClipboard) {
+    Show(L"/mnt/sdcard/Documents");
+    FsItem* readme = Child(Folder(L"/mnt/sdcard/Documents"), L"readme.txt");
+    ASSERT_NE(readme, nullptr);
+    const auto enabled = [&](std::initializer_list<UINT> ids) {
+        std::vector<bool> states;
+        for (UINT id : ids)
+            states.push_back(window_->IsCommandEnabled(id));
+        return states;
+    };
+    const auto rowCommands = {ID_FILE_EXPORT, ID_FILE_DELETE, ID_FILE_CUT,       ID_FILE_COPY,
+                              ID_FILE_RENAME, ID_FILE_PASTE,  ID_FILE_NEW_FOLDER};
+    EXPECT_EQ(enabled(rowCommands),
+              (std::vector<bool>{false, false, false, false, false, false, true}));
+    Select({readme});
+    EXPECT_EQ(enabled(rowCommands),
+              (std::vector<bool>{true, true, true, true, false, false, true}));
+    window_->m_nClickedRow = RowOf(readme);
+    EXPECT_TRUE(window_->IsCommandEnabled(ID_FILE_RENAME));
+    window_->SendMessage(WM_COMMAND, ID_FILE_COPY, 0);
+    EXPECT_EQ(window_->ClipboardItems().size(), 1u);
+    window_->m_nClickedRow = -1;
+    Select({});
+    EXPECT_TRUE(window_->IsCommandEnabled(ID_FILE_PASTE)) << "nothing clicked, clipboard full";
+    EXPECT_FALSE(window_->IsCommandEnabled(ID_TREE_DELETE)) << "no tree menu target";
+
+    // While search results show, paste, import and new folder are off.
+    window_->SetSearchText(L"readme");
+    window_->StartSearch();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->SearchRunning(); }, 20000));
+    EXPECT_FALSE(window_->IsCommandEnabled(ID_FILE_PASTE));
+    EXPECT_FALSE(window_->IsCommandEnabled(ID_FILE_IMPORT_FILES));
+    EXPECT_FALSE(window_->IsCommandEnabled(ID_FILE_NEW_FOLDER));
+}
+
+}  // namespace

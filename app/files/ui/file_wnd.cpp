@@ -491,7 +491,7 @@ BOOL CFileWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
             OnDeleteTreeFolder();
             return TRUE;
         case ID_FILE_IMPORT_MENU:
-            OnImportFiles();
+            OnImportMenu();
             return TRUE;
         case ID_FILE_SELECT_ALL:
             OnSelectAll();
@@ -514,7 +514,7 @@ LRESULT CFileWnd::OnPluginEvent(IPlugin* node, const PluginEventArgs& args) {
     } else if (name == skin::kNewFolder) {
         OnNewFolderInList();
     } else if (name == skin::kUpload) {
-        OnImportFiles();
+        OnImportMenu();
     } else if (name == skin::kDownload) {
         OnExport();
     } else if (name == skin::kDelete) {
@@ -1070,6 +1070,95 @@ void CFileWnd::OnSelectAll() {
 
 // ---- menus ----
 
-void CFileWnd::ShowListMenu(POINT) {}
+namespace {
 
-void CFileWnd::ShowTreeMenu(POINT) {}
+// A menu row sends this message plus the command's offset from the first command.
+constexpr UINT kMenuCommandMessage = WM_USER + 0x100;
+constexpr UINT kFirstCommand = 32800;
+constexpr UINT kLastCommand = 32899;
+
+}  // namespace
+
+LRESULT CFileWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= kMenuCommandMessage &&
+        message <= kMenuCommandMessage + (kLastCommand - kFirstCommand)) {
+        OnCommand(kFirstCommand + (message - kMenuCommandMessage), 0);
+        return 0;
+    }
+    return CSkinDialog::WindowProc(message, wParam, lParam);
+}
+
+void CFileWnd::ShowMenu(const std::vector<std::pair<UINT, const wchar_t*>>& rows, bool importRow,
+                        int side, const RECT& anchor) {
+    m_menu = std::make_unique<CPopupMenu>();
+    CMenuWnd* root = m_menu->CreateMenuWnd(this, nullptr);
+    if (!root) {
+        return;
+    }
+    int index = 0;
+    for (const auto& [id, text] : rows) {
+        if (id == 0 && importRow) {
+            // The import choice opens a submenu of its own.
+            if (!IsCommandEnabled(ID_FILE_IMPORT_FILES)) {
+                continue;
+            }
+            CMenuWnd* import = m_menu->CreateMenuWnd(this, root);
+            if (import) {
+                import->AddItem(0, L"文件",
+                                kMenuCommandMessage + (ID_FILE_IMPORT_FILES - kFirstCommand),
+                                nullptr);
+                import->AddItem(1, L"文件夹",
+                                kMenuCommandMessage + (ID_FILE_IMPORT_FOLDER - kFirstCommand),
+                                nullptr);
+            }
+            root->AddItem(index++, text, 0, import);
+            continue;
+        }
+        if (id != 0 && IsCommandEnabled(id)) {
+            root->AddItem(index++, text, kMenuCommandMessage + (id - kFirstCommand), nullptr);
+        }
+    }
+    if (index > 0) {
+        root->Show(side, anchor);
+    }
+}
+
+void CFileWnd::ShowListMenu(POINT client) {
+    POINT screen = client;
+    m_list->ClientToScreen(&screen);
+    ShowMenu({{ID_FILE_EXPORT, L"导出"},
+              {0, L"导入"},
+              {ID_FILE_RENAME, L"重命名"},
+              {ID_FILE_DELETE, L"删除"},
+              {ID_FILE_CUT, L"剪切"},
+              {ID_FILE_COPY, L"复制"},
+              {ID_FILE_PASTE, L"粘贴"},
+              {ID_FILE_NEW_FOLDER, L"新建文件夹"}},
+             true, 0, RECT{screen.x, screen.y, screen.x, screen.y});
+}
+
+void CFileWnd::ShowTreeMenu(POINT client) {
+    POINT screen = client;
+    m_tree->ClientToScreen(&screen);
+    ShowMenu({{ID_TREE_NEW_FOLDER, L"新建文件夹"},
+              {ID_TREE_RENAME, L"重命名"},
+              {ID_TREE_DELETE, L"删除"}},
+             false, 0, RECT{screen.x, screen.y, screen.x, screen.y});
+}
+
+void CFileWnd::OnImportMenu() {
+    if (!ShownFolder()) {
+        return;
+    }
+    IPlugin* button = m_pRoot ? m_pRoot->FindChild(skin::kUpload) : nullptr;
+    RECT anchor{};
+    if (button) {
+        button->GetRect(&anchor);
+    }
+    POINT topLeft{anchor.left, anchor.top};
+    POINT bottomRight{anchor.right, anchor.bottom};
+    ClientToScreen(&topLeft);
+    ClientToScreen(&bottomRight);
+    ShowMenu({{ID_FILE_IMPORT_FILES, L"文件"}, {ID_FILE_IMPORT_FOLDER, L"文件夹"}}, false, 0,
+             RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
+}

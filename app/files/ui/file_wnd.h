@@ -27,6 +27,7 @@
 #include "app/files/ui/file_list_ctrl.h"
 #include "app/files/ui/file_views_updater.h"
 #include "app/files/ui/transfer_meter.h"
+#include "app/ui/popup_menu.h"
 #include "app/ui/skinned_window.h"
 #include "platform/base/event.h"
 
@@ -185,6 +186,7 @@ class CFileWnd : public CSkinDialog, public IObserver, public IFileListHost {
     const MessageMap* GetMessageMap() const override;
     void OnClose() override;
     void OnDestroy() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
     class Tree;
@@ -244,6 +246,10 @@ class CFileWnd : public CSkinDialog, public IObserver, public IFileListHost {
     void RemoveFromResults(FsItem* item);
     void ShowListMenu(POINT client);
     void ShowTreeMenu(POINT client);
+    void OnImportMenu();
+    // Opens a menu of the commands that are on now, against the screen rectangle.
+    void ShowMenu(const std::vector<std::pair<UINT, const wchar_t*>>& rows, bool importRow,
+                  int side, const RECT& anchor);
     std::wstring MakeOpenPath(const std::wstring& name);
 
     IPlugin* m_pRoot = nullptr;
@@ -280,4 +286,5 @@ class CFileWnd : public CSkinDialog, public IObserver, public IFileListHost {
     std::atomic<bool> m_recordWriting{false};
     bool m_closing = false;
     std::wstring m_openFolder;
+    std::unique_ptr<CPopupMenu> m_menu;
 };
