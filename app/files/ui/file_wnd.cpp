@@ -375,6 +375,9 @@ void CFileWnd::OnUpFolder() {
 }
 
 void CFileWnd::Refresh() {
+    if (m_searchRunning) {
+        return;  // the search thread holds the model while it lists: wait for its end
+    }
     FsItem* folder = ShownFolder();
     if (!folder) {
         return;
@@ -428,6 +431,7 @@ bool CFileWnd::IsCommandEnabled(UINT id) const {
     switch (id) {
         case ID_FILE_EXPORT:
         case ID_FILE_DELETE:
+            return rowOrSelection && !m_searchRunning;
         case ID_FILE_CUT:
         case ID_FILE_COPY:
             return rowOrSelection;
@@ -436,13 +440,13 @@ bool CFileWnd::IsCommandEnabled(UINT id) const {
         case ID_FILE_NEW_FOLDER:
             return !searching;
         case ID_FILE_RENAME:
-            return m_nClickedRow >= 0;
+            return m_nClickedRow >= 0 && !m_searchRunning;
         case ID_FILE_PASTE:
             return !rowOrSelection && !m_clipboard.empty() && !searching;
         case ID_TREE_NEW_FOLDER:
         case ID_TREE_RENAME:
         case ID_TREE_DELETE:
-            return m_treeMenuTarget != nullptr;
+            return m_treeMenuTarget != nullptr && !m_searchRunning;
         default:
             return true;
     }
@@ -615,6 +619,9 @@ void CFileWnd::OnNewFolderInList() {
 }
 
 void CFileWnd::OnNewFolderInTree() {
+    if (m_searchRunning) {
+        return;  // the search thread holds the model while it lists: wait for its end
+    }
     FsItem* parent = m_treeMenuTarget ? m_tree->GetFsItem(m_treeMenuTarget) : nullptr;
     if (!parent) {
         return;
@@ -642,6 +649,9 @@ void CFileWnd::OnNewFolderInTree() {
 }
 
 void CFileWnd::OnDeleteRows() {
+    if (m_searchRunning) {
+        return;  // the search thread holds the model while it lists: wait for its end
+    }
     const std::vector<int> rows = SelectedRows();
     if (rows.empty()) {
         return;
@@ -683,6 +693,9 @@ bool CFileWnd::DeleteRows(const std::vector<int>& rows) {
 }
 
 void CFileWnd::OnDeleteTreeFolder() {
+    if (m_searchRunning) {
+        return;  // the search thread holds the model while it lists: wait for its end
+    }
     FsItem* folder = m_treeMenuTarget ? m_tree->GetFsItem(m_treeMenuTarget) : nullptr;
     if (!folder || !folder->parent) {
         return;
@@ -707,7 +720,7 @@ void CFileWnd::OnDeleteTreeFolder() {
 }
 
 bool CFileWnd::RenameItem(const std::wstring& text, FsItem* item) {
-    if (!item) {
+    if (!item || m_searchRunning) {
         return false;
     }
     std::wstring name;
@@ -776,6 +789,9 @@ void CFileWnd::OnCopy() {
 }
 
 void CFileWnd::OnPaste() {
+    if (m_searchRunning) {
+        return;  // the search thread holds the model while it lists: wait for its end
+    }
     if (m_clipboard.empty()) {
         return;
     }
@@ -836,6 +852,9 @@ LRESULT CFileWnd::OnFilesDropped(WPARAM paths, LPARAM) {
 }
 
 void CFileWnd::OnImportFiles() {
+    if (m_searchRunning) {
+        return;  // the search thread holds the model while it lists: wait for its end
+    }
     std::vector<std::wstring> paths;
     if (m_desktop.chooseImportFiles && m_desktop.chooseImportFiles(this, paths) && !paths.empty()) {
         ImportPcFiles(paths);
@@ -844,6 +863,9 @@ void CFileWnd::OnImportFiles() {
 }
 
 void CFileWnd::OnImportFolder() {
+    if (m_searchRunning) {
+        return;  // the search thread holds the model while it lists: wait for its end
+    }
     std::wstring folder;
     if (!m_desktop.chooseImportFolder || !m_desktop.chooseImportFolder(this, folder) ||
         folder.empty()) {
@@ -861,6 +883,9 @@ void CFileWnd::OnImportFolder() {
 }
 
 void CFileWnd::OnExport() {
+    if (m_searchRunning) {
+        return;  // the search thread holds the model while it lists: wait for its end
+    }
     std::vector<int> rows = SelectedRows();
     if (rows.empty() && m_nClickedRow >= 0) {
         rows.push_back(m_nClickedRow);
