@@ -221,3 +221,16 @@ TEST_F(FileWindowTest, MenuCommandsFollowTheClickedRowTheSelectionAndTheClipboar
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileWindowTest, ACloseDuringASearchWaitsForTheSearchToStop) {
+    window_->SetSearchText(L"e");
+    window_->StartSearch();
+    ASSERT_TRUE(window_->SearchRunning());
+    window_->SendMessage(WM_CLOSE);  // as the main window does when the phone goes away
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->SearchRunning(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->IsWindowVisible(); }, 5000));
+}
+
+}  // namespace

@@ -577,7 +577,10 @@ void CFileWnd::CloseFromButton() {
 void CFileWnd::OnClose() {
     m_closing = true;
     if (m_searchRunning) {
+        // The search thread may be telling the window something: it closes the window
+        // once it has stopped (its phone requests fail fast when the phone has gone).
         m_stopRequested = true;
+        return;
     }
     CSkinDialog::OnClose();
 }
