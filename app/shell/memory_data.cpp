@@ -3,8 +3,9 @@
 #include <array>
 #include <span>
 
+#include "app/files/ui/show_file_manager.h"
 #include "app/shell/home_page_messages.h"
-#include "app/shell/home_widget_stand_ins.h"
+#include "app/shell/main_frame.h"
 #include "common/file_system.h"
 #include "common/korlib.h"
 #include "common/session.h"
@@ -198,7 +199,11 @@ LRESULT CMemoryData::OnPluginEvent(IPlugin* node, const PluginEventArgs& args) {
 LRESULT CMemoryData::OnFilesManage(IPlugin*, int, int) {
     ::SendMessage(m_hFileManagerTarget, m_nFileManagerMessage, 0, 0);
     vexa::IConnectionManager* bridge = korGetBridge();
-    vexa::shell::stand_in::ShowFileManager(bridge ? bridge->GetSession() : nullptr);
+    ShowFileManager(bridge ? bridge->GetSession() : nullptr, [](HWND window) {
+        if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
+            frame->SetFileManagerWindow(window);
+        }
+    });
     tlyo_record(kFileManagerUsageEvent);
     return 0;
 }

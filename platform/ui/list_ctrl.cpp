@@ -1,5 +1,7 @@
 #include "platform/ui/list_ctrl.h"
 
+#include <QCursor>
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
@@ -24,6 +26,7 @@ class RowTable : public QAbstractTableModel {
     std::vector<Row> rows;
     std::vector<std::pair<QString, int>> columns;  // heading, format
     std::function<QIcon(int)> imageOf;
+    std::function<bool(int, const QString&)> endEdit;  // false keeps the old label
 
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : static_cast<int>(rows.size());
@@ -48,6 +51,8 @@ class RowTable : public QAbstractTableModel {
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (role != Qt::EditRole || index.column() != 0)
+            return false;
+        if (endEdit && !endEdit(index.row(), value.toString()))
             return false;
         Row& row = rows[static_cast<std::size_t>(index.row())];
         if (row.texts.empty())
@@ -192,6 +197,32 @@ int CListCtrl::OnCreate() {
     };
     QObject::connect(v.report->header(), &QHeaderView::sectionClicked,
                      [this](int column) { OnHeaderClick(column); });
+    v.table.endEdit = [this](int row, const QString& text) {
+        return OnEndLabelEdit(row, vexa::ui::ToWide(text));
+    };
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(v.report), static_cast<QAbstractItemView*>(v.icons)}) {
+        const auto clientPoint = [this, view](const QPoint& inViewport) {
+            const QPoint at = view->viewport()->mapTo(GetWidget(), inViewport);
+            return POINT{at.x(), at.y()};
+        };
+        const auto rowAt = [view](const QPoint& inViewport) {
+            const QModelIndex index = view->indexAt(inViewport);
+            return index.isValid() ? index.row() : -1;
+        };
+        QObject::connect(view, &QAbstractItemView::pressed,
+                         [this, view, clientPoint](const QModelIndex& index) {
+                             const QPoint at = view->viewport()->mapFromGlobal(QCursor::pos());
+                             OnRowClick(index.row(), clientPoint(at));
+                         });
+        QObject::connect(view, &QAbstractItemView::doubleClicked,
+                         [this](const QModelIndex& index) { OnRowDoubleClick(index.row()); });
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(view, &QWidget::customContextMenuRequested,
+                         [this, clientPoint, rowAt](const QPoint& at) {
+                             OnRowRightClick(rowAt(at), clientPoint(at));
+                         });
+    }
     RECT client{};
     GetClientRect(&client);
     OnSize(0, client.right, client.bottom);

@@ -63,6 +63,24 @@ class CListCtrl : public CWnd {
 
   protected:
     virtual void OnHeaderClick(int column) { (void)column; }
+    // A click, a double click or a right click of the user on the rows (row -1: none there),
+    // at a point of the control's client area.
+    virtual void OnRowClick(int row, POINT client) {
+        (void)row;
+        (void)client;
+    }
+    virtual void OnRowDoubleClick(int row) { (void)row; }
+    virtual void OnRowRightClick(int row, POINT client) {
+        (void)row;
+        (void)client;
+    }
+    // An in-place edit of a row's label ended with the text; true keeps the text as the
+    // label, false keeps the old one.
+    virtual bool OnEndLabelEdit(int row, const std::wstring& text) {
+        (void)row;
+        (void)text;
+        return true;
+    }
     // The user starts dragging rows (the rows are selected). True runs the drag: the list
     // captures the mouse and reports its moves and the button's release in screen
     // coordinates until then.

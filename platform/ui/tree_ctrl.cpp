@@ -15,6 +15,7 @@ HTREEITEM Handle(QTreeWidgetItem* item) {
     return reinterpret_cast<HTREEITEM>(item);
 }
 constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kLabelRole = Qt::UserRole + 2;  // the label as last kept
 
 }  // namespace
 
@@ -38,6 +39,26 @@ int CTreeCtrl::OnCreate() {
     view_->tree->setColumnCount(1);
     view_->tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->tree->setIconSize(QSize(16, 16));
+    QObject::connect(
+        view_->tree, &QTreeWidget::currentItemChanged,
+        [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnSelChanged(Handle(current)); });
+    view_->tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view_->tree, &QWidget::customContextMenuRequested, [this](const QPoint& at) {
+        const QPoint inWindow = view_->tree->viewport()->mapTo(GetWidget(), at);
+        OnRightClick(POINT{inWindow.x(), inWindow.y()});
+    });
+    // An edit that ends puts its text in; the control asks whether to keep it.
+    QObject::connect(view_->tree, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* node, int) {
+        const QString before = node->data(0, kLabelRole).toString();
+        if (settingText_ || node->text(0) == before)
+            return;
+        settingText_ = true;
+        if (OnEndLabelEdit(Handle(node), vexa::ui::ToWide(node->text(0))))
+            node->setData(0, kLabelRole, node->text(0));
+        else
+            node->setText(0, before);
+        settingText_ = false;
+    });
     RECT client{};
     GetClientRect(&client);
     view_->tree->setGeometry(0, 0, client.right, client.bottom);
@@ -62,6 +83,7 @@ HTREEITEM CTreeCtrl::InsertItem(const std::wstring& text, int image, int selecte
         return nullptr;
     auto* node = new QTreeWidgetItem(QStringList{vexa::ui::ToQString(text)});
     node->setData(0, kImageRole, image);
+    node->setData(0, kLabelRole, vexa::ui::ToQString(text));
     if (image >= 0 && image < static_cast<int>(view_->images.size())) {
         node->setIcon(0, view_->images[static_cast<std::size_t>(image)]);
     }
@@ -94,7 +116,10 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM item) {
 BOOL CTreeCtrl::SetItemText(HTREEITEM item, const std::wstring& text) {
     if (!item)
         return FALSE;
+    settingText_ = true;
     Node(item)->setText(0, vexa::ui::ToQString(text));
+    Node(item)->setData(0, kLabelRole, vexa::ui::ToQString(text));
+    settingText_ = false;
     return TRUE;
 }
 
@@ -180,7 +205,7 @@ HTREEITEM CTreeCtrl::HitTest(POINT point) const {
 }
 
 void CTreeCtrl::EditLabel(HTREEITEM item) {
-    if (item && view_->tree)
+    if (item && view_->tree && OnBeginLabelEdit(item))
         view_->tree->editItem(Node(item), 0);
 }
 

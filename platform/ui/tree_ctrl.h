@@ -52,6 +52,21 @@ class CTreeCtrl : public CWnd {
 
   protected:
     virtual void OnDeleteItem(HTREEITEM item) { (void)item; }
+    // The current node changed, by the user or by SelectItem.
+    virtual void OnSelChanged(HTREEITEM item) { (void)item; }
+    // A right click of the user at a point of the control's client area.
+    virtual void OnRightClick(POINT client) { (void)client; }
+    // Whether the user may edit this node's label (asked before the editor opens).
+    virtual bool OnBeginLabelEdit(HTREEITEM item) {
+        (void)item;
+        return true;
+    }
+    // An in-place edit ended with the text; true keeps it as the label, false the old one.
+    virtual bool OnEndLabelEdit(HTREEITEM item, const std::wstring& text) {
+        (void)item;
+        (void)text;
+        return true;
+    }
     int OnCreate() override;
     void OnSize(UINT type, int cx, int cy) override;
 
@@ -60,4 +75,5 @@ class CTreeCtrl : public CWnd {
     void NotifyDeleted(HTREEITEM item);
     std::unique_ptr<View> view_;
     HTREEITEM dropHighlight_ = nullptr;
+    bool settingText_ = false;  // the control itself changes a label
 };

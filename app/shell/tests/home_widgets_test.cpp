@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/files/ui/file_wnd.h"
 #include "app/shell/device_data_show.h"
 #include "app/shell/home_page_messages.h"
 #include "app/shell/memory_data.h"
@@ -249,7 +250,14 @@ TEST_F(HomeWidgetsTest, FileManagerNeedsAStorageAndButtonsTellTheHomePage) {
     Refresh();
     EXPECT_FALSE(StorageNode(L"files_manage")->IsDisabled()) << "the card alone is enough";
 
+    // The file manager runs modally for the session; the user closes it again.
+    bool fileManagerShown = false;
+    app::test::WhenOpen<CFileWnd>([&](CFileWnd& window) {
+        fileManagerShown = true;
+        window.PostMessage(WM_CLOSE);
+    });
     ClickNode(storage_, StorageNode(L"files_manage"));
+    EXPECT_TRUE(fileManagerShown);
     EXPECT_EQ(page_.Count(VM_HOME_STOP_SCREEN), 1u) << "sent before the file manager runs";
     EXPECT_TRUE(WaitFor([&] { return UsageEvents().find("\tevent\t88\n") != std::string::npos; }));
 
