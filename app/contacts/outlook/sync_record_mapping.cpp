@@ -1,6 +1,7 @@
 #include "app/contacts/outlook/sync_record_mapping.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,27 @@ void PhonesToRecord(Contact& contact, TSyncPhoneBook& record) {
                    phone->GetType() == phone_car || phone->GetType() == phone_isdn) {
             AppendOther(record, number);
         }
+    }
+}
+
+bool HoldsPhone(Contact& contact, const std::wstring& number);
+
+// A number as the phone takes it: PC address books write "010-8888 6666" or "+1 (555) 0100",
+// the phone keeps only digits and its dialling characters.
+std::wstring PhoneForm(const std::wstring& number) {
+    std::wstring kept;
+    for (wchar_t c : number) {
+        if (std::wcschr(L"0123456789+*,#pwPWnN", c) != nullptr && c != L'\0') {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
+void AddPhoneOnce(Contact* contact, PhoneType type, const std::wstring& text) {
+    const std::wstring number = PhoneForm(text);
+    if (!number.empty() && !HoldsPhone(*contact, number)) {
+        contact->AddPhone(type, nullptr, number.c_str(), nullptr);
     }
 }
 
@@ -189,18 +211,10 @@ void ApplySyncRecord(const TSyncPhoneBook& record, Contact* contact) {
     SetIfGiven(record.Text(F::department), &Contact::SetOrgDepartment, contact);
     SetIfGiven(record.Text(F::title), &Contact::SetOrgPosition, contact);
     for (const PhoneField& f : kPhoneFields) {
-        const std::wstring& number = record.Text(f.field);
-        if (!number.empty() && !HoldsPhone(*contact, number)) {
-            contact->AddPhone(f.type, nullptr, number.c_str(), nullptr);
-        }
+        AddPhoneOnce(contact, f.type, record.Text(f.field));
     }
-    for (const std::wstring& piece : merrow::SplitField(record.Text(F::other_phones), L",")) {
-        std::wstring number = piece;
-        number.erase(0, number.find_first_not_of(L" \t"));
-        number.erase(number.find_last_not_of(L" \t") + 1);
-        if (!number.empty() && !HoldsPhone(*contact, number)) {
-            contact->AddPhone(phone_other, nullptr, number.c_str(), nullptr);
-        }
+    for (const std::wstring& number : merrow::SplitField(record.Text(F::other_phones), L",")) {
+        AddPhoneOnce(contact, phone_other, number);
     }
     for (const EmailField& f : kEmailFields) {
         const std::wstring& email = record.Text(f.field);
