@@ -270,6 +270,8 @@ class Run {
     bool Execute(const std::vector<std::unique_ptr<TSyncPhoneBook>>& phoneMemory,
                  const std::vector<std::unique_ptr<TSyncPhoneBook>>& toPc) {
         if (!store_.EnsureFolder()) {
+            total_ = 0;
+            Report(1);  // a done count beyond the total: the run failed
             return false;
         }
         links_ = LoadLinks(store_);

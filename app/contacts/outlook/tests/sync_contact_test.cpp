@@ -52,7 +52,9 @@ class SyncContactTest : public ContactTransferTest {
 
     // Runs a synchronisation in the mode; the progress dialog is photographed and closed with
     // its complete button once it shows a final text. The final text.
-    std::wstring Sync(int mode, const char* screenshot = nullptr) {
+    // `onOpen` runs once on the dialog when it first shows a direction text.
+    std::wstring Sync(int mode, const char* screenshot = nullptr,
+                      std::function<void(CVexaProgressDlg&)> onOpen = {}, int* result = nullptr) {
         CSyncContact sync(contacts_, [mode](int) {
             SyncOptions options;
             options.confirmed = true;
@@ -70,7 +72,12 @@ class SyncContactTest : public ContactTransferTest {
                 return;
             }
             const std::wstring remind = dlg->m_pRemindNode->GetText();
-            if (finals.count(remind) != 0) {
+            if (onOpen && remind.find(L"联系人正") == 0) {
+                auto once = std::move(onOpen);
+                onOpen = nullptr;
+                once(*dlg);
+            }
+            if (finals.count(remind) != 0 || remind.find(L"同步已取消") == 0) {
                 final = remind;
                 if (screenshot) {
                     ui::test::SaveArtifact(dlg->GetWidget()->grab().toImage(), screenshot);
@@ -79,7 +86,12 @@ class SyncContactTest : public ContactTransferTest {
             }
         });
         poll.start(20);
-        EXPECT_EQ(sync.SyncOutlookContacts(AllContacts()), mode);
+        const int ran = sync.SyncOutlookContacts(AllContacts());
+        if (result) {
+            *result = ran;
+        } else {
+            EXPECT_EQ(ran, mode);
+        }
         return final;
     }
 
@@ -177,6 +189,32 @@ TEST_F(SyncContactTest, BothWaysUpdatesMatchedContactsAndIsStableOnASecondRun) {
 
 TEST_F(SyncContactTest, NothingToSyncSaysSo) {
     EXPECT_EQ(Sync(0), LoadResString(1054));
+}
+
+TEST_F(SyncContactTest, FinalReportsTellFailureAndCancellation) {
+    folders_.WriteFile("pim/contacts", "a file where the folder should be");
+    EXPECT_EQ(Sync(1), LoadResString(1055));
+
+    folders_.WriteFile("program/Mobivane.ini", "[sync]\nPimContactsPath=" + PimFolder() + "2\n");
+    const std::wstring cancelled =
+        Sync(1, nullptr, [](CVexaProgressDlg& dlg) { dlg.m_bCancelRequested = true; });
+    EXPECT_EQ(cancelled.rfind(L"同步已取消，同步", 0), 0u) << text::WideToUtf8(cancelled);
+}
+
+TEST_F(SyncContactTest, ALostConnectionEndsTheProgress) {
+    int result = 0;
+    QTimer stopper;
+    bool stopped = false;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (!stopped && OpenProgress() != nullptr) {
+            stopped = true;
+            phone_.Stop();
+        }
+    });
+    stopper.start(1);
+    EXPECT_EQ(Sync(1, nullptr, {}, &result), L"") << "no final report";
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(result, 1);
 }
 
 TEST_F(SyncContactTest, CancelledOptionsDoNothing) {
