@@ -37,13 +37,21 @@ struct Card {
 
 using Links = std::unordered_map<std::uint64_t, std::string>;
 
+// One line per link: the phone contact's id, a tab, the card's id (which may hold spaces).
 Links LoadLinks(const vexa::pim::PimFolderStore& store) {
     Links links;
     std::ifstream in(store.Folder() + "/" + kLinkFileName);
-    std::uint64_t id = 0;
-    std::string uid;
-    while (in >> id >> uid) {
-        links[id] = uid;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0 || tab + 1 == line.size()) {
+            continue;
+        }
+        try {
+            links[std::stoull(line.substr(0, tab))] = line.substr(tab + 1);
+        } catch (const std::exception&) {
+            // a damaged line is skipped
+        }
     }
     return links;
 }
@@ -51,7 +59,7 @@ Links LoadLinks(const vexa::pim::PimFolderStore& store) {
 bool SaveLinks(const vexa::pim::PimFolderStore& store, const Links& links) {
     std::ostringstream out;
     for (const auto& [id, uid] : links) {
-        out << id << ' ' << uid << '\n';
+        out << id << '\t' << uid << '\n';
     }
     return vexa::platform::AtomicReplaceFileBytes(store.Folder() + "/" + kLinkFileName, out.str());
 }

@@ -171,6 +171,17 @@ TEST_F(SyncEngineTest, LinkFindsARenamedContactAndTheCountCanStopTheRun) {
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_NE(cards.begin()->second.find("FN:New"), std::string::npos);
 
+    // A card named by another program, with a space in its name, keeps its link too.
+    folders_.WriteFile("pim/contacts/Dee Fox.vcf",
+                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dee\r\nTEL:3\r\nEND:VCARD\r\n");
+    Records dee;
+    dee.push_back(Phone(8, L"Dee", L"3"));
+    ASSERT_TRUE(Sync(1, 0, {}, dee));
+    dee[0]->Text(F::full_name) = L"Dee Fox";
+    ASSERT_TRUE(Sync(1, 0, {}, dee));
+    EXPECT_EQ(Cards().size(), 2u);
+    EXPECT_NE(Cards().at("Dee Fox").find("FN:Dee Fox"), std::string::npos);
+
     Records many;
     for (int i = 0; i < 5; ++i) {
         many.push_back(Phone(20 + i, L"N", std::to_wstring(i).c_str()));
@@ -179,7 +190,7 @@ TEST_F(SyncEngineTest, LinkFindsARenamedContactAndTheCountCanStopTheRun) {
     reports_.clear();
     EXPECT_FALSE(Sync(1, 0, {}, many));
     EXPECT_EQ(reports_.back(), std::make_pair(5, 2));
-    EXPECT_EQ(Cards().size(), 3u);
+    EXPECT_EQ(Cards().size(), 4u);
 }
 
 TEST_F(SyncEngineTest, NothingToDoReportsZeroOfZero) {
