@@ -302,7 +302,7 @@ class Run {
         if (going && mode != 0) {
             going = PhoneToPc(index, toPc);
         }
-        if (!SaveLinks(store_, links_)) {
+        if (linksChanged_ && !SaveLinks(store_, links_)) {
             failed_ = true;
         }
         if (going) {
@@ -383,7 +383,9 @@ class Run {
 
     void Link(const TSyncPhoneBook& phone, const std::string& uid) {
         if (phone.contact != nullptr) {
-            links_[phone.contact->GetId()] = uid;
+            std::string& linked = links_[phone.contact->GetId()];
+            linksChanged_ = linksChanged_ || linked != uid;
+            linked = uid;
         }
     }
 
@@ -403,6 +405,7 @@ class Run {
     int total_ = 0;
     int done_ = 0;
     bool failed_ = false;
+    bool linksChanged_ = false;
 };
 
 }  // namespace

@@ -56,9 +56,13 @@ class CSyncProgressDlg : public CVexaProgressDlg {
     LRESULT OnCall(WPARAM wParam, LPARAM lParam) { return UiThreadCall::Serve(wParam, lParam); }
 };
 
+// The string table's "%s" stands for a wide text; the C library's wide printf would read a
+// narrow one there, so the text is put in by hand.
 std::wstring Format(UINT id, const std::wstring& value) {
-    wchar_t text[512];
-    std::swprintf(text, 512, LoadResString(id).c_str(), value.c_str());
+    std::wstring text = LoadResString(id);
+    if (const std::size_t at = text.find(L"%s"); at != std::wstring::npos) {
+        text.replace(at, 2, value);
+    }
     return text;
 }
 

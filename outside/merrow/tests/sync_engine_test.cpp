@@ -85,8 +85,10 @@ TEST_F(SyncEngineTest, PhoneToPcWritesOneCardPerContactAndNothingTheSecondTime) 
     ASSERT_FALSE(reports_.empty());
     EXPECT_EQ(reports_.back(), std::make_pair(3, 3));
 
+    const auto links = std::filesystem::last_write_time(Folder() + "/.vexa-links");
     ASSERT_TRUE(Sync(1, 0, {}, Copy(phone)));
     EXPECT_EQ(Cards(), first);
+    EXPECT_EQ(std::filesystem::last_write_time(Folder() + "/.vexa-links"), links);
 }
 
 TEST_F(SyncEngineTest, PcToPhoneCreatesNewCardsAndUpdatesMatchedOnesOnce) {

@@ -135,7 +135,11 @@ class SyncContactTest : public ContactTransferTest {
 };
 
 TEST_F(SyncContactTest, PhoneToPcWritesOneCardPerContactOnceOnly) {
-    EXPECT_EQ(Sync(1, "sync_progress"), LoadResString(1056));
+    std::wstring direction;
+    EXPECT_EQ(Sync(1, "sync_progress",
+                   [&](CVexaProgressDlg& dlg) { direction = dlg.m_pRemindNode->GetText(); }),
+              LoadResString(1056));
+    EXPECT_EQ(direction, L"联系人正从手机同步到Windows Mail");
     const auto cards = Cards();
     EXPECT_EQ(cards.size(), AllContacts().size());
     EXPECT_EQ(Sync(1), LoadResString(1056));
@@ -147,7 +151,11 @@ TEST_F(SyncContactTest, PcToPhoneCreatesNewCardsAndTheSecondRunChangesNothing) {
     folders_.WriteFile("pim/contacts/lee.vcf", kLeeCard);
     folders_.WriteFile("pim/contacts/keep.txt", "other file");
     const std::size_t before = PhoneContactCount();
-    EXPECT_EQ(Sync(0), LoadResString(1056));
+    std::wstring direction;
+    EXPECT_EQ(
+        Sync(0, nullptr, [&](CVexaProgressDlg& dlg) { direction = dlg.m_pRemindNode->GetText(); }),
+        LoadResString(1056));
+    EXPECT_EQ(direction, L"联系人正从Windows Mail同步到手机");
     EXPECT_EQ(PhoneContactCount(), before + 2);
     const auto first = PhoneContacts();
     ASSERT_EQ(first.count(L"张三丰"), 1u);
