@@ -106,6 +106,10 @@ QLM_API int QLM_SetSyncMode(int value);
 // An integer despite its name.
 QLM_API int QLM_GetPhoneSyncPath(int* out);
 QLM_API int QLM_SetPhoneSyncPath(int value);
+// The folder of the PC's contact store that the contact synchronisation works on (one vCard
+// per contact); empty means the default folder "pim/contacts" under the user's data folder.
+QLM_API int QLM_GetPimContactsPath(wchar_t* buffer, int size);
+QLM_API int QLM_SetPimContactsPath(const wchar_t* value);
 
 // [modem]
 QLM_API int QLM_GetTransAlertSize(int* out);

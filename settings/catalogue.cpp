@@ -303,6 +303,16 @@ int QLM_SetPhoneSyncPath(int value) {
     return Guarded([&] { return SetInteger(Settings(), {L"sync", L"PhoneSyncPath"}, value); });
 }
 
+int QLM_GetPimContactsPath(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"sync", L"PimContactsPath"}, buffer, size);
+    });
+}
+
+int QLM_SetPimContactsPath(const wchar_t* value) {
+    return Guarded([&] { return SetText(Settings(), {L"sync", L"PimContactsPath"}, value); });
+}
+
 int QLM_GetTransAlertSize(int* out) {
     return Guarded([&] { return GetInteger(Settings(), {L"modem", L"TransAlert"}, out); });
 }
