@@ -169,6 +169,9 @@ std::vector<std::wstring> CMessagePage::SaveMmsDraftsWorker(
 }
 
 bool CMessagePage::SaveMmsDrafts(MediaMsg* message, const std::vector<std::wstring>& recipients) {
+    if (!message) {
+        return false;
+    }
     CAnimateDialog wait(nullptr);
     wait.m_strTitle = LoadResString(kSaveCaption);
     wait.SetTipText(LoadResString(kCreatingMms) + L"...");
@@ -359,7 +362,6 @@ void CMessagePage::ResendSms(std::uint64_t id) {
     ShowMessageBoxById(0, result == IDCANCEL ? kSmsSendFailed : kSent, MB_OK, nullptr);
     totalViewStale = true;
     conversationViewStale = true;
-    summaries.clear();
     listModel.conversationList.clear();
     listModel.conversationSummaries.clear();
     listModel.BuildConversationList();
