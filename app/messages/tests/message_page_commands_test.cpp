@@ -19,6 +19,7 @@
 #include "app/ui/tests/box_driver.h"
 #include "app/ui/tests/node_reading.h"
 #include "app/ui/tests/popup_driver.h"
+#include "common/vm_messages.h"
 #include "korlib/data/module_table.h"
 #include "outside/mirel/mirel.h"
 #include "phonesim/modules/mms_pdu.h"
@@ -197,6 +198,44 @@ TEST_F(MessagePageCommands, ExportWithNothingSelectedAsksForASelection) {
     EXPECT_EQ(boxes[0].title, "提示");
     EXPECT_EQ(boxes[0].text, "请先选择您要导出的信息");
     EXPECT_FALSE(page_->IsBusy());
+}
+
+class PathChooser : public IMessageFileChooser {
+  public:
+    std::wstring ChooseOpenFile(const std::wstring&, const FileDialogFilter&) override {
+        return path;
+    }
+    std::wstring ChooseSaveFile(const std::wstring&, const FileDialogFilter&) override {
+        return {};
+    }
+    std::wstring path;
+};
+
+TEST_F(MessagePageCommands, ImportReadsThePhoneAgainOnlyAfterAFileOfAKnownKind) {
+    OpenPage();
+    PathChooser chooser;
+    page_->SetMessageFileChooser(&chooser);
+    auto forcedLoads = [&] {
+        int loads = 0;
+        for (const auto& r : frame_.received) {
+            loads += r.message == VM_LOAD_PAGE_DATA && r.lParam == 1;
+        }
+        return loads;
+    };
+    folders_.WriteFile("wrong.mms", std::string(4, '\0'));
+    chooser.path = text::Utf8ToWide(folders_.root() + "/wrong.mms");
+    std::vector<Box> boxes = Run([&] { page_->OnImportClicked(nullptr, 0, 0); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "请选择正确的文件格式！");
+    QTest::qWait(50);
+    EXPECT_EQ(forcedLoads(), 0);
+
+    folders_.WriteFile("none.Mms", std::string(4, '\0'));
+    chooser.path = text::Utf8ToWide(folders_.root() + "/none.Mms");
+    boxes = Run([&] { page_->OnImportClicked(nullptr, 0, 0); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "成功导入0条彩信");
+    EXPECT_TRUE(WaitFor([&] { return forcedLoads() == 1; }, 3000));
 }
 
 TEST_F(MessagePageCommands, AddNumberToContactsReportsTheQuickAdd) {
