@@ -12,13 +12,16 @@
 // and builds itself from the data systems' caches once they are loaded.
 //
 // The content views (msg_page_views.h) show all conversations, one conversation or the
-// drafts as HTML pages. The compose box and the page's message commands (new, forward, edit,
-// resend, delete, import, export, select all, search) come with later work; until then the
-// layout shows what those parts will hold and their handlers do nothing.
+// drafts as HTML pages. The message commands (message_page_commands.cpp) import and export
+// messages, resend failed ones, check forwards and save composed MMS as drafts; the SMS and
+// MMS composers and the quick add of a contact are stand-ins until they exist. The compose
+// box, delete, select all and search come with later work; their handlers do nothing yet.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,8 +41,14 @@ namespace vexa {
 class TContactSystem;
 }  // namespace vexa
 
+class CAnimateDialog;
 class CMsgContentView;
 class CMsgPageTotalConfView;
+class IMessageFileChooser;
+class MediaMsg;
+namespace vexa {
+class MMS;
+}  // namespace vexa
 class CMsgPageConfView;
 class CMsgPageDraftView;
 
@@ -127,6 +136,13 @@ class CMessagePage : public CTabPageWnd {
     static constexpr UINT kSortByName = 1002;
     static constexpr UINT kSortByCount = 1003;
 
+    // Results of the MMS composer's run and of the quick add of a contact.
+    static constexpr int kComposerSent = 10;
+    static constexpr int kComposerSaved = 20;
+    static constexpr int kQuickAddCreated = 0;
+    static constexpr int kQuickAddFailed = 1;
+    static constexpr int kQuickAddCancelled = 2;
+
     // The pause of the deferred-refresh thread between two looks at `busy`.
     static constexpr int kRefreshPollMs = 200;
 
@@ -205,6 +221,28 @@ class CMessagePage : public CTabPageWnd {
     CAnimateWnd& LoadingAnimation() { return loadingAnimation; }
     CSearchBox& SearchBox() { return searchBox; }
 
+    // The message commands: the toolbar's and caption line's buttons, and the content views'
+    // item actions (wParam a SelectedMessage).
+    LRESULT OnNewMessageClicked(IPlugin*, int, int);
+    LRESULT OnNewMmsClicked(IPlugin*, int, int);
+    LRESULT OnImportClicked(IPlugin*, int, int);
+    LRESULT OnExportClicked(IPlugin*, int, int);
+    LRESULT OnAddNumberToContacts(IPlugin*, int, int);
+    LRESULT OnForward(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEdit(WPARAM wParam, LPARAM lParam);
+    LRESULT OnResend(WPARAM wParam, LPARAM lParam);
+    // Saves a composed MMS as one draft per recipient behind a wait dialog and tells the
+    // user the outcome; true when every recipient's draft was saved.
+    bool SaveMmsDrafts(MediaMsg* message, const std::vector<std::wstring>& recipients);
+    void ReloadDrafts();
+    // Reads the phone's messages again after an import.
+    void ReloadAfterImport();
+    // Where import and export get their files (null: the platform's dialogs).
+    void SetMessageFileChooser(IMessageFileChooser* chooser);
+    // The quick add of a contact for a number (null: the stand-in until it exists); returns
+    // kQuickAddCreated, kQuickAddFailed or kQuickAddCancelled.
+    std::function<int(const std::wstring& number, CWnd* parent)> quickAddContact;
+
     // The menu command (sort keys); always handled here.
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
@@ -234,6 +272,12 @@ class CMessagePage : public CTabPageWnd {
     void RestoreAfterRefresh();
     void SetUnreadMark(IPlugin* leaf, bool shown);
     void RefreshThreadProc();
+    std::vector<std::wstring> SaveMmsDraftsWorker(CAnimateDialog& wait, MediaMsg* message,
+                                                  const std::vector<std::wstring>& recipients);
+    void OverwriteOrSaveEditedMms(vexa::MMS& mms, MediaMsg* composed,
+                                  const std::vector<std::wstring>& recipients);
+    void ResendSms(std::uint64_t id);
+    void ResendMms(std::uint64_t id);
     void StopRefreshThread();
 
     // Window messages.
@@ -321,7 +365,12 @@ class CMessagePage : public CTabPageWnd {
     std::atomic<int>* shortMessagesReloaded_ = nullptr;
     std::atomic<int>* mediaMessagesReloaded_ = nullptr;
     int controlsState_ = 0;
+    IMessageFileChooser* fileChooser_ = nullptr;
 };
+
+// The recipients whose drafts failed, separated by "," with a line break before the third,
+// fifth, ... one: "A,B,\nC,D".
+std::wstring FormatFailedRecipients(const std::vector<std::wstring>& recipients);
 
 // The one messages page while its window exists (null otherwise); the content views and
 // the compose box reach the page through it.
