@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/apps/task/ui/task_manage_wnd.h"
 #include "app/messages/message_page.h"
 #include "app/shell/app_upgrade_info.h"
 #include "app/shell/competitor_suites.h"
@@ -277,8 +278,12 @@ void CMainFrame::BuildOptionsMenu() {
 }
 
 void CMainFrame::CreateTaskCentreWindow() {
-    // The task centre's own hidden window joins here once the task centre exists.
-    LOG_Info("[CMainFrame] No task centre window yet.%s:%d", __FILE__, __LINE__);
+    if (!m_pTaskManageWnd) {
+        m_pTaskManageWnd = std::make_unique<vexa::task::CTaskManageWnd>();
+    }
+    if (!m_pTaskManageWnd->GetSafeHwnd() && !m_pTaskManageWnd->Create(nullptr)) {
+        LOG_Error("[CMainFrame] The task centre window cannot be made.%s:%d", __FILE__, __LINE__);
+    }
 }
 
 void CMainFrame::RefreshUpdateCaption() {
@@ -320,6 +325,7 @@ void CMainFrame::OnDestroy() {
         }
     }
     m_toasts.clear();
+    m_pTaskManageWnd.reset();
     m_trayIcon.Remove();
     if (m_pShadow) {
         m_pShadow->DestroyWindow();
@@ -612,7 +618,12 @@ LRESULT CMainFrame::OnLogoutButton(IPlugin*, int, int) {
 
 LRESULT CMainFrame::OnTaskCentreButton(IPlugin*, int, int) {
     tlyo_record(36);
-    LOG_Info("[CMainFrame] The task centre is not available yet.%s:%d", __FILE__, __LINE__);
+    CreateTaskCentreWindow();
+    if (m_pTaskManageWnd->GetSafeHwnd()) {
+        m_pTaskManageWnd->ShowWindow(SW_SHOW);
+        m_pTaskManageWnd->SetWindowPos(nullptr, 0, 0, 0, 0,
+                                       SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    }
     return 0;
 }
 

@@ -54,6 +54,9 @@ inline constexpr int kTabCount = 6;
 
 class CHomePage;
 class CMessagePage;
+namespace vexa::task {
+class CTaskManageWnd;
+}
 
 class CMainFrame : public CWnd {
   public:
@@ -192,6 +195,8 @@ class CMainFrame : public CWnd {
     DeviceGuardState m_guardState;
     IPlugin* m_pRoot = nullptr;
     std::unique_ptr<CShadowDialog> m_pShadow;
+    // The task centre window, made hidden with the frame.
+    std::unique_ptr<vexa::task::CTaskManageWnd> m_pTaskManageWnd;
     std::array<std::unique_ptr<CTabPageWnd>, vexa::shell::kTabCount> m_pages;
     std::unique_ptr<CDeviceCheckThread> m_pDeviceCheck;
     // Loader threads post their results to this window.
