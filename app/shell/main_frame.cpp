@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/apps/task/ui/task_animate_wnd.h"
 #include "app/apps/task/ui/task_manage_wnd.h"
 #include "app/messages/message_page.h"
 #include "app/shell/app_upgrade_info.h"
@@ -107,7 +108,8 @@ const PluginEventEntry<CMainFrame> CMainFrame::kEvents[] = {
     {nullptr, 0, nullptr},
 };
 
-CMainFrame::CMainFrame() : m_closeTipDlg(this) {}
+CMainFrame::CMainFrame()
+    : m_pTaskFlight(std::make_unique<vexa::task::TaskFlight>()), m_closeTipDlg(this) {}
 
 CMainFrame::~CMainFrame() {
     if (GetSafeHwnd()) {
@@ -206,6 +208,7 @@ int CMainFrame::OnCreate() {
     AddTrayIcon();
     vexa::shell::EnsureDefaultFolders();
     CreateTaskCentreWindow();
+    PlaceTaskFlightEnd();
     m_serviceStarter.Start();
     BuildOptionsMenu();
     RefreshUpdateCaption();
@@ -326,6 +329,7 @@ void CMainFrame::OnDestroy() {
     }
     m_toasts.clear();
     m_pTaskManageWnd.reset();
+    m_pTaskFlight->Stop();
     m_trayIcon.Remove();
     if (m_pShadow) {
         m_pShadow->DestroyWindow();
@@ -356,6 +360,19 @@ void CMainFrame::OnMove(int x, int y) {
     if (m_pShadow) {
         m_pShadow->FollowOwner();
     }
+    PlaceTaskFlightEnd();
+}
+
+void CMainFrame::PlaceTaskFlightEnd() {
+    IPlugin* target = GetPluginByName(GetSafeHwnd(), L"task_center_layout");
+    target = target ? target : GetPluginByName(GetSafeHwnd(), L"task_center_button");
+    RECT rect{};
+    if (!target || !target->GetRect(&rect)) {
+        return;
+    }
+    POINT end{rect.left + (rect.right - rect.left) / 2, rect.bottom};
+    ClientToScreen(&end);
+    m_pTaskFlight->SetEndPoint(end);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -785,6 +802,7 @@ LRESULT CMainFrame::OnLoginStateChanged(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnTaskAnimationStep(WPARAM, LPARAM) {
+    m_pTaskFlight->Step();
     return 0;
 }
 
@@ -864,6 +882,9 @@ LRESULT CMainFrame::OnQueryInstalling(WPARAM wParam, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnStartTaskAnimation(WPARAM, LPARAM) {
+LRESULT CMainFrame::OnStartTaskAnimation(WPARAM wParam, LPARAM) {
+    if (const auto* start = reinterpret_cast<const POINT*>(wParam)) {
+        m_pTaskFlight->Start(this, *start, vexa::VM_TASK_ANIMATION_STEP);
+    }
     return 0;
 }
