@@ -4,16 +4,21 @@
 #include "app/apps/task/ui/doing_task_list_wnd.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include "app/apps/task/install_error_detail.h"
 #include "app/apps/task/task_base.h"
 #include "app/apps/task/task_factory.h"
+#include "app/apps/task/ui/install_tip_wnd.h"
 #include "app/apps/task/ui/task_row_nodes.h"
 #include "app/apps/task/ui/tests/task_centre_fixture.h"
+#include "app/ui/device_operation_guard.h"
 #include "app/ui/remind_popup.h"
 #include "app/ui/tests/box_driver.h"
 #include "app/ui/tests/popup_driver.h"
+#include "outside/apsis/tools/test_apk.h"
 #include "platform/base/text_convert.h"
+#include "settings/QLM.h"
 
 namespace vexa::task::test {
 namespace {
@@ -121,6 +126,37 @@ TEST_F(DoingTaskListWndTest, ATaskWaitingForAPhoneThatIsNotThereFailsQuietly) {
     EXPECT_EQ(task->errorCode, ERROR_DISCONNECTED);
     EXPECT_EQ(TextOf(RowChild(list_.FindRow(task), kDoingState)), L"已断开手机连接");
     EXPECT_TRUE(observer_.EventsOf(task).empty());
+}
+
+TEST_F(DoingTaskListWndTest, TheFirstAppTaskOfARunAsksWhereAppsGoAndTheSecondDoesNot) {
+    QLM_SetIsPopupInstallPlaceWnd(1);
+    QLM_SetAppInstallPlaceOption(1);
+    const std::string path = folders_.WriteFile("files/notes.apk", "");
+    ASSERT_TRUE(apsis::WriteTestApk(path, "org.sample.notes", 3, "3.0", "Notes", {}, ""));
+    DeviceGuardState guard;  // the main window's, which lets phone operations start
+    int asked = 0;
+    for (int i = 0; i < 2; ++i) {
+        auto factory = CreateTaskFactory(L"package");
+        factory->SetLocalFile(text::Utf8ToWide(path).c_str());
+        tasks_.push_back(factory->CreateTask());
+        ASSERT_NE(tasks_.back(), nullptr);
+        QTimer::singleShot(50, qApp, [&] {
+            if (CInstallTipWnd* tip = app::test::OpenWindowOf<CInstallTipWnd>()) {
+                ++asked;
+                app::test::ClickNode(*tip, tip->m_pYes);
+            }
+        });
+        list_.SendMessage(kTaskEventMessage, TASK_ADDED,
+                          reinterpret_cast<LPARAM>(tasks_.back().get()));
+        QTest::qWait(100);
+        EXPECT_NE(list_.FindRow(tasks_.back().get()), nullptr);
+    }
+    EXPECT_EQ(asked, 1);
+    int popup = -1, place = -1;
+    QLM_GetIsPopupInstallPlaceWnd(&popup);
+    QLM_GetAppInstallPlaceOption(&place);
+    EXPECT_EQ(popup, 0);
+    EXPECT_EQ(place, 0);
 }
 
 TEST_F(DoingTaskListWndTest, DiskFullAndNoStorageAreToldInAMessageBox) {
