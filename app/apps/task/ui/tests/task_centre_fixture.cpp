@@ -8,6 +8,8 @@
 #include "app/ui/tests/test_skins.h"
 #include "platform/base/text_convert.h"
 #include "servicesim/services/download_service.h"
+#include "servicesim/services/store_cipher.h"
+#include "store/tivola.h"
 
 namespace vexa::task::test {
 
@@ -25,12 +27,16 @@ void TaskCentreTest::SetUp() {
     folders_.WriteFile("downloads/keep", "");
     WriteSettings("[options]\nIsPopupInstallPlaceWnd=0\n[app]\nDownloadPath=" + Downloads() +
                   "\n[download]\nAppPath=" + Downloads() + "\nThemePath=" + Downloads() +
-                  "\nWallpaperPath=" + Downloads() + "\nFirmwarePath=" + Downloads() + "\n" +
-                  extraSettings_);
+                  "\nWallpaperPath=" + Downloads() + "\nFirmwarePath=" + Downloads() +
+                  "\n[tivola]\nUrlType=tivola_sim\nRequestTimeLimit=2\n[tivola_sim]\nStoreServer=" +
+                  services_.BaseAddress() +
+                  "/\nFileUrlPassPhrase=" + servicesim::kStoreTestPassPhrase + "\n");
+    tv_initialize();
     folders_.WriteFile(
         "program/ActionMap.xml",
         "<ActionMap>"
         "<Action><Name>add_network_task</Name><Handler>NetworkTaskAddHandler</Handler></Action>"
+        "<Action><Name>add_tivola_task</Name><Handler>TivolaTaskAddHandler</Handler></Action>"
         "<Action><Name>delete_single_task</Name><Handler>TaskDeleteSingleHandler</Handler>"
         "</Action>"
         "<Action><Name>delete_select_task</Name><Handler>TaskDeleteSelectedHandler</Handler>"
@@ -59,12 +65,12 @@ void TaskCentreTest::TearDown() {
         manager->RemoveObserver(&observer_);
     }
     TaskManager::Shutdown();
+    tv_cleanup();
     ServiceSimulatorTest::TearDown();
 }
 
 void TaskCentreTest::AddStoreDownload(const std::wstring& name) {
-    const std::string address =
-        services_.BaseAddress() + servicesim::kDownloadApkFolder + "org.sample.notes.apk";
+    const std::string address = SampleApkAddress();
     ActionParams params;
     params.SetString("task_type", L"package");
     params.SetString("task_name", name);
@@ -72,6 +78,23 @@ void TaskCentreTest::AddStoreDownload(const std::wstring& name) {
     params.SetString("internet_uri", text::Utf8ToWide(address));
     params.SetInt("file_size", 0);
     g_pActionManager.Post("add_network_task", &params);
+}
+
+}  // namespace vexa::task::test
+
+namespace vexa::task::test {
+
+std::string TaskCentreTest::SampleApkAddress() const {
+    return services_.BaseAddress() + servicesim::kDownloadApkFolder + "org.sample.notes.apk";
+}
+
+void TaskCentreTest::AddStoreTask(int productId) {
+    ActionParams params;
+    params.SetString("tivola_uri", text::Utf8ToWide("tivolaapp://" +
+                                                    servicesim::Base64Encode(SampleApkAddress()) +
+                                                    "/x?id=" + std::to_string(productId)));
+    params.SetString("task_type", L"package");
+    g_pActionManager.Post("add_tivola_task", &params);
 }
 
 }  // namespace vexa::task::test

@@ -24,12 +24,14 @@ class TaskCentreTest : public vexa::test::ServiceSimulatorTest {
 
     // Posts "add_network_task" for the simulator's sample APK under the name.
     void AddStoreDownload(const std::wstring& name);
+    // Posts "add_tivola_task" as a store page does, for the product with the sample APK.
+    void AddStoreTask(int productId);
+    std::string SampleApkAddress() const;
     std::string Downloads() const { return folders_.root() + "/downloads/"; }
 
     std::shared_ptr<FakePhone> phone_ = std::make_shared<FakePhone>();
     ActionHandlerRegistry registry_;
     RecordingObserver observer_;
-    std::string extraSettings_;
 };
 
 }  // namespace vexa::task::test

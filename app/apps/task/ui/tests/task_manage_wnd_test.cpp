@@ -111,6 +111,22 @@ TEST_F(TaskManageWndTest, AStoreDownloadRunsInstallsAndMovesToTheFinishedList) {
     EXPECT_TRUE(std::filesystem::exists(Downloads() + "记事本.apk"));
 }
 
+TEST_F(TaskManageWndTest, AStoreTaskPostedAsAStorePageDoesEndsInTheFinishedList) {
+    CTaskManageWnd window;
+    ASSERT_TRUE(window.Create(nullptr));
+    window.ShowWindow(SW_SHOW);
+    WaitForListLoaded();
+    AddStoreTask(1003);  // 天气预报 in the simulated store
+    CDoingTaskListWnd& running = *window.m_pRunningList;
+    CTaskCompleteWnd& finished = *window.m_pFinishedList;
+    ASSERT_TRUE(WaitFor([&] { return finished.m_rows.size() == 1; }));
+    EXPECT_TRUE(running.m_rows.empty());
+    EXPECT_EQ(RowText(finished.m_rows[0], kDoneName), L"天气预报");
+    EXPECT_EQ(CategoryText(window, 1), L"已完成(1)");
+    ASSERT_EQ(phone_->installed.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(Downloads() + "天气预报.apk"));
+}
+
 TEST_F(TaskManageWndTest, CountsComeFromTheLoadedListsAndFollowAddsAndDeletes) {
     phone_->connected = false;  // the downloads wait for a phone after they finish
     phone_->holdPush = true;
