@@ -12,6 +12,7 @@
 #include "app/apps/task/ui/task_row_nodes.h"
 #include "app/apps/task/ui/tests/task_centre_fixture.h"
 #include "app/ui/tests/popup_driver.h"
+#include "servicesim/fault_switches.h"
 
 namespace vexa::task::test {
 namespace {
@@ -125,6 +126,29 @@ TEST_F(TaskManageWndTest, AStoreTaskPostedAsAStorePageDoesEndsInTheFinishedList)
     EXPECT_EQ(CategoryText(window, 1), L"已完成(1)");
     ASSERT_EQ(phone_->installed.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(Downloads() + "天气预报.apk"));
+}
+
+TEST_F(TaskManageWndTest, SuspendStopsTheTickedDownloadAndContinueResumesIt) {
+    services_.Faults().Set({servicesim::Fault::kStall, "org.sample.notes.apk"});
+    CTaskManageWnd window;
+    ASSERT_TRUE(window.Create(nullptr));
+    window.ShowWindow(SW_SHOW);
+    WaitForListLoaded();
+    AddStoreDownload(L"记事本");
+    CDoingTaskListWnd& running = *window.m_pRunningList;
+    ASSERT_TRUE(WaitFor([&] { return running.m_rows.size() == 1; }));
+    TaskBase* task = CDoingTaskListWnd::TaskOf(running.m_rows[0]);
+    ASSERT_TRUE(WaitFor([&] { return task->GetState() == TASK_STATE_DOWNLOADING; }));
+    ClickNode(running, RowChild(running.m_rows[0], kDoingBox));
+    ClickNode(running, running.m_pRoot->FindChild(doing_list_skin::kSuspend));
+    EXPECT_EQ(task->GetState(), TASK_STATE_DOWNLOAD_PAUSED);
+    ASSERT_TRUE(
+        WaitFor([&] { return RowText(running.m_rows[0], kDoingState) == task->GetStateText(); }));
+
+    services_.Faults().Clear();
+    ClickNode(running, running.m_pRoot->FindChild(doing_list_skin::kContinue));
+    ASSERT_TRUE(WaitFor([&] { return window.m_pFinishedList->m_rows.size() == 1; }));
+    EXPECT_TRUE(running.m_rows.empty());
 }
 
 TEST_F(TaskManageWndTest, CountsComeFromTheLoadedListsAndFollowAddsAndDeletes) {
