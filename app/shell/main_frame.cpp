@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "app/apps/task/ui/task_animate_wnd.h"
+#include "app/apps/task/ui/task_manage_wnd.h"
 #include "app/contacts/contact_page.h"
 #include "app/messages/message_page.h"
 #include "app/shell/app_upgrade_info.h"
@@ -107,7 +109,8 @@ const PluginEventEntry<CMainFrame> CMainFrame::kEvents[] = {
     {nullptr, 0, nullptr},
 };
 
-CMainFrame::CMainFrame() : m_closeTipDlg(this) {}
+CMainFrame::CMainFrame()
+    : m_pTaskFlight(std::make_unique<vexa::task::TaskFlight>()), m_closeTipDlg(this) {}
 
 CMainFrame::~CMainFrame() {
     if (GetSafeHwnd()) {
@@ -206,6 +209,7 @@ int CMainFrame::OnCreate() {
     AddTrayIcon();
     vexa::shell::EnsureDefaultFolders();
     CreateTaskCentreWindow();
+    PlaceTaskFlightEnd();
     m_serviceStarter.Start();
     BuildOptionsMenu();
     RefreshUpdateCaption();
@@ -278,8 +282,12 @@ void CMainFrame::BuildOptionsMenu() {
 }
 
 void CMainFrame::CreateTaskCentreWindow() {
-    // The task centre's own hidden window joins here once the task centre exists.
-    LOG_Info("[CMainFrame] No task centre window yet.%s:%d", __FILE__, __LINE__);
+    if (!m_pTaskManageWnd) {
+        m_pTaskManageWnd = std::make_unique<vexa::task::CTaskManageWnd>();
+    }
+    if (!m_pTaskManageWnd->GetSafeHwnd() && !m_pTaskManageWnd->Create(nullptr)) {
+        LOG_Error("[CMainFrame] The task centre window cannot be made.%s:%d", __FILE__, __LINE__);
+    }
 }
 
 void CMainFrame::RefreshUpdateCaption() {
@@ -321,6 +329,8 @@ void CMainFrame::OnDestroy() {
         }
     }
     m_toasts.clear();
+    m_pTaskManageWnd.reset();
+    m_pTaskFlight->Stop();
     m_trayIcon.Remove();
     if (m_pShadow) {
         m_pShadow->DestroyWindow();
@@ -351,6 +361,19 @@ void CMainFrame::OnMove(int x, int y) {
     if (m_pShadow) {
         m_pShadow->FollowOwner();
     }
+    PlaceTaskFlightEnd();
+}
+
+void CMainFrame::PlaceTaskFlightEnd() {
+    IPlugin* target = GetPluginByName(GetSafeHwnd(), L"task_center_layout");
+    target = target ? target : GetPluginByName(GetSafeHwnd(), L"task_center_button");
+    RECT rect{};
+    if (!target || !target->GetRect(&rect)) {
+        return;
+    }
+    POINT end{rect.left + (rect.right - rect.left) / 2, rect.bottom};
+    ClientToScreen(&end);
+    m_pTaskFlight->SetEndPoint(end);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -613,7 +636,12 @@ LRESULT CMainFrame::OnLogoutButton(IPlugin*, int, int) {
 
 LRESULT CMainFrame::OnTaskCentreButton(IPlugin*, int, int) {
     tlyo_record(36);
-    LOG_Info("[CMainFrame] The task centre is not available yet.%s:%d", __FILE__, __LINE__);
+    CreateTaskCentreWindow();
+    if (m_pTaskManageWnd->GetSafeHwnd()) {
+        m_pTaskManageWnd->ShowWindow(SW_SHOW);
+        m_pTaskManageWnd->SetWindowPos(nullptr, 0, 0, 0, 0,
+                                       SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    }
     return 0;
 }
 
@@ -781,6 +809,7 @@ LRESULT CMainFrame::OnLoginStateChanged(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnTaskAnimationStep(WPARAM, LPARAM) {
+    m_pTaskFlight->Step();
     return 0;
 }
 
@@ -860,6 +889,9 @@ LRESULT CMainFrame::OnQueryInstalling(WPARAM wParam, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnStartTaskAnimation(WPARAM, LPARAM) {
+LRESULT CMainFrame::OnStartTaskAnimation(WPARAM wParam, LPARAM) {
+    if (const auto* start = reinterpret_cast<const POINT*>(wParam)) {
+        m_pTaskFlight->Start(this, *start, vexa::VM_TASK_ANIMATION_STEP);
+    }
     return 0;
 }

@@ -54,6 +54,10 @@ inline constexpr int kTabCount = 6;
 
 class CHomePage;
 class CMessagePage;
+namespace vexa::task {
+class CTaskManageWnd;
+class TaskFlight;
+}  // namespace vexa::task
 
 class CMainFrame : public CWnd {
   public:
@@ -153,6 +157,8 @@ class CMainFrame : public CWnd {
     void AddTrayIcon();
     void BuildOptionsMenu();
     void CreateTaskCentreWindow();
+    // The fly animation's end: the middle of the lower edge of the task centre's node.
+    void PlaceTaskFlightEnd();
     void RefreshUpdateCaption();
     void SetPhoneTabsEnabled(bool enabled);
     // Shows the tab's page (made on first use) and hides the one shown before.
@@ -192,6 +198,10 @@ class CMainFrame : public CWnd {
     DeviceGuardState m_guardState;
     IPlugin* m_pRoot = nullptr;
     std::unique_ptr<CShadowDialog> m_pShadow;
+    // The task centre window, made hidden with the frame.
+    std::unique_ptr<vexa::task::CTaskManageWnd> m_pTaskManageWnd;
+    // The flying task icon and its tick thread, from construction to destruction.
+    std::unique_ptr<vexa::task::TaskFlight> m_pTaskFlight;
     std::array<std::unique_ptr<CTabPageWnd>, vexa::shell::kTabCount> m_pages;
     std::unique_ptr<CDeviceCheckThread> m_pDeviceCheck;
     // Loader threads post their results to this window.

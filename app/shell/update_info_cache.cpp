@@ -8,10 +8,10 @@
 #include <cwctype>
 #include <optional>
 
-#include "app/shell/version_text.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/action_params.h"
 #include "app/ui/common_util.h"
+#include "app/ui/version_text.h"
 #include "app/ui/xml_manager.h"
 #include "common/appakg.h"
 #include "platform/base/atomic_replace.h"

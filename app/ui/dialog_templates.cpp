@@ -18,11 +18,15 @@ const std::map<UINT, DialogTemplate>& Templates() {
         {121, {kCaptioned, 186, 95, L"对话框"}},
         {123, {kUncaptioned, 186, 95, L""}},
         {125, {kUncaptioned, 206, 132, L""}},
+        // The flying task icon: takes no place in the task bar and never the focus.
+        {112, {WS_POPUP, 0, 0, L"", WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE}},
         {130, {WS_POPUP, 186, 90, L""}},
         {163, {kUncaptioned, 186, 90, L""}},
         {258, {kCaptioned, 186, 95, L"对话框"}},
         {259, {kCaptioned, 186, 95, L"对话框"}},
         {564, {kCaptioned, 186, 95, L"对话框"}},
+        // The task centre, 760 x 480 pixels, with a task bar button of its own.
+        {1105, {kUncaptioned, 507, 295, L""}},
         // The reply dialog of a pushed short message, 420 x 380 pixels.
         {1174, {kUncaptioned, 280, 234, L""}},
         // The reminder toast, 270 x 165 pixels: a notice that takes no place in the task bar

@@ -23,3 +23,11 @@ bool ShellOpenFile(const std::wstring& path) {
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
+
+bool ShellOpenFolder(const std::wstring& path) {
+    const QFileInfo folder(vexa::ui::ToQString(path));
+    if (path.empty() || !folder.isDir()) {
+        return false;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder.absoluteFilePath()));
+}

@@ -10,3 +10,6 @@ bool ShellOpenAddress(const std::wstring& address);
 // Only an existing regular file is handed on; false for anything else or when the desktop
 // cannot open it.
 bool ShellOpenFile(const std::wstring& path);
+// Only an existing folder is handed on to the desktop's file manager; false for anything
+// else or when the desktop cannot open it.
+bool ShellOpenFolder(const std::wstring& path);

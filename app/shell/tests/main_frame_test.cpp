@@ -15,6 +15,8 @@
 
 #include <filesystem>
 
+#include "app/apps/task/ui/task_animate_wnd.h"
+#include "app/apps/task/ui/task_manage_wnd.h"
 #include "app/shell/main_frame_placement.h"
 #include "app/shell/placeholder_page.h"
 #include "app/ui/about_dlg.h"
@@ -106,6 +108,32 @@ TEST_F(MainFrameTest, OpensCentredWithSixTabsAndTheHomePage) {
     EXPECT_EQ(caption.rfind(L"当前版本为:", 0), 0u);
     EXPECT_NE(caption.find(L"(当前已是最新版本)"), std::wstring::npos);
     EXPECT_TRUE(Node(L"Update_SW_Btn")->IsDisabled());
+}
+
+TEST_F(MainFrameTest, TheTaskCentreButtonsShowTheHiddenTaskCentreAndDownloadsFlyToThem) {
+    Open();
+    using app::test::OpenWindowOf;
+    EXPECT_EQ(OpenWindowOf<task::CTaskManageWnd>(), nullptr) << "made hidden";
+    ClickNode(*frame_, Node(L"task_center_button"));
+    task::CTaskManageWnd* centre = OpenWindowOf<task::CTaskManageWnd>();
+    ASSERT_NE(centre, nullptr);
+    ClickNode(*centre, GetPluginByName(centre->GetSafeHwnd(), L"wnd_close_btn"));
+    EXPECT_FALSE(centre->IsWindowVisible());
+    EXPECT_EQ(OpenWindowOf<task::CTaskManageWnd>(), nullptr);
+
+    POINT start{300, 600};
+    frame_->SendMessage(VM_START_TASK_ANIMATION, reinterpret_cast<WPARAM>(&start), 0);
+    task::CTaskAnimateWnd* icon = OpenWindowOf<task::CTaskAnimateWnd>();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !icon->IsWindowVisible(); }, 5000));
+    RECT button{};
+    Node(L"task_center_button")->GetRect(&button);
+    POINT end{button.left + (button.right - button.left) / 2, button.bottom};
+    frame_->ClientToScreen(&end);
+    RECT last{};
+    icon->GetWindowRect(&last);
+    EXPECT_EQ(last.left, start.x + 29 * ((end.x - start.x) / 30));
+    EXPECT_EQ(last.top, start.y + 29 * ((end.y - start.y) / 30));
 }
 
 TEST_F(MainFrameTest, WithoutItsLayoutTheWindowIsNotMadeAndWaitersAreReleased) {

@@ -1,4 +1,4 @@
-#include "app/shell/version_text.h"
+#include "app/ui/version_text.h"
 
 #include <gtest/gtest.h>
 

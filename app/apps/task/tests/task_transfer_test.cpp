@@ -11,6 +11,7 @@
 #include "app/apps/task/task_factory.h"
 #include "app/apps/task/task_kinds.h"
 #include "app/apps/task/task_manager.h"
+#include "app/apps/task/tests/fake_task_phone.h"
 #include "app/apps/task/tests/task_manager_fixture.h"
 #include "outside/apsis/tools/test_apk.h"
 #include "platform/base/text_convert.h"
@@ -25,81 +26,6 @@ using text::WideToUtf8;
 using namespace std::chrono_literals;
 
 constexpr std::int64_t kReserve = 10485760;
-
-// A phone whose answers the test sets; it records every push and install.
-class FakePhone : public TaskPhone {
-  public:
-    bool IsConnected() override { return connected; }
-    bool BeginOperation(int& token) override {
-        token = 7;
-        return guardAllows;
-    }
-    void EndOperation(int) override {}
-    bool HasFileSystem() override { return connected; }
-    bool UploadFile(const std::wstring& local, std::wstring& phone,
-                    const PushProgress& progress) override {
-        pushes.push_back(phone);
-        pushedFrom = local;
-        if (emptyPush)
-            return progress(0, 0);
-        if (!progress(1000, 0) || !progress(1000, 500))
-            return false;
-        pushStarted.Set();
-        while (holdPush) {
-            if (!progress(1000, 500))
-                return false;
-            std::this_thread::sleep_for(5ms);
-        }
-        return pushSucceeds && progress(1000, 1000);
-    }
-    std::int64_t PhoneDataFreeSpace() override { return dataFree; }
-    std::int64_t SdCardFreeSpace() override { return sdFree; }
-    bool TempApkPath(std::wstring& path) override {
-        path = L"/data/local/tmp/vexaasst_temp.apk";
-        return true;
-    }
-    bool DefaultStorageRoot(std::wstring& path) override {
-        path = phoneRoot.empty() ? sdRoot : phoneRoot;
-        return true;
-    }
-    bool SdCardPath(std::wstring& path) override {
-        path = sdRoot;
-        return true;
-    }
-    bool PhoneStoragePath(std::wstring& path) override {
-        path = phoneRoot;
-        return true;
-    }
-    int ChooseUploadStorage(int, std::int64_t, std::wstring& root) override {
-        root = storageChoice == 4 ? sdRoot : phoneRoot;
-        return storageChoice;
-    }
-    bool RemoveDeviceFile(const std::wstring& path) override {
-        removed.push_back(path);
-        return connected;
-    }
-    int InstallPhoneApk(const std::wstring& remotePath, int, Appakg*) override {
-        installed.push_back(remotePath);
-        return installCode;
-    }
-
-    std::atomic<bool> connected{true};
-    bool guardAllows = true;
-    bool pushSucceeds = true;
-    std::atomic<bool> holdPush{false};
-    bool emptyPush = false;  // the push reports a total of 0 bytes
-    platform::Event pushStarted{platform::Event::ResetMode::Manual, false};
-    std::int64_t dataFree = 0;
-    std::int64_t sdFree = 0;
-    std::wstring phoneRoot = L"/mnt/sdcard";
-    std::wstring sdRoot = L"/mnt/sdcard/external_sd";
-    int storageChoice = 0;
-    int installCode = 0;
-    std::vector<std::wstring> pushes;
-    std::wstring pushedFrom;
-    std::vector<std::wstring> removed;
-    std::vector<std::wstring> installed;
-};
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

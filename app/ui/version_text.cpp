@@ -1,4 +1,4 @@
-#include "app/shell/version_text.h"
+#include "app/ui/version_text.h"
 
 std::wstring FormatVersionName(const std::wstring& version) {
     if (version.empty() || version == L"-") {

@@ -1,0 +1,103 @@
+// The flying task icon: 30 steps from the start to the end point shrinking 12 pixels each
+// way, a second flight restarting the size, and the tick thread ending at once when stopped.
+#include "app/apps/task/ui/task_animate_wnd.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+
+#include "app/ui/tests/popup_driver.h"
+#include "app/ui/tests/test_skins.h"
+#include "common/vm_messages.h"
+
+namespace vexa::task::test {
+namespace {
+
+// Stands in for the main window: each tick message takes one step of the flight.
+class FlightFrame : public CWnd {
+  public:
+    TaskFlight flight;
+    int steps = 0;
+
+  protected:
+    const MessageMap* GetMessageMap() const override {
+        static const MessageMap map{CWnd::GetMessageMap(),
+                                    {OnMessage(VM_TASK_ANIMATION_STEP, &FlightFrame::OnStep)}};
+        return &map;
+    }
+
+  private:
+    LRESULT OnStep(WPARAM, LPARAM) {
+        ++steps;
+        flight.Step();
+        return 0;
+    }
+};
+
+class TaskAnimateWndTest : public app::test::ProductSkinTest {
+  protected:
+    void SetUp() override {
+        ProductSkinTest::SetUp();
+        ASSERT_TRUE(frame_.CreateEx(0, L"frame", L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 700, 500},
+                                    nullptr, 0));
+        frame_.flight.SetEndPoint(POINT{400, 40});
+    }
+    void TearDown() override {
+        frame_.flight.Stop();
+        frame_.DestroyWindow();
+    }
+    FlightFrame frame_;
+};
+
+TEST_F(TaskAnimateWndTest, AFlightTakesThirtyStepsToTheButtonAndShrinksTwelvePixels) {
+    frame_.flight.Start(&frame_, POINT{100, 340}, VM_TASK_ANIMATION_STEP);
+    CTaskAnimateWnd* icon = frame_.flight.Window();
+    ASSERT_TRUE(icon && icon->GetSafeHwnd());
+    const double width = icon->m_pRoot->GetWidth();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !icon->IsWindowVisible(); }, 5000));
+    EXPECT_EQ(frame_.steps, 30);
+    EXPECT_EQ(frame_.flight.StepNumber(), 0);
+    // The first of the 30 steps redraws the start point at full size.
+    EXPECT_NEAR(icon->m_dWidth, width - 12 - 0.4, 1e-9);
+    RECT last{};
+    icon->GetWindowRect(&last);
+    EXPECT_EQ(last.left, 100 + 29 * ((400 - 100) / 30));
+    EXPECT_EQ(last.top, 340 + 29 * ((40 - 340) / 30));
+    QTest::qWait(50);  // no tick arrives once the flight has ended
+    EXPECT_EQ(frame_.steps, 30);
+}
+
+TEST_F(TaskAnimateWndTest,
+       ASecondFlightStartsAtItsPointWithTheFullSizeAndGoesOnFromTheStepReached) {
+    frame_.flight.Start(&frame_, POINT{100, 340}, VM_TASK_ANIMATION_STEP);
+    CTaskAnimateWnd* icon = frame_.flight.Window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame_.flight.StepNumber() >= 10; }, 5000));
+    frame_.flight.Start(&frame_, POINT{200, 300}, VM_TASK_ANIMATION_STEP);
+    EXPECT_EQ(frame_.flight.Window(), icon);  // the window is used again
+    RECT at{};
+    icon->GetWindowRect(&at);
+    EXPECT_EQ(at.left, 200);
+    EXPECT_EQ(at.top, 300);
+    EXPECT_EQ(at.right - at.left, icon->m_pRoot->GetWidth());
+    const int reached = frame_.flight.StepNumber();
+    EXPECT_GE(reached, 10);
+    const int stepsBefore = frame_.steps;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !icon->IsWindowVisible(); }, 5000));
+    EXPECT_EQ(frame_.steps - stepsBefore, 30 - reached);
+}
+
+TEST(TimerTickThreadTest, StoppingWhileTicksAreWantedEndsAtOnce) {
+    TimerTickThread ticks;
+    ticks.Start();
+    ticks.Arm(10, 10'000);
+    ticks.runEvent.Set();
+    const auto before = std::chrono::steady_clock::now();
+    ticks.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_FALSE(ticks.IsRunning());
+    ticks.Stop();  // a second stop does nothing
+}
+
+}  // namespace
+}  // namespace vexa::task::test
