@@ -26,7 +26,10 @@ std::wstring LowerText(const std::wstring& text) {
 }
 
 UiPhotoImpl::UiPhotoImpl(DataLock lock, Photo* photo)
-    : lock_(std::move(lock)), photo_(photo), handle_(NewHandle()) {}
+    : lock_(std::move(lock)),
+      photo_(photo),
+      path_(photo && photo->GetPathName() ? photo->GetPathName() : L""),
+      handle_(NewHandle()) {}
 
 Photo* UiPhotoImpl::GetPhoto() const {
     std::lock_guard guard(*lock_);
@@ -45,7 +48,12 @@ void UiPhotoImpl::SetSelected(bool selected) {
 
 std::wstring UiPhotoImpl::GetPath() const {
     std::lock_guard guard(*lock_);
-    return photo_ && photo_->GetPathName() ? photo_->GetPathName() : L"";
+    return path_;
+}
+
+void UiPhotoImpl::SetPath(const std::wstring& path) {
+    std::lock_guard guard(*lock_);
+    path_ = path;
 }
 
 void UiPhotoImpl::Detach() {

@@ -23,13 +23,17 @@ class UiPhotoImpl : public UiPhoto {
     bool IsSelected() const override;
     void SetSelected(bool selected) override;
     PhotoHandle GetHandle() const override { return handle_; }
+    // The path as last known to the model; never read from the record, which the photo
+    // system may have freed by a new list before the model heard of it.
     std::wstring GetPath() const override;
+    void SetPath(const std::wstring& path);
     // Forgets the photo record (the photo system freed it or is about to).
     void Detach();
 
   private:
     DataLock lock_;
     Photo* photo_;
+    std::wstring path_;
     bool selected_ = false;
     const PhotoHandle handle_;
 };

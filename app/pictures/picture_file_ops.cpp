@@ -302,7 +302,7 @@ void PictureModel::DeletePhoto(PhotoHandle handle) {
     }
     const std::wstring path = photo->GetPath();
     // The record is freed by a successful delete: the picture leaves the view first.
-    if (photos->DeletePhoto(photo->GetPhoto())) {
+    if (photos->DeletePhoto(LiveRecord(*photo))) {
         RemovePhotoFromView(current, photo, path);
         Notify(PIC_EVENT_PHOTO_REMOVED, current->GetHandle());
         Progress(1, 1);
@@ -347,7 +347,7 @@ bool PictureModel::DeleteSelected() {
             continue;
         }
         const std::wstring path = photo->GetPath();
-        if (photos->DeletePhoto(photo->GetPhoto())) {
+        if (photos->DeletePhoto(LiveRecord(*photo))) {
             RemovePhotoFromView(current, photo, path);
             ++removedInBatch;
         } else {
@@ -456,7 +456,7 @@ bool PictureModel::MoveSelected(AlbumHandle targetHandle) {
             continue;
         }
         if (means == 1) {
-            photos->DeletePhoto(photo->GetPhoto());
+            photos->DeletePhoto(LiveRecord(*photo));
         }
         RemovePhotoFromView(current, photo, source);
         lastAdded = std::make_shared<UiPhotoImpl>(lock_, added);
@@ -528,7 +528,9 @@ bool PictureModel::AddAlbum(bool onSdCard, const std::wstring& name) {
     const bool exists = files->ListFolder(folder.c_str(), L"");
     std::shared_ptr<AlbumImpl> album = exists ? AlbumImplByPath(folder) : nullptr;
     if (!album) {
-        if (!exists && !files->CreateFolder(folder.c_str())) {
+        // A listing can succeed for a folder that is not there (an empty answer), so the
+        // folder is made unless the phone refuses it while the listing said it exists.
+        if (!files->CreateFolder(folder.c_str()) && !exists) {
             Fail(PIC_ERR_CREATE_FOLDER, 0, folder.c_str());
             return false;
         }
@@ -588,12 +590,13 @@ bool PictureModel::RenamePhoto(PhotoHandle handle, const std::wstring& newName) 
     }
     vexa::TSession* session = Session();
     vexa::TPhotoSystem* photos = session ? session->GetPhotoSystem() : nullptr;
-    vexa::Photo* record = photo->GetPhoto();
+    vexa::Photo* record = LiveRecord(*photo);
     if (photos == nullptr || record == nullptr) {
         Notify(PIC_EVENT_RENAMED);
         return false;
     }
     record->SetPathName(newPath.c_str());
+    photo->SetPath(newPath);
     const bool ok = photos->UpdatePhoto(record);
     Notify(PIC_EVENT_RENAMED, 0, ok ? handle : 0);
     return ok;

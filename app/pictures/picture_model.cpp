@@ -240,6 +240,33 @@ vexa::TFileSystem* PictureModel::GetFileSystem() {
     return files;
 }
 
+std::unordered_set<const vexa::Photo*> PictureModel::LiveRecords() const {
+    std::unordered_set<const vexa::Photo*> live;
+    vexa::TSession* session = Session();
+    vexa::TPhotoSystem* photos = session ? session->GetPhotoSystem() : nullptr;
+    const int count = photos ? photos->GetCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        live.insert(photos->GetAt(i));
+    }
+    return live;
+}
+
+vexa::Photo* PictureModel::LiveRecord(const UiPhotoImpl& photo) const {
+    vexa::Photo* record = photo.GetPhoto();
+    if (record == nullptr) {
+        return nullptr;
+    }
+    vexa::TSession* session = Session();
+    vexa::TPhotoSystem* photos = session ? session->GetPhotoSystem() : nullptr;
+    const int count = photos ? photos->GetCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        if (photos->GetAt(i) == record) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
 std::shared_ptr<AlbumImpl> PictureModel::CurrentImpl() const {
     std::lock_guard guard(*lock_);
     return current_;
@@ -388,8 +415,9 @@ void PictureModel::SetCurrentAlbum(std::shared_ptr<AlbumImpl> album) {
     topRow_ = 0;
     current_ = std::move(album);
     if (current_) {
+        const auto live = LiveRecords();
         for (const auto& photo : current_->Photos()) {
-            QueueThumbnail(photo);
+            QueueThumbnail(photo, live);
         }
     }
 }
@@ -431,6 +459,7 @@ bool PictureModel::Search(const std::wstring& keyword) {
             albums_.push_back(search);
         }
         SetCurrentAlbum(search);
+        const auto live = LiveRecords();
         for (const auto& album : albums_) {
             if (album == search) {
                 continue;
@@ -441,7 +470,7 @@ bool PictureModel::Search(const std::wstring& keyword) {
                 const std::wstring name = LowerText(path.substr(path.rfind(L'/') + 1));
                 if (name.find(key) != std::wstring::npos) {
                     search->Append(photo);
-                    QueueThumbnail(photo);
+                    QueueThumbnail(photo, live);
                 }
             }
         }
@@ -590,10 +619,11 @@ void PictureModel::RemovePhotoFromView(const std::shared_ptr<AlbumImpl>& current
 
 // Thumbnails: one at a time, for the current album only, never while another operation
 // uses the photo records.
-void PictureModel::QueueThumbnail(const std::shared_ptr<UiPhotoImpl>& photo) {
+void PictureModel::QueueThumbnail(const std::shared_ptr<UiPhotoImpl>& photo,
+                                  const std::unordered_set<const vexa::Photo*>& live) {
     std::lock_guard guard(*lock_);
     vexa::Photo* record = photo->GetPhoto();
-    if (record == nullptr || record->GetThumbData() != nullptr) {
+    if (record == nullptr || live.count(record) == 0 || record->GetThumbData() != nullptr) {
         return;
     }
     thumbQueue_.push_back(photo);
@@ -633,7 +663,7 @@ void PictureModel::ThumbnailLoop() {
             }
             vexa::TSession* session = Session();
             vexa::TPhotoSystem* photos = session ? session->GetPhotoSystem() : nullptr;
-            vexa::Photo* record = next->GetPhoto();
+            vexa::Photo* record = LiveRecord(*next);
             if (photos == nullptr) {
                 ClearThumbnails();
                 continue;

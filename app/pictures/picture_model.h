@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "app/apps/task/task_observer.h"
@@ -128,6 +129,11 @@ class PictureModel : public vexa::task::ITaskObserver {
     StorageRoots Roots() const;
     bool IsConnected() const;
 
+    // The picture's record when the photo system still holds it, else null. A new list
+    // frees the old records before the model hears of it; the records are used only
+    // through this, with the operation lock held.
+    vexa::Photo* LiveRecord(const UiPhotoImpl& photo) const;
+    std::unordered_set<const vexa::Photo*> LiveRecords() const;
     std::shared_ptr<AlbumImpl> CurrentImpl() const;
     std::shared_ptr<AlbumImpl> AlbumImplOf(AlbumHandle handle) const;
     std::shared_ptr<AlbumImpl> AlbumImplByPath(const std::wstring& path) const;
@@ -145,7 +151,8 @@ class PictureModel : public vexa::task::ITaskObserver {
     void SetAllSelected(bool selected, PhotoHandle only, bool exclusive);
 
     // Thumbnails.
-    void QueueThumbnail(const std::shared_ptr<UiPhotoImpl>& photo);
+    void QueueThumbnail(const std::shared_ptr<UiPhotoImpl>& photo,
+                        const std::unordered_set<const vexa::Photo*>& live);
     void ClearThumbnails();
     void ThumbnailLoop();
 
