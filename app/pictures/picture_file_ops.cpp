@@ -2,6 +2,7 @@
 // album and rename.
 #include <cstdio>
 #include <cwctype>
+#include <optional>
 
 #include "app/pictures/picture_model.h"
 #include "app/ui/phone_paths.h"
@@ -10,6 +11,7 @@
 #include "common/photo.h"
 #include "common/photo_system.h"
 #include "common/session.h"
+#include "platform/base/safe_paths.h"
 #include "platform/base/text_convert.h"
 
 namespace vexa::pictures {
@@ -35,6 +37,25 @@ std::wstring PcFileName(const std::wstring& pcPath) {
 
 std::wstring PhoneFileName(const std::wstring& phonePath) {
     return phonePath.substr(phonePath.rfind(L'/') + 1);
+}
+
+// The first free local path for a phone picture in the PC folder: its name from the phone
+// made one plain local name, "(n)" before the extension when taken. False for a name that
+// cannot be one.
+bool ExportTarget(const std::wstring& pcFolder, const std::wstring& phonePath,
+                  std::wstring& target) {
+    const std::optional<std::wstring> name =
+        vexa::platform::LocalNameFromOutside(std::wstring_view(PhoneFileName(phonePath)));
+    if (!name || pcFolder.empty()) {
+        return false;
+    }
+    target = pcFolder;
+    if (target.back() != L'/') {
+        target += L'/';
+    }
+    target += *name;
+    MakeUniqueLocalPath(target);
+    return true;
 }
 
 bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
@@ -200,9 +221,8 @@ bool PictureModel::ExportPhoto(PhotoHandle handle, const std::wstring& pcFolder)
         return false;
     }
     std::wstring target;
-    JoinPath(pcFolder.c_str(), PhoneFileName(phonePath).c_str(), target);
-    MakeUniqueLocalPath(target);
-    const bool ok = files->DownloadFile(phonePath.c_str(), target.c_str(), nullptr, nullptr);
+    const bool ok = ExportTarget(pcFolder, phonePath, target) &&
+                    files->DownloadFile(phonePath.c_str(), target.c_str(), nullptr, nullptr);
     if (!ok) {
         Fail(PIC_ERR_DOWNLOAD_FAILED, 0, phonePath.c_str());
     }
@@ -247,9 +267,8 @@ bool PictureModel::ExportSelected(const std::wstring& pcFolder) {
             continue;
         }
         std::wstring target;
-        JoinPath(pcFolder.c_str(), PhoneFileName(phonePath).c_str(), target);
-        MakeUniqueLocalPath(target);
-        if (!files->DownloadFile(phonePath.c_str(), target.c_str(), nullptr, nullptr)) {
+        if (!ExportTarget(pcFolder, phonePath, target) ||
+            !files->DownloadFile(phonePath.c_str(), target.c_str(), nullptr, nullptr)) {
             SetError(PIC_ERR_DOWNLOAD_FAILED);
             failures += phonePath + kListSeparator;
             continue;

@@ -78,22 +78,56 @@ inline std::string JpegOf(int width, int height) {
     return phonesim::EncodeJpeg(image, 80);
 }
 
+inline std::filesystem::path HostPathOf(phonesim::PhoneSimulator& phone,
+                                        const std::string& phonePath) {
+    return phone.Files().HostRoot() / std::filesystem::path(phonePath).relative_path();
+}
+
+inline void WritePhoneFileOf(phonesim::PhoneSimulator& phone, const std::string& phonePath,
+                             const std::string& bytes) {
+    const std::filesystem::path file = HostPathOf(phone, phonePath);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Replaces the phone's photo library by pictures at these paths, their files written too.
+inline void PutPictures(phonesim::PhoneSimulator& phone, const std::vector<std::string>& paths,
+                        int width, int height) {
+    auto lock = phone.Store().Lock();
+    auto& section = phone.Store().Section<phonesim::PhotoSection>();
+    section.photos.clear();
+    for (const std::string& path : paths) {
+        phonesim::PhonePhoto photo;
+        photo.path = path;
+        photo.width = width;
+        photo.height = height;
+        photo.format = phonesim::kPhotoFormatJpeg;
+        photo.bytes = JpegOf(width, height);
+        WritePhoneFileOf(phone, path, photo.bytes);
+        section.Add(std::move(photo));
+    }
+}
+
+// Pictures copied into the phone's files can join its photo library.
+inline void ReadPicturesFromFilesOf(phonesim::PhoneSimulator& phone) {
+    const std::filesystem::path root = phone.Files().HostRoot();
+    phonesim::RegisterPictureFileReader(
+        [root](phonesim::PhoneStore&, const std::string& path) -> std::optional<std::string> {
+            std::ifstream in(root / std::filesystem::path(path).relative_path(), std::ios::binary);
+            if (!in) {
+                return std::nullopt;
+            }
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        });
+}
+
 class PicturesPhoneTest : public vexa::test::SimulatedWifiSessionTest {
   protected:
     explicit PicturesPhoneTest(const char* address) : SimulatedWifiSessionTest(address) {}
 
     void SetUp() override {
         SimulatedWifiSessionTest::SetUp();
-        const std::filesystem::path root = phone_.Files().HostRoot();
-        phonesim::RegisterPictureFileReader(
-            [root](phonesim::PhoneStore&, const std::string& path) -> std::optional<std::string> {
-                std::ifstream in(root / std::filesystem::path(path).relative_path(),
-                                 std::ios::binary);
-                if (!in) {
-                    return std::nullopt;
-                }
-                return std::string(std::istreambuf_iterator<char>(in), {});
-            });
+        ReadPicturesFromFilesOf(phone_);
         ASSERT_TRUE(session_->GetFileSystem()->RefreshStorage());
         PictureModel::UsePhotoListLock(&photoListLock_);
         model_ = PictureModel::GetInstance();
@@ -110,29 +144,14 @@ class PicturesPhoneTest : public vexa::test::SimulatedWifiSessionTest {
         SimulatedWifiSessionTest::TearDown();
     }
 
-    // Replaces the phone's photo library by pictures at these paths (files written too).
     void UsePictures(const std::vector<std::string>& paths, int width = 40, int height = 30) {
-        auto lock = phone_.Store().Lock();
-        auto& section = phone_.Store().Section<phonesim::PhotoSection>();
-        section.photos.clear();
-        for (const std::string& path : paths) {
-            phonesim::PhonePhoto photo;
-            photo.path = path;
-            photo.width = width;
-            photo.height = height;
-            photo.format = phonesim::kPhotoFormatJpeg;
-            photo.bytes = JpegOf(width, height);
-            WritePhoneFile(path, photo.bytes);
-            section.Add(std::move(photo));
-        }
+        PutPictures(phone_, paths, width, height);
     }
     void WritePhoneFile(const std::string& phonePath, const std::string& bytes) {
-        const std::filesystem::path file = OnPhone(phonePath);
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
+        WritePhoneFileOf(phone_, phonePath, bytes);
     }
     std::filesystem::path OnPhone(const std::string& phonePath) {
-        return phone_.Files().HostRoot() / std::filesystem::path(phonePath).relative_path();
+        return HostPathOf(phone_, phonePath);
     }
     bool PhotoOnPhone(const std::string& path) {
         auto lock = phone_.Store().Lock();
