@@ -159,7 +159,7 @@ TEST_F(PictureModelTest, ThumbnailsArriveForTheCurrentAlbumOnly) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(events_.Count(PIC_EVENT_THUMBNAIL_READY), album->GetCount());
-    for (const RecordedEvent& e : events_.Events()) {
+    for (const RecordedEvent& e : events_.AllEvents()) {
         if (e.event == PIC_EVENT_THUMBNAIL_READY) {
             const auto photo = model_->FindPhoto(e.lparam2);
             ASSERT_NE(photo, nullptr);

@@ -42,22 +42,31 @@ class EventRecorder : public IPictureObserver {
         std::lock_guard guard(mutex_);
         events_.push_back({event, lparam, lparam2, text ? text : L""});
     }
+    // The events of the operations: thumbnails come from their own thread at any time and
+    // are left out.
     std::vector<RecordedEvent> Events() const {
+        std::vector<RecordedEvent> events;
+        for (const RecordedEvent& e : AllEvents()) {
+            if (e.event != PIC_EVENT_THUMBNAIL_READY) {
+                events.push_back(e);
+            }
+        }
+        return events;
+    }
+    std::vector<RecordedEvent> AllEvents() const {
         std::lock_guard guard(mutex_);
         return events_;
     }
-    std::vector<int> Codes(bool withThumbnails = false) const {
+    std::vector<int> Codes() const {
         std::vector<int> codes;
         for (const RecordedEvent& e : Events()) {
-            if (withThumbnails || e.event != PIC_EVENT_THUMBNAIL_READY) {
-                codes.push_back(e.event);
-            }
+            codes.push_back(e.event);
         }
         return codes;
     }
     int Count(int event) const {
         int count = 0;
-        for (const RecordedEvent& e : Events()) {
+        for (const RecordedEvent& e : AllEvents()) {
             count += e.event == event ? 1 : 0;
         }
         return count;
