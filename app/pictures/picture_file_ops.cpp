@@ -104,7 +104,7 @@ bool PictureModel::ImportOne(const std::wstring& pcPath, int& kind, std::wstring
 }
 
 bool PictureModel::AddPhoto(const std::wstring& pcPath) {
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     SetError(0);
     if (!Progress(0, 1)) {
         ClearProgress();
@@ -137,7 +137,7 @@ bool PictureModel::AddPhoto(const std::wstring& pcPath) {
 }
 
 bool PictureModel::AddPhotos(const std::vector<std::wstring>& pcPaths) {
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     SetError(0);
     if (GetPhotoSystem() == nullptr || GetFileSystem() == nullptr) {
         ClearProgress();
@@ -198,7 +198,7 @@ bool PictureModel::AddPhotos(const std::vector<std::wstring>& pcPaths) {
 }
 
 bool PictureModel::ExportPhoto(PhotoHandle handle, const std::wstring& pcFolder) {
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     SetError(0);
     const auto photo = PhotoImpl(handle);
     vexa::TFileSystem* files = photo ? GetFileSystem() : nullptr;
@@ -232,7 +232,7 @@ bool PictureModel::ExportPhoto(PhotoHandle handle, const std::wstring& pcFolder)
 }
 
 bool PictureModel::ExportSelected(const std::wstring& pcFolder) {
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     SetError(0);
     vexa::TFileSystem* files = GetFileSystem();
     const auto album = CurrentImpl();
@@ -297,7 +297,7 @@ bool PictureModel::ExportSelected(const std::wstring& pcFolder) {
 }
 
 void PictureModel::DeletePhoto(PhotoHandle handle) {
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     SetError(0);
     const auto photo = PhotoImpl(handle);
     if (!photo) {
@@ -335,7 +335,7 @@ void PictureModel::DeletePhoto(PhotoHandle handle) {
 }
 
 bool PictureModel::DeleteSelected() {
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     SetError(0);
     vexa::TPhotoSystem* photos = GetPhotoSystem();
     const auto current = CurrentImpl();
@@ -407,7 +407,7 @@ bool PictureModel::DeleteSelected() {
 }
 
 bool PictureModel::MoveSelected(AlbumHandle targetHandle) {
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     SetError(0);
     vexa::TFileSystem* files = GetFileSystem();
     vexa::TPhotoSystem* photos = files ? GetPhotoSystem() : nullptr;
@@ -515,7 +515,7 @@ bool PictureModel::MoveSelected(AlbumHandle targetHandle) {
 }
 
 bool PictureModel::AddAlbum(bool onSdCard, const std::wstring& name) {
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     SetError(0);
     vexa::TFileSystem* files = GetFileSystem();
     if (files == nullptr) {
@@ -570,7 +570,7 @@ bool PictureModel::AddAlbum(bool onSdCard, const std::wstring& name) {
 }
 
 bool PictureModel::RenamePhoto(PhotoHandle handle, const std::wstring& newName) {
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     SetError(0);
     const auto photo = PhotoImpl(handle);
     vexa::TFileSystem* files = photo ? GetFileSystem() : nullptr;

@@ -369,7 +369,7 @@ StorageRoots PictureModel::Roots() const {
 }
 
 void PictureModel::Refresh(bool force) {
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     SetError(0);
     vexa::TPhotoSystem* photos = GetPhotoSystem();
     if (photos == nullptr) {
@@ -388,7 +388,7 @@ void PictureModel::Refresh(bool force) {
 }
 
 bool PictureModel::OnDataLoaded(bool loaded) {
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     if (!loaded) {
         Notify(PIC_EVENT_RELOADED);
         Pause(100);
@@ -433,7 +433,7 @@ void PictureModel::RemoveSearchAlbum() {
 }
 
 void PictureModel::ChangeAlbum(AlbumHandle handle) {
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     {
         std::lock_guard guard(*lock_);
         auto album = AlbumImplOf(handle);
@@ -445,7 +445,7 @@ void PictureModel::ChangeAlbum(AlbumHandle handle) {
 }
 
 bool PictureModel::Search(const std::wstring& keyword) {
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     const std::wstring key = LowerText(keyword);
     {
         std::lock_guard guard(*lock_);
@@ -480,7 +480,7 @@ bool PictureModel::Search(const std::wstring& keyword) {
 }
 
 void PictureModel::Preview(PhotoHandle handle) {
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     SetError(0);
     const auto photo = PhotoImpl(handle);
     if (!photo) {
@@ -582,7 +582,7 @@ void PictureModel::OnTaskEvent(int event, vexa::task::TaskBase* task) {
         task->GetType() != kTaskTypeWallpaper || task->remotePath.empty()) {
         return;
     }
-    OpLock op(opMutex_);
+    const Operation op(opMutex_, __FILE__, __LINE__);
     vexa::TSession* session = Session();
     vexa::TPhotoSystem* photos = session ? session->GetPhotoSystem() : nullptr;
     vexa::Photo* photo = nullptr;
@@ -649,7 +649,7 @@ void PictureModel::ThumbnailLoop() {
         }
         bool loaded = false;
         {
-            OpLock op(opMutex_);
+            const Operation op(opMutex_, __FILE__, __LINE__);
             {
                 std::lock_guard guard(*lock_);
                 if (stopping_) {

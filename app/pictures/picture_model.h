@@ -25,6 +25,7 @@
 #include "app/apps/task/task_observer.h"
 #include "app/pictures/album.h"
 #include "app/pictures/picture_types.h"
+#include "app/ui/device_operation_guard.h"
 #include "app/ui/phone_storage_paths.h"
 #include "platform/base/work_folder.h"
 
@@ -115,6 +116,14 @@ class PictureModel : public vexa::task::ITaskObserver {
 
   private:
     using OpLock = std::unique_lock<std::mutex>;
+    // One operation: the operation lock, and a registration with the device-operation
+    // guard so that a disconnect waits for the operation before it releases the session.
+    struct Operation {
+        Operation(std::mutex& mutex, const char* file, int line)
+            : lock(mutex), device(file, line) {}
+        OpLock lock;
+        DeviceOperationScope device;
+    };
 
     void Pause(int ms);
     void SetError(int kind);
