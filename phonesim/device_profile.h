@@ -22,7 +22,7 @@ struct DeviceProfile {
     // The installed companion app's version name; the build's stand-in APK carries the same.
     std::string companionVersion = apsis::kCompanionVersionName;
     std::string androidVersion = "4.4.2";
-    std::string screenSize = "720:1280";  // two numbers joined by ":"
+    std::string screenSize = "480:800";  // two numbers joined by ":"; empty: none told
     std::string deviceId = "860123456789012";
     std::string deviceType = "Z1";
     std::string firmwareVersion = "Z1_V2.1.0_20140301";

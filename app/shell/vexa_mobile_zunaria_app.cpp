@@ -6,6 +6,9 @@
 #include <algorithm>
 
 #include "app/apps/task/actions/task_action_handlers.h"
+#include "app/pictures/picture_actions.h"
+#include "app/pictures/picture_model.h"
+#include "app/shell/phone_data_state.h"
 #include "app/apps/task/task_manager.h"
 #include "app/shell/login_manager.h"
 #include "app/shell/main_frame.h"
@@ -79,6 +82,8 @@ StartResult CVexaMobileZunariaApp::InitInstance(const std::vector<std::wstring>&
 
     RegisterStartupActionHandlers();
     RegisterTaskActionHandlers();
+    vexa::pictures::RegisterPictureActionHandlers();
+    vexa::pictures::PictureModel::UsePhotoListLock(&ThePhoneDataLocks().photos);
     InitActionManager(
         [](const std::wstring& text) { ShowMessageBox(L"", text.c_str(), MB_OK, nullptr, -1); });
     LoginManager::Create();

@@ -106,7 +106,13 @@ Reply Delete(const Request& request, PhoneStore& store) {
         return RefusedRequest();
     }
     auto lock = store.Lock();
-    const bool erased = store.Section<PhotoSection>().Erase(asked->id);
+    PhotoSection& section = store.Section<PhotoSection>();
+    const PhonePhoto* photo = section.Find(asked->id);
+    if (photo && !section.refuseNextDelete.empty() && photo->path == section.refuseNextDelete) {
+        section.refuseNextDelete.clear();
+        return Reply{1, 1, WireWriter().Int64(0).Take()};
+    }
+    const bool erased = section.Erase(asked->id);
     return Reply{1, 1, WireWriter().Int64(erased ? asked->id : 0).Take()};
 }
 

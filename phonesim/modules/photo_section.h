@@ -36,6 +36,8 @@ struct PhotoSection : StoreSection {
 
     std::vector<PhonePhoto> photos;
     std::int64_t nextId = 1;
+    // Fault switch: the next delete of the photo at exactly this path is refused, once.
+    std::string refuseNextDelete;
 
     // Gives the photo the next id and its thumbnail path.
     const PhonePhoto& Add(PhonePhoto photo);

@@ -5,7 +5,9 @@
 //      JPEG picture of at most kMaxListedPicture bytes, else empty
 //   3  delete (one record): removes a listed wallpaper; one text, the path
 //   9  set (one record): a PNG or JPEG picture anywhere on the phone becomes its
-//      wallpaper; one text, the path
+//      wallpaper; one text, the path. Not taken: a picture taller than the screen or
+//      wider than three screens (the screen of the phone's device profile, 480:800 when
+//      it tells none)
 // A path the phone cannot take is answered with no record.
 #pragma once
 
