@@ -58,10 +58,14 @@ using phonesim::SimulatedDeviceOptions;
 constexpr const char* kCompanionAddress = "127.0.0.195";
 constexpr int kConnectWaitMs = 20000;
 
-// The action bus of the test: records the firmware download the offer asks for.
+// The action bus of the test: records the firmware download the offer asks for (and no
+// other action, such as the task centre's list loading).
 class RecordingActions : public ActionManager {
   public:
     void Post(std::string_view action, const ActionParams* params) override {
+        if (action != "add_network_task") {
+            return;
+        }
         std::map<std::string, std::wstring> texts;
         for (const char* key : {"internet_uri", "task_name", "task_ext", "task_type"}) {
             const wchar_t* text = params ? params->GetString(key) : nullptr;
