@@ -126,7 +126,8 @@ class CallLogTest : public ContactsSessionTest {
                 phonesim::PhoneCall call;
                 // Numbers come back in a scattered order so that first appearance matters.
                 call.number = numbers[(i * 7) % kNumbers];
-                call.type = static_cast<std::uint8_t>(i % 5 + 1);
+                // Each number gets calls of every type.
+                call.type = static_cast<std::uint8_t>((i + i / kNumbers) % 5 + 1);
                 call.date = kFirstCallMs + (i % 13) * 3'600'000LL + i * 1000LL;
                 call.duration = call.type == 3 || call.type == 5 ? 0 : 30 + i;
                 call.name = (i * 7) % kNumbers < kKnownNumbers ? "known" : "";
@@ -510,6 +511,107 @@ TEST_F(CallLogTest, AnUnknownNumberAddedToTheContactsShowsItsNewName) {
     EXPECT_EQ(group->m_pContact, &added);
     EXPECT_EQ(PartText(unknownRow, list_skin::kName), L"新朋友");
     group->m_pContact = nullptr;  // `added` goes with the test
+}
+
+}  // namespace
+}  // namespace vexa::app::test
+
+namespace vexa::app::test {
+namespace {
+
+namespace detail_skin = vexa::app::call_detail_skin;
+
+// The detail pane over the same call log.
+class CallDetailTest : public CallLogTest {
+  protected:
+    CRecordOfSpecialNumber* GroupWhere(const std::function<bool(CRecordOfSpecialNumber&)>& test) {
+        for (const auto& group : view_.Groups()) {
+            if (test(*group)) {
+                return group.get();
+            }
+        }
+        return nullptr;
+    }
+    std::wstring Text(const wchar_t* name) { return TextOf(view_.Detail(), name); }
+    std::wstring RowPart(IPlugin* row, const wchar_t* part) {
+        for (IPlugin* child = row->GetFirstChild(); child; child = child->GetNextSibling()) {
+            if (std::wstring(child->GetName()).rfind(part, 0) == 0) {
+                return child->GetText() ? child->GetText() : L"";
+            }
+        }
+        return L"";
+    }
+};
+
+TEST_F(CallDetailTest, AKnownNumberShowsItsContactAndTheCallsOfTheClassNewestFirst) {
+    Show(call_log_class::kMissed);
+    CRecordOfSpecialNumber* group =
+        GroupWhere([](CRecordOfSpecialNumber& g) { return g.m_pContact != nullptr; });
+    ASSERT_NE(group, nullptr);
+    const int missed = group->CountOfClass(call_log_class::kMissed);
+    ASSERT_GT(missed, 0);
+    ASSERT_LT(missed, static_cast<int>(group->m_records.size()));
+    EXPECT_EQ(view_.Detail().Show(group, call_log_class::kMissed), missed);
+    EXPECT_TRUE(IsShown(view_.Detail(), detail_skin::kHaveRecord));
+    EXPECT_FALSE(IsShown(view_.Detail(), detail_skin::kNoRecord));
+    EXPECT_EQ(Text(detail_skin::kName), group->m_pContact->GetFullName());
+    EXPECT_EQ(Text(detail_skin::kCount), L"通话记录（" + std::to_wstring(missed) + L"）");
+    const std::vector<vexa::CallRecord*> calls = group->RecordsOfClass(call_log_class::kMissed);
+    EXPECT_EQ(Text(detail_skin::kNumber), calls.front()->GetNumber());
+    EXPECT_EQ(Text(detail_skin::kNumberType), NumberTypeText(calls.front()->GetNumberType()));
+    ASSERT_EQ(view_.Detail().CallRows().size(), calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        SYSTEMTIME when{};
+        calls[i]->GetDate(&when);
+        std::wstring date;
+        std::wstring time;
+        FormatCallDateTime(when, &date, &time, true);
+        IPlugin* row = view_.Detail().CallRows()[i];
+        EXPECT_EQ(RowPart(row, detail_skin::kRowDate), date);
+        EXPECT_EQ(RowPart(row, detail_skin::kRowTime), time);
+        EXPECT_EQ(RowPart(row, detail_skin::kRowDuration), L"00:00:00");
+    }
+    SaveWindow(view_.Detail(), "call_detail_known");
+}
+
+TEST_F(CallDetailTest, AnUnknownNumberReadsUnknownWithTheDefaultHeadAndTheTipFollowsThePlace) {
+    view_.ReloadGroups();
+    CRecordOfSpecialNumber* group =
+        GroupWhere([](CRecordOfSpecialNumber& g) { return g.m_pContact == nullptr; });
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(view_.Detail().Show(group, call_log_class::kAll),
+              static_cast<int>(group->m_records.size()));
+    EXPECT_EQ(Text(detail_skin::kName), L"未知");
+    EXPECT_TRUE(IsShown(view_.Detail(), detail_skin::kDefaultHead));
+    EXPECT_FALSE(view_.Detail().PhotoPlayer().IsWindowVisible());
+    const std::wstring place = group->m_records.front()->GetNumberFrom();
+    EXPECT_EQ(Text(detail_skin::kLocation), place);
+    EXPECT_EQ(view_.Detail().LocationTip(), place.size() > 4 ? place : L"");
+    SaveWindow(view_.Detail(), "call_detail_unknown");
+
+    // Tips: four characters or fewer give none.
+    for (const auto& [from, tip] : std::map<std::wstring, std::wstring>{
+             {L"北京", L""}, {L"广东深圳", L""}, {L"广东省深圳", L"广东省深圳"}}) {
+        vexa::CallRecord call;
+        call.SetNumberFrom(from.c_str());
+        call.SetNumber(L"10086");
+        call.SetType(vexa::CallRecord::call_incoming);
+        call.SetNumberType(static_cast<vexa::CallRecord::CallLabel>(6));
+        CRecordOfSpecialNumber single;
+        single.m_records.push_back(&call);
+        ASSERT_EQ(view_.Detail().Show(&single, call_log_class::kAll), 1);
+        EXPECT_EQ(view_.Detail().LocationTip(), tip) << from;
+        EXPECT_EQ(Text(detail_skin::kNumberType), L"") << "type 6 has no text";
+    }
+    // A contact without a name; a group without calls of the class leaves the pane as it was.
+    vexa::Contact nameless;
+    CRecordOfSpecialNumber named = *group;
+    named.m_pContact = &nameless;
+    view_.Detail().Show(&named, call_log_class::kAll);
+    EXPECT_EQ(Text(detail_skin::kName), L"无姓名");
+    CRecordOfSpecialNumber empty;
+    EXPECT_EQ(view_.Detail().Show(&empty, call_log_class::kAll), 0);
+    EXPECT_EQ(Text(detail_skin::kName), L"无姓名");
 }
 
 }  // namespace
