@@ -251,13 +251,7 @@ std::wstring CCallRecordWnd::GetNameForRecord(const vexa::CallRecord* record) {
             match = group.get();
         }
     }
-    if (match) {
-        return match->GetContactName();
-    }
-    // Without a group of its own (the search runs before a reload), the contacts decide.
-    CRecordOfSpecialNumber lookup;
-    lookup.FindContact(number);
-    return lookup.GetContactName();
+    return match ? match->GetContactName() : L"";
 }
 
 // Search rows

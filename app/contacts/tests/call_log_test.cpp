@@ -483,6 +483,28 @@ TEST_F(CallLogTest, APhoneThatRefusesStopsTheDeletionWithItsTextKeepingWhatIsLef
     EXPECT_EQ(List().CheckedRows().size(), 1u);
 }
 
+TEST_F(CallLogTest, ACancelledDeletionReportsNoFailure) {
+    Show(call_log_class::kAll);
+    ClickRow(RowAt(0), list_skin::kCheck);
+    ClickRow(RowAt(1), list_skin::kCheck);
+    ASSERT_EQ(List().CheckedRows().size(), 2u);
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (CVexaProgressDlg* dialog = view_.DeleteDialog()) {
+            dialog->m_bCancelRequested = true;
+        }
+    });
+    cancel.start(1);
+    answer_ = IDYES;
+    view_.DeleteChecked(call_log_class::kAll);
+    cancel.stop();
+    Settle();
+    EXPECT_EQ(boxTexts_, std::vector<std::wstring>{L"确定删除选中的通话记录吗？"});
+    EXPECT_LE(view_.Rows().size(), static_cast<std::size_t>(kNumbers));
+    EXPECT_GE(view_.Rows().size(), static_cast<std::size_t>(kNumbers - 1))
+        << "the cancel stops before the second number";
+}
+
 TEST_F(CallLogTest, AnUnknownNumberAddedToTheContactsShowsItsNewName) {
     Show(call_log_class::kAll);
     CallRow unknownRow = 0;
