@@ -1,5 +1,6 @@
 #include "app/contacts/contact_page.h"
 
+#include "app/contacts/call_log_stand_ins.h"
 #include "app/ui/animate_dialog.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr wchar_t kSourceName[] = L"ContactPage";
 constexpr UINT kLoadFailedText = 306;
 constexpr UINT kPleaseWaitText = 990;
+constexpr UINT kNoRecipientText = 397;
 constexpr int kCallRecordNodeEvent = 208;
 constexpr int kContactNodeEvent = 204;
 constexpr int kCallRecordSearchEvent = 212;
@@ -45,9 +47,9 @@ const PluginEventEntry<CContactPage> CContactPage::kEvents[] = {
     {skin::kDelete, PLUGIN_EVENT_CLICK, &CContactPage::OnLaterPartEvent},
     {skin::kMerge, PLUGIN_EVENT_CLICK, &CContactPage::OnLaterPartEvent},
     {skin::kMore, PLUGIN_EVENT_CLICK, &CContactPage::OnLaterPartEvent},
-    {skin::kAddNumber, PLUGIN_EVENT_CLICK, &CContactPage::OnLaterPartEvent},
-    {skin::kDeleteRecord, PLUGIN_EVENT_CLICK, &CContactPage::OnLaterPartEvent},
-    {skin::kReplyRecord, PLUGIN_EVENT_CLICK, &CContactPage::OnLaterPartEvent},
+    {skin::kAddNumber, PLUGIN_EVENT_CLICK, &CContactPage::OnCallRecordTool},
+    {skin::kDeleteRecord, PLUGIN_EVENT_CLICK, &CContactPage::OnCallRecordTool},
+    {skin::kReplyRecord, PLUGIN_EVENT_CLICK, &CContactPage::OnCallRecordTool},
     {nullptr, 0, nullptr},
 };
 
@@ -70,24 +72,28 @@ void CContactPage::SetReloadedFlags(std::atomic<int>* contacts, std::atomic<int>
 }
 
 const MessageMap* CContactPage::GetMessageMap() const {
-    static const MessageMap map{CWnd::GetMessageMap(),
-                                {
-                                    OnMessage(WM_PLUGIN_EVENT, &CContactPage::OnPluginEventMessage),
-                                    OnMessage(kNodeChanged, &CContactPage::OnNodeChangedMessage),
-                                    OnMessage(kGroupCommand, &CContactPage::OnLaterPartMessage),
-                                    OnMessage(kListNotice, &CContactPage::OnListNotice),
-                                    OnMessage(kFirstShow, &CContactPage::OnFirstShow),
-                                    OnMessage(kSaveEdits, &CContactPage::OnSaveEditsMessage),
-                                    OnMessage(kCancelEdits, &CContactPage::OnCancelEditsMessage),
-                                    OnMessage(kAddFavorite, &CContactPage::OnLaterPartMessage),
-                                    OnMessage(kRemoveFavorite, &CContactPage::OnLaterPartMessage),
-                                    OnMessage(kTreeMouseMove, &CContactPage::OnIgnored),
-                                    OnMessage(kListMouseMove, &CContactPage::OnIgnored),
-                                    OnMessage(kEditorMouseMove, &CContactPage::OnIgnored),
-                                    OnMessage(kSearchChanged, &CContactPage::OnSearchChanged),
-                                    OnMessage(kCallButtons, &CContactPage::OnCallButtons),
-                                    OnMessage(kSaved, &CContactPage::OnSavedMessage),
-                                }};
+    static const MessageMap map{
+        CWnd::GetMessageMap(),
+        {
+            OnMessage(WM_PLUGIN_EVENT, &CContactPage::OnPluginEventMessage),
+            OnMessage(kNodeChanged, &CContactPage::OnNodeChangedMessage),
+            OnMessage(kGroupCommand, &CContactPage::OnLaterPartMessage),
+            OnMessage(kListNotice, &CContactPage::OnListNotice),
+            OnMessage(kFirstShow, &CContactPage::OnFirstShow),
+            OnMessage(kSaveEdits, &CContactPage::OnSaveEditsMessage),
+            OnMessage(kCancelEdits, &CContactPage::OnCancelEditsMessage),
+            OnMessage(kAddFavorite, &CContactPage::OnLaterPartMessage),
+            OnMessage(kRemoveFavorite, &CContactPage::OnLaterPartMessage),
+            OnMessage(kTreeMouseMove, &CContactPage::OnIgnored),
+            OnMessage(kListMouseMove, &CContactPage::OnIgnored),
+            OnMessage(kEditorMouseMove, &CContactPage::OnIgnored),
+            OnMessage(kSearchChanged, &CContactPage::OnSearchChanged),
+            OnMessage(kCallButtons, &CContactPage::OnCallButtons),
+            OnMessage(kSaved, &CContactPage::OnSavedMessage),
+            OnMessage(kAddNumberCommand, &CContactPage::OnAddNumberCommand),
+            OnMessage(kReplyCommand, &CContactPage::OnReplyCommand),
+            OnMessage(kDeleteRecordsCommand, &CContactPage::OnDeleteRecordsCommand),
+        }};
     return &map;
 }
 
@@ -590,5 +596,40 @@ LRESULT CContactPage::OnLaterPartEvent(IPlugin* node, int, int) {
 }
 
 LRESULT CContactPage::OnLaterPartMessage(WPARAM, LPARAM) {
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Call log commands
+
+LRESULT CContactPage::OnCallRecordTool(IPlugin* node, int, int) {
+    const std::wstring_view name = node && node->GetName() ? node->GetName() : L"";
+    if (name == skin::kAddNumber) {
+        PostMessage(kAddNumberCommand);
+    } else if (name == skin::kReplyRecord) {
+        PostMessage(kReplyCommand);
+    } else if (name == skin::kDeleteRecord) {
+        PostMessage(kDeleteRecordsCommand);
+    }
+    return 0;
+}
+
+LRESULT CContactPage::OnAddNumberCommand(WPARAM, LPARAM) {
+    m_wndCallRecord.AddCheckedToContacts();
+    return 0;
+}
+
+LRESULT CContactPage::OnReplyCommand(WPARAM, LPARAM) {
+    const std::wstring recipients = m_wndCallRecord.GetRecipientsText();
+    if (recipients.empty()) {
+        ShowMessageBoxById(0, kNoRecipientText, MB_OK, this);
+        return 0;
+    }
+    SmsEditStandIn::Open(recipients, this);
+    return 0;
+}
+
+LRESULT CContactPage::OnDeleteRecordsCommand(WPARAM, LPARAM) {
+    m_wndCallRecord.DeleteChecked(m_wndCallRecord.m_nCurrentKind);
     return 0;
 }

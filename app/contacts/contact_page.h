@@ -76,6 +76,10 @@ class CContactPage : public CTabPageWnd {
     static constexpr UINT kSearchChanged = WM_USER + 23;    // 1047
     static constexpr UINT kCallButtons = WM_USER + 24;      // 1048
     static constexpr UINT kSaved = WM_USER + 31;            // 1055 (stored contact)
+    // The call log's commands (from its row menu and the call-record toolbar).
+    static constexpr UINT kAddNumberCommand = WM_USER + 34;      // 1058
+    static constexpr UINT kReplyCommand = WM_USER + 35;          // 1059
+    static constexpr UINT kDeleteRecordsCommand = WM_USER + 36;  // 1060
     // Ids of the children.
     static constexpr UINT kTreeId = 100;
     static constexpr UINT kListId = 101;
@@ -176,6 +180,10 @@ class CContactPage : public CTabPageWnd {
     // Skin events.
     LRESULT OnRefreshClicked(IPlugin*, int, int);
     LRESULT OnLaterPartEvent(IPlugin* node, int, int);
+    LRESULT OnCallRecordTool(IPlugin* node, int, int);
+    LRESULT OnAddNumberCommand(WPARAM, LPARAM);
+    LRESULT OnReplyCommand(WPARAM, LPARAM);
+    LRESULT OnDeleteRecordsCommand(WPARAM, LPARAM);
 
     // The members, in the order they are made.
     IPlugin* m_pRoot = nullptr;

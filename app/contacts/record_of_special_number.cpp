@@ -1,13 +1,89 @@
 #include "app/contacts/record_of_special_number.h"
 
+#include <algorithm>
+
 #include "common/call_record.h"
+#include "common/connection_manager.h"
 #include "common/contact.h"
 #include "common/contact_items.h"
 #include "common/contact_system.h"
+#include "common/korlib.h"
+#include "common/session.h"
+
+int call_log_class::CallTypeOf(int callClass) {
+    switch (callClass) {
+        case kMissed:
+            return vexa::CallRecord::call_missed;
+        case kReceived:
+            return vexa::CallRecord::call_incoming;
+        case kDialled:
+            return vexa::CallRecord::call_outgoing;
+        default:
+            return vexa::CallRecord::call_unknown;
+    }
+}
 
 std::wstring CRecordOfSpecialNumber::KeyNumber() const {
     const wchar_t* number = m_records.empty() ? nullptr : m_records.front()->GetNumber();
     return number ? number : L"";
+}
+
+int CRecordOfSpecialNumber::CountOfType(int callType) const {
+    return static_cast<int>(std::count_if(m_records.begin(), m_records.end(), [callType](auto* r) {
+        return r->GetType() == callType;
+    }));
+}
+
+int CRecordOfSpecialNumber::CountOfClass(int callClass) const {
+    if (callClass == call_log_class::kAll) {
+        return static_cast<int>(m_records.size());
+    }
+    return CountOfType(call_log_class::CallTypeOf(callClass));
+}
+
+std::vector<vexa::CallRecord*>& CRecordOfSpecialNumber::RecordsOfClass(int callClass) {
+    if (callClass == call_log_class::kAll) {
+        return m_records;
+    }
+    const int type = call_log_class::CallTypeOf(callClass);
+    m_filtered.clear();
+    std::copy_if(m_records.begin(), m_records.end(), std::back_inserter(m_filtered),
+                 [type](auto* r) { return r->GetType() == type; });
+    return m_filtered;
+}
+
+vexa::CallRecord* CRecordOfSpecialNumber::FirstOfClass(int callClass) const {
+    if (callClass == call_log_class::kAll) {
+        return m_records.empty() ? nullptr : m_records.front();
+    }
+    const int type = call_log_class::CallTypeOf(callClass);
+    const auto found = std::find_if(m_records.begin(), m_records.end(),
+                                    [type](auto* r) { return r->GetType() == type; });
+    return found == m_records.end() ? nullptr : *found;
+}
+
+std::wstring CRecordOfSpecialNumber::GetContactName() {
+    if (!m_pContact) {
+        return L"";
+    }
+    m_strName = m_pContact->GetFullName();
+    return m_strName;
+}
+
+std::wstring CRecordOfSpecialNumber::GetRecordName() const {
+    const wchar_t* name = m_records.empty() ? nullptr : m_records.front()->GetName();
+    return name ? name : L"";
+}
+
+void CRecordOfSpecialNumber::FindContact(const std::wstring& number) {
+    vexa::IConnectionManager* bridge = korGetBridge();
+    vexa::TSession* session = bridge ? bridge->GetSession() : nullptr;
+    FindContactOfGroupNumber(*this, number, session ? session->GetContactSystem() : nullptr);
+}
+
+void CRecordOfSpecialNumber::RemoveRecord(vexa::CallRecord* record) {
+    std::erase(m_records, record);
+    std::erase(m_filtered, record);
 }
 
 void FindContactOfGroupNumber(CRecordOfSpecialNumber& group, const std::wstring& number,

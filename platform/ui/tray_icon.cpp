@@ -67,6 +67,7 @@ UINT TrackPopupMenu(const std::vector<MenuCommand>& commands, POINT at, HWND win
         }
         QAction* action = menu.addAction(vexa::ui::ToQString(command.text));
         action->setData(command.id);
+        action->setEnabled(!command.disabled);
         if (command.checked) {
             action->setCheckable(true);
             action->setChecked(true);

@@ -38,12 +38,13 @@ class CTrayIcon {
 };
 
 // One command of a small pop-up menu: its id (0 is a valid id), its text, whether it shows a
-// check mark, and whether it is a separator line instead.
+// check mark, whether it is a separator line instead, and whether it is greyed.
 struct MenuCommand {
     UINT id;
     std::wstring text;
     bool checked = false;
     bool separator = false;
+    bool disabled = false;
 };
 
 // Shows a menu at the point (screen coordinates) and sends the chosen command to the window

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "app/contacts/call_log_stand_ins.h"
 #include "app/contacts/tests/contacts_fixture.h"
 #include "app/ui/skin_objects.h"
 #include "app/ui/tests/node_reading.h"
@@ -235,6 +236,31 @@ TEST_F(ContactPageTest, ACallRecordNodeSwapsTheListAndEditorForTheCallRecordView
     EXPECT_TRUE(Shown(skin::kContactButtons));
     EXPECT_EQ(NodeOf(*page_, skin::kRefresh)->GetLeft(),
               NodeOf(*page_, skin::kAnimationPlaceContact)->GetLeft() - 14);
+}
+
+TEST_F(ContactPageTest, TheReplyCommandWritesToTheCheckedNumbersOrAsksForThem) {
+    OpenPage();
+    FinishLoad();
+    page_->SendMessage(CContactPage::kNodeChanged, node::kAllCalls, node::kAllContacts);
+    CCallRecordWnd& view = page_->CallRecordView();
+    ASSERT_FALSE(view.Rows().empty());
+    std::wstring boxText;
+    WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
+        boxText = box.m_strText;
+        box.EndDialog(IDOK);
+    });
+    page_->PostMessage(CContactPage::kReplyCommand);
+    ASSERT_TRUE(WaitFor([&] { return !boxText.empty() && !OpenBox(); }));
+    EXPECT_EQ(boxText, L"请选择收件人！");
+
+    CCallRecordListWnd& list = view.List();
+    ClickAt(list, CentreOf(NodeOf(list, vexa::app::call_record_list_skin::kSelectAll)));
+    QTest::qWait(30);
+    ASSERT_FALSE(list.CheckedRows().empty());
+    SmsEditStandIn::LastRecipients().clear();
+    page_->PostMessage(CContactPage::kReplyCommand);
+    ASSERT_TRUE(WaitFor([&] { return !SmsEditStandIn::LastRecipients().empty(); }));
+    EXPECT_EQ(SmsEditStandIn::LastRecipients(), view.GetRecipientsText());
 }
 
 TEST_F(ContactPageTest, TypingSearchesTheContactsOrTheCallRecordsOfTheShownView) {

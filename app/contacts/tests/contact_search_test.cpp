@@ -327,7 +327,8 @@ TEST_F(ContactSearchTest, CallRecordsAreGroupedPerNumberIgnoringLetterCase) {
         EXPECT_GE(group->m_records[i - 1]->GetDateLong(), group->m_records[i]->GetDateLong())
             << "newest first";
     }
-    EXPECT_EQ(NodeOf(view_, call_record_skin::kCaption)->GetText(), std::wstring(L"搜索结果"));
+    EXPECT_EQ(NodeOf(view_.List(), call_record_skin::kCaption)->GetText(),
+              std::wstring(L"搜索结果"));
 
     // The empty text empties the view and lets it report its selection.
     host_.received.clear();

@@ -1,0 +1,28 @@
+// Stand-ins for the quick add-contact dialog and the SMS edit dialog, which the call log
+// calls but which are not built yet. Each is replaced by its dialog when that lands.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class CWnd;
+namespace vexa {
+class Contact;
+}
+
+// Stand-in of the quick add-contact dialog: runs the handler a test installs (none by
+// default: the dialog reports nothing created). Returns 0 with `created` set when a contact
+// was created for the number.
+struct QuickAddContactStandIn {
+    using Handler = std::function<int(const std::wstring& number, vexa::Contact** created)>;
+    static Handler& Current();
+    static int Run(const std::wstring& number, CWnd* parent, bool fixedNumber,
+                   vexa::Contact** created);
+};
+
+// Stand-in of the SMS edit dialog: logs the recipients ("name<number>;" each) and keeps the
+// last ones.
+struct SmsEditStandIn {
+    static void Open(const std::wstring& recipients, CWnd* parent);
+    static std::wstring& LastRecipients();
+};
