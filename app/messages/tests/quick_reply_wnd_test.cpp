@@ -1,0 +1,217 @@
+// The compose box, a real window on the offscreen screen with the product skin, hosted by a
+// recording parent, against the simulated phone with one or two SIM cards.
+#include "app/messages/quick_reply_wnd.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/messages/tests/messages_phone.h"
+#include "app/ui/device_operation_guard.h"
+#include "app/ui/skin_objects.h"
+#include "app/ui/tests/node_reading.h"
+#include "app/ui/tests/popup_driver.h"
+#include "phonesim/device_profile.h"
+
+namespace vexa::messages::test {
+namespace {
+
+using app::test::ClickNode;
+using app::test::IsEnabled;
+using app::test::IsShown;
+using app::test::RecordingWindow;
+using app::test::SaveWindow;
+using app::test::TextOf;
+using app::test::WaitFor;
+using app::test::WhenBoxOpens;
+
+namespace skin = quick_reply_skin;
+
+class QuickReplyTest : public MessagesPhoneTest {
+  protected:
+    QuickReplyTest(bool dualSim, int mask) : MessagesPhoneTest("127.0.0.149") {
+        phonesim::UseSimCards(phone_.Store().device, dualSim, mask);
+    }
+
+    void SetUp() override {
+        MessagesPhoneTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        RemoveAllSms();
+        ASSERT_EQ(session_->GetShortMsgSystem()->ListAll(), 0);
+        ASSERT_TRUE(app::LoadAppSkin(app::test::ProductSkinPath()));
+        ASSERT_TRUE(host_.CreateEx(0, L"host", L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 640, 120},
+                                   nullptr, 0));
+        AfxSetMainWnd(&host_);
+        box_ = std::make_unique<CQuickReplyWnd>();
+        ASSERT_TRUE(box_->Create(RECT{0, 0, 640, 120}, &host_, 1));
+        box_->SetRecipientPauseMs(0);
+    }
+    void TearDown() override {
+        box_.reset();
+        AfxSetMainWnd(nullptr);
+        host_.DestroyWindow();
+        app::test::FlushDeletes();
+        MessagesPhoneTest::TearDown();
+    }
+
+    void Type(const std::wstring& text) { box_->SetText(text); }
+    // Runs the action; every message box it opens is answered with OK and its text kept.
+    std::vector<std::wstring> Boxes(const std::function<void()>& action) {
+        std::vector<std::wstring> texts;
+        std::function<void()> arm = [&] {
+            WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
+                texts.push_back(box.m_strTitle + L"|" + box.m_strText);
+                box.EndDialog(IDOK);
+                arm();
+            });
+        };
+        arm();
+        action();
+        // Stop polling for further boxes.
+        for (QObject* child : qApp->children()) {
+            if (auto* timer = qobject_cast<QTimer*>(child)) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        }
+        return texts;
+    }
+    std::vector<phonesim::StoredSms> Stored() {
+        auto lock = phone_.Store().Lock();
+        std::vector<phonesim::StoredSms> all;
+        for (const auto& [id, message] :
+             phone_.Store().Section<phonesim::SmsSection>().Messages()) {
+            all.push_back(message);
+        }
+        return all;
+    }
+    const QuickReplyOutcome* LastOutcome() const {
+        const auto* r = host_.Last(CQuickReplyWnd::kOutcome);
+        return r ? reinterpret_cast<const QuickReplyOutcome*>(r->wParam) : nullptr;
+    }
+
+    DeviceGuardState guard_;
+    RecordingWindow host_;
+    std::unique_ptr<CQuickReplyWnd> box_;
+};
+
+class SingleSimQuickReplyTest : public QuickReplyTest {
+  protected:
+    SingleSimQuickReplyTest() : QuickReplyTest(false, 1) {}
+};
+
+class DualSimQuickReplyTest : public QuickReplyTest {
+  protected:
+    DualSimQuickReplyTest() : QuickReplyTest(true, 3) {}
+};
+
+class NoSimQuickReplyTest : public QuickReplyTest {
+  protected:
+    NoSimQuickReplyTest() : QuickReplyTest(false, 0) {}
+};
+
+TEST_F(SingleSimQuickReplyTest, ShowsTheSingleSendButtonAndCountsTheText) {
+    EXPECT_TRUE(IsShown(*box_, skin::kSingleSimLayout));
+    EXPECT_FALSE(IsShown(*box_, skin::kDualSimLayout));
+    EXPECT_EQ(TextOf(*box_, skin::kCounter), L"剩余160字，共0条短信");
+    ASSERT_EQ(box_->sendModeMenu.size(), 2u);
+    EXPECT_EQ(box_->sendModeMenu[0].text, L"按Ctrl+Enter发送");
+    EXPECT_TRUE(box_->sendModeMenu[0].checked);
+    EXPECT_EQ(box_->sendModeMenu[1].text, L"按Enter发送");
+    Type(L"你好");
+    EXPECT_TRUE(WaitFor([&] { return TextOf(*box_, skin::kCounter) == L"剩余68字，共1条短信"; }));
+    SaveWindow(host_, "compose_box_single_sim");
+}
+
+TEST_F(DualSimQuickReplyTest, ShowsOneSendButtonPerSimCard) {
+    EXPECT_FALSE(IsShown(*box_, skin::kSingleSimLayout));
+    EXPECT_TRUE(IsShown(*box_, skin::kDualSimLayout));
+    EXPECT_TRUE(IsEnabled(*box_, skin::kSim1Send));
+    EXPECT_TRUE(IsEnabled(*box_, skin::kSim2Send));
+    Type(L"hello");
+    SaveWindow(host_, "compose_box_dual_sim");
+}
+
+TEST_F(DualSimQuickReplyTest, Sim2SendsToTheConversationWithItsSimByte) {
+    box_->SetSingleRecipient(L"10086");
+    Type(L"hello");
+    const auto boxes = Boxes([&] { ClickNode(*box_, app::test::NodeOf(*box_, skin::kSim2Send)); });
+    ASSERT_EQ(boxes, (std::vector<std::wstring>{L"发送短信|发送成功。"}));
+    const auto stored = Stored();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].number, "10086");
+    EXPECT_EQ(stored[0].status, phonesim::kSmsSent);
+    EXPECT_EQ(stored[0].storage, 3);
+    ASSERT_NE(LastOutcome(), nullptr);
+    EXPECT_EQ(LastOutcome()->state, 0);
+    EXPECT_EQ(LastOutcome()->number, L"10086");
+    EXPECT_EQ(box_->GetText(), L"");
+    EXPECT_EQ(host_.Count(CQuickReplyWnd::kSendStarting), 1u);
+    EXPECT_TRUE(WaitFor([&] { return host_.Count(CQuickReplyWnd::kSendFinished) == 1; }));
+}
+
+TEST_F(SingleSimQuickReplyTest, ValidatesInOrderBeforeSending) {
+    struct Case {
+        std::wstring number, text, box;
+    };
+    const std::vector<Case> cases = {
+        {L"138 0000", L"", L"|收件人的号码无效，请重新输入。"},
+        {L"138-0000", L"x", L"|收件人的号码无效，请重新输入。"},
+        {L"", L"x", L"|请选择收件人！"},
+        {L"10086", L"", L"|请输入短信内容"},
+    };
+    for (const Case& c : cases) {
+        box_->SetSingleRecipient(c.number);
+        Type(c.text);
+        EXPECT_EQ(Boxes([&] { box_->Send(); }), std::vector<std::wstring>{c.box}) << c.number;
+    }
+    EXPECT_TRUE(Stored().empty());
+    EXPECT_EQ(host_.Count(CQuickReplyWnd::kSendStarting), 0u);
+}
+
+TEST_F(SingleSimQuickReplyTest, OneFailedSendKeepsTheTextAndReportsNothingSent) {
+    box_->SetSingleRecipient(L"+");  // a number without digits: the phone cannot send it
+    Type(L"hello");
+    EXPECT_EQ(
+        Boxes([&] { box_->Send(); }),
+        std::vector<std::wstring>{L"发送失败|短信发送失败！请确认对方的号码是否有效，然后重试。"});
+    ASSERT_NE(LastOutcome(), nullptr);
+    EXPECT_EQ(LastOutcome()->state, -1);
+    EXPECT_EQ(box_->GetText(), L"hello");
+}
+
+TEST_F(SingleSimQuickReplyTest, SeveralRecipientsListTheFailedNumbers) {
+    box_->useRecipientNumber = false;
+    box_->useRecipientList = true;
+    box_->recipientList = {L"10086", L"+", L"10010"};
+    Type(L"hello");
+    EXPECT_EQ(Boxes([&] { box_->Send(); }),
+              std::vector<std::wstring>{L"发送失败|发送给以下联系人的短信失败：\n+.\n"
+                                        L"请确认对方的电话号码是否有效，然后重试。"});
+    ASSERT_NE(LastOutcome(), nullptr);
+    EXPECT_EQ(LastOutcome()->state, 0);
+    EXPECT_EQ(LastOutcome()->sentCount, 2);
+    EXPECT_EQ(box_->GetText(), L"");
+    int sent = 0;
+    for (const auto& message : Stored()) {
+        sent += message.status == phonesim::kSmsSent ? 1 : 0;
+    }
+    EXPECT_EQ(sent, 2);
+}
+
+TEST_F(NoSimQuickReplyTest, TheSendButtonAsksForASimCard) {
+    box_->SetSingleRecipient(L"10086");
+    Type(L"hello");
+    EXPECT_EQ(Boxes([&] { box_->OnSendClicked(nullptr, 0, 0); }),
+              std::vector<std::wstring>{L"|无法发送，请插入SIM卡"});
+    EXPECT_TRUE(Stored().empty());
+}
+
+}  // namespace
+}  // namespace vexa::messages::test
