@@ -172,6 +172,7 @@ const MessageMap* CQuickReplyWnd::GetMessageMap() const {
         {
             OnMessage(CSearchEdit::kPaintedMessage, &CQuickReplyWnd::OnTextChanged),
             OnMessage(WM_MOUSEMOVE, &CQuickReplyWnd::OnMouseMove),
+            OnMessage(kShowLimitNotice, &CQuickReplyWnd::ShowLimitNotice),
         }};
     return &map;
 }
@@ -334,8 +335,10 @@ void CQuickReplyWnd::ReportRefused() {
 LRESULT CQuickReplyWnd::OnTextChanged(WPARAM wParam, LPARAM) {
     const auto* current = reinterpret_cast<const std::wstring*>(wParam);
     const vexa::messages::SmsCount count = CountSms(current ? *current : GetText());
-    if (count.atLimit) {
-        ShowLimitNotice();
+    if (count.atLimit && !limitNoticeShown) {
+        // The count comes from inside the editor's paint: the notice opens once that is over.
+        limitNoticeShown = true;
+        PostMessage(kShowLimitNotice, 0, 0);
     }
     if (counterNode) {
         const std::wstring shown = FillFormat(
@@ -348,16 +351,13 @@ LRESULT CQuickReplyWnd::OnTextChanged(WPARAM wParam, LPARAM) {
     return 0;
 }
 
-void CQuickReplyWnd::ShowLimitNotice() {
-    if (limitNoticeShown) {
-        return;
-    }
-    limitNoticeShown = true;
+LRESULT CQuickReplyWnd::ShowLimitNotice(WPARAM, LPARAM) {
     if (CWnd* parent = GetParent()) {
         parent->UpdateWindow();
     }
     ShowMessageBox(Str(kPromptTitleId).c_str(), Str(kLimitId).c_str(), MB_OK, nullptr, -1);
     editor.SetFocus();
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------

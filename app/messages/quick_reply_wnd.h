@@ -67,6 +67,8 @@ class CQuickReplyWnd : public CSkinWnd {
     static constexpr UINT kSendStarting = WM_USER + 107;       // 1131, sent
     static constexpr UINT kOperationRefused = WM_USER + 119;   // 1143, posted
     static constexpr UINT kSendFinished = WM_USER + 120;       // 1144, posted
+    // To itself: the maximum-length notice.
+    static constexpr UINT kShowLimitNotice = WM_USER + 140;
     static constexpr UINT kEditorId = 5678;
     static constexpr UINT kCtrlEnterSendsCommand = 9014;
     static constexpr UINT kEnterSendsCommand = 9015;
@@ -145,7 +147,7 @@ class CQuickReplyWnd : public CSkinWnd {
     bool TakeShortMsgSystem();
     bool CreateEditor();
     void CreateTips();
-    void ShowLimitNotice();
+    LRESULT ShowLimitNotice(WPARAM, LPARAM);
     void SendByButton(int choice);
     bool ValidateRecipients();
     bool OneRecipient() const;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/messages/sms_counter.h"
 #include "app/messages/tests/messages_phone.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/skin_objects.h"
@@ -210,6 +211,136 @@ TEST_F(NoSimQuickReplyTest, TheSendButtonAsksForASimCard) {
     Type(L"hello");
     EXPECT_EQ(Boxes([&] { box_->OnSendClicked(nullptr, 0, 0); }),
               std::vector<std::wstring>{L"|无法发送，请插入SIM卡"});
+    EXPECT_TRUE(Stored().empty());
+}
+
+TEST_F(SingleSimQuickReplyTest, EnterBreaksTheLineUntilTheEnterModeIsChosen) {
+    box_->SetSingleRecipient(L"10086");
+    Type(L"hi");
+    box_->editor.SetFocus();
+    QWidget* editor = box_->editor.GetWidget();
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(Stored().empty());
+    EXPECT_NE(box_->GetText().find(L'\n'), std::wstring::npos);
+
+    const auto ctrlEnter =
+        Boxes([&] { QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier); });
+    EXPECT_EQ(ctrlEnter, std::vector<std::wstring>{L"发送短信|发送成功。"});
+    EXPECT_EQ(Stored().size(), 1u);
+
+    box_->OnCommand(CQuickReplyWnd::kEnterSendsCommand, 0);
+    EXPECT_TRUE(box_->enterSends);
+    EXPECT_TRUE(box_->sendModeMenu[1].checked);
+    EXPECT_FALSE(box_->sendModeMenu[0].checked);
+    Type(L"again");
+    box_->editor.SetFocus();
+    EXPECT_EQ(Boxes([&] { QTest::keyClick(editor, Qt::Key_Return); }),
+              std::vector<std::wstring>{L"发送短信|发送成功。"});
+    EXPECT_EQ(Stored().size(), 2u);
+}
+
+TEST_F(DualSimQuickReplyTest, SendKeysAreSwallowedWithoutSending) {
+    box_->SetSingleRecipient(L"10086");
+    Type(L"hi");
+    box_->editor.SetFocus();
+    QTest::keyClick(box_->editor.GetWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::qWait(50);
+    EXPECT_TRUE(Stored().empty());
+    EXPECT_EQ(box_->GetText(), L"hi");
+}
+
+TEST_F(SingleSimQuickReplyTest, TheLengthNoticeShowsOncePerRecipient) {
+    box_->SetSingleRecipient(L"10086");
+    const auto first = Boxes([&] {
+        Type(std::wstring(kSmsMaxChars, L'a'));
+        QTest::qWait(300);
+    });
+    EXPECT_EQ(first, std::vector<std::wstring>{L"提示|已达到最大字符数。"});
+    const auto again = Boxes([&] {
+        Type(std::wstring(kSmsMaxChars, L'b'));
+        QTest::qWait(300);
+    });
+    EXPECT_TRUE(again.empty());
+}
+
+// Drafts
+
+TEST_F(SingleSimQuickReplyTest, SavingStoresOneDraftForTheConversation) {
+    box_->SetSingleRecipient(L"10086");
+    Type(L"later");
+    EXPECT_EQ(Boxes([&] { box_->OnSaveClicked(nullptr, 0, 0); }),
+              std::vector<std::wstring>{L"保存短信|成功保存到草稿箱。"});
+    const auto stored = Stored();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].number, "10086");
+    EXPECT_EQ(stored[0].status, phonesim::kSmsDraft);
+    ASSERT_NE(LastOutcome(), nullptr);
+    EXPECT_EQ(LastOutcome()->state, 1);
+    EXPECT_EQ(box_->GetText(), L"");
+}
+
+TEST_F(SingleSimQuickReplyTest, ANewMessageWithoutRecipientsStoresOneDraftWithoutNumber) {
+    box_->useRecipientList = true;
+    Type(L"no one yet");
+    EXPECT_EQ(Boxes([&] { box_->OnSaveClicked(nullptr, 0, 0); }),
+              std::vector<std::wstring>{L"保存短信|成功保存到草稿箱。"});
+    const auto stored = Stored();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].number, "");
+}
+
+TEST_F(SingleSimQuickReplyTest, AnEditedDraftForTwoUpdatesTheFirstAndAddsTheSecond) {
+    const std::int64_t id =
+        AddSms("10086", "old", phonesim::NowMilliseconds(), phonesim::kSmsDraft);
+    ASSERT_EQ(session_->GetShortMsgSystem()->ListAll(), 0);
+    box_->editMode = 2;
+    box_->draftId = static_cast<std::uint64_t>(id);
+    box_->useRecipientList = true;
+    box_->recipientList = {L"10010", L"10000"};
+    Type(L"new text");
+    EXPECT_EQ(Boxes([&] { box_->OnSaveClicked(nullptr, 0, 0); }),
+              std::vector<std::wstring>{L"保存短信|成功保存到草稿箱。"});
+    const auto stored = Stored();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].id, id);
+    EXPECT_EQ(stored[0].number, "10010");
+    EXPECT_EQ(stored[0].text, "new text");
+    EXPECT_EQ(stored[1].number, "10000");
+    EXPECT_EQ(stored[1].status, phonesim::kSmsDraft);
+}
+
+TEST_F(SingleSimQuickReplyTest, ARefusedDraftOfThreeIsCountedAndTheTextKept) {
+    box_->SetRecipientPauseMs(300);
+    box_->useRecipientList = true;
+    box_->recipientList = {L"10086", L"10010", L"10000"};
+    Type(L"to three");
+    // The phone's reply to the second draft is broken: faults on after the first is stored,
+    // off again after the second.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        phonesim::FaultSwitches faults;
+        faults.garbageBody = Stored().size() == 1;
+        phone_.SetFaults(faults);
+    });
+    watch.start(5);
+    const auto boxes = Boxes([&] { box_->OnSaveClicked(nullptr, 0, 0); });
+    watch.stop();
+    phone_.SetFaults({});
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"保存失败|成功保存2条短信，1条失败。"});
+    EXPECT_EQ(box_->GetText(), L"to three");
+    ASSERT_NE(LastOutcome(), nullptr);
+    EXPECT_EQ(LastOutcome()->state, 1);
+}
+
+TEST_F(SingleSimQuickReplyTest, ARefusedGuardIsReportedToTheDialog) {
+    box_->reportRefusedOperation = true;
+    box_->SetSingleRecipient(L"10086");
+    Type(L"x");
+    guard_.ForbidOperations();
+    box_->OnSaveClicked(nullptr, 0, 0);
+    EXPECT_FALSE(box_->Send());
+    guard_.AllowOperations();
+    EXPECT_TRUE(WaitFor([&] { return host_.Count(CQuickReplyWnd::kOperationRefused) == 2; }));
     EXPECT_TRUE(Stored().empty());
 }
 
