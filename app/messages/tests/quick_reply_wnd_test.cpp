@@ -13,6 +13,8 @@
 #include "app/messages/sms_counter.h"
 #include "app/messages/tests/messages_phone.h"
 #include "app/ui/device_operation_guard.h"
+#include "app/ui/expression_insert_dlg.h"
+#include "app/ui/progress_dialog.h"
 #include "app/ui/skin_objects.h"
 #include "app/ui/tests/node_reading.h"
 #include "app/ui/tests/popup_driver.h"
@@ -342,6 +344,32 @@ TEST_F(SingleSimQuickReplyTest, ARefusedGuardIsReportedToTheDialog) {
     guard_.AllowOperations();
     EXPECT_TRUE(WaitFor([&] { return host_.Count(CQuickReplyWnd::kOperationRefused) == 2; }));
     EXPECT_TRUE(Stored().empty());
+}
+
+TEST_F(SingleSimQuickReplyTest, CancelAfterTheFirstOfThreeReportsTheCounts) {
+    box_->SetRecipientPauseMs(300);
+    box_->useRecipientList = true;
+    box_->recipientList = {L"10086", L"10010", L"10000"};
+    Type(L"hello");
+    // Cancelled while the first message waits for its turn: it still goes, the rest do not.
+    app::test::WhenOpen<CVexaProgressDlg>([](CVexaProgressDlg& dialog) {
+        QTimer::singleShot(150, qApp, [&dialog] { dialog.m_bCancelRequested = true; });
+    });
+    EXPECT_EQ(Boxes([&] { box_->Send(); }),
+              std::vector<std::wstring>{L"发送短信|1条短信发送成功,2条短信发送失败。"});
+    EXPECT_EQ(Stored().size(), 1u);
+    ASSERT_NE(LastOutcome(), nullptr);
+    EXPECT_EQ(LastOutcome()->state, 0);
+    EXPECT_EQ(LastOutcome()->sentCount, 1);
+}
+
+TEST_F(SingleSimQuickReplyTest, AChosenEmoticonIsAppendedAtTheEnd) {
+    Type(L"hi");
+    app::test::WhenOpen<CExpressionInsertDlg>([](CExpressionInsertDlg& dialog) {
+        ClickNode(dialog, app::test::NodeOf(dialog, app::expression_skin::kEmoticons[0].node));
+    });
+    box_->OnInsertExpression(app::test::NodeOf(*box_, skin::kInsertExpression), 0, 0);
+    EXPECT_EQ(box_->GetText(), std::wstring(L"hi") + app::expression_skin::kEmoticons[0].text);
 }
 
 }  // namespace
