@@ -372,5 +372,34 @@ TEST_F(SingleSimQuickReplyTest, AChosenEmoticonIsAppendedAtTheEnd) {
     EXPECT_EQ(box_->GetText(), std::wstring(L"hi") + app::expression_skin::kEmoticons[0].text);
 }
 
+TEST_F(SingleSimQuickReplyTest, ChosenContactsAreAppendedLastChosenFirst) {
+    Type(L"call ");
+    box_->SetContactChooser([] {
+        return std::optional<std::vector<SelectedRecipient>>(
+            std::vector<SelectedRecipient>{{L"张三", L"138"}, {L"李四", L"139"}});
+    });
+    box_->OnInsertContact(nullptr, 0, 0);
+    EXPECT_EQ(box_->GetText(), L"call 李四<139>;张三<138>;");
+    box_->SetContactChooser([] { return std::optional<std::vector<SelectedRecipient>>(); });
+    box_->OnInsertContact(nullptr, 0, 0);
+    EXPECT_EQ(box_->GetText(), L"call 李四<139>;张三<138>;");
+}
+
+TEST_F(SingleSimQuickReplyTest, TheInsertButtonsShowTheirTips) {
+    const auto moveTo = [&](const wchar_t* name) {
+        RECT r{};
+        app::test::NodeOf(*box_, name)->GetRect(&r);
+        box_->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 2, r.top + 2));
+    };
+    const auto shownTip = [] {
+        auto* tip = app::test::OpenWindowOf<CToolTipWnd>();
+        return tip && tip->m_pTextNode ? std::wstring(tip->m_pTextNode->GetText()) : std::wstring();
+    };
+    moveTo(skin::kInsertExpression);
+    EXPECT_EQ(shownTip(), L"插入表情");
+    moveTo(skin::kInsertContact);
+    EXPECT_EQ(shownTip(), L"插入联系人");
+}
+
 }  // namespace
 }  // namespace vexa::messages::test
