@@ -438,6 +438,10 @@ bool CQuickReplyWnd::Send() {
         ReportRefused();
         return false;
     }
+    // The box may outlive the session it was made with: send through the current one.
+    if (!TakeShortMsgSystem()) {
+        return false;
+    }
     SendToParent(kCollectRecipients);
     if (!ValidateRecipients()) {
         return false;
@@ -595,6 +599,9 @@ LRESULT CQuickReplyWnd::OnSaveClicked(IPlugin*, int, int) {
     DeviceOperationScope operation(__FILE__, __LINE__);
     if (!operation) {
         ReportRefused();
+        return 0;
+    }
+    if (!TakeShortMsgSystem()) {
         return 0;
     }
     if (g_messagePage) {
