@@ -5,6 +5,7 @@
 
 #include "app/messages/message_text_helpers.h"
 #include "app/messages/msg_page_views.h"
+#include "app/messages/quick_reply_wnd.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
@@ -135,8 +136,20 @@ bool CMessagePage::AttachLayout() {
 }
 
 void CMessagePage::CreateQuickReply() {
-    // The compose box comes with later work; its host shows what it will hold.
     quickReplyHost = rootNode->FindChild(skin::kQuickReplyHost);
+    if (!quickReplyHost) {
+        return;
+    }
+    auto box = std::make_unique<CQuickReplyWnd>();
+    if (!box->Create(RECT{}, this, kQuickReplyId)) {
+        LOG_Error("[CMessagePage] The compose box cannot be made.%s:%d", __FILE__, __LINE__);
+        return;
+    }
+    if (IPlugin* placeholder = rootNode->FindChild(skin::kQuickReplyPlaceholder)) {
+        Plugin_SetVisible(placeholder, 0);
+    }
+    quickReplyHost->AttachWindow(box->GetSafeHwnd());
+    quickReply_ = std::move(box);
 }
 
 void CMessagePage::FindNodes() {
@@ -355,6 +368,9 @@ void CMessagePage::SetControlsState(int state) {
     if (searchBox.GetSafeHwnd()) {
         searchBox.EnableWindow(disabled ? FALSE : TRUE);
     }
+    if (quickReply_) {
+        quickReply_->EnableInput(state == 1);
+    }
     if (refreshButton) {
         Plugin_SetVisible(refreshButton, state != 0 ? 1 : 0);
     }
@@ -473,6 +489,9 @@ CMsgContentView* CMessagePage::ShowView(int kind) {
 void CMessagePage::ShowConversation(const typCONFERINFO& summary) {
     viewKind = 1;
     shownNumber_ = summary.number;
+    if (quickReply_) {
+        quickReply_->SetSingleRecipient(summary.number);
+    }
     SetCaption(summary.displayName);
     if (ShowView(1)) {
         conversationView_->SetSummary(summary);

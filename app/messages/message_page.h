@@ -43,6 +43,7 @@ class TContactSystem;
 
 class CAnimateDialog;
 class CMsgContentView;
+class CQuickReplyWnd;
 class CMsgPageTotalConfView;
 class IMessageFileChooser;
 class MediaMsg;
@@ -131,6 +132,7 @@ class CMessagePage : public CTabPageWnd {
     // Ids of the page's child windows and sort commands.
     static constexpr UINT kHiddenEditId = 99999;
     static constexpr UINT kSearchBoxId = 9111;
+    static constexpr UINT kQuickReplyId = 9112;
     static constexpr UINT kLoadingAnimationId = 100;
     static constexpr UINT kSortByTime = 1001;
     static constexpr UINT kSortByName = 1002;
@@ -202,6 +204,8 @@ class CMessagePage : public CTabPageWnd {
     CMsgPageTotalConfView* TotalView() const { return totalView_.get(); }
     CMsgPageConfView* ConversationView() const { return conversationView_.get(); }
     CMsgPageDraftView* DraftView() const { return draftView_.get(); }
+    // The compose box under the one-conversation view (null when it could not be made).
+    CQuickReplyWnd* QuickReply() const { return quickReply_.get(); }
     int ViewKind() const { return viewKind; }
 
     // State, for the main window and tests.
@@ -361,6 +365,7 @@ class CMessagePage : public CTabPageWnd {
     std::unique_ptr<CMsgPageTotalConfView> totalView_;
     std::unique_ptr<CMsgPageConfView> conversationView_;
     std::unique_ptr<CMsgPageDraftView> draftView_;
+    std::unique_ptr<CQuickReplyWnd> quickReply_;
 
     std::atomic<int>* shortMessagesReloaded_ = nullptr;
     std::atomic<int>* mediaMessagesReloaded_ = nullptr;

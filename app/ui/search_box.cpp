@@ -1,5 +1,6 @@
 #include "app/ui/search_box.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -12,25 +13,26 @@
 
 namespace skin = vexa::app::search_box_skin;
 
-// Paints the edit's background (the hint or white) before the edit paints its text over it.
+// Paints the edit's background (the hint or white) before the edit paints its text over it;
+// a multi-line edit paints on its viewport.
 class SearchEditPainter : public QObject {
   public:
-    explicit SearchEditPainter(CSearchEdit& edit) : edit_(edit) {}
+    SearchEditPainter(CSearchEdit& edit, QWidget* surface) : edit_(edit), surface_(surface) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched == edit_.GetWidget()) {
+        if (event->type() == QEvent::Paint && watched == surface_) {
             const QBrush background = edit_.CtlColor();
-            QWidget* widget = edit_.GetWidget();
-            QPainter painter(widget);
+            QPainter painter(surface_);
             painter.setBrushOrigin(0, 0);
-            painter.fillRect(widget->rect(), background);
+            painter.fillRect(surface_->rect(), background);
         }
         return false;
     }
 
   private:
     CSearchEdit& edit_;
+    QWidget* surface_;
 };
 
 std::wstring TrimWhiteSpace(const std::wstring& text) {
@@ -65,8 +67,15 @@ int CSearchEdit::OnCreate() {
         QPalette palette = edit->palette();
         palette.setBrush(QPalette::Base, Qt::transparent);
         edit->setPalette(palette);
-        painter_ = std::make_unique<SearchEditPainter>(*this);
+        painter_ = std::make_unique<SearchEditPainter>(*this, edit);
         edit->installEventFilter(painter_.get());
+    } else if (auto* area = qobject_cast<QAbstractScrollArea*>(GetWidget())) {
+        area->setFrameShape(QFrame::NoFrame);
+        QPalette palette = area->viewport()->palette();
+        palette.setBrush(QPalette::Base, Qt::transparent);
+        area->viewport()->setPalette(palette);
+        painter_ = std::make_unique<SearchEditPainter>(*this, area->viewport());
+        area->viewport()->installEventFilter(painter_.get());
     }
     return 0;
 }

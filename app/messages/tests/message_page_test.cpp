@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/messages/message_text_helpers.h"
+#include "app/messages/quick_reply_wnd.h"
 #include "app/messages/tests/messages_phone.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/skin_objects.h"
@@ -185,7 +186,11 @@ TEST_F(MessagePageTest, LoadsThePhoneDataBehindTheLoadingStateAndThenShowsTheTre
     EXPECT_TRUE(IsShown(*page_, skin::kConversationViewHost));
     EXPECT_FALSE(IsShown(*page_, skin::kTotalViewHost));
     EXPECT_EQ(page_->ViewKind(), 1);
-    EXPECT_TRUE(IsShown(*page_, skin::kQuickReplyPlaceholder));
+    // The compose box under it, addressed to the shown conversation.
+    EXPECT_FALSE(IsShown(*page_, skin::kQuickReplyPlaceholder));
+    ASSERT_NE(page_->QuickReply(), nullptr);
+    EXPECT_TRUE(page_->QuickReply()->useRecipientNumber);
+    EXPECT_EQ(page_->QuickReply()->recipientNumber, page_->Summaries().front().number);
 }
 
 TEST_F(MessagePageTest, AFailedLoadShowsTheFailedStateAndRefreshLoadsAgainForced) {
