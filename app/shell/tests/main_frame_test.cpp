@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "app/shell/main_frame_placement.h"
+#include "app/apps/page/app_page.h"
 #include "app/shell/placeholder_page.h"
 #include "app/ui/about_dlg.h"
 #include "app/ui/skin_objects.h"
@@ -126,7 +127,7 @@ TEST_F(MainFrameTest, ATabMakesItsPageOnceAndSwitchingHidesTheOther) {
     EXPECT_EQ(frame_->CurrentPage(), apps);
     EXPECT_TRUE(apps->IsWindowVisible());
     EXPECT_FALSE(frame_->Page(Tab::Home)->IsWindowVisible());
-    EXPECT_NE(PageText(Tab::Apps).find(L"应用"), std::wstring::npos);
+    EXPECT_NE(dynamic_cast<CAppPage*>(apps), nullptr);
 
     ClickNode(*frame_, frame_->TabButton(Tab::Home));
     EXPECT_FALSE(apps->IsWindowVisible());
