@@ -70,8 +70,10 @@ const MessageMap* CAppPage::GetMessageMap() const {
                                     OnMessage(kUninstall, &CAppPage::OnUninstallMessage),
                                     OnMessage(kRefresh, &CAppPage::OnRefreshMessage),
                                     OnMessage(kReload, &CAppPage::OnReloadMessage),
-                                    OnMessage(kMove, &CAppPage::OnPointerListMessage),
-                                    OnMessage(kExport, &CAppPage::OnPointerListMessage),
+                                    OnMessage(kMove, &CAppPage::OnMoveMessage),
+                                    OnMessage(kExport, &CAppPage::OnExportMessage),
+                                    OnMessage(kAppMoved, &CAppPage::OnAppMovedMessage),
+                                    OnMessage(kWorkerRows, &CAppPage::OnWorkerRowsMessage),
                                     OnMessage(kInstallFromPc, &CAppPage::OnIgnored),
                                     OnMessage(kInstallFile, &CAppPage::OnIgnored),
                                     OnMessage(kAppInstalled, &CAppPage::OnAppInstalledMessage),
@@ -399,17 +401,19 @@ LRESULT CAppPage::OnShowDetailsMessage(WPARAM, LPARAM) {
 }
 
 LRESULT CAppPage::OnUninstallMessage(WPARAM wParam, LPARAM) {
-    std::unique_ptr<std::vector<std::wstring>> packages(
-        reinterpret_cast<std::vector<std::wstring>*>(wParam));
-    if (packages) {
-        UninstallPackages(*packages);
-    }
+    OnUninstall(reinterpret_cast<std::vector<std::wstring>*>(wParam));
     return 0;
 }
 
-LRESULT CAppPage::OnPointerListMessage(WPARAM wParam, LPARAM) {
-    // Move and export come with later work; the page owns the list it was handed.
-    delete reinterpret_cast<std::vector<vexa::Appakg*>*>(wParam);
+LRESULT CAppPage::OnMoveMessage(WPARAM wParam, LPARAM lParam) {
+    OnMove(reinterpret_cast<std::vector<vexa::Appakg*>*>(wParam), static_cast<int>(lParam));
+    return 0;
+}
+
+LRESULT CAppPage::OnExportMessage(WPARAM wParam, LPARAM lParam) {
+    const auto* folder = reinterpret_cast<const std::wstring*>(lParam);
+    OnExport(reinterpret_cast<std::vector<vexa::Appakg*>*>(wParam),
+             folder ? *folder : std::wstring());
     return 0;
 }
 

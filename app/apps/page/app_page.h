@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,6 +88,8 @@ class AppNavTree {
     std::map<IPlugin*, int> ids_;
 };
 
+class CVexaProgressDlg;
+
 class CAppPage : public CTabPageWnd {
   public:
     // The page's messages.
@@ -102,6 +105,8 @@ class CAppPage : public CTabPageWnd {
     static constexpr UINT kAppInstalled = WM_USER + 13;   // 1037
     static constexpr UINT kUpgradeEnded = WM_USER + 14;   // 1038
     static constexpr UINT kAppMoved = WM_USER + 15;       // 1039
+    // The uninstall worker hands its row changes to the page's thread.
+    static constexpr UINT kWorkerRows = WM_USER + 30;
 
     static constexpr UINT kUserListId = 150;
     static constexpr UINT kSystemListId = 151;
@@ -128,9 +133,15 @@ class CAppPage : public CTabPageWnd {
     void ShowManagementArea(int id);
     void ShowStoreSection(int id);
     void Navigate(int id);
-    // Uninstalls the user apps among the packages one by one, stopping at the first failure
-    // (app_page_batch.cpp).
-    void UninstallPackages(const std::vector<std::wstring>& packages);
+    // The batch operations (app_page_batch.cpp), each confirmed and run by a worker behind
+    // a progress dialog. Uninstall takes the user apps among the packages off the phone and
+    // stops at the first failure; move takes apps to phone memory (0) or the SD card (1);
+    // export copies the apps' package files into the folder, each under a name of its own.
+    void OnUninstall(std::vector<std::wstring>* request);
+    void OnMove(std::vector<vexa::Appakg*>* apps, int target);
+    void OnExport(std::vector<vexa::Appakg*>* apps, const std::wstring& folder);
+    // The batch's progress dialog while it runs (null otherwise).
+    CVexaProgressDlg* ActiveProgress() const { return progress_; }
 
     // For the main window and tests.
     CInstalledWnd& UserList() { return userList_; }
@@ -163,7 +174,15 @@ class CAppPage : public CTabPageWnd {
     LRESULT OnReloadMessage(WPARAM, LPARAM);
     LRESULT OnShowDetailsMessage(WPARAM, LPARAM);
     LRESULT OnUninstallMessage(WPARAM, LPARAM);
-    LRESULT OnPointerListMessage(WPARAM, LPARAM);
+    LRESULT OnMoveMessage(WPARAM, LPARAM);
+    LRESULT OnExportMessage(WPARAM, LPARAM);
+    LRESULT OnAppMovedMessage(WPARAM, LPARAM);
+    LRESULT OnWorkerRowsMessage(WPARAM, LPARAM);
+    // Runs the worker behind a progress dialog; the dialog is cancellable for more than one
+    // item. True when the worker ended early (cancelled or the phone lost).
+    bool RunBatch(const std::wstring& title, const std::wstring& remind, std::size_t count,
+                  const std::function<bool(CVexaProgressDlg&)>& worker);
+    void SetUninstallButtons(const std::vector<std::wstring>& packages, bool enabled);
     LRESULT OnAppInstalledMessage(WPARAM, LPARAM);
     LRESULT OnUpgradeEndedMessage(WPARAM, LPARAM);
     LRESULT OnIgnored(WPARAM, LPARAM) { return 0; }
@@ -177,4 +196,5 @@ class CAppPage : public CTabPageWnd {
     CInstalledWnd systemList_;
     CUpgradeWnd upgradeList_;
     int listsFilled_ = 0;
+    CVexaProgressDlg* progress_ = nullptr;
 };

@@ -75,6 +75,7 @@ void CInstalledWnd::ClearItems() {
     }
     apps_.clear();
     order_.clear();
+    uninstallDisabled_.clear();
     current_ = 0;
     UpdateBatchButtons();
 }
@@ -121,6 +122,36 @@ void CInstalledWnd::SetItemButtonState(const std::wstring& package, int state) {
             RowList_SetPartVisible(rows_, row, skin::kUpgrade,
                                    state == 0 && services_ && services_->findOffer &&
                                        services_->findOffer(package, nullptr));
+        }
+    }
+    Plugin_Redraw(rows_, 0);
+}
+
+void CInstalledWnd::SetUninstallButtonState(const std::wstring& package, bool enabled) {
+    uninstallDisabled_[package] = !enabled;
+    for (int row : order_) {
+        if (package == apps_[row]->GetPackage()) {
+            // A disabled button is shown as absent: the row list has no disabled parts.
+            RowList_SetPartVisible(rows_, row, skin::kUninstall,
+                                   enabled && apps_[row]->GetType() == vexa::Appakg::kUser);
+        }
+    }
+    Plugin_Redraw(rows_, 0);
+}
+
+bool CInstalledWnd::UninstallButtonEnabled(const std::wstring& package) const {
+    for (int row : order_) {
+        if (package == apps_.at(row)->GetPackage()) {
+            return RowList_IsPartVisible(rows_, row, skin::kUninstall) == 1;
+        }
+    }
+    return false;
+}
+
+void CInstalledWnd::SetItemStorageText(const std::wstring& package, const std::wstring& text) {
+    for (int row : order_) {
+        if (package == apps_[row]->GetPackage()) {
+            RowList_SetPartText(rows_, row, skin::kStorage, text.c_str());
         }
     }
     Plugin_Redraw(rows_, 0);
@@ -240,7 +271,7 @@ LRESULT CInstalledWnd::OnRowClick(IPlugin*, int, int) {
     const std::wstring part = RowList_GetEventPart(rows_);
     if (part == skin::kCheck) {
         UpdateBatchButtons();
-    } else if (part == skin::kUninstall) {
+    } else if (part == skin::kUninstall && !uninstallDisabled_[apps_[row]->GetPackage()]) {
         Post(kNotifyUninstall, reinterpret_cast<WPARAM>(new std::vector<std::wstring>{
                                    std::wstring(apps_[row]->GetPackage())}));
     } else {

@@ -81,6 +81,11 @@ class CInstalledWnd : public CSkinWnd {
     bool RemoveAppItem(const std::wstring& package);
     // Enables (state 0) or disables (1) the row's upgrade button.
     void SetItemButtonState(const std::wstring& package, int state);
+    // Enables or disables the row's uninstall button.
+    void SetUninstallButtonState(const std::wstring& package, bool enabled);
+    bool UninstallButtonEnabled(const std::wstring& package) const;
+    // Shows the storage text in the package's row (after a move).
+    void SetItemStorageText(const std::wstring& package, const std::wstring& text);
 
     int RowCount() const { return static_cast<int>(order_.size()); }
     vexa::Appakg* AppAt(int index) const;
@@ -123,8 +128,9 @@ class CInstalledWnd : public CSkinWnd {
     AppListLoadState state_ = kAppListLoaded;
     IPlugin* root_ = nullptr;
     IPlugin* rows_ = nullptr;
-    std::map<int, vexa::Appakg*> apps_;  // by row id
-    std::vector<int> order_;             // row ids in shown order
+    std::map<int, vexa::Appakg*> apps_;               // by row id
+    std::vector<int> order_;                          // row ids in shown order
+    std::map<std::wstring, bool> uninstallDisabled_;  // by package
     int current_ = 0;
     bool nameAscending_ = false;
     bool sizeAscending_ = false;

@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
+#include "app/ui/progress_dialog.h"
 #include "app/ui/tests/node_reading.h"
 #include "app/ui/tests/popup_driver.h"
 #include "app/ui/tests/test_skins.h"
@@ -19,6 +23,8 @@
 #include "common/session.h"
 #include "common/vm_messages.h"
 #include "phonesim/modules/app_section.h"
+#include "phonesim/modules/file_tree.h"
+#include "platform/base/text_convert.h"
 #include "testsupport/simulated_wifi_session.h"
 
 namespace vexa::app::test {
@@ -113,6 +119,55 @@ class AppPageTest : public vexa::test::SimulatedWifiSessionTest {
         IPlugin* rows = list.Rows();
         const wchar_t* text = RowList_GetPartText(rows, RowList_GetRowAt(rows, index), part);
         return text ? text : L"";
+    }
+
+    Appakg* FindApp(const wchar_t* package) {
+        for (int i = 0; i < apps_->GetCount(); ++i) {
+            if (std::wstring(package) == apps_->GetAt(i)->GetPackage()) {
+                return apps_->GetAt(i);
+            }
+        }
+        return nullptr;
+    }
+    // Answers the next message boxes in turn, recording their texts.
+    void AnswerBoxes(std::vector<int> answers, std::vector<std::wstring>* texts,
+                     HWND previous = nullptr) {
+        if (answers.empty()) {
+            return;
+        }
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [=, this] {
+            CVexaMessageBoxImpl* box = OpenBox();
+            if (!box || box->GetSafeHwnd() == previous) {
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            texts->push_back(box->m_strText);
+            const HWND answered = box->GetSafeHwnd();
+            box->EndDialog(answers.front());
+            AnswerBoxes(std::vector<int>(answers.begin() + 1, answers.end()), texts, answered);
+        });
+        poll->start(1);
+    }
+    // Runs the script once the page's batch shows its progress dialog.
+    void WhenProgressOpens(std::function<void(CVexaProgressDlg&)> script) {
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [=, this] {
+            CVexaProgressDlg* dialog = page_ ? page_->ActiveProgress() : nullptr;
+            if (!dialog || !dialog->GetSafeHwnd()) {
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            script(*dialog);
+        });
+        poll->start(1);
+    }
+    void PutPhoneFile(const std::string& phonePath, const std::string& bytes) {
+        const std::filesystem::path host = phone_.Files().HostRoot() / phonePath.substr(1);
+        std::filesystem::create_directories(host.parent_path());
+        std::ofstream(host, std::ios::binary) << bytes;
     }
 
     DeviceGuardState guard_;
@@ -223,18 +278,136 @@ TEST_F(AppPageTest, AFailedLoadSaysSoOnceAndARefreshWhileInstallingIsRefused) {
     EXPECT_TRUE(WaitFor([&] { return LoadRequests() == 2; }));
 }
 
-TEST_F(AppPageTest, UninstallTakesUserAppsOffThePhoneAndSkipsThePhonesOwn) {
+TEST_F(AppPageTest, UninstallConfirmsThenTakesUserAppsOffAndSkipsThePhonesOwn) {
     OpenLoadedPage();
     const int before = PhoneUserApps();
-    auto* packages = new std::vector<std::wstring>{L"org.sample.weather", L"com.android.phone",
-                                                   L"org.sample.notes"};
-    page_->SendMessage(CAppPage::kUninstall, reinterpret_cast<WPARAM>(packages));
-    EXPECT_EQ(PhoneUserApps(), before - 2);
-    EXPECT_EQ(page_->UserList().RowCount(), 2);
-    EXPECT_EQ(page_->SystemList().RowCount(), 5);
-    EXPECT_EQ(page_->UpgradeList().RowCount(), 1);
-    EXPECT_EQ(page_->Tree().Label(kNavUserApps), L"用户软件(2)");
+    std::vector<std::wstring> texts;
+    AnswerBoxes({IDOK}, &texts);
+    int cancellable = -1;
+    int busy = -1;
+    WhenProgressOpens([&](CVexaProgressDlg& dialog) {
+        cancellable = dialog.m_bCancellable;
+        busy = GetDeviceBusyState();
+    });
+    page_->SendMessage(CAppPage::kUninstall, reinterpret_cast<WPARAM>(new std::vector<std::wstring>{
+                                                 L"com.android.phone", L"org.sample.weather"}));
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"您选中2个软件,确定卸载吗？"}));
+    EXPECT_EQ(cancellable, 1);
+    EXPECT_EQ(busy, kDeviceUninstallingApps);
     EXPECT_EQ(GetDeviceBusyState(), kDeviceIdle);
+    EXPECT_EQ(PhoneUserApps(), before - 1);
+    EXPECT_EQ(page_->UserList().RowCount(), 3);
+    EXPECT_EQ(page_->SystemList().RowCount(), 5) << "the phone's own apps stay";
+    EXPECT_EQ(page_->UpgradeList().RowCount(), 1);
+    EXPECT_EQ(page_->Tree().Label(kNavUserApps), L"用户软件(3)");
+
+    // One app: no cancel button.
+    AnswerBoxes({IDOK}, &texts);
+    WhenProgressOpens([&](CVexaProgressDlg& dialog) { cancellable = dialog.m_bCancellable; });
+    page_->SendMessage(
+        CAppPage::kUninstall,
+        reinterpret_cast<WPARAM>(new std::vector<std::wstring>{L"org.sample.notes"}));
+    EXPECT_EQ(cancellable, 0);
+    EXPECT_EQ(PhoneUserApps(), before - 2);
+}
+
+TEST_F(AppPageTest, CancellingAnUninstallKeepsTheRestWithTheirButtons) {
+    OpenLoadedPage();
+    const int before = PhoneUserApps();
+    std::vector<std::wstring> texts;
+    AnswerBoxes({IDOK}, &texts);
+    WhenProgressOpens([&](CVexaProgressDlg& dialog) {
+        QTest::qWait(50);
+        SaveWindow(dialog, "apps_uninstall_progress");
+        dialog.m_bCancelRequested = true;
+    });
+    page_->SendMessage(CAppPage::kUninstall,
+                       reinterpret_cast<WPARAM>(new std::vector<std::wstring>{
+                           L"org.sample.weather", L"org.sample.notes", L"net.example.sudoku"}));
+    EXPECT_EQ(PhoneUserApps(), before - 1) << "only the first before the cancel";
+    EXPECT_EQ(page_->UserList().RowCount(), 3);
+    EXPECT_TRUE(page_->UserList().UninstallButtonEnabled(L"org.sample.notes"));
+    EXPECT_TRUE(page_->UserList().UninstallButtonEnabled(L"net.example.sudoku"));
+    EXPECT_EQ(GetDeviceBusyState(), kDeviceIdle);
+}
+
+TEST_F(AppPageTest, CancellingTheUninstallQuestionChangesNothing) {
+    OpenLoadedPage();
+    const int before = PhoneUserApps();
+    std::vector<std::wstring> texts;
+    AnswerBoxes({IDCANCEL}, &texts);
+    page_->SendMessage(
+        CAppPage::kUninstall,
+        reinterpret_cast<WPARAM>(new std::vector<std::wstring>{L"org.sample.notes"}));
+    EXPECT_EQ(texts.size(), 1u);
+    EXPECT_EQ(PhoneUserApps(), before);
+    EXPECT_TRUE(page_->UserList().UninstallButtonEnabled(L"org.sample.notes"));
+    EXPECT_EQ(GetDeviceBusyState(), kDeviceIdle);
+
+    // While an install runs the uninstall is refused.
+    installing_ = 1;
+    AnswerBoxes({IDOK}, &texts);
+    page_->SendMessage(
+        CAppPage::kUninstall,
+        reinterpret_cast<WPARAM>(new std::vector<std::wstring>{L"org.sample.notes"}));
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 2 && !OpenBox(); }));
+    EXPECT_EQ(texts[1], L"正在向您的手机安装应用程序,请稍后卸载!");
+    EXPECT_EQ(PhoneUserApps(), before);
+}
+
+TEST_F(AppPageTest, MoveTakesAppsToTheSdCardAndSaysHowManyMoved) {
+    OpenLoadedPage();
+    Appakg* notes = FindApp(L"org.sample.notes");
+    ASSERT_NE(notes, nullptr);
+    ASSERT_EQ(notes->GetStorage(), Appakg::kPhoneMemory);
+    std::vector<std::wstring> texts;
+    AnswerBoxes({IDOK, IDOK}, &texts);
+    page_->SendMessage(CAppPage::kMove, reinterpret_cast<WPARAM>(new std::vector<Appakg*>{notes}),
+                       1);
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 2 && !OpenBox(); }, 3000));
+    EXPECT_EQ(texts,
+              (std::vector<std::wstring>{L"您选中软件中有1个可以转移到目标位置，确定转移吗？",
+                                         L"成功转移1个软件"}));
+    EXPECT_EQ(notes->GetStorage(), Appakg::kSdCard);
+    {
+        auto lock = phone_.Store().Lock();
+        EXPECT_EQ(phone_.Store().Section<phonesim::AppSection>().Find("org.sample.notes")->storage,
+                  phonesim::PhoneApp::kSdCard);
+    }
+    int row = -1;
+    for (int i = 0; i < page_->UserList().RowCount(); ++i) {
+        row = page_->UserList().AppAt(i) == notes ? i : row;
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        return RowText(page_->UserList(), row, apps::installed_skin::kStorage) == L"SD卡";
+    }));
+}
+
+TEST_F(AppPageTest, ExportKeepsEveryFileInTheFolderUnderAnOwnName) {
+    OpenLoadedPage();
+    Appakg* notes = FindApp(L"org.sample.notes");
+    Appakg* weather = FindApp(L"org.sample.weather");
+    ASSERT_TRUE(notes && weather);
+    // Labels from the phone that would leave the folder or overwrite each other.
+    notes->SetName(L"../同名");
+    weather->SetName(L"同名");
+    for (Appakg* app : {notes, weather}) {
+        PutPhoneFile(text::WideToUtf8(app->GetPath()),
+                     "APK of " + text::WideToUtf8(app->GetPackage()));
+    }
+    const std::filesystem::path folder = std::filesystem::path(folders_.root()) / "export";
+    std::filesystem::create_directories(folder);
+    std::vector<std::wstring> texts;
+    AnswerBoxes({IDOK, IDOK}, &texts);
+    const std::wstring target = text::Utf8ToWide(folder.string());
+    page_->SendMessage(CAppPage::kExport,
+                       reinterpret_cast<WPARAM>(new std::vector<Appakg*>{notes, weather}),
+                       reinterpret_cast<LPARAM>(&target));
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 2 && !OpenBox(); }, 3000));
+    EXPECT_EQ(texts[1], L"成功导出2个软件");
+    EXPECT_TRUE(std::filesystem::exists(folder / "同名.apk"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "同名(1).apk"));
+    EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "同名.apk"));
 }
 
 TEST(AppListRows, SortsBySizeAndByNameWithShorterNamesFirstOnTies) {
