@@ -30,7 +30,6 @@ constexpr int kUsageUpgradable = 113;
 constexpr int kUsageStoreHome = 114;
 constexpr int kUsageStoreApps = 115;
 constexpr int kUsageStoreGames = 116;
-constexpr int kUsageInstallFromPc = 117;
 constexpr int kUsageRefresh = 122;
 constexpr int kUsageSystemApps = 127;
 
@@ -74,8 +73,8 @@ const MessageMap* CAppPage::GetMessageMap() const {
                                     OnMessage(kExport, &CAppPage::OnExportMessage),
                                     OnMessage(kAppMoved, &CAppPage::OnAppMovedMessage),
                                     OnMessage(kWorkerRows, &CAppPage::OnWorkerRowsMessage),
-                                    OnMessage(kInstallFromPc, &CAppPage::OnIgnored),
-                                    OnMessage(kInstallFile, &CAppPage::OnIgnored),
+                                    OnMessage(kInstallFromPc, &CAppPage::OnInstallFromPcMessage),
+                                    OnMessage(kInstallFile, &CAppPage::OnInstallFileMessage),
                                     OnMessage(kAppInstalled, &CAppPage::OnAppInstalledMessage),
                                     OnMessage(kUpgradeEnded, &CAppPage::OnUpgradeEndedMessage),
                                 }};
@@ -292,7 +291,6 @@ LRESULT CAppPage::OnNavItemClick(IPlugin* node, int, int) {
 }
 
 LRESULT CAppPage::OnInstallFromPcClick(IPlugin*, int, int) {
-    tlyo_record(kUsageInstallFromPc);
     PostMessage(kInstallFromPc);
     return 0;
 }

@@ -140,6 +140,10 @@ class CAppPage : public CTabPageWnd {
     void OnUninstall(std::vector<std::wstring>* request);
     void OnMove(std::vector<vexa::Appakg*>* apps, int target);
     void OnExport(std::vector<vexa::Appakg*>* apps, const std::wstring& folder);
+    // Queues the install of each APK file in the task centre ("add_task"); none for none.
+    void InstallFiles(const std::vector<std::wstring>& paths);
+    // Asks for APK files on the PC and installs them.
+    void InstallFromPc();
     // The batch's progress dialog while it runs (null otherwise).
     CVexaProgressDlg* ActiveProgress() const { return progress_; }
 
@@ -185,7 +189,8 @@ class CAppPage : public CTabPageWnd {
     void SetUninstallButtons(const std::vector<std::wstring>& packages, bool enabled);
     LRESULT OnAppInstalledMessage(WPARAM, LPARAM);
     LRESULT OnUpgradeEndedMessage(WPARAM, LPARAM);
-    LRESULT OnIgnored(WPARAM, LPARAM) { return 0; }
+    LRESULT OnInstallFromPcMessage(WPARAM, LPARAM);
+    LRESULT OnInstallFileMessage(WPARAM, LPARAM);
 
     vexa::apps::AppPageServices services_;
     std::atomic<int>* appsReloaded_ = nullptr;

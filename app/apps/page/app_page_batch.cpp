@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "app/apps/page/app_page.h"
+#include "app/ui/action_manager.h"
+#include "app/ui/action_params.h"
 #include "app/ui/common_util.h"
 #include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
@@ -22,7 +24,9 @@
 #include "common/session.h"
 #include "common/vm_messages.h"
 #include "outside/jotter/jotter.h"
+#include "outside/tallyo/tallyo.h"
 #include "platform/base/safe_paths.h"
+#include "platform/ui/file_dialog.h"
 
 namespace {
 
@@ -37,6 +41,7 @@ constexpr UINT kMoveTitle = 1082;
 constexpr UINT kMoveRemind = 1083;
 constexpr UINT kMoveDone = 1084;
 constexpr UINT kMoveCancelled = 1085;
+constexpr int kUsageInstallFromPcEvent = 117;
 constexpr wchar_t kExportTitle[] = L"软件导出";
 constexpr wchar_t kExportQuestion[] = L"您选中%d个软件,确定导出吗？";
 constexpr wchar_t kExportRemind[] = L"软件正在导出中……";
@@ -314,4 +319,36 @@ void CAppPage::OnExport(std::vector<vexa::Appakg*>* request, const std::wstring&
     } else {
         ShowMessageBox(L"", Formatted(kExportDone, exported).c_str(), MB_OK);
     }
+}
+
+void CAppPage::InstallFiles(const std::vector<std::wstring>& paths) {
+    for (const std::wstring& path : paths) {
+        ActionParams params;
+        params.SetString("internet_uri", L"");
+        params.SetString("task_name", CCommonUtil::GetFileTitle(path));
+        params.SetString("local_file", path);
+        params.SetString("task_type", L"package");
+        g_pActionManager.Post("add_task", &params);
+    }
+}
+
+void CAppPage::InstallFromPc() {
+    std::vector<std::wstring> paths;
+    if (GetOpenFileNames(L"", {{L"Apk Files(*.apk)", L"*.apk"}}, true, paths)) {
+        InstallFiles(paths);
+    }
+    Plugin_Redraw(root_, 0);
+}
+
+LRESULT CAppPage::OnInstallFromPcMessage(WPARAM, LPARAM) {
+    tlyo_record(kUsageInstallFromPcEvent);
+    InstallFromPc();
+    return 0;
+}
+
+LRESULT CAppPage::OnInstallFileMessage(WPARAM wParam, LPARAM) {
+    if (const auto* path = reinterpret_cast<const wchar_t*>(wParam)) {
+        InstallFiles({path});
+    }
+    return 0;
 }

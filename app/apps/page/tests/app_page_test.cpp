@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
+#include "app/ui/action_manager.h"
+#include "app/ui/action_params.h"
 #include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/progress_dialog.h"
@@ -408,6 +411,37 @@ TEST_F(AppPageTest, ExportKeepsEveryFileInTheFolderUnderAnOwnName) {
     EXPECT_TRUE(std::filesystem::exists(folder / "同名.apk"));
     EXPECT_TRUE(std::filesystem::exists(folder / "同名(1).apk"));
     EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "同名.apk"));
+}
+
+// Records the actions posted on the bus.
+class RecordingActions : public ActionManager {
+  public:
+    void Post(std::string_view action, const ActionParams* params) override {
+        std::lock_guard lock(mutex);
+        posted.emplace_back(std::string(action), params ? params->GetString("local_file") : L"");
+        types.push_back(params && params->GetString("task_type") ? params->GetString("task_type")
+                                                                 : L"");
+    }
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::wstring>> posted;
+    std::vector<std::wstring> types;
+};
+
+TEST_F(AppPageTest, InstallingFilesQueuesOneTaskPerFileAndNoneForNone) {
+    OpenLoadedPage();
+    auto recorder = std::make_unique<RecordingActions>();
+    RecordingActions* actions = recorder.get();
+    g_pActionManager.Reset(std::move(recorder));
+    page_->InstallFiles({});
+    EXPECT_TRUE(actions->posted.empty());
+    page_->InstallFiles({L"/tmp/a.apk", L"/tmp/b.APK"});
+    const std::wstring dropped = L"/tmp/c.apk";
+    page_->SendMessage(CAppPage::kInstallFile, reinterpret_cast<WPARAM>(dropped.c_str()));
+    const std::vector<std::pair<std::string, std::wstring>> expected{
+        {"add_task", L"/tmp/a.apk"}, {"add_task", L"/tmp/b.APK"}, {"add_task", L"/tmp/c.apk"}};
+    EXPECT_EQ(actions->posted, expected);
+    EXPECT_EQ(actions->types, std::vector<std::wstring>(3, L"package"));
+    g_pActionManager.Reset();
 }
 
 TEST(AppListRows, SortsBySizeAndByNameWithShorterNamesFirstOnTies) {
