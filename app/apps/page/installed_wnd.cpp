@@ -2,6 +2,7 @@
 
 #include "common/appakg.h"
 #include "common/appakg_system.h"
+#include "platform/ui/file_dialog.h"
 
 namespace skin = vexa::apps::installed_skin;
 
@@ -12,6 +13,8 @@ const PluginEventEntry<CInstalledWnd> CInstalledWnd::kEvents[] = {
     {skin::kSortBySize, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnSortBySize},
     {skin::kBatchUninstall, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnBatchUninstall},
     {skin::kRefresh, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnRefresh},
+    {skin::kBatchMove, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnBatchMove},
+    {skin::kBatchExport, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnBatchExport},
     {nullptr, 0, nullptr},
 };
 
@@ -324,6 +327,71 @@ LRESULT CInstalledWnd::OnBatchUninstall(IPlugin*, int, int) {
         return 0;
     }
     Post(kNotifyUninstall, reinterpret_cast<WPARAM>(packages));
+    return 0;
+}
+
+std::vector<MenuCommand> CInstalledWnd::MoveChoices() const {
+    bool onSd = false;
+    bool inPhone = false;
+    for (vexa::Appakg* app : CheckedApps()) {
+        if (app->GetType() == vexa::Appakg::kUser) {
+            (app->GetStorage() == vexa::Appakg::kSdCard ? onSd : inPhone) = true;
+        }
+    }
+    std::vector<MenuCommand> choices;
+    if (onSd) {
+        choices.push_back({1, L"到手机内存"});
+    }
+    if (inPhone) {
+        choices.push_back({2, L"到SD卡"});
+    }
+    return choices;
+}
+
+void CInstalledWnd::RequestMove(int target) {
+    auto apps = std::make_unique<std::vector<vexa::Appakg*>>();
+    for (vexa::Appakg* app : CheckedApps()) {
+        if (app->GetType() == vexa::Appakg::kUser && app->GetStorage() != target + 1) {
+            apps->push_back(app);
+        }
+    }
+    if (!apps->empty()) {
+        Post(kNotifyMove, reinterpret_cast<WPARAM>(apps.release()), target);
+    }
+}
+
+void CInstalledWnd::RequestExport(const std::wstring& folder) {
+    const UINT message = notify_.messages[kNotifyExport];
+    if (notify_.page && message) {
+        ::SendMessage(notify_.page, message,
+                      reinterpret_cast<WPARAM>(new std::vector<vexa::Appakg*>(CheckedApps())),
+                      reinterpret_cast<LPARAM>(&folder));
+    }
+}
+
+LRESULT CInstalledWnd::OnBatchMove(IPlugin* node, int, int) {
+    const std::vector<MenuCommand> choices = MoveChoices();
+    if (choices.empty()) {
+        return 0;
+    }
+    RECT rect{};
+    if (node) {
+        node->GetRect(&rect);
+    }
+    POINT at{rect.left, rect.bottom};
+    ClientToScreen(&at);
+    const UINT chosen = TrackPopupMenu(choices, at, GetSafeHwnd());
+    if (chosen == 1 || chosen == 2) {
+        RequestMove(static_cast<int>(chosen) - 1);
+    }
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnBatchExport(IPlugin*, int, int) {
+    std::wstring folder;
+    if (!CheckedApps().empty() && ChooseFolder(GetSafeHwnd(), L"", L"", folder)) {
+        RequestExport(folder);
+    }
     return 0;
 }
 

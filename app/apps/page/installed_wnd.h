@@ -12,6 +12,7 @@
 
 #include "app/apps/page/app_list_rows.h"
 #include "app/ui/skinned_window.h"
+#include "platform/ui/tray_icon.h"
 
 namespace vexa {
 class Appakg;
@@ -92,6 +93,14 @@ class CInstalledWnd : public CSkinWnd {
     // The current row's package, else the first row's, else empty.
     std::wstring CurrentPackage() const;
     std::vector<vexa::Appakg*> CheckedApps() const;
+    // The transfer button's choices for the ticked apps: "到手机内存" (command 1) when one
+    // lies on the SD card, "到SD卡" (command 2) when one lies in phone memory.
+    std::vector<MenuCommand> MoveChoices() const;
+    // Asks the page to move the ticked user apps that are not on the target storage yet
+    // (0 phone memory, 1 SD card); nothing when there is none.
+    void RequestMove(int target);
+    // Asks the page, synchronously, to export the ticked apps into the folder.
+    void RequestExport(const std::wstring& folder);
     // Sorts the rows by size or by name; each click on the same key flips the direction.
     void SortBySize(bool ascending);
     void SortByName(bool ascending);
@@ -102,6 +111,8 @@ class CInstalledWnd : public CSkinWnd {
   protected:
     int OnCreate() override;
     LRESULT OnPluginEvent(IPlugin* node, const PluginEventArgs& args) override;
+    // The transfer menu's command comes back as WM_COMMAND too; the click handled it.
+    BOOL OnCommand(WPARAM, LPARAM) override { return TRUE; }
     // Whether the app belongs in this list.
     virtual bool Accepts(vexa::Appakg& app) const;
     // Fills the row's texts and buttons.
@@ -122,6 +133,8 @@ class CInstalledWnd : public CSkinWnd {
     LRESULT OnSortBySize(IPlugin*, int, int);
     LRESULT OnBatchUninstall(IPlugin*, int, int);
     LRESULT OnRefresh(IPlugin*, int, int);
+    LRESULT OnBatchMove(IPlugin*, int, int);
+    LRESULT OnBatchExport(IPlugin*, int, int);
 
     AppListKind kind_ = kUserApps;
     AppListNotify notify_;

@@ -386,6 +386,39 @@ TEST_F(AppPageTest, MoveTakesAppsToTheSdCardAndSaysHowManyMoved) {
     }));
 }
 
+TEST_F(AppPageTest, TheTransferButtonOffersTheOtherStorageOfTheTickedApps) {
+    OpenLoadedPage();
+    CInstalledWnd& list = page_->UserList();
+    const auto tick = [&](const wchar_t* package) {
+        for (int i = 0; i < list.RowCount(); ++i) {
+            if (std::wstring(package) == list.AppAt(i)->GetPackage()) {
+                RowList_SetPartCheck(list.Rows(), RowList_GetRowAt(list.Rows(), i),
+                                     apps::installed_skin::kCheck, 1);
+            }
+        }
+    };
+    const auto texts = [&] {
+        std::vector<std::wstring> out;
+        for (const MenuCommand& c : list.MoveChoices()) {
+            out.push_back(c.text);
+        }
+        return out;
+    };
+    EXPECT_TRUE(texts().empty());
+    tick(L"org.sample.notes");  // phone memory
+    EXPECT_EQ(texts(), (std::vector<std::wstring>{L"到SD卡"}));
+    tick(L"net.example.calc_pro");  // SD card
+    EXPECT_EQ(texts(), (std::vector<std::wstring>{L"到手机内存", L"到SD卡"}));
+
+    // Only the apps not on the target yet go.
+    std::vector<std::wstring> boxes;
+    AnswerBoxes({IDOK, IDOK}, &boxes);
+    list.RequestMove(1);
+    ASSERT_TRUE(WaitFor([&] { return boxes.size() == 2 && !OpenBox(); }, 3000));
+    EXPECT_EQ(boxes[0], L"您选中软件中有1个可以转移到目标位置，确定转移吗？");
+    EXPECT_EQ(FindApp(L"org.sample.notes")->GetStorage(), Appakg::kSdCard);
+}
+
 TEST_F(AppPageTest, ExportKeepsEveryFileInTheFolderUnderAnOwnName) {
     OpenLoadedPage();
     Appakg* notes = FindApp(L"org.sample.notes");
