@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/apps/page/app_page.h"
 #include "app/apps/task/ui/task_animate_wnd.h"
 #include "app/apps/task/ui/task_manage_wnd.h"
 #include "app/contacts/contact_page.h"
@@ -20,6 +21,7 @@
 #include "app/shell/settings_dlg.h"
 #include "app/shell/suggestion_feedback_dlg.h"
 #include "app/shell/update_info_cache.h"
+#include "app/shell/version_text.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/shell/zunaria_update.h"
 #include "app/ui/about_dlg.h"
@@ -31,6 +33,7 @@
 #include "app/ui/skin_objects.h"
 #include "app/ui/string_table.h"
 #include "app/ui/text_fitting.h"
+#include "common/appakg.h"
 #include "common/korlib.h"
 #include "outside/jotter/jotter.h"
 #include "outside/tallyo/tallyo.h"
@@ -41,6 +44,7 @@
 #include "platform/ui/window_endpoint_adapter.h"
 #include "platform/ui/window_move.h"
 #include "settings/QLM.h"
+#include "store/tivola.h"
 
 using vexa::shell::Tab;
 
@@ -685,6 +689,9 @@ std::unique_ptr<CTabPageWnd> CMainFrame::MakePage(Tab tab) {
                                    &ThePhoneDataLoadState().callRecords);
         return contacts;
     }
+    if (tab == Tab::Apps) {
+        return MakeAppPage();
+    }
     if (tab != Tab::Home) {
         return std::make_unique<CPlaceholderPage>(Describe(tab).placeholderText);
     }
@@ -692,6 +699,31 @@ std::unique_ptr<CTabPageWnd> CMainFrame::MakePage(Tab tab) {
     home->SetFrameTarget(GetSafeHwnd(), vexa::VM_SELECT_TAB, vexa::VM_QUERY_TRUE,
                          vexa::VM_DISCONNECT_DEVICE, vexa::VM_CONNECT_DEVICE);
     return home;
+}
+
+std::unique_ptr<CTabPageWnd> CMainFrame::MakeAppPage() {
+    vexa::apps::AppPageServices services;
+    services.findOffer = [](const std::wstring& package, vexa::apps::UpgradeOffer* offer) {
+        const StoreProduct* product = AppUpgradeInfo::FindProduct(package);
+        if (product && offer) {
+            offer->versionName =
+                product->versionName ? vexa::text::AnsiToWide(product->versionName) : L"";
+        }
+        return product != nullptr;
+    };
+    services.formatVersion = FormatVersionName;
+    services.storeUpgradeCount = [](int count) { UpdateInfoCache::SetUpgradeCount(count); };
+    services.cacheUpgradableApp = [](const vexa::Appakg& app) {
+        if (const StoreProduct* product = AppUpgradeInfo::FindProduct(app.GetPackage())) {
+            // A second filling from the same check replaces the app's entry.
+            UpdateInfoCache::RemoveApp(app.GetPackage());
+            UpdateInfoCache::AddApp(app, *product);
+        }
+    };
+    auto apps = std::make_unique<CAppPage>();
+    apps->SetServices(std::move(services));
+    apps->SetReloadedFlag(&ThePhoneDataLoadState().apps);
+    return apps;
 }
 
 LRESULT CMainFrame::OnQueryTrue(WPARAM wParam, LPARAM) {
@@ -871,13 +903,18 @@ LRESULT CMainFrame::OnLoadPageData(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-LRESULT CMainFrame::OnShowStorePage(WPARAM, LPARAM) {
+LRESULT CMainFrame::OnShowStorePage(WPARAM wParam, LPARAM lParam) {
     CTabPageWnd* apps = Page(Tab::Apps);
     if (!apps || !apps->IsWindowVisible()) {
         if (IPlugin* button = TabButton(Tab::Apps)) {
             button->SetCheck(1);
         }
         SelectTab(Tab::Apps);
+    }
+    // The window layer frees the posted address after this handler.
+    const auto* address = reinterpret_cast<const std::wstring*>(wParam);
+    if (auto* page = dynamic_cast<CAppPage*>(Page(Tab::Apps))) {
+        page->ShowStoreDetail(static_cast<int>(lParam), address ? address->c_str() : L"");
     }
     return 0;
 }

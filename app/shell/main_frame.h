@@ -175,6 +175,8 @@ class CMainFrame : public CWnd {
     bool IsOnCaption(POINT cursor) const;
     void DestroyPages();
     std::unique_ptr<CTabPageWnd> MakePage(vexa::shell::Tab tab);
+    // The apps page, wired to the upgrade check and the update cache.
+    std::unique_ptr<CTabPageWnd> MakeAppPage();
     CHomePage* HomePage() const;
     CMessagePage* MessagePage() const;
 

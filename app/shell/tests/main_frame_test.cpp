@@ -18,6 +18,7 @@
 #include "app/apps/task/ui/task_animate_wnd.h"
 #include "app/apps/task/ui/task_manage_wnd.h"
 #include "app/shell/main_frame_placement.h"
+#include "app/apps/page/app_page.h"
 #include "app/shell/placeholder_page.h"
 #include "app/ui/about_dlg.h"
 #include "app/ui/skin_objects.h"
@@ -154,7 +155,7 @@ TEST_F(MainFrameTest, ATabMakesItsPageOnceAndSwitchingHidesTheOther) {
     EXPECT_EQ(frame_->CurrentPage(), apps);
     EXPECT_TRUE(apps->IsWindowVisible());
     EXPECT_FALSE(frame_->Page(Tab::Home)->IsWindowVisible());
-    EXPECT_NE(PageText(Tab::Apps).find(L"应用"), std::wstring::npos);
+    EXPECT_NE(dynamic_cast<CAppPage*>(apps), nullptr);
 
     ClickNode(*frame_, frame_->TabButton(Tab::Home));
     EXPECT_FALSE(apps->IsWindowVisible());

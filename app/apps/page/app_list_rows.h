@@ -1,0 +1,51 @@
+// What a row of the app lists shows, worked out without windows: the name (the package when
+// the phone gave no label), the version, the size and the storage texts, and the two sort
+// orders of the lists.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vexa {
+class Appakg;
+}
+
+namespace vexa::apps {
+
+// The store's answer for one installed app, as the lists need it.
+struct UpgradeOffer {
+    std::wstring versionName;  // the store's version
+};
+
+// The lookups and stores the page needs of the program's upgrade check and update cache.
+struct AppPageServices {
+    // The store's offer for a package; false when the store offers none.
+    std::function<bool(const std::wstring& package, UpgradeOffer* offer)> findOffer;
+    // The short version text shown beside a name ("1.2(3)" gives "v1.2").
+    std::function<std::wstring(const std::wstring& version)> formatVersion;
+    // Stores the number of upgradable apps (and the app's entry) in the update cache.
+    std::function<void(int count)> storeUpgradeCount;
+    std::function<void(const Appakg& app)> cacheUpgradableApp;
+};
+
+struct AppRowTexts {
+    std::wstring name;
+    std::wstring version;
+    std::wstring size;
+    std::wstring storage;
+};
+
+AppRowTexts RowTextsOf(const Appakg& app, const AppPageServices& services);
+// "1.5 MB", "820 KB", "512 B".
+std::wstring FormatAppSize(std::uint32_t bytes);
+// "SD卡" for the SD card, "手机内存" for phone memory and unknown storage.
+std::wstring StorageText(std::int32_t storage);
+std::wstring DisplayName(const Appakg& app);
+
+// Sorts by size or by name (ties in the name: the shorter first), ascending or descending.
+void SortAppsBySize(std::vector<Appakg*>& apps, bool ascending);
+void SortAppsByName(std::vector<Appakg*>& apps, bool ascending);
+
+}  // namespace vexa::apps

@@ -1,0 +1,425 @@
+#include "app/apps/page/installed_wnd.h"
+
+#include "common/appakg.h"
+#include "common/appakg_system.h"
+#include "platform/ui/file_dialog.h"
+
+namespace skin = vexa::apps::installed_skin;
+
+const PluginEventEntry<CInstalledWnd> CInstalledWnd::kEvents[] = {
+    {skin::kRows, PLUGIN_EVENT_ITEM_CLICK, &CInstalledWnd::OnRowClick},
+    {skin::kAllCheck, PLUGIN_EVENT_CHECK, &CInstalledWnd::OnAllCheck},
+    {skin::kSortByName, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnSortByName},
+    {skin::kSortBySize, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnSortBySize},
+    {skin::kBatchUninstall, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnBatchUninstall},
+    {skin::kRefresh, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnRefresh},
+    {skin::kBatchMove, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnBatchMove},
+    {skin::kBatchExport, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnBatchExport},
+    {nullptr, 0, nullptr},
+};
+
+CInstalledWnd::CInstalledWnd() = default;
+
+CInstalledWnd::~CInstalledWnd() {
+    DestroyWindow();
+}
+
+int CInstalledWnd::OnCreate() {
+    root_ = BindLayout(skin::kLayout);
+    if (!root_) {
+        return -1;
+    }
+    rows_ = root_->FindChild(skin::kRows);
+    UpdateBatchButtons();
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnPluginEvent(IPlugin* node, const PluginEventArgs& args) {
+    return DispatchPluginEvent<CInstalledWnd>(*this, kEvents, node, args);
+}
+
+// ---------------------------------------------------------------------------------------
+// Rows
+
+bool CInstalledWnd::Accepts(vexa::Appakg& app) const {
+    return kind_ == kUserApps ? app.GetType() == vexa::Appakg::kUser
+                              : app.GetType() == vexa::Appakg::kSystem;
+}
+
+void CInstalledWnd::FillRow(int row, vexa::Appakg& app) {
+    static const vexa::apps::AppPageServices kNone;
+    const auto texts = vexa::apps::RowTextsOf(app, services_ ? *services_ : kNone);
+    RowList_SetPartText(rows_, row, skin::kName, texts.name.c_str());
+    RowList_SetPartText(rows_, row, skin::kVersion, texts.version.c_str());
+    RowList_SetPartText(rows_, row, skin::kSize, texts.size.c_str());
+    RowList_SetPartText(rows_, row, skin::kStorage, texts.storage.c_str());
+    const bool offered =
+        services_ && services_->findOffer && services_->findOffer(app.GetPackage(), nullptr);
+    RowList_SetPartVisible(rows_, row, skin::kUpgrade, offered ? 1 : 0);
+    // The phone's own apps cannot be uninstalled.
+    RowList_SetPartVisible(rows_, row, skin::kUninstall, app.GetType() == vexa::Appakg::kUser);
+}
+
+int CInstalledWnd::AddRow(vexa::Appakg* app) {
+    const int row = rows_ ? RowList_AddRow(rows_) : 0;
+    if (row == 0) {
+        return 0;
+    }
+    apps_[row] = app;
+    order_.push_back(row);
+    FillRow(row, *app);
+    return row;
+}
+
+void CInstalledWnd::ClearItems() {
+    if (rows_) {
+        RowList_DeleteAllRows(rows_);
+        Plugin_Redraw(rows_, 0);
+    }
+    apps_.clear();
+    order_.clear();
+    uninstallDisabled_.clear();
+    current_ = 0;
+    UpdateBatchButtons();
+}
+
+void CInstalledWnd::LoadApps(vexa::TAppakgSystem& apps) {
+    const int count = apps.GetCount();
+    for (int i = 0; i < count; ++i) {
+        vexa::Appakg* app = apps.GetAt(i);
+        if (app && Accepts(*app)) {
+            AddRow(app);
+        }
+    }
+    SetLoadState(kAppListLoaded);
+}
+
+bool CInstalledWnd::AddApp(vexa::Appakg* app) {
+    if (!app || !Accepts(*app) || AddRow(app) == 0) {
+        return false;
+    }
+    Plugin_Redraw(rows_, 0);
+    return true;
+}
+
+bool CInstalledWnd::RemoveAppItem(const std::wstring& package) {
+    for (auto it = order_.begin(); it != order_.end(); ++it) {
+        if (package == apps_[*it]->GetPackage()) {
+            RowList_DeleteRow(rows_, *it);
+            apps_.erase(*it);
+            if (current_ == *it) {
+                current_ = 0;
+            }
+            order_.erase(it);
+            Plugin_Redraw(rows_, 0);
+            UpdateBatchButtons();
+            return true;
+        }
+    }
+    return false;
+}
+
+void CInstalledWnd::SetItemButtonState(const std::wstring& package, int state) {
+    for (int row : order_) {
+        if (package == apps_[row]->GetPackage()) {
+            RowList_SetPartVisible(rows_, row, skin::kUpgrade,
+                                   state == 0 && services_ && services_->findOffer &&
+                                       services_->findOffer(package, nullptr));
+        }
+    }
+    Plugin_Redraw(rows_, 0);
+}
+
+void CInstalledWnd::SetUninstallButtonState(const std::wstring& package, bool enabled) {
+    uninstallDisabled_[package] = !enabled;
+    for (int row : order_) {
+        if (package == apps_[row]->GetPackage()) {
+            // A disabled button is shown as absent: the row list has no disabled parts.
+            RowList_SetPartVisible(rows_, row, skin::kUninstall,
+                                   enabled && apps_[row]->GetType() == vexa::Appakg::kUser);
+        }
+    }
+    Plugin_Redraw(rows_, 0);
+}
+
+bool CInstalledWnd::UninstallButtonEnabled(const std::wstring& package) const {
+    for (int row : order_) {
+        if (package == apps_.at(row)->GetPackage()) {
+            return RowList_IsPartVisible(rows_, row, skin::kUninstall) == 1;
+        }
+    }
+    return false;
+}
+
+void CInstalledWnd::SetItemStorageText(const std::wstring& package, const std::wstring& text) {
+    for (int row : order_) {
+        if (package == apps_[row]->GetPackage()) {
+            RowList_SetPartText(rows_, row, skin::kStorage, text.c_str());
+        }
+    }
+    Plugin_Redraw(rows_, 0);
+}
+
+vexa::Appakg* CInstalledWnd::AppAt(int index) const {
+    if (index < 0 || index >= RowCount()) {
+        return nullptr;
+    }
+    return apps_.at(order_[static_cast<std::size_t>(index)]);
+}
+
+std::wstring CInstalledWnd::CurrentPackage() const {
+    if (current_ && apps_.count(current_)) {
+        return apps_.at(current_)->GetPackage();
+    }
+    return order_.empty() ? std::wstring() : std::wstring(AppAt(0)->GetPackage());
+}
+
+std::vector<vexa::Appakg*> CInstalledWnd::CheckedApps() const {
+    std::vector<vexa::Appakg*> checked;
+    for (int row : order_) {
+        if (RowList_GetPartCheck(rows_, row, skin::kCheck) == 1) {
+            checked.push_back(apps_.at(row));
+        }
+    }
+    return checked;
+}
+
+void CInstalledWnd::SetLoadState(AppListLoadState state) {
+    state_ = state;
+    IPlugin* text = root_ ? root_->FindChild(skin::kState) : nullptr;
+    if (!text) {
+        return;
+    }
+    // The state text stands over the rows while they are loading or could not be loaded.
+    text->SetText(state == kAppListLoading  ? L"正在加载..."
+                  : state == kAppListFailed ? L"加载数据失败"
+                                            : L"");
+    Plugin_SetVisible(text, state != kAppListLoaded);
+    Plugin_Redraw(root_, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Sorting
+
+void CInstalledWnd::RebuildRows(const std::vector<vexa::Appakg*>& apps) {
+    std::vector<vexa::Appakg*> checked = CheckedApps();
+    ClearItems();
+    for (vexa::Appakg* app : apps) {
+        const int row = AddRow(app);
+        if (row && std::find(checked.begin(), checked.end(), app) != checked.end()) {
+            RowList_SetPartCheck(rows_, row, skin::kCheck, 1);
+        }
+    }
+    UpdateBatchButtons();
+    Plugin_Redraw(rows_, 0);
+}
+
+void CInstalledWnd::SortBySize(bool ascending) {
+    std::vector<vexa::Appakg*> apps;
+    for (int i = 0; i < RowCount(); ++i) {
+        apps.push_back(AppAt(i));
+    }
+    vexa::apps::SortAppsBySize(apps, ascending);
+    RebuildRows(apps);
+}
+
+void CInstalledWnd::SortByName(bool ascending) {
+    std::vector<vexa::Appakg*> apps;
+    for (int i = 0; i < RowCount(); ++i) {
+        apps.push_back(AppAt(i));
+    }
+    vexa::apps::SortAppsByName(apps, ascending);
+    RebuildRows(apps);
+}
+
+// ---------------------------------------------------------------------------------------
+// Node events
+
+void CInstalledWnd::UpdateBatchButtons() {
+    if (!root_) {
+        return;
+    }
+    const bool any = !CheckedApps().empty();
+    for (const wchar_t* name :
+         {skin::kBatchUpgrade, skin::kBatchUninstall, skin::kBatchMove, skin::kBatchExport}) {
+        if (IPlugin* button = root_->FindChild(name)) {
+            button->SetDisabled(any ? 0 : 1);
+            Plugin_Redraw(button, 0);
+        }
+    }
+    // The phone's own apps are neither uninstalled nor moved.
+    for (const wchar_t* name : {skin::kBatchUninstall, skin::kBatchMove}) {
+        if (IPlugin* button = root_->FindChild(name)) {
+            Plugin_SetVisible(button, kind_ != kSystemApps);
+        }
+    }
+    if (IPlugin* all = root_->FindChild(skin::kAllCheck)) {
+        all->SetCheck(!order_.empty() && CheckedApps().size() == order_.size() ? 1 : 0);
+        Plugin_Redraw(all, 0);
+    }
+}
+
+void CInstalledWnd::Post(int notifyIndex, WPARAM wParam, LPARAM lParam) {
+    const UINT message = notify_.messages[notifyIndex];
+    if (notify_.page && message) {
+        ::PostMessage(notify_.page, message, wParam, lParam);
+    }
+}
+
+LRESULT CInstalledWnd::OnRowClick(IPlugin*, int, int) {
+    const int row = RowList_GetEventRow(rows_);
+    if (!row || !apps_.count(row)) {
+        return 0;
+    }
+    const std::wstring part = RowList_GetEventPart(rows_);
+    if (part == skin::kCheck) {
+        UpdateBatchButtons();
+    } else if (part == skin::kUninstall && !uninstallDisabled_[apps_[row]->GetPackage()]) {
+        Post(kNotifyUninstall, reinterpret_cast<WPARAM>(new std::vector<std::wstring>{
+                                   std::wstring(apps_[row]->GetPackage())}));
+    } else {
+        current_ = row;
+        RowList_SetFocusRow(rows_, row);
+        Post(kNotifyShowDetails);
+    }
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnAllCheck(IPlugin* node, int, int) {
+    const int check = node ? node->GetCheck() : 0;
+    for (int row : order_) {
+        RowList_SetPartCheck(rows_, row, skin::kCheck, check);
+    }
+    Plugin_Redraw(rows_, 0);
+    UpdateBatchButtons();
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnSortByName(IPlugin* node, int, int) {
+    nameAscending_ = !nameAscending_;
+    SortByName(nameAscending_);
+    if (node) {
+        node->SetText(nameAscending_ ? L"名称↑" : L"名称↓");
+        Plugin_Redraw(node, 0);
+    }
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnSortBySize(IPlugin* node, int, int) {
+    sizeAscending_ = !sizeAscending_;
+    SortBySize(sizeAscending_);
+    if (node) {
+        node->SetText(sizeAscending_ ? L"大小↑" : L"大小↓");
+        Plugin_Redraw(node, 0);
+    }
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnBatchUninstall(IPlugin*, int, int) {
+    auto* packages = new std::vector<std::wstring>;
+    for (vexa::Appakg* app : CheckedApps()) {
+        if (app->GetType() == vexa::Appakg::kUser) {
+            packages->push_back(app->GetPackage());
+        }
+    }
+    if (packages->empty()) {
+        delete packages;
+        return 0;
+    }
+    Post(kNotifyUninstall, reinterpret_cast<WPARAM>(packages));
+    return 0;
+}
+
+std::vector<MenuCommand> CInstalledWnd::MoveChoices() const {
+    bool onSd = false;
+    bool inPhone = false;
+    for (vexa::Appakg* app : CheckedApps()) {
+        if (app->GetType() == vexa::Appakg::kUser) {
+            (app->GetStorage() == vexa::Appakg::kSdCard ? onSd : inPhone) = true;
+        }
+    }
+    std::vector<MenuCommand> choices;
+    if (onSd) {
+        choices.push_back({1, L"到手机内存"});
+    }
+    if (inPhone) {
+        choices.push_back({2, L"到SD卡"});
+    }
+    return choices;
+}
+
+void CInstalledWnd::RequestMove(int target) {
+    auto apps = std::make_unique<std::vector<vexa::Appakg*>>();
+    for (vexa::Appakg* app : CheckedApps()) {
+        if (app->GetType() == vexa::Appakg::kUser && app->GetStorage() != target + 1) {
+            apps->push_back(app);
+        }
+    }
+    if (!apps->empty()) {
+        Post(kNotifyMove, reinterpret_cast<WPARAM>(apps.release()), target);
+    }
+}
+
+void CInstalledWnd::RequestExport(const std::wstring& folder) {
+    const UINT message = notify_.messages[kNotifyExport];
+    if (notify_.page && message) {
+        ::SendMessage(notify_.page, message,
+                      reinterpret_cast<WPARAM>(new std::vector<vexa::Appakg*>(CheckedApps())),
+                      reinterpret_cast<LPARAM>(&folder));
+    }
+}
+
+LRESULT CInstalledWnd::OnBatchMove(IPlugin* node, int, int) {
+    const std::vector<MenuCommand> choices = MoveChoices();
+    if (choices.empty()) {
+        return 0;
+    }
+    RECT rect{};
+    if (node) {
+        node->GetRect(&rect);
+    }
+    POINT at{rect.left, rect.bottom};
+    ClientToScreen(&at);
+    const UINT chosen = TrackPopupMenu(choices, at, GetSafeHwnd());
+    if (chosen == 1 || chosen == 2) {
+        RequestMove(static_cast<int>(chosen) - 1);
+    }
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnBatchExport(IPlugin*, int, int) {
+    std::wstring folder;
+    if (!CheckedApps().empty() && ChooseFolder(GetSafeHwnd(), L"", L"", folder)) {
+        RequestExport(folder);
+    }
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnRefresh(IPlugin*, int, int) {
+    Post(kNotifyRefresh);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// The upgrade list
+
+bool CUpgradeWnd::Accepts(vexa::Appakg& app) const {
+    return (app.GetType() == vexa::Appakg::kUser || app.GetType() == vexa::Appakg::kSystem) &&
+           services_ && services_->findOffer && services_->findOffer(app.GetPackage(), nullptr);
+}
+
+void CUpgradeWnd::FillRow(int row, vexa::Appakg& app) {
+    CInstalledWnd::FillRow(row, app);
+    vexa::apps::UpgradeOffer offer;
+    if (services_ && services_->findOffer && services_->findOffer(app.GetPackage(), &offer)) {
+        const std::wstring own = services_->formatVersion
+                                     ? services_->formatVersion(app.GetVersion())
+                                     : std::wstring(app.GetVersion());
+        const std::wstring store = services_->formatVersion
+                                       ? services_->formatVersion(offer.versionName)
+                                       : offer.versionName;
+        const std::wstring text = own + L" → " + store;
+        RowList_SetPartText(Rows(), row, vexa::apps::installed_skin::kVersion, text.c_str());
+    }
+    RowList_SetPartVisible(Rows(), row, vexa::apps::installed_skin::kUpgrade, 1);
+}

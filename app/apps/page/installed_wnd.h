@@ -1,0 +1,160 @@
+// One app list of the apps page (layout "installed_apps_wnd"): the user apps, the system
+// apps or, as CUpgradeWnd, the apps the store offers a newer version of. Each row shows the
+// app's name, version, size and storage with a check box and its upgrade and uninstall
+// buttons; the header holds the select-all box, the sort buttons and the batch buttons.
+// The rows point at packages of the session's app cache: the page clears the list before
+// that cache is read again.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/apps/page/app_list_rows.h"
+#include "app/ui/skinned_window.h"
+#include "platform/ui/tray_icon.h"
+
+namespace vexa {
+class Appakg;
+class TAppakgSystem;
+}  // namespace vexa
+
+namespace vexa::apps::installed_skin {
+inline constexpr wchar_t kLayout[] = L"installed_apps_wnd";
+inline constexpr wchar_t kRows[] = L"apps_listbox";
+inline constexpr wchar_t kRowTemplate[] = L"apps_list_item_layout";
+inline constexpr wchar_t kAllCheck[] = L"all_check_box";
+inline constexpr wchar_t kSortByName[] = L"sort_by_name_btn";
+inline constexpr wchar_t kSortBySize[] = L"sort_by_size_btn";
+inline constexpr wchar_t kBatchUpgrade[] = L"batch_upgrade_btn";
+inline constexpr wchar_t kBatchUninstall[] = L"batch_uninstall_btn";
+inline constexpr wchar_t kBatchMove[] = L"batch_move_btn";
+inline constexpr wchar_t kBatchExport[] = L"batch_export_btn";
+inline constexpr wchar_t kRefresh[] = L"refresh_apps_btn";
+inline constexpr wchar_t kState[] = L"apps_list_state";
+inline constexpr wchar_t kCheck[] = L"app_item_check";
+inline constexpr wchar_t kName[] = L"app_item_name";
+inline constexpr wchar_t kVersion[] = L"app_item_version";
+inline constexpr wchar_t kSize[] = L"app_item_size";
+inline constexpr wchar_t kStorage[] = L"app_item_storage";
+inline constexpr wchar_t kUpgrade[] = L"app_item_upgrade";
+inline constexpr wchar_t kUninstall[] = L"app_item_uninstall";
+}  // namespace vexa::apps::installed_skin
+
+// Which apps a list holds.
+enum AppListKind { kUserApps = 0, kSystemApps = 1, kUpgradableApps = 2 };
+// The state a list shows in place of its rows.
+enum AppListLoadState { kAppListLoading = 0, kAppListLoaded = 1, kAppListFailed = 2 };
+
+// Where a list sends what the user asks for: the page window and its message numbers
+// (show details, install from the PC, uninstall, not used, refresh, install file, move,
+// export).
+struct AppListNotify {
+    HWND page = nullptr;
+    UINT messages[8] = {};
+};
+
+class CInstalledWnd : public CSkinWnd {
+  public:
+    static constexpr int kNotifyShowDetails = 0;
+    static constexpr int kNotifyInstallFromPc = 1;
+    static constexpr int kNotifyUninstall = 2;
+    static constexpr int kNotifyRefresh = 4;
+    static constexpr int kNotifyMove = 6;
+    static constexpr int kNotifyExport = 7;
+
+    CInstalledWnd();
+    ~CInstalledWnd() override;
+
+    void SetNotify(const AppListNotify& notify) { notify_ = notify; }
+    void SetListKind(AppListKind kind) { kind_ = kind; }
+    AppListKind ListKind() const { return kind_; }
+    void SetServices(const vexa::apps::AppPageServices* services) { services_ = services; }
+
+    // Empties the list (the rows forget their packages).
+    void ClearItems();
+    // Adds a row for every app of the cache that belongs in this list, in the cache's order.
+    void LoadApps(vexa::TAppakgSystem& apps);
+    void SetLoadState(AppListLoadState state);
+    // Adds the app's row at the end; false when it does not belong in this list.
+    bool AddApp(vexa::Appakg* app);
+    // Removes the package's row; false when the list has none.
+    bool RemoveAppItem(const std::wstring& package);
+    // Enables (state 0) or disables (1) the row's upgrade button.
+    void SetItemButtonState(const std::wstring& package, int state);
+    // Enables or disables the row's uninstall button.
+    void SetUninstallButtonState(const std::wstring& package, bool enabled);
+    bool UninstallButtonEnabled(const std::wstring& package) const;
+    // Shows the storage text in the package's row (after a move).
+    void SetItemStorageText(const std::wstring& package, const std::wstring& text);
+
+    int RowCount() const { return static_cast<int>(order_.size()); }
+    vexa::Appakg* AppAt(int index) const;
+    // The current row's package, else the first row's, else empty.
+    std::wstring CurrentPackage() const;
+    std::vector<vexa::Appakg*> CheckedApps() const;
+    // The transfer button's choices for the ticked apps: "到手机内存" (command 1) when one
+    // lies on the SD card, "到SD卡" (command 2) when one lies in phone memory.
+    std::vector<MenuCommand> MoveChoices() const;
+    // Asks the page to move the ticked user apps that are not on the target storage yet
+    // (0 phone memory, 1 SD card); nothing when there is none.
+    void RequestMove(int target);
+    // Asks the page, synchronously, to export the ticked apps into the folder.
+    void RequestExport(const std::wstring& folder);
+    // Sorts the rows by size or by name; each click on the same key flips the direction.
+    void SortBySize(bool ascending);
+    void SortByName(bool ascending);
+    AppListLoadState LoadState() const { return state_; }
+    IPlugin* Rows() const { return rows_; }
+    IPlugin* Root() const { return root_; }
+
+  protected:
+    int OnCreate() override;
+    LRESULT OnPluginEvent(IPlugin* node, const PluginEventArgs& args) override;
+    // The transfer menu's command comes back as WM_COMMAND too; the click handled it.
+    BOOL OnCommand(WPARAM, LPARAM) override { return TRUE; }
+    // Whether the app belongs in this list.
+    virtual bool Accepts(vexa::Appakg& app) const;
+    // Fills the row's texts and buttons.
+    virtual void FillRow(int row, vexa::Appakg& app);
+
+    const vexa::apps::AppPageServices* services_ = nullptr;
+
+  private:
+    static const PluginEventEntry<CInstalledWnd> kEvents[];
+
+    int AddRow(vexa::Appakg* app);
+    void RebuildRows(const std::vector<vexa::Appakg*>& apps);
+    void UpdateBatchButtons();
+    void Post(int notifyIndex, WPARAM wParam = 0, LPARAM lParam = 0);
+    LRESULT OnRowClick(IPlugin*, int, int);
+    LRESULT OnAllCheck(IPlugin*, int, int);
+    LRESULT OnSortByName(IPlugin*, int, int);
+    LRESULT OnSortBySize(IPlugin*, int, int);
+    LRESULT OnBatchUninstall(IPlugin*, int, int);
+    LRESULT OnRefresh(IPlugin*, int, int);
+    LRESULT OnBatchMove(IPlugin*, int, int);
+    LRESULT OnBatchExport(IPlugin*, int, int);
+
+    AppListKind kind_ = kUserApps;
+    AppListNotify notify_;
+    AppListLoadState state_ = kAppListLoaded;
+    IPlugin* root_ = nullptr;
+    IPlugin* rows_ = nullptr;
+    std::map<int, vexa::Appakg*> apps_;               // by row id
+    std::vector<int> order_;                          // row ids in shown order
+    std::map<std::wstring, bool> uninstallDisabled_;  // by package
+    int current_ = 0;
+    bool nameAscending_ = false;
+    bool sizeAscending_ = false;
+};
+
+// The upgradable apps: system apps too, with the store's version beside the app's own.
+class CUpgradeWnd : public CInstalledWnd {
+  public:
+    CUpgradeWnd() { SetListKind(kUpgradableApps); }
+
+  protected:
+    bool Accepts(vexa::Appakg& app) const override;
+    void FillRow(int row, vexa::Appakg& app) override;
+};
