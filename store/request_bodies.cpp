@@ -3,11 +3,14 @@
 #include <initializer_list>
 
 #include "platform/base/text_convert.h"
+#include "platform/base/xml_escape.h"
 #include "store/owned_text.h"
 #include "store/tivola.h"
 
 namespace vexa::tivola {
 namespace {
+
+using text::XmlEscape;
 
 // Pieces of the multi-piece bodies are joined by five tabs and a blank.
 constexpr std::string_view kSeparator = "\t\t\t\t\t ";
@@ -28,33 +31,6 @@ std::string Number(std::int64_t value) {
 }
 
 }  // namespace
-
-std::string XmlEscape(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '\'':
-                escaped += "&apos;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
 
 std::string UpgradeBody(const StoreUpgradeQuery& query) {
     std::string body = "<request version=\"" + Number(query.version) + "\" screen_size=\"" +

@@ -22,9 +22,6 @@ inline constexpr char kDownloadStatusPath[] = "/MobileAPI/OuterGetDownloadStatus
 // The longest keyword a search takes, in characters.
 inline constexpr std::size_t kMaxKeywordLength = 706;
 
-// '&', '<', '>', '"' and '\'' as entities; other bytes (GBK or UTF-8) as they are.
-std::string XmlEscape(std::string_view text);
-
 // The query's texts in the ANSI code page as the caller gave them; only products of kind 2.
 std::string UpgradeBody(const StoreUpgradeQuery& query);
 std::string ProductDetailBody(std::int32_t productId);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/zip/zip_memory_file.h"
+
 namespace vexa::apsis {
 
 namespace {
@@ -20,57 +22,7 @@ unzFile AsZip(void* zip) {
 
 }  // namespace
 
-// The minizip stream over bytes in memory.
-struct ApkArchive::MemoryFile {
-    ByteSpan bytes;
-    std::uint64_t position = 0;
-
-    static voidpf ZCALLBACK Open(voidpf opaque, const void*, int mode) {
-        auto* file = static_cast<MemoryFile*>(opaque);
-        if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) {
-            return nullptr;
-        }
-        file->position = 0;
-        return file;
-    }
-    static uLong ZCALLBACK ReadBytes(voidpf, voidpf stream, void* buffer, uLong size) {
-        auto* file = static_cast<MemoryFile*>(stream);
-        const std::uint64_t left = file->bytes.size() - file->position;
-        const std::uint64_t count = std::min<std::uint64_t>(size, left);
-        std::memcpy(buffer, file->bytes.data() + file->position, count);
-        file->position += count;
-        return static_cast<uLong>(count);
-    }
-    static uLong ZCALLBACK WriteBytes(voidpf, voidpf, const void*, uLong) { return 0; }
-    static ZPOS64_T ZCALLBACK Tell(voidpf, voidpf stream) {
-        return static_cast<MemoryFile*>(stream)->position;
-    }
-    static long ZCALLBACK Seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-        auto* file = static_cast<MemoryFile*>(stream);
-        std::uint64_t base = 0;
-        switch (origin) {
-            case ZLIB_FILEFUNC_SEEK_SET:
-                break;
-            case ZLIB_FILEFUNC_SEEK_CUR:
-                base = file->position;
-                break;
-            case ZLIB_FILEFUNC_SEEK_END:
-                base = file->bytes.size();
-                break;
-            default:
-                return -1;
-        }
-        if (offset > file->bytes.size() - base) {
-            return -1;
-        }
-        file->position = base + offset;
-        return 0;
-    }
-    static int ZCALLBACK Close(voidpf, voidpf) { return 0; }
-    static int ZCALLBACK TestError(voidpf, voidpf) { return 0; }
-};
-
-ApkArchive::ApkArchive(void* zip, std::unique_ptr<MemoryFile> memory)
+ApkArchive::ApkArchive(void* zip, std::unique_ptr<zip::ZipMemoryFile> memory)
     : zip_(zip), memory_(std::move(memory)) {}
 
 ApkArchive::~ApkArchive() {
@@ -91,18 +43,9 @@ std::unique_ptr<ApkArchive> ApkArchive::OpenFile(const std::string& path) {
 }
 
 std::unique_ptr<ApkArchive> ApkArchive::OpenMemory(ByteSpan bytes) {
-    auto memory = std::make_unique<MemoryFile>();
-    memory->bytes = bytes;
-    zlib_filefunc64_def functions{};
-    functions.zopen64_file = &MemoryFile::Open;
-    functions.zread_file = &MemoryFile::ReadBytes;
-    functions.zwrite_file = &MemoryFile::WriteBytes;
-    functions.ztell64_file = &MemoryFile::Tell;
-    functions.zseek64_file = &MemoryFile::Seek;
-    functions.zclose_file = &MemoryFile::Close;
-    functions.zerror_file = &MemoryFile::TestError;
-    functions.opaque = memory.get();
-    unzFile zip = unzOpen2_64("memory", &functions);
+    auto memory = std::make_unique<zip::ZipMemoryFile>(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    unzFile zip = memory->Open("memory");
     if (!zip) {
         return nullptr;
     }

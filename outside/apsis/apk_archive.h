@@ -11,6 +11,10 @@
 
 #include "outside/apsis/chunk_reader.h"
 
+namespace vexa::zip {
+class ZipMemoryFile;
+}
+
 namespace vexa::apsis {
 
 struct ArchiveEntry {
@@ -43,11 +47,10 @@ class ApkArchive {
                       const std::function<void(const ArchiveEntry&)>& visit);
 
   private:
-    struct MemoryFile;
-    ApkArchive(void* zip, std::unique_ptr<MemoryFile> memory);
+    ApkArchive(void* zip, std::unique_ptr<zip::ZipMemoryFile> memory);
 
     void* zip_;  // unzFile
-    std::unique_ptr<MemoryFile> memory_;
+    std::unique_ptr<zip::ZipMemoryFile> memory_;
 };
 
 }  // namespace vexa::apsis

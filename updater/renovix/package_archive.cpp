@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/base/atomic_replace.h"
+#include "platform/zip/zip_memory_file.h"
 
 namespace vexa::renovix {
 namespace {
@@ -26,52 +27,7 @@ struct PackageArchive::Position {
     unz64_file_pos position{};
 };
 
-// The minizip stream over the mapped bytes.
-struct PackageArchive::Memory {
-    std::string_view bytes;
-    std::uint64_t position = 0;
-
-    static voidpf ZCALLBACK Open(voidpf opaque, const void*, int mode) {
-        auto* file = static_cast<Memory*>(opaque);
-        if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) {
-            return nullptr;
-        }
-        file->position = 0;
-        return file;
-    }
-    static uLong ZCALLBACK Read(voidpf, voidpf stream, void* buffer, uLong size) {
-        auto* file = static_cast<Memory*>(stream);
-        const std::uint64_t count =
-            std::min<std::uint64_t>(size, file->bytes.size() - file->position);
-        std::memcpy(buffer, file->bytes.data() + file->position, count);
-        file->position += count;
-        return static_cast<uLong>(count);
-    }
-    static uLong ZCALLBACK Write(voidpf, voidpf, const void*, uLong) { return 0; }
-    static ZPOS64_T ZCALLBACK Tell(voidpf, voidpf stream) {
-        return static_cast<Memory*>(stream)->position;
-    }
-    static long ZCALLBACK Seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-        auto* file = static_cast<Memory*>(stream);
-        std::uint64_t base = 0;
-        if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
-            base = file->position;
-        } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
-            base = file->bytes.size();
-        } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
-            return -1;
-        }
-        if (offset > file->bytes.size() - base) {
-            return -1;
-        }
-        file->position = base + offset;
-        return 0;
-    }
-    static int ZCALLBACK Close(voidpf, voidpf) { return 0; }
-    static int ZCALLBACK Error(voidpf, voidpf) { return 0; }
-};
-
-PackageArchive::PackageArchive(void* zip, std::unique_ptr<Memory> memory)
+PackageArchive::PackageArchive(void* zip, std::unique_ptr<zip::ZipMemoryFile> memory)
     : zip_(zip), memory_(std::move(memory)) {}
 
 PackageArchive::~PackageArchive() {
@@ -79,18 +35,8 @@ PackageArchive::~PackageArchive() {
 }
 
 std::unique_ptr<PackageArchive> PackageArchive::Open(std::string_view bytes) {
-    auto memory = std::make_unique<Memory>();
-    memory->bytes = bytes;
-    zlib_filefunc64_def functions{};
-    functions.zopen64_file = &Memory::Open;
-    functions.zread_file = &Memory::Read;
-    functions.zwrite_file = &Memory::Write;
-    functions.ztell64_file = &Memory::Tell;
-    functions.zseek64_file = &Memory::Seek;
-    functions.zclose_file = &Memory::Close;
-    functions.zerror_file = &Memory::Error;
-    functions.opaque = memory.get();
-    unzFile zip = unzOpen2_64("package", &functions);
+    auto memory = std::make_unique<zip::ZipMemoryFile>(bytes);
+    unzFile zip = memory->Open("package");
     if (!zip) {
         return nullptr;
     }

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace vexa::zip {
+class ZipMemoryFile;
+}
+
 namespace vexa::renovix {
 
 struct PackageEntry {
@@ -35,12 +39,11 @@ class PackageArchive {
     bool Extract(std::size_t index, int fd);
 
   private:
-    struct Memory;
     struct Position;
-    PackageArchive(void* zip, std::unique_ptr<Memory> memory);
+    PackageArchive(void* zip, std::unique_ptr<zip::ZipMemoryFile> memory);
 
     void* zip_;
-    std::unique_ptr<Memory> memory_;
+    std::unique_ptr<zip::ZipMemoryFile> memory_;
     std::vector<Position> positions_;
 };
 

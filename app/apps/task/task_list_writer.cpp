@@ -7,35 +7,14 @@
 #include "app/apps/task/task_list_file.h"
 #include "platform/base/atomic_replace.h"
 #include "platform/base/text_convert.h"
+#include "platform/base/xml_escape.h"
 
 namespace vexa::task {
 
 namespace {
 
 std::string Escaped(const std::wstring& value) {
-    std::string escaped;
-    for (char c : text::WideToUtf8(value)) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '\'':
-                escaped += "&apos;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
+    return text::XmlEscape(text::WideToUtf8(value));
 }
 
 class ArchiveWriter {
