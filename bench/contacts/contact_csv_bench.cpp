@@ -6,8 +6,6 @@
 // is read as plain lines without the CSV codec, text conversion or contacts.
 // Run: build/bench/contact_csv_bench
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>

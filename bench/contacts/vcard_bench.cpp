@@ -6,8 +6,6 @@
 // decoded.
 // Run: build/bench/vcard_bench
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <memory>
