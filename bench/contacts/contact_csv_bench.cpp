@@ -6,8 +6,6 @@
 // is read as plain lines without the CSV codec, text conversion or contacts.
 // Run: build/bench/contact_csv_bench
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "app/contacts/csv/contact_csv_table.h"
+#include "bench/contacts/sample_contacts.h"
 #include "common/contact.h"
 #include "platform/base/text_convert.h"
 
@@ -23,35 +22,15 @@ namespace {
 
 constexpr int kContacts = 20000;
 
-double PeakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-}
+using vexa::bench::PeakResidentMiB;
 
 // Contacts of the kinds a phone book holds: most with a mobile number and a few items, every
 // tenth one spread over several rows.
 const std::vector<std::unique_ptr<vexa::Contact>>& Contacts() {
     static const auto contacts = [] {
         std::vector<std::unique_ptr<vexa::Contact>> list;
-        const wchar_t* families[] = {L"张", L"王", L"李", L"赵", L"Smith"};
         for (int i = 0; i < kContacts; ++i) {
-            auto c = std::make_unique<vexa::Contact>();
-            const std::wstring n = std::to_wstring(i);
-            c->SetName(vexa::name_family, families[i % 5]);
-            c->SetName(vexa::name_given, (L"名" + n).c_str());
-            c->AddPhone(vexa::phone_mobile, nullptr, (L"138" + n).c_str(), nullptr);
-            if (i % 2 == 0) {
-                c->AddPhone(vexa::phone_work, nullptr, (L"0755" + n).c_str(), nullptr);
-                c->AddEmail(vexa::email_home, nullptr, (L"user" + n + L"@example.com").c_str(),
-                            nullptr);
-            }
-            if (i % 5 == 0) {
-                c->SetOrganize(L"示例公司, 深圳", L"工程师", L"研发");
-                c->AddAddress(vexa::address_home, nullptr, L"科技路 1号", L"深圳", L"广东",
-                              L"518000", L"中国", nullptr);
-                c->SetBirthday(L"1990-05-06");
-            }
+            auto c = vexa::bench::SampleContact(i);
             if (i % 10 == 0) {
                 for (int k = 0; k < 6; ++k) {
                     c->AddPhone(vexa::phone_other, nullptr, (L"100" + std::to_wstring(k)).c_str(),
@@ -69,8 +48,8 @@ const std::vector<std::unique_ptr<vexa::Contact>>& Contacts() {
 }
 
 std::wstring FilePath() {
-    static const std::string path = "/tmp/contact_csv_bench_" + std::to_string(getpid()) + ".csv";
-    return vexa::text::Utf8ToWide(path);
+    static const std::wstring path = vexa::bench::ScratchFilePath("contact_csv_bench", ".csv");
+    return path;
 }
 
 void FillTable(ContactCsvTable& table) {

@@ -6,8 +6,6 @@
 // decoded.
 // Run: build/bench/vcard_bench
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "app/contacts/vcard/vcard_mapping.h"
+#include "bench/contacts/sample_contacts.h"
 #include "common/contact.h"
 #include "outside/brisk/brisk.h"
 #include "platform/base/text_convert.h"
@@ -23,17 +22,12 @@ namespace {
 
 constexpr int kContacts = 20000;
 
-double PeakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-}
+using vexa::bench::PeakResidentMiB;
 
 // Contacts of the kinds a phone book holds; every twentieth one has a 4 KiB photo.
 const std::vector<std::unique_ptr<vexa::Contact>>& Contacts() {
     static const auto contacts = [] {
         std::vector<std::unique_ptr<vexa::Contact>> list;
-        const wchar_t* families[] = {L"张", L"王", L"李", L"赵", L"Smith"};
         const std::vector<unsigned char> photo = [] {
             std::vector<unsigned char> bytes(4096);
             for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -44,22 +38,9 @@ const std::vector<std::unique_ptr<vexa::Contact>>& Contacts() {
             return bytes;
         }();
         for (int i = 0; i < kContacts; ++i) {
-            auto c = std::make_unique<vexa::Contact>();
-            const std::wstring n = std::to_wstring(i);
-            c->SetName(vexa::name_family, families[i % 5]);
-            c->SetName(vexa::name_given, (L"名" + n).c_str());
-            c->AddPhone(vexa::phone_mobile, nullptr, (L"138" + n).c_str(), nullptr);
-            if (i % 2 == 0) {
-                c->AddPhone(vexa::phone_work, nullptr, (L"0755" + n).c_str(), nullptr);
-                c->AddEmail(vexa::email_home, nullptr, (L"user" + n + L"@example.com").c_str(),
-                            nullptr);
-            }
+            auto c = vexa::bench::SampleContact(i);
             if (i % 5 == 0) {
-                c->SetOrganize(L"示例公司, 深圳", L"工程师", L"研发");
-                c->AddAddress(vexa::address_home, nullptr, L"科技路 1号", L"深圳", L"广东",
-                              L"518000", L"中国", nullptr);
-                c->SetBirthday(L"1990-05-06");
-                c->AddIM(vexa::im_qq, (L"10" + n).c_str(), nullptr);
+                c->AddIM(vexa::im_qq, (L"10" + std::to_wstring(i)).c_str(), nullptr);
             }
             if (i % 10 == 0) {
                 c->AddRemark(L"第一行\n第二行; with, marks");
@@ -75,8 +56,8 @@ const std::vector<std::unique_ptr<vexa::Contact>>& Contacts() {
 }
 
 std::wstring FilePath() {
-    static const std::string path = "/tmp/vcard_bench_" + std::to_string(getpid()) + ".vcf";
-    return vexa::text::Utf8ToWide(path);
+    static const std::wstring path = vexa::bench::ScratchFilePath("vcard_bench", ".vcf");
+    return path;
 }
 
 void FillList(VCardList& list) {

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/loopback_tcp.h"
 #include "common/package_stream.h"
 #include "korlib/connect/bridge_socket.h"
 #include "korlib/connect/file_channels.h"
@@ -329,39 +330,7 @@ void BM_PushWithAdbCommandLine(benchmark::State& state) {
 
 // The same number of bytes from one loopback socket to another, in 256 KiB writes.
 void BM_RawLoopbackTcp(benchmark::State& state) {
-    UniqueFd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    if (bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listener.get(), 1) != 0 ||
-        getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        state.SkipWithError("no loopback socket");
-        return;
-    }
-    const std::string chunk(256 * 1024, 'x');
-    for (auto _ : state) {
-        std::thread sink([&] {
-            UniqueFd peer(accept(listener.get(), nullptr, nullptr));
-            std::vector<char> buffer(256 * 1024);
-            while (recv(peer.get(), buffer.data(), buffer.size(), 0) > 0) {
-            }
-        });
-        UniqueFd client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-        for (std::size_t sent = 0; sent < kFileSize;) {
-            const ssize_t n = send(client.get(), chunk.data(),
-                                   std::min(chunk.size(), kFileSize - sent), MSG_NOSIGNAL);
-            if (n <= 0) {
-                break;
-            }
-            sent += static_cast<std::size_t>(n);
-        }
-        client.Reset();
-        sink.join();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+    vexa::bench::RunRawLoopbackTcp(state, kFileSize);
 }
 
 // Writing the same number of bytes into a new file of the bench's folder, 1 MiB a call:

@@ -5,8 +5,8 @@
 // is ready. The phone load itself (the SMS list over loopback TCP) is measured in the same
 // run as the reference. Prints milliseconds and the process's peak resident memory.
 // Run: build/bench/message_page_bench
-#include <QCoreApplication>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -20,6 +20,7 @@
 #include "app/messages/message_page.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/skin_objects.h"
+#include "bench/wifi_session.h"
 #include "common/connection_manager.h"
 #include "common/contact_system.h"
 #include "common/korlib.h"
@@ -103,19 +104,8 @@ int main(int argc, char** argv) {
 
     vexa::phonesim::PhoneSimulator phone(vexa::phonesim::SimulatorOptions{kAddress, 0});
     FillPhone(phone);
-    if (!phone.Start() || !phone.Discovery().Start(kAddress, 0)) {
-        std::fprintf(stderr, "the simulated phone cannot listen\n");
-        return 1;
-    }
-    folders.WriteFile("program/Korlib.ini",
-                      "[bridge]\nProgram=no-such-folder/adb\n[phone]\nChannelPort=" +
-                          std::to_string(phone.ProtocolPort()) + "\n[discovery]\nAddress=" +
-                          kAddress + "\nPort=" + std::to_string(phone.Discovery().Port()) + "\n");
-    vexa::IConnectionManager* bridge = korInitialize();
-    int error = -1;
-    vexa::TSession* session = bridge ? bridge->OpenWifiSession(L"1234", &error) : nullptr;
+    vexa::TSession* session = vexa::bench::OpenSimulatedWifiSession(phone, folders, kAddress);
     if (!session) {
-        std::fprintf(stderr, "no session with the simulated phone (error %d)\n", error);
         return 1;
     }
     const double phoneReadyMiB = PeakResidentMiB();

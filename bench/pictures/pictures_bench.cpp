@@ -17,6 +17,7 @@
 
 #include "app/pictures/picture_model.h"
 #include "app/ui/device_operation_guard.h"
+#include "bench/wifi_session.h"
 #include "common/connection_manager.h"
 #include "common/korlib.h"
 #include "common/photo.h"
@@ -71,19 +72,8 @@ int main(int argc, char** argv) {
     vexa::test::TempFolders folders;
     vexa::phonesim::PhoneSimulator phone(vexa::phonesim::SimulatorOptions{kAddress, 0});
     FillPhone(phone);
-    if (!phone.Start() || !phone.Discovery().Start(kAddress, 0)) {
-        std::fprintf(stderr, "the simulated phone cannot listen\n");
-        return 1;
-    }
-    folders.WriteFile("program/Korlib.ini",
-                      "[bridge]\nProgram=no-such-folder/adb\n[phone]\nChannelPort=" +
-                          std::to_string(phone.ProtocolPort()) + "\n[discovery]\nAddress=" +
-                          kAddress + "\nPort=" + std::to_string(phone.Discovery().Port()) + "\n");
-    vexa::IConnectionManager* bridge = korInitialize();
-    int error = -1;
-    vexa::TSession* session = bridge ? bridge->OpenWifiSession(L"1234", &error) : nullptr;
+    vexa::TSession* session = vexa::bench::OpenSimulatedWifiSession(phone, folders, kAddress);
     if (!session) {
-        std::fprintf(stderr, "no session with the simulated phone (error %d)\n", error);
         return 1;
     }
     DeviceGuardState guard;

@@ -18,6 +18,7 @@
 #include "app/files/ui/file_wnd.h"
 #include "app/shell/home_page.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/tests/main_frame_session_fixture.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/ui/message_box.h"
 #include "app/ui/program_constants.h"
@@ -41,27 +42,18 @@ namespace fs = std::filesystem;
 using app::test::ClickNode;
 using app::test::OpenWindowOf;
 using phonesim::SimulatedDevice;
-using phonesim::SimulatedDeviceOptions;
 
 constexpr const char* kCompanionAddress = "127.0.0.195";
 constexpr int kConnectWaitMs = 20000;
 
-class FileManagerEndToEndTest : public korlib_test::BridgeTest {
+class FileManagerEndToEndTest : public MainFrameSessionTest {
   protected:
+    FileManagerEndToEndTest() : MainFrameSessionTest(kCompanionAddress) {}
+
     void SetUp() override {
         BridgeTest::SetUp();
         folders_.WriteFile("program/Mobivane.ini", "[config]\nEverConnectedToPhone=1\n");
-        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(test::FreeTcpPort()) +
-                          "\n[handoff]\nPort=" + std::to_string(test::FreeTcpPort()) + "\n");
-        const char* bin = std::getenv("VEXA_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        for (const char* file : {apsis::kCompanionApkFile, apsis::kCompanionSdkApkFile}) {
-            fs::copy_file(std::string(bin) + "/" + file, folders_.programFolder() + "/" + file);
-        }
-        ASSERT_TRUE(app::LoadAppSkin(app::test::ProductSkinPath()));
-        WNDCLASS windowClass;
-        windowClass.className = kMainWindowClass;
-        AfxRegisterClass(windowClass);
+        PrepareMainFrame();
         pc_ = fs::path(folders_.root()) / "pc";
         fs::create_directories(pc_ / "out");
         QObject::connect(&boxPoll_, &QTimer::timeout, [this] {
@@ -72,32 +64,9 @@ class FileManagerEndToEndTest : public korlib_test::BridgeTest {
         });
         boxPoll_.start(5);
     }
-    void TearDown() override {
-        AfxSetMainWnd(nullptr);
-        if (frame_) {
-            frame_->DestroyWindow();
-            frame_.reset();
-        }
-        ui::test::FlushDeletes();
-        korCleanup();
-        device_.reset();
-        theApp.SetDeviceList(nullptr, 0);
-    }
-
     void OpenConnectedFrame() {
-        ASSERT_NE(korInitialize(), nullptr);
-        frame_ = std::make_unique<CMainFrame>();
-        AfxSetMainWnd(frame_.get());
-        ASSERT_TRUE(frame_->CreateEx(0, kMainWindowClass, L"VEXA手机祖纳", WS_POPUP | WS_SYSMENU,
-                                     RECT{0, 0, 980, 703}, nullptr, 0));
-        frame_->ShowWindow(SW_SHOW);
-        SimulatedDeviceOptions options;
-        options.fileRoot = folders_.root() + "/phone";
-        fs::create_directories(options.fileRoot);
-        options.companionAddress = kCompanionAddress;
-        device_ = std::make_unique<SimulatedDevice>(options);
-        device_->Companion().Store().UseSamplePhone(5);
-        ASSERT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+        OpenFrame();
+        ASSERT_TRUE(Phone().AttachTo(static_cast<std::uint16_t>(server_.Port())));
         ASSERT_TRUE(
             QTest::qWaitFor([this] { return frame_->IsDeviceConnected(); }, kConnectWaitMs));
         home_ = dynamic_cast<CHomePage*>(frame_->Page(Tab::Home));
@@ -155,8 +124,6 @@ class FileManagerEndToEndTest : public korlib_test::BridgeTest {
         poll->start(5);
     }
 
-    std::unique_ptr<SimulatedDevice> device_;
-    std::unique_ptr<CMainFrame> frame_;
     CHomePage* home_ = nullptr;
     fs::path pc_;
     QTimer boxPoll_;

@@ -3,7 +3,6 @@
 // through the debug bridge's file sync.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -14,67 +13,40 @@
 #include "common/file_system.h"
 #include "common/korlib.h"
 #include "common/session.h"
-#include "korlib/connect/tests/bridge_test_support.h"
-#include "outside/apsis/tools/companion_apk.h"
-#include "phonesim/device/simulated_device.h"
+#include "korlib/data/tests/usb_session_test.h"
 #include "platform/base/text_convert.h"
-#include "testsupport/free_port.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vexa::phonesim::SimulatedDevice;
-using vexa::phonesim::SimulatedDeviceOptions;
 
 std::wstring Wide(const std::string& utf8) {
     return vexa::text::Utf8ToWide(utf8);
 }
 
-class TransferUsbTest : public korlib_test::BridgeTest {
+class TransferUsbTest : public vexa::test::UsbSessionTest {
   protected:
+    TransferUsbTest() : UsbSessionTest("127.0.61.3") {}
+
     void SetUp() override {
-        BridgeTest::SetUp();
-        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(vexa::test::FreeTcpPort()) +
-                          "\n[handoff]\nPort=" + std::to_string(vexa::test::FreeTcpPort()) + "\n");
-        const char* bin = std::getenv("VEXA_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        for (const char* file :
-             {vexa::apsis::kCompanionApkFile, vexa::apsis::kCompanionSdkApkFile}) {
-            fs::copy_file(std::string(bin) + "/" + file, folders_.programFolder() + "/" + file);
+        UsbSessionTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
         }
-        fs::create_directories(PhoneRoot());
         fs::create_directories(Pc());
-        vexa::IConnectionManager* bridge = korInitialize();
-        ASSERT_NE(bridge, nullptr);
-        SimulatedDeviceOptions options;
-        options.fileRoot = PhoneRoot();
-        options.companionAddress = "127.0.61.3";
-        device_ = std::make_unique<SimulatedDevice>(options);
-        device_->Companion().Store().UseSamplePhone(2);
-        ASSERT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
-        int error = -1;
-        vexa::TSession* session = bridge->OpenSession(Wide(device_->Serial()).c_str(), &error);
-        ASSERT_NE(session, nullptr) << error;
-        ASSERT_FALSE(session->IsWifi());
-        ASSERT_TRUE(session->GetFileSystem()->RefreshStorage());
+        ASSERT_TRUE(session_->GetFileSystem()->RefreshStorage());
         files_test::UseProgramTexts();
         model_ = std::make_unique<FsModel>();
-        model_->SetSession(session);
+        model_->SetSession(session_);
         ASSERT_TRUE(model_->LoadRoots());
     }
     void TearDown() override {
         model_.reset();
-        korCleanup();
-        device_.reset();
+        UsbSessionTest::TearDown();
     }
 
-    fs::path PhoneRoot() const { return fs::path(folders_.root()) / "phone"; }
     fs::path Pc() const { return fs::path(folders_.root()) / "pc"; }
-    fs::path OnPhone(const std::string& phonePath) const {
-        return PhoneRoot() / fs::path(phonePath).relative_path();
-    }
 
-    std::unique_ptr<SimulatedDevice> device_;
     std::unique_ptr<FsModel> model_;
 };
 

@@ -26,6 +26,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/mobile_update_dialogs.h"
 #include "app/shell/mobile_version_hwnobj.h"
+#include "app/shell/tests/main_frame_session_fixture.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/message_box.h"
@@ -53,7 +54,6 @@ using app::test::ClickNode;
 using app::test::SaveWindow;
 using app::test::WhenOpen;
 using phonesim::SimulatedDevice;
-using phonesim::SimulatedDeviceOptions;
 
 constexpr const char* kCompanionAddress = "127.0.0.195";
 constexpr int kConnectWaitMs = 20000;
@@ -84,40 +84,23 @@ class RecordingActions : public ActionManager {
     std::vector<std::pair<std::string, std::map<std::string, std::wstring>>> posted_;
 };
 
-class FirmwareSessionTest : public korlib_test::BridgeTest {
+class FirmwareSessionTest : public MainFrameSessionTest {
   protected:
+    FirmwareSessionTest() : MainFrameSessionTest(kCompanionAddress) {}
+
     void SetUp() override {
         BridgeTest::SetUp();
         ASSERT_TRUE(services_.Start());
         folders_.WriteFile("program/Mobivane.ini", "[config]\nEverConnectedToPhone=1\n" +
                                                        test::ServiceSettingsLines(services_));
         temp_.emplace("TEMP", folders_.root());
-        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(test::FreeTcpPort()) +
-                          "\n[handoff]\nPort=" + std::to_string(test::FreeTcpPort()) + "\n");
-        const char* bin = std::getenv("VEXA_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        for (const char* file : {apsis::kCompanionApkFile, apsis::kCompanionSdkApkFile}) {
-            std::filesystem::copy_file(std::string(bin) + "/" + file,
-                                       folders_.programFolder() + "/" + file);
-        }
-        ASSERT_TRUE(app::LoadAppSkin(app::test::ProductSkinPath()));
-        WNDCLASS windowClass;
-        windowClass.className = kMainWindowClass;
-        AfxRegisterClass(windowClass);
+        PrepareMainFrame();
         auto actions = std::make_unique<RecordingActions>();
         actions_ = actions.get();
         g_pActionManager.Reset(std::move(actions));
     }
     void TearDown() override {
-        AfxSetMainWnd(nullptr);
-        if (frame_) {
-            frame_->DestroyWindow();
-            frame_.reset();
-        }
-        ui::test::FlushDeletes();
-        korCleanup();
-        device_.reset();
-        theApp.SetDeviceList(nullptr, 0);
+        MainFrameSessionTest::TearDown();
         g_pActionManager.Reset();
         services_.Stop();
         temp_.reset();
@@ -126,27 +109,14 @@ class FirmwareSessionTest : public korlib_test::BridgeTest {
     servicesim::ServiceSimulator services_;
     std::optional<test::ScopedVariable> temp_;
     RecordingActions* actions_ = nullptr;
-    std::unique_ptr<SimulatedDevice> device_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(FirmwareSessionTest, TheConnectedPhonesFirmwareIsCheckedAndItsOfferDownloaded) {
-    ASSERT_NE(korInitialize(), nullptr);
-    frame_ = std::make_unique<CMainFrame>();
-    AfxSetMainWnd(frame_.get());
-    ASSERT_TRUE(frame_->CreateEx(0, kMainWindowClass, L"VEXA手机祖纳", WS_POPUP | WS_SYSMENU,
-                                 RECT{0, 0, 980, 703}, nullptr, 0));
-    frame_->ShowWindow(SW_SHOW);
+    OpenFrame();
     CHomePage* home = dynamic_cast<CHomePage*>(frame_->Page(Tab::Home));
     ASSERT_NE(home, nullptr);
 
-    SimulatedDeviceOptions options;
-    options.fileRoot = folders_.root() + "/phone";
-    std::filesystem::create_directories(options.fileRoot);
-    options.companionAddress = kCompanionAddress;
-    device_ = std::make_unique<SimulatedDevice>(options);
-    device_->Companion().Store().UseSamplePhone(5);
-    ASSERT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+    ASSERT_TRUE(Phone().AttachTo(static_cast<std::uint16_t>(server_.Port())));
     ASSERT_TRUE(QTest::qWaitFor([this] { return frame_->IsDeviceConnected(); }, kConnectWaitMs));
 
     CMobileVersionHwnobj& widget = home->FirmwareWidget();
@@ -213,22 +183,11 @@ TEST_F(FirmwareSessionTest, TheConnectedPhonesFirmwareIsCheckedAndItsOfferDownlo
 // download of the offer's address stands in for the task), the question, the upload and the
 // update command; the phone leaves while it restarts and comes back with the new firmware.
 TEST_F(FirmwareSessionTest, TheDownloadedOfferIsFlashedAndThePhoneReturnsWithIt) {
-    ASSERT_NE(korInitialize(), nullptr);
-    frame_ = std::make_unique<CMainFrame>();
-    AfxSetMainWnd(frame_.get());
-    ASSERT_TRUE(frame_->CreateEx(0, kMainWindowClass, L"VEXA手机祖纳", WS_POPUP | WS_SYSMENU,
-                                 RECT{0, 0, 980, 703}, nullptr, 0));
-    frame_->ShowWindow(SW_SHOW);
+    OpenFrame();
     CHomePage* home = dynamic_cast<CHomePage*>(frame_->Page(Tab::Home));
     ASSERT_NE(home, nullptr);
 
-    SimulatedDeviceOptions options;
-    options.fileRoot = folders_.root() + "/phone";
-    std::filesystem::create_directories(options.fileRoot);
-    options.companionAddress = kCompanionAddress;
-    device_ = std::make_unique<SimulatedDevice>(options);
-    device_->Companion().Store().UseSamplePhone(5);
-    device_->SetRestartTime(std::chrono::milliseconds(8000));
+    Phone().SetRestartTime(std::chrono::milliseconds(8000));
     ASSERT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
     ASSERT_TRUE(QTest::qWaitFor([this] { return frame_->IsDeviceConnected(); }, kConnectWaitMs));
     CMobileVersionHwnobj& widget = home->FirmwareWidget();

@@ -18,6 +18,7 @@
 #include "app/messages/sms_and_call_remind_dlg.h"
 #include "app/shell/home_page.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/tests/main_frame_session_fixture.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
@@ -47,7 +48,6 @@ using app::test::ClickNode;
 using app::test::OpenBox;
 using app::test::SaveWindow;
 using phonesim::SimulatedDevice;
-using phonesim::SimulatedDeviceOptions;
 
 constexpr const char* kCompanionAddress = "127.0.0.191";
 constexpr const char* kWifiPhoneAddress = "127.0.0.193";
@@ -69,8 +69,10 @@ std::vector<Window*> OpenWindows() {
     return found;
 }
 
-class FrameSessionTest : public korlib_test::BridgeTest {
+class FrameSessionTest : public MainFrameSessionTest {
   protected:
+    FrameSessionTest() : MainFrameSessionTest(kCompanionAddress) {}
+
     void SetUp() override {
         BridgeTest::SetUp();
         // A phone was connected before: an empty list does not restart the bridge server.
@@ -79,52 +81,7 @@ class FrameSessionTest : public korlib_test::BridgeTest {
         wifiPhone_.Store().UseSamplePhone(7);
         ASSERT_TRUE(wifiPhone_.Start());
         ASSERT_TRUE(wifiPhone_.Discovery().Start(kWifiPhoneAddress, 0));
-        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(test::FreeTcpPort()) +
-                          "\n[handoff]\nPort=" + std::to_string(test::FreeTcpPort()) + "\n");
-        const char* bin = std::getenv("VEXA_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        for (const char* file : {apsis::kCompanionApkFile, apsis::kCompanionSdkApkFile}) {
-            std::filesystem::copy_file(std::string(bin) + "/" + file,
-                                       folders_.programFolder() + "/" + file);
-        }
-        ASSERT_TRUE(app::LoadAppSkin(app::test::ProductSkinPath()));
-        WNDCLASS windowClass;
-        windowClass.className = kMainWindowClass;
-        AfxRegisterClass(windowClass);
-    }
-    void TearDown() override {
-        AfxSetMainWnd(nullptr);
-        if (frame_) {
-            frame_->DestroyWindow();
-            frame_.reset();
-        }
-        ui::test::FlushDeletes();
-        korCleanup();
-        device_.reset();
-        theApp.SetDeviceList(nullptr, 0);
-    }
-
-    // The device library first: it starts the bridge server afresh, and phones attach to it.
-    void OpenFrame() {
-        ASSERT_NE(korInitialize(), nullptr);
-        frame_ = std::make_unique<CMainFrame>();
-        AfxSetMainWnd(frame_.get());
-        ASSERT_TRUE(frame_->CreateEx(0, kMainWindowClass, L"VEXA手机祖纳", WS_POPUP | WS_SYSMENU,
-                                     RECT{0, 0, 980, 703}, nullptr, 0));
-        frame_->ShowWindow(SW_SHOW);
-    }
-
-    SimulatedDevice& AttachPhone() {
-        if (!device_) {
-            SimulatedDeviceOptions options;
-            options.fileRoot = folders_.root() + "/phone";
-            std::filesystem::create_directories(options.fileRoot);
-            options.companionAddress = kCompanionAddress;
-            device_ = std::make_unique<SimulatedDevice>(options);
-            device_->Companion().Store().UseSamplePhone(5);
-        }
-        EXPECT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
-        return *device_;
+        PrepareMainFrame();
     }
 
     TSession* Session() const {
@@ -151,8 +108,6 @@ class FrameSessionTest : public korlib_test::BridgeTest {
     }
 
     phonesim::PhoneSimulator wifiPhone_{phonesim::SimulatorOptions{kWifiPhoneAddress, 0}};
-    std::unique_ptr<SimulatedDevice> device_;
-    std::unique_ptr<CMainFrame> frame_;
     QTimer boxPoll_;
     std::vector<std::wstring> boxTexts_;
 };

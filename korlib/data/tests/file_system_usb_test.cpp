@@ -3,7 +3,6 @@
 // transfers through the debug bridge's file sync, and both reach the same file tree.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,19 +13,14 @@
 #include "common/file_system.h"
 #include "common/korlib.h"
 #include "common/session.h"
-#include "korlib/connect/tests/bridge_test_support.h"
 #include "korlib/data/tests/file_test_support.h"
-#include "outside/apsis/tools/companion_apk.h"
-#include "phonesim/device/simulated_device.h"
+#include "korlib/data/tests/usb_session_test.h"
 #include "platform/base/text_convert.h"
-#include "testsupport/free_port.h"
 
 namespace {
 
 using file_test::Progress;
 using file_test::RecordProgress;
-using vexa::phonesim::SimulatedDevice;
-using vexa::phonesim::SimulatedDeviceOptions;
 namespace fs = std::filesystem;
 
 constexpr const char* kCompanionAddress = "127.0.0.172";
@@ -35,49 +29,22 @@ std::wstring Wide(const std::string& utf8) {
     return vexa::text::Utf8ToWide(utf8);
 }
 
-class FileSystemUsbTest : public korlib_test::BridgeTest {
+class FileSystemUsbTest : public vexa::test::UsbSessionTest {
   protected:
-    void SetUp() override {
-        BridgeTest::SetUp();
-        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(vexa::test::FreeTcpPort()) +
-                          "\n[handoff]\nPort=" + std::to_string(vexa::test::FreeTcpPort()) + "\n");
-        const char* bin = std::getenv("VEXA_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        for (const char* file :
-             {vexa::apsis::kCompanionApkFile, vexa::apsis::kCompanionSdkApkFile}) {
-            fs::copy_file(std::string(bin) + "/" + file, folders_.programFolder() + "/" + file);
-        }
-        fs::create_directories(PhoneRoot());
-        fs::create_directories(Local());
-        // The manager first, as the program makes it: then the phone arrives.
-        vexa::IConnectionManager* bridge = korInitialize();
-        ASSERT_NE(bridge, nullptr);
-        SimulatedDeviceOptions options;
-        options.fileRoot = PhoneRoot();
-        options.companionAddress = kCompanionAddress;
-        device_ = std::make_unique<SimulatedDevice>(options);
-        device_->Companion().Store().UseSamplePhone(2);
-        ASSERT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+    FileSystemUsbTest() : UsbSessionTest(kCompanionAddress) {}
 
-        int error = -1;
-        vexa::TSession* session = bridge->OpenSession(Wide(device_->Serial()).c_str(), &error);
-        ASSERT_NE(session, nullptr) << error;
-        ASSERT_FALSE(session->IsWifi());
-        files_ = session->GetFileSystem();
+    void SetUp() override {
+        UsbSessionTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        fs::create_directories(Local());
+        files_ = session_->GetFileSystem();
         ASSERT_NE(files_, nullptr);
     }
-    void TearDown() override {
-        korCleanup();
-        device_.reset();
-    }
 
-    fs::path PhoneRoot() const { return fs::path(folders_.root()) / "phone"; }
     fs::path Local() const { return fs::path(folders_.root()) / "local"; }
-    fs::path OnPhone(const std::string& phonePath) const {
-        return PhoneRoot() / fs::path(phonePath).relative_path();
-    }
 
-    std::unique_ptr<SimulatedDevice> device_;
     vexa::TFileSystem* files_ = nullptr;
 };
 
