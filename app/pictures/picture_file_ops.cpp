@@ -106,14 +106,7 @@ bool PictureModel::ImportOne(const std::wstring& pcPath, int& kind, std::wstring
 bool PictureModel::AddPhoto(const std::wstring& pcPath) {
     const Operation op(opMutex_, __FILE__, __LINE__);
     SetError(0);
-    if (!Progress(0, 1)) {
-        ClearProgress();
-        Fail(PIC_ERR_CANCELLED);
-        return false;
-    }
-    if (!IsConnected()) {
-        Progress(0, -1);
-        ClearProgress();
+    if (!ContinueBatch(0, 1)) {
         return false;
     }
     int kind = 0;
@@ -149,14 +142,7 @@ bool PictureModel::AddPhotos(const std::vector<std::wstring>& pcPaths) {
         return false;
     }
     const int total = static_cast<int>(pcPaths.size());
-    if (!Progress(0, total)) {
-        ClearProgress();
-        Fail(PIC_ERR_CANCELLED);
-        return false;
-    }
-    if (!IsConnected()) {
-        Progress(0, -1);
-        ClearProgress();
+    if (!ContinueBatch(0, total)) {
         return false;
     }
     int done = 0;
@@ -244,14 +230,7 @@ bool PictureModel::ExportSelected(const std::wstring& pcFolder) {
         return false;
     }
     const int total = album->GetSelectedCount();
-    if (!Progress(0, total)) {
-        ClearProgress();
-        Fail(PIC_ERR_CANCELLED);
-        return false;
-    }
-    if (!IsConnected()) {
-        Progress(0, -1);
-        ClearProgress();
+    if (!ContinueBatch(0, total)) {
         return false;
     }
     int done = 0;
@@ -274,14 +253,7 @@ bool PictureModel::ExportSelected(const std::wstring& pcFolder) {
             continue;
         }
         ++done;
-        if (!Progress(done, total)) {
-            ClearProgress();
-            Fail(PIC_ERR_CANCELLED);
-            return false;
-        }
-        if (!IsConnected()) {
-            Progress(0, -1);
-            ClearProgress();
+        if (!ContinueBatch(done, total)) {
             return false;
         }
     }
@@ -347,14 +319,7 @@ bool PictureModel::DeleteSelected() {
         return false;
     }
     const int total = current->GetSelectedCount();
-    if (!Progress(0, total)) {
-        ClearProgress();
-        Fail(PIC_ERR_CANCELLED);
-        return false;
-    }
-    if (!IsConnected()) {
-        Progress(0, -1);
-        ClearProgress();
+    if (!ContinueBatch(0, total)) {
         return false;
     }
     int done = 0;
@@ -421,14 +386,7 @@ bool PictureModel::MoveSelected(AlbumHandle targetHandle) {
         return false;
     }
     const int total = current->GetSelectedCount();
-    if (!Progress(0, total)) {
-        ClearProgress();
-        Fail(PIC_ERR_CANCELLED);
-        return false;
-    }
-    if (!IsConnected()) {
-        Progress(0, -1);
-        ClearProgress();
+    if (!ContinueBatch(0, total)) {
         return false;
     }
     int done = 0;

@@ -212,6 +212,20 @@ void PictureModel::ClearProgress() {
     SetProgressCallback(nullptr);
 }
 
+bool PictureModel::ContinueBatch(int done, int total) {
+    if (!Progress(done, total)) {
+        ClearProgress();
+        Fail(PIC_ERR_CANCELLED);
+        return false;
+    }
+    if (!IsConnected()) {
+        Progress(0, -1);
+        ClearProgress();
+        return false;
+    }
+    return true;
+}
+
 vexa::TSession* PictureModel::Session() const {
     vexa::IConnectionManager* bridge = korGetBridge();
     return bridge ? bridge->GetSession() : nullptr;

@@ -130,6 +130,8 @@ class PictureModel : public vexa::task::ITaskObserver {
     void Fail(int kind, std::uint64_t lparam2 = 0, const wchar_t* text = nullptr);
     bool Progress(int done, int total);
     void ClearProgress();
+    // Reports done of total; false (progress cleared) once the user cancelled or the phone left.
+    bool ContinueBatch(int done, int total);
     // The current session's systems; when missing: kind 1 and PIC_EVENT_ERROR.
     vexa::TPhotoSystem* GetPhotoSystem();
     vexa::TFileSystem* GetFileSystem();

@@ -143,6 +143,9 @@ class FsModel {
     // A folder entry's folder at the target: made anew (event 19), or the existing one.
     FsItem* PlaceFolder(FsItem* target, const std::wstring& name, ReplaceStep step,
                         FsItem* mergeInto);
+    enum class Arrival { kFailed, kFolderPlaced, kFileToCome };
+    // Applies the replace answer to target's item named name; a folder entry is placed here.
+    Arrival SettleArrival(const std::wstring& name, FsItem* target, bool isFolder, int replace);
 
     mutable std::recursive_mutex mutex_;
     ProgressCallback progress_ = nullptr;

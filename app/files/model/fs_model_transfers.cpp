@@ -192,6 +192,20 @@ FsItem* FsModel::PlaceFolder(FsItem* target, const std::wstring& name, ReplaceSt
     return folder;
 }
 
+FsModel::Arrival FsModel::SettleArrival(const std::wstring& name, FsItem* target, bool isFolder,
+                                        int replace) {
+    FsItem* mergeInto = nullptr;
+    const ReplaceStep step =
+        replace == 1 ? Replace(name, target, isFolder, mergeInto) : ReplaceStep::kGoOn;
+    if (step == ReplaceStep::kRefused) {
+        return Arrival::kFailed;
+    }
+    if (!isFolder) {
+        return Arrival::kFileToCome;
+    }
+    return PlaceFolder(target, name, step, mergeInto) ? Arrival::kFolderPlaced : Arrival::kFailed;
+}
+
 bool FsModel::MoveItem(const PastWork& entry, int replace) {
     auto lock = Lock();
     FsItem* target = FindFolder(entry.destFolder, entry.targetPath);
@@ -199,19 +213,12 @@ bool FsModel::MoveItem(const PastWork& entry, int replace) {
         NotifyError(kFsErrorRename);
         return false;
     }
-    FsItem* mergeInto = nullptr;
-    const ReplaceStep step = replace == 1
-                                 ? Replace(entry.name, target, entry.isFolder == 1, mergeInto)
-                                 : ReplaceStep::kGoOn;
-    if (step == ReplaceStep::kRefused) {
+    const Arrival arrival = SettleArrival(entry.name, target, entry.isFolder == 1, replace);
+    if (arrival == Arrival::kFailed) {
         NotifyError(kFsErrorRename);
         return false;
     }
-    if (entry.isFolder == 1) {
-        if (!PlaceFolder(target, entry.name, step, mergeInto)) {
-            NotifyError(kFsErrorRename);
-            return false;
-        }
+    if (arrival == Arrival::kFolderPlaced) {
         return true;
     }
     const std::wstring newPath = entry.targetPath + L"/" + entry.name;
@@ -238,19 +245,12 @@ bool FsModel::CopyItem(const PastWork& entry, int replace) {
         pendingCopyPath.clear();
         return false;
     }
-    FsItem* mergeInto = nullptr;
-    const ReplaceStep step = replace == 1
-                                 ? Replace(entry.name, target, entry.isFolder == 1, mergeInto)
-                                 : ReplaceStep::kGoOn;
-    if (step == ReplaceStep::kRefused) {
+    const Arrival arrival = SettleArrival(entry.name, target, entry.isFolder == 1, replace);
+    if (arrival == Arrival::kFailed) {
         NotifyError(kFsErrorCopy);
         return false;
     }
-    if (entry.isFolder == 1) {
-        if (!PlaceFolder(target, entry.name, step, mergeInto)) {
-            NotifyError(kFsErrorCopy);
-            return false;
-        }
+    if (arrival == Arrival::kFolderPlaced) {
         return true;
     }
     pendingCopyPath = entry.targetPath + L"/" + entry.name;
@@ -300,18 +300,12 @@ bool FsModel::UploadItem(int replace, void* context, const tagTransportWork& ent
     }
     if (entry.isFolder != 0 && entry.isFolder != 1)
         return false;
-    FsItem* mergeInto = nullptr;
-    const ReplaceStep step =
-        replace == 1 ? Replace(name, target, entry.isFolder == 1, mergeInto) : ReplaceStep::kGoOn;
-    if (step == ReplaceStep::kRefused) {
+    const Arrival arrival = SettleArrival(name, target, entry.isFolder == 1, replace);
+    if (arrival == Arrival::kFailed) {
         NotifyError(kFsErrorUpload);
         return false;
     }
-    if (entry.isFolder == 1) {
-        if (!PlaceFolder(target, name, step, mergeInto)) {
-            NotifyError(kFsErrorUpload);
-            return false;
-        }
+    if (arrival == Arrival::kFolderPlaced) {
         return true;
     }
     struct stat status {};
