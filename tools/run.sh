@@ -78,6 +78,8 @@ stop() {
   [ -n "$phone" ] && kill "$phone" 2>/dev/null || true
   kill "$service_sim" 2>/dev/null || true
   adb -P "$adb_port" kill-server >/dev/null 2>&1 || true
+  # The device watch service that the program started from this build.
+  pkill -f "^$bin/VexaDeviceService" 2>/dev/null || true
 }
 trap stop EXIT
 
