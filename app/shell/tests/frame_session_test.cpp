@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/messages/message_page.h"
+#include "app/messages/msg_content_view.h"
 #include "app/messages/pushed_sms_show_and_reply_dlg.h"
 #include "app/messages/sms_and_call_remind_dlg.h"
 #include "app/shell/home_page.h"
@@ -329,6 +330,12 @@ TEST_F(FrameSessionTest, TheMessagesTabShowsTheSamplePhonesConversationsWithThei
     EXPECT_EQ(named, 4) << "each contact names its conversation, the \"+86\" one too";
     EXPECT_EQ(page->ConversationsRoot()->GetFirstChild()->GetText(),
               L"我的对话(" + std::to_wstring(page->Model().conversationList.size()) + L")");
+    // The picture waits for the shown conversation's page, which the browser paints a frame
+    // after its output ends.
+    if (CMsgContentView* view = page->View(1)) {
+        (void)QTest::qWaitFor([view] { return view->OutputDone() != 0; }, 10000);
+        QTest::qWait(300);
+    }
     SaveWindow(*frame_, "messages_page");
 
     // A pushed message reaches the page: its conversation counts one more.
