@@ -92,17 +92,26 @@ void DiscoveryFace::ServeLoop() {
     }
 }
 
-std::string DiscoveryFace::Answer(const std::string& datagram) {
+std::optional<std::string> DiscoveryRequestCode(std::string_view datagram) {
     if (datagram.size() < kFrameHeaderSize) {
-        return {};
+        return std::nullopt;
     }
     const FrameHeader request = DecodeFrameHeader(datagram);
-    WireReader body(std::string_view(datagram).substr(kFrameHeaderSize));
+    WireReader body(datagram.substr(kFrameHeaderSize));
     std::string code;
     if (request.module != kDiscoveryModule || request.operation != kDiscoveryOperation ||
         !body.Text(code)) {
+        return std::nullopt;
+    }
+    return code;
+}
+
+std::string DiscoveryFace::Answer(const std::string& datagram) {
+    const std::optional<std::string> received = DiscoveryRequestCode(datagram);
+    if (!received) {
         return {};
     }
+    const std::string& code = *received;
     DiscoveryIdentity identity;
     DiscoveryFaults faults;
     {

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,6 +32,10 @@ struct DiscoveryFaults {
     bool answerEveryCode = false;  // answer every request (with the phone's own code)
     int lengthError = 0;           // added to the answer header's length field
 };
+
+// The code a discovery request carries: the datagram is one frame header of the discovery
+// module and operation followed by the code as a text record. Nothing for anything else.
+std::optional<std::string> DiscoveryRequestCode(std::string_view datagram);
 
 class DiscoveryFace {
   public:

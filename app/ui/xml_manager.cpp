@@ -167,19 +167,58 @@ bool CXMLManager::Parse(const std::string& bytes, bool ignoreDeclaredEncoding) {
     return false;
 }
 
+namespace {
+
+struct DumpedDocument {
+    std::unique_ptr<xmlChar, void (*)(void*)> text{nullptr, xmlFree};
+    int size = 0;
+};
+
+DumpedDocument Dump(xmlDoc* document, const char* encoding) {
+    xmlChar* text = nullptr;
+    DumpedDocument dumped;
+    xmlDocDumpMemoryEnc(document, &text, &dumped.size, encoding);
+    dumped.text.reset(text);
+    return dumped;
+}
+
+bool ReadsBack(const DumpedDocument& dumped) {
+    if (!dumped.text || dumped.size < 0) {
+        return false;
+    }
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(xmlNewParserCtxt(),
+                                                                       &xmlFreeParserCtxt);
+    if (!context) {
+        return false;
+    }
+    xmlDoc* document =
+        xmlCtxtReadMemory(context.get(), reinterpret_cast<const char*>(dumped.text.get()),
+                          dumped.size, nullptr, nullptr, kParseOptions);
+    const bool wellFormed = document && context->wellFormed;
+    xmlFreeDoc(document);
+    return wellFormed;
+}
+
+}  // namespace
+
 bool CXMLManager::Save(const std::wstring& path) {
     if (!document_) {
         return false;
     }
-    xmlChar* text = nullptr;
-    int size = 0;
-    const char* encoding =
+    const char* declared =
         document_->encoding ? reinterpret_cast<const char*>(document_->encoding) : "UTF-8";
-    xmlDocDumpMemoryEnc(document_, &text, &size, encoding);
-    std::unique_ptr<xmlChar, void (*)(void*)> owned(text, xmlFree);
-    if (!text || size < 0) {
+    DumpedDocument dumped = Dump(document_, declared);
+    // A document keeps its declared encoding only when the text written in it reads back;
+    // otherwise (characters the encoding lacks, an encoding libxml2 writes but cannot read
+    // the same way) it is written in UTF-8, so that nothing it holds is lost.
+    if (!ReadsBack(dumped)) {
+        dumped = Dump(document_, "UTF-8");
+    }
+    if (!ReadsBack(dumped)) {
         throw XmlError("the document cannot be written");
     }
+    const xmlChar* text = dumped.text.get();
+    const int size = dumped.size;
     const std::string target = vexa::text::WideToUtf8(path);
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(target.c_str(), "wbe"), &std::fclose);
     if (!file || std::fwrite(text, 1, static_cast<std::size_t>(size), file.get()) !=

@@ -167,6 +167,34 @@ TEST_F(CXMLManagerTest, BuildsChangesAndSavesADocument) {
     EXPECT_FALSE(empty.GetRootElements(roots));
 }
 
+TEST_F(CXMLManagerTest, ASavedDocumentKeepsItsEncodingWhenThatReadsBackAndElseBecomesUtf8) {
+    struct Case {
+        const char* encoding;
+        const char* savedAs;
+    };
+    for (const Case& c : {Case{"GBK", "encoding=\"GBK\""}, Case{"UTF-7", "encoding=\"UTF-8\""}}) {
+        SCOPED_TRACE(c.encoding);
+        const std::string source = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding +
+                                   "\"?><a name=\"b####\">text &amp; more<![CDATA[x:]]></a>";
+        const std::wstring saved = Utf8ToWide(folders_.root() + "/saved.xml");
+        {
+            CXMLManager xml;
+            ASSERT_TRUE(xml.LoadFile(Write("source.xml", source)));
+            ASSERT_TRUE(xml.Save(saved));
+        }
+        CXMLManager again;
+        ASSERT_TRUE(again.LoadFile(saved));
+        xmlNode* a = nullptr;
+        ASSERT_TRUE(again.SelectSingleNode(L"/a", nullptr, a));
+        std::wstring name;
+        EXPECT_TRUE(CXMLManager::GetAttribute(a, L"name", name));
+        EXPECT_EQ(name, L"b####");
+        EXPECT_EQ(CXMLManager::GetText(a), L"text & morex:");
+        EXPECT_NE(vexa::test::TempFolders::ReadFile(folders_.root() + "/saved.xml").find(c.savedAs),
+                  std::string::npos);
+    }
+}
+
 TEST_F(CXMLManagerTest, RemovedNodesCanBeAppendedAgainAndForeignNodesAreRefused) {
     CXMLManager xml, other;
     ASSERT_TRUE(xml.LoadXml(L"<a><b/><c/></a>"));
