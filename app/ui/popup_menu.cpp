@@ -15,6 +15,7 @@
 namespace {
 
 constexpr COLORREF kTextColour = RGB(70, 70, 70);
+constexpr COLORREF kDisabledTextColour = RGB(170, 170, 170);
 constexpr COLORREF kBackground = RGB(255, 255, 255);
 constexpr COLORREF kHotBackground = RGB(242, 242, 242);
 constexpr COLORREF kFrameColour = RGB(124, 131, 142);
@@ -82,6 +83,11 @@ const MessageMap* CMenuListBox::GetMessageMap() const {
     return &map;
 }
 
+bool CMenuListBox::IsRowDisabled(int row) const {
+    return row >= 0 && row < static_cast<int>(m_commands.size()) &&
+           m_commands[static_cast<size_t>(row)].disabled;
+}
+
 CMenuWnd* CMenuListBox::SubMenuOfRow(int row) const {
     const auto it = m_subMenus.find(row);
     return it == m_subMenus.end() ? nullptr : it->second;
@@ -104,13 +110,15 @@ void CMenuListBox::DrawItem(DRAWITEMSTRUCT* draw) {
     }
     QPainter& painter = *draw->painter;
     const int row = static_cast<int>(draw->itemID);
-    const bool highlighted = (draw->itemState & ODS_SELECTED) || row == m_nHotRow;
+    const bool disabled = IsRowDisabled(row);
+    const bool highlighted = !disabled && ((draw->itemState & ODS_SELECTED) || row == m_nHotRow);
     FillSolidRect(painter, draw->rcItem, highlighted ? kHotBackground : kBackground);
     std::wstring text;
     GetText(row, text);
     RECT textRect = draw->rcItem;
     textRect.left += kTextIndent;
-    DrawText(painter, text, textRect, m_font, kTextColour, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+    DrawText(painter, text, textRect, m_font, disabled ? kDisabledTextColour : kTextColour,
+             DT_LEFT | DT_SINGLELINE | DT_VCENTER);
     if (SubMenuOfRow(row) && !m_arrow.isNull()) {
         const int height = std::min(m_arrow.height(), kRowHeight);
         const int width = m_arrow.width() * height / m_arrow.height();
@@ -155,13 +163,15 @@ void CMenuListBox::OpenSubMenu(int row) {
     if (entry == m_subMenus.end()) {
         return;
     }
-    if (m_pOpenSubMenu && m_pOpenSubMenu != entry->second) {
+    // A greyed row opens nothing: it closes what another row opened, like a plain row.
+    CMenuWnd* subMenu = IsRowDisabled(row) ? nullptr : entry->second;
+    if (m_pOpenSubMenu && m_pOpenSubMenu != subMenu) {
         g_switchingSubMenu = true;
         m_pOpenSubMenu->HideCascade();
     } else if (!m_pOpenSubMenu) {
         g_switchingSubMenu = false;
     }
-    m_pOpenSubMenu = entry->second;
+    m_pOpenSubMenu = subMenu;
     if (m_pOpenSubMenu) {
         m_pOpenSubMenu->Show(1, rowRect);
     } else if (CWnd* menu = GetParent()) {
@@ -171,7 +181,8 @@ void CMenuListBox::OpenSubMenu(int row) {
 }
 
 void CMenuListBox::Choose(int row) {
-    if (row < 0 || row >= static_cast<int>(m_commands.size()) || SubMenuOfRow(row)) {
+    if (row < 0 || row >= static_cast<int>(m_commands.size()) || SubMenuOfRow(row) ||
+        IsRowDisabled(row)) {
         return;
     }
     const Command command = m_commands[static_cast<size_t>(row)];
@@ -253,7 +264,7 @@ LRESULT CMenuListBox::OnKeyDown(WPARAM key, LPARAM lParam) {
             return 0;
         case VK_RIGHT:
         case VK_RETURN:
-            if (CMenuWnd* sub = SubMenuOfRow(m_nHotRow)) {
+            if (CMenuWnd* sub = SubMenuOfRow(m_nHotRow); sub && !IsRowDisabled(m_nHotRow)) {
                 OpenSubMenu(m_nHotRow);
                 if (sub->List() && sub->List()->GetCount() > 0) {
                     sub->List()->SetHotRow(0);
@@ -323,6 +334,13 @@ void CMenuWnd::AddItem(int index, const std::wstring& text, UINT message, CMenuW
     m_pList->AddString(text.c_str());
     m_pList->m_commands.push_back({message, 0});
     m_pList->m_subMenus.emplace(index, subMenu);
+}
+
+void CMenuWnd::SetItemDisabled(int index, bool disabled) {
+    if (m_pList && index >= 0 && index < static_cast<int>(m_pList->m_commands.size())) {
+        m_pList->m_commands[static_cast<size_t>(index)].disabled = disabled;
+        m_pList->Invalidate();
+    }
 }
 
 void CMenuWnd::Show(int side, const RECT& rect) {

@@ -35,6 +35,7 @@ class CMenuListBox : public CListBox {
     struct Command {
         UINT message;
         WPARAM wParam;
+        bool disabled = false;  // greyed: neither chosen nor opening its submenu
     };
 
     CMenuListBox(CWnd* owner, CMenuWnd* parentMenu);
@@ -47,6 +48,7 @@ class CMenuListBox : public CListBox {
     // The menu whose list has no parent menu: the root of the cascade this list belongs to.
     CMenuWnd* RootMenu();
     CMenuWnd* SubMenuOfRow(int row) const;
+    bool IsRowDisabled(int row) const;
 
     HWND m_hOwner;
     std::vector<Command> m_commands;
@@ -88,6 +90,8 @@ class CMenuWnd : public CWnd {
     // Appends a row: its text, the message it sends and the submenu that the row `index`
     // opens (an index already given keeps its first submenu). Widens the menu to the text.
     void AddItem(int index, const std::wstring& text, UINT message, CMenuWnd* subMenu);
+    // Greys the row `index` (or makes it choosable again).
+    void SetItemDisabled(int index, bool disabled);
     // Shows the menu against the rectangle (screen coordinates): side 1 to its right, 0
     // below it; the list gets the focus.
     void Show(int side, const RECT& rect);

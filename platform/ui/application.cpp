@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "outside/jotter/jotter.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/key_state.h"
 #include "platform/ui/window_registry.h"
 #include "platform/ui/window_widget.h"
 
@@ -110,8 +112,12 @@ void Application::PopPopup(PopupRedirect* popup) {
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         const QEvent::Type type = event->type();
-        if (receiver->isWidgetType() &&
-            (IsMouseEvent(type) || IsKeyEvent(type) || type == QEvent::Wheel) &&
+        const bool input = IsMouseEvent(type) || IsKeyEvent(type) || type == QEvent::Wheel;
+        std::optional<InputModifiersScope> modifiers;
+        if (input) {
+            modifiers.emplace(static_cast<QInputEvent*>(event)->modifiers().toInt());
+        }
+        if (receiver->isWidgetType() && input &&
             FilterInput(static_cast<QWidget*>(receiver), event)) {
             CheckPopupDone();
             return true;

@@ -143,6 +143,9 @@ inline constexpr WPARAM MK_MBUTTON = 0x0010;
 inline constexpr int WHEEL_DELTA = 120;
 
 // Virtual key codes.
+inline constexpr WPARAM VK_LBUTTON = 0x01;
+inline constexpr WPARAM VK_RBUTTON = 0x02;
+inline constexpr WPARAM VK_MBUTTON = 0x04;
 inline constexpr WPARAM VK_BACK = 0x08;
 inline constexpr WPARAM VK_TAB = 0x09;
 inline constexpr WPARAM VK_RETURN = 0x0D;

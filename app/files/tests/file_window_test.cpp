@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -108,6 +110,65 @@ TEST_F(FileWindowTest, RenameTrimsRefusesAndIgnoresACaseChange) {
     EXPECT_TRUE(window_->RenameItem(L"  说明.txt  ", readme));
     EXPECT_EQ(readme->GetName(), L"说明.txt");
     EXPECT_TRUE(fs::exists(Host(L"/mnt/sdcard/Documents/说明.txt")));
+}
+
+TEST_F(FileWindowTest, CtrlShortcutsWorkAndAnEditedNameKeepsItsKeys) {
+    Show(L"/mnt/sdcard/Documents");
+    FsItem* readme = Child(Folder(L"/mnt/sdcard/Documents"), L"readme.txt");
+    ASSERT_NE(readme, nullptr);
+    Responder responder;
+    QWidget* list = window_->ListCtrl().ViewWidget();
+    ASSERT_NE(list, nullptr);
+    const int rows = window_->ListCtrl().GetItemCount();
+    ASSERT_GT(rows, 1);
+
+    QTest::keyClick(list, Qt::Key_A);
+    EXPECT_TRUE(window_->ListCtrl().GetSelectedRows().empty()) << "A alone is no shortcut";
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(static_cast<int>(window_->ListCtrl().GetSelectedRows().size()), rows);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(static_cast<int>(window_->ClipboardItems().size()), rows);
+    EXPECT_TRUE(window_->ClipboardIsCopy());
+
+    Select({});
+    window_->m_nClickedRow = RowOf(readme);
+    QTest::keyClick(list, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(window_->ListCtrl().IsEditingLabel());
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* edit : window_->ListCtrl().GetWidget()->findChildren<QLineEdit*>()) {
+        if (edit->isVisible())
+            editor = edit;
+    }
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_TRUE(editor->text().isEmpty()) << "Delete edits the name";
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(static_cast<int>(window_->ClipboardItems().size()), rows) << "no file paste";
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(window_->ListCtrl().IsEditingLabel());
+    EXPECT_TRUE(window_->IsWindowVisible()) << "Esc ended the edit, not the window";
+    EXPECT_TRUE(fs::exists(Host(L"/mnt/sdcard/Documents/readme.txt")));
+    EXPECT_TRUE(responder.boxes.empty()) << "no delete question";
+}
+
+TEST_F(FileWindowTest, TheViewButtonsNameTheirViewWhenThePointerRestsOnThem) {
+    for (const auto& [button, text] :
+         {std::pair{L"listview_btn", L"列表"}, std::pair{L"reportview_btn", L"缩略图"}}) {
+        IPlugin* node = GetPluginByName(window_->GetSafeHwnd(), button);
+        ASSERT_NE(node, nullptr);
+        RECT rect{};
+        node->GetRect(&rect);
+        const QPoint at((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        QCursor::setPos(window_->GetWidget()->mapToGlobal(at));
+        QTest::mouseMove(window_->GetWidget(), at);
+        CVexaRemindTextPopupWnd* tip = window_->HoverTip();
+        ASSERT_TRUE(QTest::qWaitFor([tip] { return tip->IsWindowVisible() != FALSE; }, 2000));
+        EXPECT_EQ(tip->m_pLines[0]->GetText(), std::wstring(text));
+        QCursor::setPos(window_->GetWidget()->mapToGlobal(QPoint(5, 5)));
+        QTest::mouseMove(window_->GetWidget(), QPoint(5, 5));
+        ASSERT_TRUE(QTest::qWaitFor([tip] { return !tip->IsWindowVisible(); }, 2000));
+    }
 }
 
 TEST_F(FileWindowTest, KeywordSearchFindsSuffixesAndSubstringsAndATreeClickEndsIt) {

@@ -20,6 +20,7 @@
 #include "outside/jotter/jotter.h"
 #include "platform/base/text_convert.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/key_state.h"
 #include "platform/ui/shell_open.h"
 #include "platform/ui/ui_thread.h"
 
@@ -205,6 +206,8 @@ BOOL CFileWnd::OnInitDialog() {
     SetNodeEnabled(skin::kDelete, false);
     FillRoots();
     AttachShadow();
+    m_tip = std::make_unique<CVexaRemindTextPopupWnd>();
+    m_tip->Create(kFileWndTipId);
     if (m_onOpen) {
         m_onOpen(GetSafeHwnd());
     }
@@ -510,6 +513,10 @@ BOOL CFileWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CFileWnd::OnPluginEvent(IPlugin* node, const PluginEventArgs& args) {
     const std::wstring name = node && node->GetName() ? node->GetName() : L"";
+    if (args.code == PLUGIN_EVENT_HOVER) {
+        ShowViewButtonTip(node, name);
+        return 0;
+    }
     if (args.code != PLUGIN_EVENT_CLICK) {
         return 0;
     }
@@ -537,7 +544,42 @@ LRESULT CFileWnd::OnPluginEvent(IPlugin* node, const PluginEventArgs& args) {
     return 0;
 }
 
+namespace {
+
+// The window's keyboard shortcuts: the command of Ctrl and the key, or 0.
+UINT CtrlShortcutCommand(WPARAM key) {
+    switch (key) {
+        case 'A':
+            return ID_FILE_SELECT_ALL;
+        case 'C':
+            return ID_FILE_COPY;
+        case 'R':
+            return ID_FILE_RENAME;
+        case 'V':
+            return ID_FILE_PASTE;
+        case 'X':
+            return ID_FILE_CUT;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
 BOOL CFileWnd::PreTranslateMessage(MSG* msg) {
+    // While a name is edited in place, its edit box takes every key (Enter, Esc, Delete and
+    // Ctrl+C, X and V included).
+    if ((msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
+        (m_list->IsEditingLabel() || m_tree->IsEditingLabel())) {
+        return FALSE;
+    }
+    // The shortcuts are the window's: they work wherever the focus is, the search box too.
+    if (msg->message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0) {
+        if (const UINT command = CtrlShortcutCommand(msg->wParam)) {
+            OnCommand(command, 0);
+            return TRUE;
+        }
+    }
     if (msg->message == WM_KEYDOWN) {
         switch (msg->wParam) {
             case VK_RETURN:
@@ -566,6 +608,17 @@ BOOL CFileWnd::PreTranslateMessage(MSG* msg) {
     return CSkinDialog::PreTranslateMessage(msg);
 }
 
+void CFileWnd::ShowViewButtonTip(IPlugin* node, const std::wstring& name) {
+    const unsigned text = name == skin::kListView   ? files_text::kListView
+                          : name == skin::kIconView ? files_text::kIconView
+                                                    : 0;
+    if (text == 0 || !m_tip || m_tip->IsWindowVisible() || GetKeyState(VK_LBUTTON) < 0 ||
+        GetKeyState(VK_RBUTTON) < 0) {
+        return;
+    }
+    m_tip->ShowAt(node, this, LoadResString(text));
+}
+
 void CFileWnd::CloseFromButton() {
     if (m_searchRunning) {
         m_stopRequested = true;  // the search thread's end closes the window
@@ -587,6 +640,9 @@ void CFileWnd::OnClose() {
 
 void CFileWnd::OnDestroy() {
     m_stopRequested = true;
+    if (m_tip && m_tip->GetSafeHwnd()) {
+        m_tip->DestroyWindow();
+    }
     CSkinDialog::OnDestroy();
 }
 
@@ -1123,13 +1179,11 @@ void CFileWnd::ShowMenu(const std::vector<std::pair<UINT, const wchar_t*>>& rows
     if (!root) {
         return;
     }
+    // Every row shows; a command that cannot run now is greyed.
     int index = 0;
     for (const auto& [id, text] : rows) {
         if (id == 0 && importRow) {
             // The import choice opens a submenu of its own.
-            if (!IsCommandEnabled(ID_FILE_IMPORT_FILES)) {
-                continue;
-            }
             CMenuWnd* import = m_menu->CreateMenuWnd(this, root);
             if (import) {
                 import->AddItem(0, L"文件",
@@ -1139,11 +1193,13 @@ void CFileWnd::ShowMenu(const std::vector<std::pair<UINT, const wchar_t*>>& rows
                                 kMenuCommandMessage + (ID_FILE_IMPORT_FOLDER - kFirstCommand),
                                 nullptr);
             }
-            root->AddItem(index++, text, 0, import);
+            root->AddItem(index, text, 0, import);
+            root->SetItemDisabled(index++, !IsCommandEnabled(ID_FILE_IMPORT_FILES));
             continue;
         }
-        if (id != 0 && IsCommandEnabled(id)) {
-            root->AddItem(index++, text, kMenuCommandMessage + (id - kFirstCommand), nullptr);
+        if (id != 0) {
+            root->AddItem(index, text, kMenuCommandMessage + (id - kFirstCommand), nullptr);
+            root->SetItemDisabled(index++, !IsCommandEnabled(id));
         }
     }
     if (index > 0) {

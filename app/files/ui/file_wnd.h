@@ -28,6 +28,7 @@
 #include "app/files/ui/file_views_updater.h"
 #include "app/files/ui/transfer_meter.h"
 #include "app/ui/popup_menu.h"
+#include "app/ui/remind_popup.h"
 #include "app/ui/skinned_window.h"
 #include "platform/base/event.h"
 
@@ -82,6 +83,8 @@ inline constexpr UINT ID_TREE_RENAME = 32852;
 inline constexpr UINT ID_TREE_DELETE = 32853;
 inline constexpr UINT ID_FILE_IMPORT_MENU = 32854;
 inline constexpr UINT ID_FILE_SELECT_ALL = 32881;
+// The control id of the window's hover tip.
+inline constexpr UINT kFileWndTipId = 33004;
 inline constexpr UINT ID_FILE_REFRESH = 32883;
 
 // The answers of a replace question.
@@ -162,6 +165,7 @@ class CFileWnd : public CSkinDialog, public IObserver, public IFileListHost {
     bool ClipboardIsCopy() const { return m_clipboardMode == 1; }
     bool SearchRunning() const { return m_searchRunning; }
     bool SearchResultsShown() const { return m_resultsShown; }
+    CVexaRemindTextPopupWnd* HoverTip() const { return m_tip.get(); }
     void SetSearchText(const std::wstring& text);
     const TransferMeter& Meter() const { return m_meter; }
     // The number of VM_FILE_PROGRESS posts of the last run, and whether its bar showed 100
@@ -240,6 +244,7 @@ class CFileWnd : public CSkinDialog, public IObserver, public IFileListHost {
     void FillRoots();
     FsItem* CreateFolderIn(FsItem* folder);
     std::vector<int> SelectedRows() const;
+    void ShowViewButtonTip(IPlugin* node, const std::wstring& name);
     void ResetSearch();
     void SearchThread(std::wstring keyword, std::vector<FsItem*> roots);
     void SearchFolder(FsItem* folder, const std::wstring& keyword);
@@ -287,4 +292,5 @@ class CFileWnd : public CSkinDialog, public IObserver, public IFileListHost {
     bool m_closing = false;
     std::wstring m_openFolder;
     std::unique_ptr<CPopupMenu> m_menu;
+    std::unique_ptr<CVexaRemindTextPopupWnd> m_tip;  // the view buttons' hover tip
 };

@@ -246,6 +246,26 @@ TEST_F(PopupMenuTest, KeysMoveChooseAndClose) {
     }
 }
 
+TEST_F(PopupMenuTest, AGreyedRowNeitherSendsNorOpensItsSubmenu) {
+    root_->SetItemDisabled(0, true);
+    root_->SetItemDisabled(1, true);
+    Open();
+    SaveWindow(*root_, "popup_menu_greyed");
+    Hover(root_, 1);
+    EXPECT_FALSE(skins_->IsWindowVisible());
+    Hover(root_, 0);
+    Click(root_, 0);
+    QTest::keyClick(root_->List()->GetWidget(), Qt::Key_Return);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(root_->IsWindowVisible()) << "a greyed row leaves the menu open";
+
+    root_->SetItemDisabled(0, false);
+    Hover(root_, 2);
+    Hover(root_, 0);
+    Click(root_, 0);
+    EXPECT_EQ(Commands(), std::vector<UINT>{kMsgSettings});
+}
+
 TEST_F(PopupMenuTest, LosingTheFocusClosesItUnlessThePointerIsOnTheButton) {
     // The user clicks elsewhere in the main window.
     Open();
