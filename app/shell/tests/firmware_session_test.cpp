@@ -4,8 +4,10 @@
 // the check button brings the offer, and its OK posts the firmware download to the task
 // centre (a recording action bus stands in for the task centre here).
 #include <QApplication>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -91,8 +93,10 @@ class FirmwareSessionTest : public MainFrameSessionTest {
     void SetUp() override {
         BridgeTest::SetUp();
         ASSERT_TRUE(services_.Start());
-        folders_.WriteFile("program/Mobivane.ini", "[config]\nEverConnectedToPhone=1\n" +
-                                                       test::ServiceSettingsLines(services_));
+        folders_.WriteFile(
+            "program/Mobivane.ini",
+            "[config]\nEverConnectedToPhone=1\nFirmwareOfferSites=" + services_.BaseAddress() +
+                "\n" + test::ServiceSettingsLines(services_));
         temp_.emplace("TEMP", folders_.root());
         PrepareMainFrame();
         auto actions = std::make_unique<RecordingActions>();
@@ -130,27 +134,39 @@ TEST_F(FirmwareSessionTest, TheConnectedPhonesFirmwareIsCheckedAndItsOfferDownlo
     QTest::qWait(50);
     SaveWindow(*frame_, "firmware_home_page");
 
-    // A web page's offer, handed over by a client of the main window's endpoint as the browser
-    // control does: the offer dialog of a web offer; cancelled here.
+    // A web page of the maker's site offers newer firmware: the browser starts the suite's
+    // scheme handler, which hands the offer to this running program through its window
+    // endpoint; the home page shows the offer dialog of a web offer (cancelled here).
     ui::WindowEndpointAdapter endpoint;
     ASSERT_TRUE(endpoint.Open(frame_->GetSafeHwnd(), kMainWindowClassNarrow));
-    const std::string offerFile = platform::RuntimeFolder() + "/TempFirmareInfo.xml";
-    std::ofstream(offerFile) << "<root><Version>Z1_V3.0.0_20150101</Version>"
-                                "<Url>http://dl.example/z1.zip</Url><Size>1</Size></root>";
-    bool webOffered = false;
+    const std::string download = services_.BaseAddress() + servicesim::kFirmwareArchivePath;
+    const QString offerAddress =
+        QStringLiteral(
+            "vexazunari://upgrade?PhoneName=Z1&Firmware=Z1_V3.0.0_20150101"
+            "&DownloadUrl=%1&Size=300&ReleaseDate=2015-01-01"
+            "&Descriptions=%2&DescripName=%3&Md5=00")
+            .arg(QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(download))),
+                 QString::fromUtf8(QUrl::toPercentEncoding(QStringLiteral("修复了一些问题"))),
+                 QString::fromUtf8(QUrl::toPercentEncoding(QStringLiteral("Z1新固件"))));
+    std::wstring webOfferVersion;
     WhenOpen<CMobileUpdateInfoDlg>([&](CMobileUpdateInfoDlg& dialog) {
-        webOffered = dialog.m_nTitleId == CMobileUpdateInfoDlg::kWebOfferTitleId;
+        if (dialog.m_nTitleId == CMobileUpdateInfoDlg::kWebOfferTitleId) {
+            webOfferVersion = widget.m_strNewVersion;
+        }
+        SaveWindow(dialog, "firmware_web_offer");
         ClickNode(dialog, GetPluginByName(dialog.GetSafeHwnd(), mobile_update_skin::kCancel));
     });
-    std::thread client([&offerFile] {
-        const auto window = platform::RemoteWindow::FindByClass(kMainWindowClassNarrow);
-        ASSERT_TRUE(window.has_value());
-        EXPECT_TRUE(window->SendCopyData(3, offerFile + std::string(1, '\0'), 5000).has_value());
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return webOffered; }, 10000));
-    client.join();
-    EXPECT_FALSE(std::filesystem::exists(offerFile));
+    QProcess handler;
+    handler.start(
+        QString::fromUtf8(std::getenv("VEXA_BIN_DIR")) + QStringLiteral("/VexaPhoneZunariaActive"),
+        {offerAddress});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !webOfferVersion.empty(); }, 15000));
+    EXPECT_EQ(webOfferVersion, L"Z1_V3.0.0_20150101");
+    EXPECT_EQ(widget.m_strUrl, text::Utf8ToWide(download));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handler.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(handler.exitCode(), 0) << handler.readAllStandardError().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !widget.m_bJobBusy; }, 5000));
+    EXPECT_FALSE(std::filesystem::exists(platform::RuntimeFolder() + "/TempFirmareInfo.xml"));
     endpoint.Close();
 
     bool offered = false;
