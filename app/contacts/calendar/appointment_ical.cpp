@@ -161,6 +161,22 @@ int Weekday(const SYSTEMTIME& date) {
     return icaltime_day_of_week(t) - 1;  // Sunday 0
 }
 
+int SecondOfDay(const SYSTEMTIME& t) {
+    return (t.wHour * 60 + t.wMinute) * 60 + t.wSecond;
+}
+
+// The last day on which the series may still begin an occurrence: the local day of UNTIL, or
+// the day before when UNTIL falls earlier in that day than the start's time.
+SYSTEMTIME LastDayOf(const icaltimetype& until, const SYSTEMTIME& localStart) {
+    SYSTEMTIME last = LocalOf(until);
+    if (!until.is_date && SecondOfDay(last) < SecondOfDay(localStart)) {
+        icaltimetype day = DateValue(last);
+        icaltime_adjust(&day, -1, 0, 0, 0);
+        last = LocalOf(day);
+    }
+    return last;
+}
+
 // The last day of a series that ends after a number of occurrences.
 SYSTEMTIME LastOccurrence(const icalrecurrencetype& rule, const icaltimetype& start) {
     SYSTEMTIME last{};
@@ -221,7 +237,7 @@ OutlookRecurrencePattern PatternOf(const icalrecurrencetype& rule, const icaltim
     }
     if (!icaltime_is_null_time(rule.until)) {
         p.NoEndDate = false;
-        p.PatternEndDate = LocalOf(rule.until);
+        p.PatternEndDate = LastDayOf(rule.until, localStart);
     } else if (rule.count > 0) {
         p.NoEndDate = false;
         p.PatternEndDate = LastOccurrence(rule, start);
