@@ -190,6 +190,37 @@ TEST_F(CalendarActionsTest, UpdateAndDeleteReachTheEventOfTheirIdAndRefuseStaleI
     EXPECT_EQ(Handles().size(), 1u);
 }
 
+TEST_F(CalendarActionsTest, ActionsRacingForcedReloadsOnThePoolKeepModelAndPhoneInStep) {
+    UseEvents({PhoneEventAt("a", Local(2013, 3, 5, 9)), PhoneEventAt("b", Local(2013, 3, 6, 9)),
+               PhoneEventAt("c", Local(2013, 3, 7, 9))});
+    Load(false);
+    const std::vector<CalendarEventHandle> first = Handles();
+    const std::filesystem::path folder = folders_.programFolder() + "/race";
+    std::filesystem::create_directories(folder);
+    {
+        ActionManagerImpl bus(registry_);
+        ASSERT_TRUE(bus.Load(
+            vexa::text::Utf8ToWide(std::string(std::getenv("VEXA_BIN_DIR")) + "/ActionMap.xml")));
+        ActionParams force;
+        force.SetInt("force_load", 1);
+        ActionParams files;
+        files.SetString("output_directory", vexa::text::Utf8ToWide(folder.string()));
+        for (int round = 0; round < 20; ++round) {
+            const CalendarEventHandle id = first[static_cast<std::size_t>(round) % first.size()];
+            ActionParams update = EventParams(L"raced", Local(2013, 3, 8, 9));
+            update.SetInt("source", id + round / 3);
+            bus.Post("calendar_load_data", &force);
+            bus.Post("calendar_update", &update);
+            bus.Post("calendar_to_file", &files);
+            g_pCalendarModel->SetCurrent(id);
+            g_pCalendarModel->SetSelectedDate(Local(2013, 3, 1 + round % 7));
+        }
+    }
+    Load(true);
+    EXPECT_EQ(Handles().size(), PhoneEvents().size());
+    EXPECT_EQ(PhoneEvents().size(), 3u);
+}
+
 TEST_F(CalendarActionsTest, WithoutASessionNothingIsSentOrNotified) {
     korCleanup();
     Load(true);
