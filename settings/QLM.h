@@ -110,6 +110,11 @@ QLM_API int QLM_SetPhoneSyncPath(int value);
 // per contact); empty means the default folder "pim/contacts" under the user's data folder.
 QLM_API int QLM_GetPimContactsPath(wchar_t* buffer, int size);
 QLM_API int QLM_SetPimContactsPath(const wchar_t* value);
+// The folder of the PC's calendar that the Outlook calendar exchange works on (one iCalendar
+// file per appointment); empty means the default folder "pim/calendar" under the user's data
+// folder.
+QLM_API int QLM_GetPimCalendarPath(wchar_t* buffer, int size);
+QLM_API int QLM_SetPimCalendarPath(const wchar_t* value);
 
 // [modem]
 QLM_API int QLM_GetTransAlertSize(int* out);

@@ -313,6 +313,16 @@ int QLM_SetPimContactsPath(const wchar_t* value) {
     return Guarded([&] { return SetText(Settings(), {L"sync", L"PimContactsPath"}, value); });
 }
 
+int QLM_GetPimCalendarPath(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"sync", L"PimCalendarPath"}, buffer, size);
+    });
+}
+
+int QLM_SetPimCalendarPath(const wchar_t* value) {
+    return Guarded([&] { return SetText(Settings(), {L"sync", L"PimCalendarPath"}, value); });
+}
+
 int QLM_GetTransAlertSize(int* out) {
     return Guarded([&] { return GetInteger(Settings(), {L"modem", L"TransAlert"}, out); });
 }

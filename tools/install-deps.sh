@@ -9,7 +9,7 @@ packages=(
   qt6-webengine-dev qt6-webchannel-dev qt6-declarative-dev
   libxml2-dev libboost-regex-dev libboost-serialization-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev libminizip-dev libjsoncpp-dev libjpeg62-turbo-dev
-  libsodium-dev libudev-dev libcpp-httplib-dev
+  libsodium-dev libudev-dev libcpp-httplib-dev libical-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei adb unicode-data iproute2 procps python3 zip
 )

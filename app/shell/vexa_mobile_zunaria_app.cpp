@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/apps/task/actions/task_action_handlers.h"
+#include "app/contacts/calendar/calendar_action_handlers.h"
 #include "app/pictures/picture_actions.h"
 #include "app/pictures/picture_model.h"
 #include "app/shell/phone_data_state.h"
@@ -83,6 +84,7 @@ StartResult CVexaMobileZunariaApp::InitInstance(const std::vector<std::wstring>&
     RegisterStartupActionHandlers();
     RegisterTaskActionHandlers();
     vexa::pictures::RegisterPictureActionHandlers();
+    RegisterCalendarActionHandlers();
     vexa::pictures::PictureModel::UsePhotoListLock(&ThePhoneDataLocks().photos);
     InitActionManager(
         [](const std::wstring& text) { ShowMessageBox(L"", text.c_str(), MB_OK, nullptr, -1); });
