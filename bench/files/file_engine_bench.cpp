@@ -5,7 +5,9 @@
 // longest gap between 1 ms ticks of the window thread's event loop during the run) and,
 // beside them in the same run, the plain local copy of the same bytes (reference_MBps).
 // The sizes follow the goals (1 x 2 GiB, 20,000 x 4 KiB, 2,000 folders); VEXA_BENCH_LARGE_MIB
-// makes the large file smaller where the disk has no room for two copies of it.
+// makes the large file smaller where the disk has no room for two copies of it. The uploads
+// run unpaced ("[bulk] PauseMs=0"): at the companion app's pace of 4096 bytes every 30 ms
+// any Wi-Fi upload goes at about 133 KB/s, whatever the engine costs.
 // Run: build/bench/file_engine_bench
 #include <benchmark/benchmark.h>
 
@@ -62,6 +64,16 @@ struct Rig {
     std::unique_ptr<FsModel> model;
     std::unique_ptr<CFileWnd> window;
     bool ready = false;
+    std::string problem = "the simulated phone did not start";
+
+    // The build's skin: VEXA_BIN_DIR, else the bin folder beside this program's folder.
+    static std::string SkinFile() {
+        if (const char* bin = std::getenv("VEXA_BIN_DIR"); bin && *bin)
+            return std::string(bin) + "/skin/config.xml";
+        return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() /
+                "bin/skin/config.xml")
+            .string();
+    }
 
     Rig() {
         phone.Store().UseSamplePhone(3);
@@ -70,13 +82,18 @@ struct Rig {
         folders.WriteFile("program/Korlib.ini",
                           "[phone]\nChannelPort=" + std::to_string(phone.ProtocolPort()) +
                               "\n[discovery]\nAddress=" + kAddress +
-                              "\nPort=" + std::to_string(phone.Discovery().Port()) + "\n");
+                              "\nPort=" + std::to_string(phone.Discovery().Port()) +
+                              // Unpaced: the engine's own cost, not the companion app's pace.
+                              "\n[bulk]\nPauseMs=0\n");
         vexa::IConnectionManager* bridge = korInitialize();
         int error = -1;
         vexa::TSession* session = bridge ? bridge->OpenWifiSession(L"1234", &error) : nullptr;
-        const char* bin = std::getenv("VEXA_BIN_DIR");
-        if (!session || !vexa::app::LoadAppSkin(vexa::text::Utf8ToWide(
-                            std::string(bin ? bin : "bin") + "/skin/config.xml"))) {
+        if (!session) {
+            problem = "no phone session";
+            return;
+        }
+        if (!vexa::app::LoadAppSkin(vexa::text::Utf8ToWide(SkinFile()))) {
+            problem = "no skin at " + SkinFile();
             return;
         }
         session->GetFileSystem()->RefreshStorage();
@@ -86,6 +103,7 @@ struct Rig {
         model->LoadRoots();
         window = std::make_unique<CFileWnd>(model.get());
         ready = window->Create(nullptr) != FALSE;
+        problem = ready ? "" : "the file manager window was not created";
         window->ShowWindow(SW_SHOW);
     }
     ~Rig() {
@@ -106,7 +124,7 @@ void RunImport(benchmark::State& state, const fs::path& source, std::uint64_t by
                std::int64_t files) {
     Rig& rig = TheRig();
     if (!rig.ready) {
-        state.SkipWithError("no phone session");
+        state.SkipWithError(rig.problem.c_str());
         return;
     }
     // Any box that opens (a failure) is answered so that the run ends.

@@ -11,6 +11,3 @@ inline constexpr const char* kSchemeMimeType = "x-scheme-handler/vexazunari";
 // program: the handler's full path. False when a file cannot be written.
 bool RegisterSchemeHandler(const std::string& program);
 bool UnregisterSchemeHandler();
-
-// The Exec line's program, quoted as desktop entries require.
-std::string DesktopExecQuoted(const std::string& program);

@@ -9,6 +9,7 @@
 #include "browsercontrol/core/firmware_offer.h"
 #include "browsercontrol/core/offer_file.h"
 #include "browsercontrol/core/scheme_registration.h"
+#include "platform/base/desktop_entries.h"
 #include "platform/base/runtime_folder.h"
 #include "testsupport/temp_folders.h"
 
@@ -132,7 +133,7 @@ TEST_F(OfferFileTest, RegisteringTheHandlerTwiceLeavesOneEntry) {
     EXPECT_NE(entry.find("Exec=\"/opt/vexa suite/VexaPhoneZunariaActive\" %u\n"),
               std::string::npos);
     EXPECT_NE(entry.find("MimeType=x-scheme-handler/vexazunari;\n"), std::string::npos);
-    EXPECT_EQ(DesktopExecQuoted("/a\"b$c\\d%e"), "\"/a\\\\\"b\\\\$c\\\\\\\\d%%e\"");
+    EXPECT_EQ(vexa::platform::DesktopExecQuoted("/a\"b$c\\d%e"), "\"/a\\\\\"b\\\\$c\\\\\\\\d%%e\"");
 
     ASSERT_TRUE(UnregisterSchemeHandler());
     EXPECT_EQ(vexa::test::TempFolders::ReadFile(folders_.root() + "/config/mimeapps.list"),

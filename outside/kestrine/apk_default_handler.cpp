@@ -1,13 +1,12 @@
 #include "outside/kestrine/apk_default_handler.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "platform/base/atomic_replace.h"
-#include "platform/base/program_folder.h"
+#include "platform/base/desktop_entries.h"
 
 namespace vexa::kestrine {
 namespace {
@@ -61,14 +60,6 @@ std::string ReadWhole(const std::string& path) {
 }
 
 }  // namespace
-
-std::string UserMimeAppsList() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') {
-        return std::string(config) + "/mimeapps.list";
-    }
-    return platform::HomeFolder() + "/.config/mimeapps.list";
-}
 
 std::string WithApkDefault(const std::string& list, bool enable) {
     const std::string setting = std::string(kApkMimeType) + "=" + kInstallToolEntry + ";";
@@ -129,14 +120,14 @@ bool NamesApkDefault(const std::string& list) {
 }
 
 bool SetApkDefault(bool enable) {
-    const std::string path = UserMimeAppsList();
+    const std::string path = platform::UserMimeAppsList();
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     return platform::AtomicReplaceFileBytes(path, WithApkDefault(ReadWhole(path), enable), 0644);
 }
 
 bool IsApkDefault() {
-    return NamesApkDefault(ReadWhole(UserMimeAppsList()));
+    return NamesApkDefault(ReadWhole(platform::UserMimeAppsList()));
 }
 
 }  // namespace vexa::kestrine

@@ -1,6 +1,6 @@
-// The user's default program for ".apk" files, kept in "$XDG_CONFIG_HOME/mimeapps.list"
-// (the desktop's list of default applications): the APK install tool's desktop entry made
-// the default for the APK MIME type, taken away again, or looked up. No Qt.
+// The user's default program for ".apk" files, kept in the user's mimeapps.list
+// (platform::UserMimeAppsList, the desktop's list of default applications): the APK install tool's
+// desktop entry made the default for the APK MIME type, taken away again, or looked up. No Qt.
 #pragma once
 
 #include <string>
@@ -10,9 +10,6 @@ namespace vexa::kestrine {
 inline constexpr char kApkMimeType[] = "application/vnd.android.package-archive";
 // The desktop entry of the APK install tool, written by the per-user install.
 inline constexpr char kInstallToolEntry[] = "VexaInstorix.desktop";
-
-// "$XDG_CONFIG_HOME/mimeapps.list" (absolute values only), else "~/.config/mimeapps.list".
-std::string UserMimeAppsList();
 
 // The list's text with the APK type's default set to the install tool (`enable`) or, when it
 // names the install tool first, removed; every other line stays as it was.

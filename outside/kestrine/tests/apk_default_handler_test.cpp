@@ -6,6 +6,7 @@
 #include <string>
 
 #include "outside/kestrine/apk_default_handler.h"
+#include "platform/base/desktop_entries.h"
 #include "platform/base/process.h"
 #include "testsupport/temp_folders.h"
 
@@ -54,7 +55,7 @@ TEST(ApkDefaultHandler, KestrineSetsAndRemovesTheUsersDefault) {
     const std::string list = std::string(std::getenv("XDG_CONFIG_HOME")) + "/mimeapps.list";
     folders.WriteFile("home/.config/mimeapps.list",
                       "[Default Applications]\ntext/html=web.desktop;\n");
-    ASSERT_EQ(UserMimeAppsList(), list);
+    ASSERT_EQ(platform::UserMimeAppsList(), list);
 
     EXPECT_TRUE(platform::RunAndCapture({program, "-i"}, 10000).Succeeded());
     EXPECT_TRUE(IsApkDefault());
