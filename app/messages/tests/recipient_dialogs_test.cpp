@@ -161,22 +161,26 @@ class RecipientDialogsTest : public MessagesPhoneTest {
     static bool SelectAllTicked(CSelectContactOrNumber& dialog) {
         return NodeOf(dialog, choose::kSelectAll)->GetCheck() != 0;
     }
-    // Answers every message box with OK, keeping its text, until the returned flag is cleared.
-    std::shared_ptr<bool> AnswerBoxes(std::vector<std::wstring>& texts) {
-        auto armed = std::make_shared<bool>(true);
-        auto arm = std::make_shared<std::function<void()>>();
-        *arm = [&texts, armed, arm] {
-            if (!*armed) {
+    // The texts of the message boxes answered with OK while `armed` stays set. The state is
+    // shared with the polls, so that a poll left over from a test finds it still there.
+    struct BoxAnswers {
+        bool armed = true;
+        std::vector<std::wstring> texts;
+    };
+    static std::shared_ptr<BoxAnswers> AnswerBoxes() {
+        auto answers = std::make_shared<BoxAnswers>();
+        Arm(answers);
+        return answers;
+    }
+    static void Arm(const std::shared_ptr<BoxAnswers>& answers) {
+        WhenBoxOpens([answers](CVexaMessageBoxImpl& box) {
+            if (!answers->armed) {
                 return;
             }
-            WhenBoxOpens([&texts, armed, arm](CVexaMessageBoxImpl& box) {
-                texts.push_back(box.m_strText);
-                box.EndDialog(IDOK);
-                (*arm)();
-            });
-        };
-        (*arm)();
-        return armed;
+            answers->texts.push_back(box.m_strText);
+            box.EndDialog(IDOK);
+            Arm(answers);
+        });
     }
     std::vector<phonesim::StoredSms> StoredSms() {
         auto lock = phone_.Store().Lock();
@@ -343,8 +347,7 @@ TEST_F(RecipientDialogsTest, ChosenContactsAreAppendedLastFirstAfterASeparator) 
 }
 
 TEST_F(RecipientDialogsTest, ANewMessageToTwoChosenContactsReachesThePhone) {
-    std::vector<std::wstring> boxes;
-    std::shared_ptr<bool> answering;
+    std::shared_ptr<BoxAnswers> answers;
     WhenOpen<CSmsEditDlg>([&](CSmsEditDlg& dialog) {
         dialog.quickReply.SetRecipientPauseMs(0);
         WhenOpen<CSelectContactOrNumber>([&](CSelectContactOrNumber& chooser) {
@@ -358,12 +361,12 @@ TEST_F(RecipientDialogsTest, ANewMessageToTwoChosenContactsReachesThePhone) {
         });
         ClickNode(dialog, NodeOf(dialog, edit::kChooseContacts));
         dialog.quickReply.SetText(L"周末见");
-        answering = AnswerBoxes(boxes);
+        answers = AnswerBoxes();
         ClickNode(dialog.quickReply, NodeOf(dialog.quickReply, quick_reply_skin::kSend));
     });
     CSmsEditDlg dialog(&host_);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL) << "sending ends the dialog";
-    *answering = false;
+    answers->armed = false;
     std::vector<std::string> numbers;
     for (const phonesim::StoredSms& sms : StoredSms()) {
         EXPECT_EQ(sms.text, "周末见");
@@ -380,13 +383,12 @@ TEST_F(RecipientDialogsTest, ANewMessageToTwoChosenContactsReachesThePhone) {
 TEST_F(RecipientDialogsTest, AnEditedDraftKeepsItsIdUpToTheOpener) {
     const std::int64_t draft = AddSms("13700000000", "旧草稿", 1700000000000, 3);
     ASSERT_EQ(session_->GetShortMsgSystem()->ListAll(), 0);
-    std::vector<std::wstring> boxes;
-    std::shared_ptr<bool> answering;
+    std::shared_ptr<BoxAnswers> answers;
     WhenOpen<CSmsEditDlg>([&](CSmsEditDlg& dialog) {
         EXPECT_EQ(dialog.quickReply.editMode, 2);
         EXPECT_EQ(dialog.quickReply.draftId, static_cast<std::uint64_t>(draft));
         dialog.quickReply.SetText(L"新草稿");
-        answering = AnswerBoxes(boxes);
+        answers = AnswerBoxes();
         ClickNode(dialog.quickReply, NodeOf(dialog.quickReply, quick_reply_skin::kSave));
         EXPECT_TRUE(WaitFor([&] { return host_.Count(CSmsEditDlg::kMessageSaved) == 1; }));
         dialog.EndDialog(IDCANCEL);
@@ -396,7 +398,7 @@ TEST_F(RecipientDialogsTest, AnEditedDraftKeepsItsIdUpToTheOpener) {
     dialog.recipientsText = L"13700000000";
     dialog.messageText = L"旧草稿";
     dialog.DoModal();
-    *answering = false;
+    answers->armed = false;
     const auto* report = host_.Last(CSmsEditDlg::kMessageSaved);
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->lParam, 2);
@@ -409,10 +411,9 @@ TEST_F(RecipientDialogsTest, AnEditedDraftKeepsItsIdUpToTheOpener) {
 }
 
 TEST_F(RecipientDialogsTest, ARefusedOperationEndsTheDialogAfterSayingSo) {
-    std::vector<std::wstring> boxes;
-    std::shared_ptr<bool> answering;
+    std::shared_ptr<BoxAnswers> answers;
     WhenOpen<CSmsEditDlg>([&](CSmsEditDlg& dialog) {
-        answering = AnswerBoxes(boxes);
+        answers = AnswerBoxes();
         dialog.quickReply.SetText(L"你好");
         guard_.ForbidOperations();
         ClickNode(dialog.quickReply, NodeOf(dialog.quickReply, quick_reply_skin::kSend));
@@ -421,8 +422,8 @@ TEST_F(RecipientDialogsTest, ARefusedOperationEndsTheDialogAfterSayingSo) {
     CSmsEditDlg dialog(&host_);
     dialog.recipientsText = L"123";
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    *answering = false;
-    EXPECT_EQ(boxes, std::vector<std::wstring>{L"操作失败"});
+    answers->armed = false;
+    EXPECT_EQ(answers->texts, std::vector<std::wstring>{L"操作失败"});
     EXPECT_TRUE(StoredSms().empty());
 }
 
