@@ -1,5 +1,6 @@
 #include "platform/ui/rich_edit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -72,6 +73,25 @@ class RichEditWidget : public vexa::ui::WindowWidget<QTextEdit> {
             return;
         }
         QTextEdit::keyPressEvent(event);
+    }
+    // Text that an input method commits arrives as typed characters, so that the window sees
+    // it as WM_CHAR and protected text stays guarded.
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        const QString commit = event->commitString();
+        CWnd* owner = Owner();
+        if (commit.isEmpty() || !owner) {
+            QTextEdit::inputMethodEvent(event);
+            return;
+        }
+        QInputMethodEvent preeditOnly(event->preeditString(), event->attributes());
+        QTextEdit::inputMethodEvent(&preeditOnly);
+        const HWND handle = owner->GetSafeHwnd();
+        for (const QChar ch : commit) {
+            if (!IsWindow(handle)) {
+                break;
+            }
+            owner->SendMessage(WM_CHAR, ch.unicode(), 0);
+        }
     }
     bool canInsertFromMimeData(const QMimeData* source) const override { return source->hasText(); }
     void insertFromMimeData(const QMimeData* source) override {

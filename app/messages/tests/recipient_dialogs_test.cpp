@@ -225,6 +225,17 @@ TEST_F(RecipientDialogsTest, RowsTickAloneByNameToggleByBoxAndFillSelectAll) {
         EXPECT_EQ(TextOf(dialog, choose::kTip), L"已选择4个联系人");
         ClickBox(dialog, 3);
         EXPECT_TRUE(WaitFor([&] { return !SelectAllTicked(dialog); }));
+
+        ClickNode(dialog, NodeOf(dialog, choose::kSelectAll));
+        EXPECT_TRUE(WaitFor([&] { return Ticks(dialog) == std::vector<int>{1, 1, 1, 1}; }));
+        EXPECT_EQ(TextOf(dialog, choose::kTip), L"已选择4个联系人");
+        ClickNode(dialog, NodeOf(dialog, choose::kSelectAll));
+        EXPECT_TRUE(WaitFor([&] { return Ticks(dialog) == std::vector<int>{0, 0, 0, 0}; }));
+        EXPECT_EQ(TextOf(dialog, choose::kTip), L"已选择0个联系人");
+        for (int row : {0, 1, 2}) {
+            ClickBox(dialog, row);
+        }
+        EXPECT_TRUE(WaitFor([&] { return TextOf(dialog, choose::kTip) == L"已选择3个联系人"; }));
         SaveWindow(dialog, "choose_contacts_dialog");
         ClickNode(dialog, NodeOf(dialog, choose::kOk));
     });

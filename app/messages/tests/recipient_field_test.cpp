@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -325,10 +326,18 @@ TEST_F(RecipientFieldTest, ArrowsJumpOverAnEntryAndBackspaceDeletesItWhole) {
         Key(Qt::Key_Left);
         EXPECT_TRUE(Caret() == entryStart) << at;
     }
-    // A character typed into an entry is refused.
+    // A character typed or committed by an input method into an entry is refused.
     field_.SetSel(entryStart + 3, entryStart + 3);
     Type(QStringLiteral("x"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("李"));
+    QApplication::sendEvent(Edit(), &commit);
     EXPECT_EQ(Text(), L"Tom<123>;张三<13800138000>;");
+    field_.SetSel(0, 0);
+    QApplication::sendEvent(Edit(), &commit);
+    EXPECT_EQ(Text(), L"李Tom<123>;张三<13800138000>;");
+    EXPECT_EQ(Caret(), 1);
+    Key(Qt::Key_Backspace);
 
     field_.SetSel(entryEnd, entryEnd);
     Key(Qt::Key_Backspace);
