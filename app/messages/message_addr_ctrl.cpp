@@ -175,6 +175,13 @@ void CMessageAddrCtrl::InsertEntry(const std::wstring& entry) {
         return;
     }
     const std::wstring text = GetWindowText();
+    if (tokenStart < 0 || tokenEnd < tokenStart) {
+        // Not typed into yet: the token is the one around the selection.
+        long start = 0;
+        long end = 0;
+        GetSel(start, end);
+        FindCurrentToken(start, end, text);
+    }
     const bool separatorFollows = IsSeparatorAfterToken(text);
     const long length = static_cast<long>(entry.size());
     const std::wstring pasted = separatorFollows ? entry : entry + kSeparator;

@@ -366,6 +366,15 @@ TEST_F(RecipientFieldTest, AClickInsideAnEntrySelectsItAndDeleteRemovesItWhole) 
     EXPECT_EQ(Text(), L";");
 }
 
+TEST_F(RecipientFieldTest, AnEntryInsertedBeforeAnyTypingReplacesTheTokenAroundTheCaret) {
+    Start(L"abc;def", 5);
+    field_.InsertEntry(L"李四<15000150000>");
+    EXPECT_EQ(Text(), L"abc;李四<15000150000>;");
+    EXPECT_EQ(ProtectedMap(), L"....PPPPPPPPPPPPPPP.");
+    field_.InsertEntry(L"");
+    EXPECT_EQ(Text(), L"abc;李四<15000150000>;");
+}
+
 TEST_F(RecipientFieldTest, AQuitEndsThePopupAndReachesTheLoopsAroundIt) {
     Start(L"z", 1);
     bool returned = false;
