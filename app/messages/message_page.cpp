@@ -335,6 +335,9 @@ LRESULT CMessagePage::OnBuildPage(WPARAM, LPARAM) {
     if (!operation) {
         return 0;
     }
+    // A second build posted before the first one ran finds the first one's tree: it goes,
+    // so that the tree holds each item once.
+    ClearTree();
     listModel.ReloadAll();
     summaries = listModel.conversationSummaries;
     SortConversations();
