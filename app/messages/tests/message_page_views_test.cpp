@@ -613,6 +613,43 @@ TEST_F(MessagePageViewsTest, SixtyFiveSmsGoInBatchesOfThirtyAndTheNeighbourIsSho
     ASSERT_TRUE(WaitEntries(*page_->TotalView(), 0));
 }
 
+TEST_F(MessagePageViewsTest, DeletingAConversationDownTheTreeKeepsTheTreeScrolled) {
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 30; ++i) {
+        const std::string number = "1390000" + std::to_string(1000 + i);
+        ids.push_back(AddConversation(number.c_str(), 1, i).front());
+    }
+    OpenPage();
+    IPlugin* scrollBar = NodeOf(*page_, skin::kScrollBar);
+    scrollBar->SetScrollPos(200);
+    const int position = scrollBar->GetScrollPos();
+    ASSERT_GT(position, 0) << "the tree is longer than its list";
+    ClickTreeItem(Leaf(20));
+    CMsgPageConfView* view = page_->ConversationView();
+    ASSERT_EQ(view->GetSummary().number, L"13900001020");
+    ASSERT_TRUE(WaitEntries(*view, 1));
+
+    const std::wstring link = L"delete_sms_" + std::to_wstring(ids[20]);
+    Eval(*view, L"document.getElementById('" + link + L"').click(); ''");
+    ASSERT_TRUE(
+        WaitFor([&] { return page_->Summaries().size() == 29 && !page_->IsBusy(); }, kLoadWaitMs));
+    EXPECT_EQ(view->GetSummary().number, L"13900001021") << "the next one";
+    EXPECT_EQ(NodeOf(*page_, skin::kTreeList)->GetCurrentItem(), Leaf(20));
+    EXPECT_EQ(scrollBar->GetScrollPos(), position);
+    ASSERT_TRUE(WaitEntries(*view, 1));
+
+    // The last leaf's conversation: the previous one is shown.
+    ClickTreeItem(Leaf(28));
+    const std::wstring last =
+        L"document.getElementById('delete_sms_" + std::to_wstring(ids[29]) + L"')";
+    ASSERT_TRUE(WaitFor([&] { return TryEval(*view, L"String(!!" + last + L")") == L"true"; },
+                        kLoadWaitMs));
+    Eval(*view, last + L".click(); ''");
+    ASSERT_TRUE(
+        WaitFor([&] { return page_->Summaries().size() == 28 && !page_->IsBusy(); }, kLoadWaitMs));
+    EXPECT_EQ(view->GetSummary().number, L"13900001028");
+}
+
 TEST_F(MessagePageViewsTest, AFailedMmsDeleteKeepsItInTheViewAndTellsTheUser) {
     AddConversation(kFirst, 1);
     for (int i = 1; i <= 3; ++i) {
