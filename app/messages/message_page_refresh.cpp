@@ -182,7 +182,10 @@ LRESULT CMessagePage::OnContactAdded(WPARAM wParam, LPARAM) {
             SortSummariesByName(summaries, sortAscending);
             RefreshLeaves();
         }
-        if (viewKind == 1 && conversationView_) {
+        std::wstring shown = ShownNumber();
+        StripNumberPrefix(shown);
+        // The caption names the shown conversation only.
+        if (viewKind == 1 && conversationView_ && shown == *number) {
             typCONFERINFO renamed;
             renamed.number = *number;
             renamed.displayName = DisplayNameForNumber(*number, contactSystem);
