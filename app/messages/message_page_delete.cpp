@@ -5,6 +5,7 @@
 // bring the lists, the tree and the view up to date by the kind of view shown.
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <thread>
 
 #include "app/messages/message_page.h"
@@ -43,11 +44,6 @@ std::wstring CountQuestion(std::size_t count) {
     const int length =
         std::swprintf(text, std::size(text), format.c_str(), static_cast<int>(count));
     return length < 0 ? format : std::wstring(text, static_cast<std::size_t>(length));
-}
-
-// Ends the progress dialog from the worker: posted, and only while its run lasts.
-void EndDialog(CVexaProgressDlg& dialog, int command) {
-    dialog.PostEnd(command);
 }
 
 }  // namespace
@@ -154,7 +150,7 @@ void CMessagePage::DeleteWorker(CVexaProgressDlg& dialog,
     vexa::IConnectionManager* bridge = korGetBridge();
     vexa::TSession* session = bridge ? bridge->GetSession() : nullptr;
     if (!session) {
-        EndDialog(dialog, IDCANCEL);
+        dialog.PostEnd(IDCANCEL);  // posted, only while the dialog runs
         return;
     }
     std::size_t deleted = 0;
@@ -200,7 +196,7 @@ void CMessagePage::DeleteWorker(CVexaProgressDlg& dialog,
             CollectDeleted(listModel.conversationList, request, result);
         }
     }
-    EndDialog(dialog, stopped ? IDCANCEL : IDOK);
+    dialog.PostEnd(stopped ? IDCANCEL : IDOK);
 }
 
 void CMessagePage::CollectDeleted(const MsgInfoList& list,
