@@ -415,8 +415,8 @@ LRESULT CMessagePage::OnAddNumberToContacts(IPlugin*, int, int) {
     if (!operation) {
         return 0;
     }
-    const int result = quickAddContact ? quickAddContact(shownNumber_, this)
-                                       : RunQuickAddContactDlgStandIn(shownNumber_, this);
+    const int result = quickAddContact ? quickAddContact(ShownNumber(), this)
+                                       : RunQuickAddContactDlgStandIn(ShownNumber(), this);
     if (result == kQuickAddCreated) {
         ShowMessageBoxById(0, kContactAddedText, MB_OK, nullptr);
     } else if (result == kQuickAddFailed) {
