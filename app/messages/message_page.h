@@ -14,8 +14,9 @@
 // The content views (msg_page_views.h) show all conversations, one conversation or the
 // drafts as HTML pages, each made on first use and refreshed lazily through its stale flag
 // (message_page_switching.cpp). The message commands (message_page_commands.cpp) import and
-// export messages, resend failed ones, check forwards and save composed MMS as drafts; the
-// SMS and MMS composers and the quick add of a contact are stand-ins until they exist.
+// export messages, resend failed ones, check forwards, open the SMS edit dialog to write,
+// forward or edit a message and save composed MMS as drafts; the MMS composer and the quick
+// add of a contact are stand-ins until they exist.
 // Deleting runs behind a progress dialog (message_page_delete.cpp); the refresh paths after
 // changes live in message_page_refresh.cpp.
 #pragma once
