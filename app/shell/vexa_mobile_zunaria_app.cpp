@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include "app/apps/task/actions/task_action_handlers.h"
-#include "app/pictures/picture_actions.h"
 #include "app/pictures/picture_model.h"
 #include "app/shell/phone_data_state.h"
 #include "app/apps/task/task_manager.h"
@@ -15,6 +13,7 @@
 #include "app/shell/task_phone_link.h"
 #include "app/shell/usage_host_info.h"
 #include "app/shell/zunaria_update.h"
+#include "app/themes/theme_model.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
@@ -81,9 +80,8 @@ StartResult CVexaMobileZunariaApp::InitInstance(const std::vector<std::wstring>&
     }
 
     RegisterStartupActionHandlers();
-    RegisterTaskActionHandlers();
-    vexa::pictures::RegisterPictureActionHandlers();
     vexa::pictures::PictureModel::UsePhotoListLock(&ThePhoneDataLocks().photos);
+    vexa::themes::ThemeModel::UseThemeListLock(&ThePhoneDataLocks().appsAndThemes);
     InitActionManager(
         [](const std::wstring& text) { ShowMessageBox(L"", text.c_str(), MB_OK, nullptr, -1); });
     LoginManager::Create();
