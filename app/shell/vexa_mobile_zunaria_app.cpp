@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "app/pictures/picture_model.h"
-#include "app/shell/phone_data_state.h"
 #include "app/apps/task/task_manager.h"
+#include "app/pictures/picture_model.h"
 #include "app/shell/login_manager.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/phone_data_state.h"
 #include "app/shell/task_phone_link.h"
 #include "app/shell/usage_host_info.h"
 #include "app/shell/zunaria_update.h"
