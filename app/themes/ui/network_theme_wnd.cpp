@@ -5,6 +5,10 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/themes/ui/theme_ui_actions.h"
@@ -12,6 +16,7 @@
 #include "app/ui/action_params.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/skin_objects.h"
+#include "app/ui/web_transfer.h"
 #include "app/ui/xml_manager.h"
 #include "common/connection_manager.h"
 #include "common/device_info_system.h"
@@ -19,6 +24,7 @@
 #include "common/session.h"
 #include "common/vm_messages.h"
 #include "outside/qorvel/qorvel.h"
+#include "platform/base/safe_paths.h"
 #include "platform/base/text_convert.h"
 #include "platform/web/app_scheme.h"
 #include "store/tivola.h"
@@ -89,36 +95,73 @@ std::wstring CNetworkThemeWnd::PageAddress(const std::wstring& pageUrl,
     return type.empty() ? pageUrl : pageUrl + L"#model=" + type;
 }
 
-std::wstring CNetworkThemeWnd::StoreThemesJson(const std::wstring& replyXml) {
-    QJsonArray themes;
+std::vector<CNetworkThemeWnd::StoreTheme> CNetworkThemeWnd::ParseStoreThemes(
+    const std::wstring& replyXml) {
+    std::vector<StoreTheme> themes;
     CXMLManager reply;
     XmlNodeList products;
-    if (reply.LoadXml(replyXml) && reply.SelectNodes(L"//products/product", nullptr, products)) {
-        for (xmlNode* product : products) {
-            std::wstring id;
-            std::wstring name;
-            std::wstring icon;
-            std::wstring size;
-            CXMLManager::GetAttribute(product, L"p_id", id);
-            CXMLManager::GetAttribute(product, L"name", name);
-            CXMLManager::GetAttribute(product, L"icon_url", icon);
-            CXMLManager::GetAttribute(product, L"app_size", size);
-            const int number = std::wcstol(id.c_str(), nullptr, 10);
-            if (number <= 0) {
-                continue;
-            }
-            QJsonObject theme;
-            theme.insert(QStringLiteral("id"), number);
-            theme.insert(QStringLiteral("name"), QString::fromStdWString(name));
-            theme.insert(QStringLiteral("icon"), QString::fromStdWString(icon));
-            const long kilobytes = std::wcstol(size.c_str(), nullptr, 10);
-            theme.insert(
-                QStringLiteral("size"),
-                kilobytes > 0 ? QString::asprintf("%.1fMB", kilobytes / 1024.0) : QString());
-            themes.append(theme);
+    if (!reply.LoadXml(replyXml) || !reply.SelectNodes(L"//products/product", nullptr, products)) {
+        return themes;
+    }
+    for (xmlNode* product : products) {
+        std::wstring id;
+        std::wstring size;
+        StoreTheme theme;
+        CXMLManager::GetAttribute(product, L"p_id", id);
+        CXMLManager::GetAttribute(product, L"name", theme.name);
+        CXMLManager::GetAttribute(product, L"icon_url", theme.icon);
+        CXMLManager::GetAttribute(product, L"app_size", size);
+        theme.id = static_cast<int>(std::wcstol(id.c_str(), nullptr, 10));
+        if (theme.id <= 0) {
+            continue;
+        }
+        const long kilobytes = std::wcstol(size.c_str(), nullptr, 10);
+        if (kilobytes > 0) {
+            wchar_t text[32];
+            std::swprintf(text, 32, L"%.1fMB", static_cast<double>(kilobytes) / 1024.0);
+            theme.size = text;
+        }
+        themes.push_back(std::move(theme));
+    }
+    return themes;
+}
+
+std::wstring CNetworkThemeWnd::StoreThemesJson(const std::vector<StoreTheme>& themes) {
+    QJsonArray list;
+    for (const StoreTheme& theme : themes) {
+        QJsonObject entry;
+        entry.insert(QStringLiteral("id"), theme.id);
+        entry.insert(QStringLiteral("name"), QString::fromStdWString(theme.name));
+        entry.insert(QStringLiteral("icon"), QString::fromStdWString(theme.icon));
+        entry.insert(QStringLiteral("size"), QString::fromStdWString(theme.size));
+        list.append(entry);
+    }
+    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)).toStdWString();
+}
+
+void CNetworkThemeWnd::FetchPictures(std::vector<StoreTheme>& themes,
+                                     const vexa::platform::WorkFolder& folder) {
+    for (StoreTheme& theme : themes) {
+        const std::string address = vexa::text::WideToUtf8(theme.icon);
+        theme.icon.clear();
+        if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
+            continue;
+        }
+        const std::string name = std::to_string(theme.id) + ".png";
+        vexa::platform::UniqueFd fd = vexa::platform::OpenNewFileNoFollow(folder.fd(), name);
+        std::FILE* file = fd.valid() ? ::fdopen(fd.Release(), "wb") : nullptr;
+        if (file == nullptr) {
+            continue;
+        }
+        const bool fetched = vexa::app::FetchToFile(address, std::string(), file).CompleteWith200();
+        const long size = std::ftell(file);
+        std::fclose(file);
+        if (fetched && size > 0 && static_cast<std::size_t>(size) <= kMaxPictureBytes) {
+            theme.icon = vexa::web::AppAddress(kPictureHost, vexa::text::Utf8ToWide(name));
+        } else {
+            ::unlinkat(folder.fd(), name.c_str(), 0);
         }
     }
-    return QString::fromUtf8(QJsonDocument(themes).toJson(QJsonDocument::Compact)).toStdWString();
 }
 
 BOOL CNetworkThemeWnd::CreateView(CWnd* parent) {
@@ -127,6 +170,10 @@ BOOL CNetworkThemeWnd::CreateView(CWnd* parent) {
     vexa::web::SetAppRoot(kSkinHost, vexa::text::WideToUtf8(skinFolder));
     pageUrl_ = vexa::web::AppAddress(kSkinHost, std::wstring(kPageSubfolder) + L"/" + kPageFile);
     address_ = PageAddress(pageUrl_, DeviceType());
+    pictures_ = vexa::platform::PrivateWorkFolder("storethemes");
+    if (pictures_) {
+        vexa::web::SetAppRoot(kPictureHost, pictures_->path());
+    }
     const RECT rect{0, 0, DialogUnitsToPixelsX(kTemplateUnits),
                     DialogUnitsToPixelsY(kTemplateUnits)};
     if (!CreateEx(0, L"#32770", L"", WS_CHILD | WS_VISIBLE, rect,
@@ -162,15 +209,23 @@ BOOL CNetworkThemeWnd::OnInitDialog() {
         web_->Navigate(address_);
     }
     const HWND window = GetSafeHwnd();
-    reader_ = std::thread([window] {
+    const vexa::platform::WorkFolder* pictures = pictures_ ? &*pictures_ : nullptr;
+    reader_ = std::thread([window, pictures] {
         std::int32_t total = 0;
         wchar_t* reply = nullptr;
-        std::wstring json = L"[]";
+        std::vector<StoreTheme> themes;
         if (tv_load_themes(0, kStorePageSize, &total, &reply) && reply != nullptr) {
-            json = StoreThemesJson(reply);
+            themes = ParseStoreThemes(reply);
         }
         std::free(reply);
-        PostMessageWithData(window, kStoreThemesRead, std::move(json));
+        if (pictures != nullptr) {
+            FetchPictures(themes, *pictures);
+        } else {
+            for (StoreTheme& theme : themes) {
+                theme.icon.clear();
+            }
+        }
+        PostMessageWithData(window, kStoreThemesRead, StoreThemesJson(themes));
     });
     return result;
 }

@@ -5,12 +5,14 @@
 // gets the bridge: navigation anywhere else is refused.
 #pragma once
 
-#include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/ui/html_dialog.h"
+#include "platform/base/work_folder.h"
 #include "platform/web/html_view.h"
 
 class CNetworkThemeWnd : public CBaseDHtmlDialog {
@@ -29,8 +31,24 @@ class CNetworkThemeWnd : public CBaseDHtmlDialog {
     // The page's address: the page, then "#model=<device type>" when the type is not empty.
     static std::wstring PageAddress(const std::wstring& pageUrl, const std::wstring& deviceType);
     std::wstring Address() const { return address_; }
-    // The store's theme list (its reply XML) as the page's JSON list of {id, name, icon, size}.
-    static std::wstring StoreThemesJson(const std::wstring& replyXml);
+    static constexpr wchar_t kPictureHost[] = L"storethemes";
+    static constexpr std::size_t kMaxPictureBytes = std::size_t{1} << 20;
+
+    struct StoreTheme {
+        int id = 0;
+        std::wstring name;
+        std::wstring icon;  // the store's picture address, then the page's
+        std::wstring size;  // "1.5MB"
+    };
+    // The themes of the store's theme list (its reply XML); entries without an id are left out.
+    static std::vector<StoreTheme> ParseStoreThemes(const std::wstring& replyXml);
+    // The page's JSON list of {id, name, icon, size}.
+    static std::wstring StoreThemesJson(const std::vector<StoreTheme>& themes);
+    // Fetches each http or https picture into the folder as "<id>.png" (at most
+    // kMaxPictureBytes) and points the theme at it under kPictureHost; a picture that cannot
+    // be fetched leaves the theme without one. The page itself never reaches the network.
+    static void FetchPictures(std::vector<StoreTheme>& themes,
+                              const vexa::platform::WorkFolder& folder);
 
     // Keys the browser must not act on: Ctrl+N, Ctrl+F and Esc.
     static bool IsIgnoredKey(WPARAM key, bool ctrl);
@@ -52,5 +70,6 @@ class CNetworkThemeWnd : public CBaseDHtmlDialog {
     std::wstring pageUrl_;
     std::wstring storeThemes_;  // JSON, once read
     bool pageLoaded_ = false;
+    std::optional<vexa::platform::WorkFolder> pictures_;
     std::thread reader_;
 };

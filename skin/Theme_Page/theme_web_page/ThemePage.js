@@ -1,6 +1,7 @@
 // The store's themes. The program hands the list over with ShowStoreThemes (a JSON text of
-// {id, name, icon, size} records); "下载" asks the program to install that theme, and the bar's
-// button installs theme files of the PC. The phone's model comes in the address after "#model=".
+// {id, name, icon, size} records; the pictures are fetched by the program and served as its
+// own files); "下载" asks the program to install that theme, and the bar's button installs
+// theme files of the PC. The phone's model comes in the address after "#model=".
 
 function ShowModel() {
     var at = location.hash.indexOf("model=");
@@ -34,7 +35,7 @@ function AddStoreTheme(theme) {
     item.className = "store_theme";
     var picture = document.createElement("img");
     var icon = String(theme.icon || "");
-    if (/^https?:\/\//.test(icon)) {
+    if (icon.indexOf("app://storethemes/") === 0) {
         picture.src = icon;
     }
     picture.alt = "";

@@ -62,12 +62,14 @@ TEST(ThemePageHelpers, AddressesNamesAndTips) {
     EXPECT_EQ(CMobileThemesHtml::PreviewAddress(L"/w/7/a b.themepng", L"/w"),
               L"app://themepreview/7/a b.themepng");
     EXPECT_EQ(CMobileThemesHtml::PreviewAddress(L"/elsewhere/x.png", L"/w"), L"");
-    const std::wstring json = CNetworkThemeWnd::StoreThemesJson(
+    const auto themes = CNetworkThemeWnd::ParseStoreThemes(
         L"<?xml version=\"1.0\" encoding=\"utf-8\"?><response><products total_size=\"2\">"
         L"<product p_id=\"7001\" name=\"水墨&lt;b&gt;\" icon_url=\"http://h/1.png\" "
         L"app_size=\"1536\"/><product p_id=\"x\" name=\"bad\"/></products></response>");
+    ASSERT_EQ(themes.size(), 1u);
+    EXPECT_EQ(themes[0].icon, L"http://h/1.png");
     EXPECT_EQ(
-        json,
+        CNetworkThemeWnd::StoreThemesJson(themes),
         L"[{\"icon\":\"http://h/1.png\",\"id\":7001,\"name\":\"水墨<b>\",\"size\":\"1.5MB\"}]");
 }
 
@@ -275,6 +277,17 @@ TEST_F(ThemePageTest, TheOnlinePageListsTheStoresThemesAndInstallsOne) {
                    L"e.textContent).join('|')"),
               L"水墨山水|星空|Autumn Leaves");
     EXPECT_EQ(Eval(*online->Web(), L"document.getElementById('model').textContent"), type);
+    // The store's pictures come from the store.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Eval(*online->Web(),
+                        L"String(Array.from(document.images).every(i => i.complete && "
+                        L"i.naturalWidth === 48))") == L"true";
+        },
+        kWaitMs))
+        << text::WideToUtf8(Eval(*online->Web(),
+                                 L"Array.from(document.images).map(i => i.src + ' ' + "
+                                 L"i.naturalWidth).join('|')"));
     QTest::qWait(300);
     SaveWindow(*page_, "themes_online");
 
