@@ -340,6 +340,13 @@ void ThemeModel::StopLoader() {
     stopLoader_ = false;
 }
 
+void ThemeModel::ClearPhoneThemeCache() {
+    if (vexa::TThemeSystem* system = ThemeSystem()) {
+        std::lock_guard list(listMutex_);
+        system->Clear();
+    }
+}
+
 void ThemeModel::WaitForLoader() {
     std::lock_guard loader(loaderMutex_);
     if (loader_.joinable()) {

@@ -75,6 +75,10 @@ class ThemeModel : public vexa::task::ITaskObserver {
     void OnTaskEvent(int event, vexa::task::TaskBase* task) override;
     void OnTaskListLoaded(int, vexa::task::TaskManager*) override {}
 
+    // Empties the session theme system's cache under the theme list lock (the local theme view
+    // does so when it goes).
+    void ClearPhoneThemeCache();
+
     // Waits for a running load to end (tests).
     void WaitForLoader();
 

@@ -9,6 +9,8 @@
 #include "app/apps/task/task_types.h"
 #include "app/themes/package/tests/theme_zip_writer.h"
 #include "app/themes/tests/themes_phone.h"
+#include "common/vm_messages.h"
+#include "platform/ui/tests/recording_window.h"
 
 namespace vexa::themes::test {
 namespace {
@@ -80,6 +82,19 @@ TEST_F(ThemeModelTest, ReloadsAskForTheListOnlyWhenForcedOrNotLoadedAndGiveNewId
     reports_.Clear();
     EXPECT_FALSE(model_->OnDataLoaded(true));
     EXPECT_EQ(reports_.Codes(), std::vector<int>{114});
+}
+
+TEST_F(ThemeModelTest, AReloadAsksTheMainWindowForThePhonesThemeList) {
+    ThemeModel::SetLoadRequester({});
+    vexa::ui::test::RecordingWindow frame;
+    ASSERT_TRUE(frame.CreateEx(0, L"frame", L"", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+    AfxSetMainWnd(&frame);
+    model_->Reload(true);
+    ASSERT_TRUE(vexa::ui::test::WaitFor([&] { return frame.Count(vexa::VM_LOAD_PAGE_DATA) == 1; }));
+    EXPECT_EQ(frame.Last(vexa::VM_LOAD_PAGE_DATA)->wParam, static_cast<WPARAM>(vexa::kPageThemes));
+    EXPECT_EQ(frame.Last(vexa::VM_LOAD_PAGE_DATA)->lParam, 1);
+    AfxSetMainWnd(nullptr);
+    frame.DestroyWindow();
 }
 
 TEST_F(ThemeModelTest, AThemeFileThatCannotBeDownloadedIsSkipped) {

@@ -49,13 +49,9 @@ CMobileThemesHtml::CMobileThemesHtml()
 CMobileThemesHtml::~CMobileThemesHtml() {
     if (const auto model = ThemeModel::Existing()) {
         model->RemoveObserver(this);
-    }
-    {
         DeviceOperationScope operation(kSourceName, __LINE__);
-        vexa::IConnectionManager* bridge = operation ? korGetBridge() : nullptr;
-        vexa::TSession* session = bridge ? bridge->GetSession() : nullptr;
-        if (vexa::TThemeSystem* themes = session ? session->GetThemeSystem() : nullptr) {
-            themes->Clear();
+        if (operation) {
+            model->ClearPhoneThemeCache();
         }
     }
     if (GetSafeHwnd()) {
