@@ -251,7 +251,8 @@ LRESULT CMobileThemesWnd::OnSearchMessage(WPARAM wParam, LPARAM) {
 LRESULT CMobileThemesWnd::OnInstallClick(IPlugin*, int, int) {
     DeviceOperationScope operation(kSourceName, __LINE__);
     if (operation) {
-        vexa::themes::InstallLocalThemeFiles(kUsageInstall);
+        tlyo_record(kUsageInstall);  // the pane records the click before the storage check
+        vexa::themes::InstallLocalThemeFiles(0);
     }
     return 0;
 }

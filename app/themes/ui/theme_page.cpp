@@ -71,7 +71,7 @@ const MessageMap* CThemePage::GetMessageMap() const {
                                 {
                                     OnMessage(WM_PLUGIN_EVENT, &CThemePage::OnPluginEventMessage),
                                     OnMessage(kLoadingCount, &CThemePage::OnCountMessage),
-                                    OnMessage(kCountChanged, &CThemePage::OnCountMessage),
+                                    OnMessage(kCountChanged, &CThemePage::OnCountChangedMessage),
                                     OnMessage(kSearchDone, &CThemePage::OnSearchDoneMessage),
                                 }};
     return &map;
@@ -328,6 +328,10 @@ LRESULT CThemePage::OnCountMessage(WPARAM, LPARAM) {
         UpdateInstalledCount();
     }
     return 0;
+}
+
+LRESULT CThemePage::OnCountChangedMessage(WPARAM wParam, LPARAM lParam) {
+    return mobile_ ? OnCountMessage(wParam, lParam) : 0;
 }
 
 LRESULT CThemePage::OnSearchDoneMessage(WPARAM, LPARAM) {

@@ -59,6 +59,7 @@ class CThemePage : public CTabPageWnd, public vexa::themes::IThemeObserver {
     LRESULT OnPluginEventMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnTreeItemClick(IPlugin* node, int, int);
     LRESULT OnCountMessage(WPARAM, LPARAM);
+    LRESULT OnCountChangedMessage(WPARAM, LPARAM);
     LRESULT OnSearchDoneMessage(WPARAM, LPARAM);
 
     IPlugin* AddNode(IPlugin* templateNode, Node node, UINT labelId);

@@ -51,7 +51,9 @@ void InstallLocalThemeFiles(int usageEvent) {
         }
         return;
     }
-    tlyo_record(usageEvent);
+    if (usageEvent != 0) {
+        tlyo_record(usageEvent);
+    }
     std::vector<std::wstring> paths;
     const bool chosen = TheThemeUiHooks().chooseThemeFiles
                             ? TheThemeUiHooks().chooseThemeFiles(paths)

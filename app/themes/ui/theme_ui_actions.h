@@ -31,8 +31,8 @@ ThemeUiHooks& TheThemeUiHooks();
 std::wstring ThemeTaskName(const std::wstring& path);
 
 // Installs theme files of the PC: refused with a notice when the phone has no storage;
-// otherwise the chosen files are posted as "add_task" theme tasks. `usageEvent` is recorded
-// once the storage check passed.
+// otherwise the chosen files are posted as "add_task" theme tasks. `usageEvent` (0: none) is
+// recorded once the storage check passed.
 void InstallLocalThemeFiles(int usageEvent);
 
 // Asks to uninstall `count` themes (one, or several with the count in the text); true for OK.
