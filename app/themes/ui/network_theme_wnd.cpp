@@ -8,8 +8,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <thread>
 
 #include "app/themes/ui/theme_ui_actions.h"
 #include "app/ui/action_manager.h"
@@ -36,6 +41,48 @@ constexpr wchar_t kSourceName[] = L"NetworkThemeWnd";
 constexpr int kUsageInstall = 292;
 constexpr int kTemplateUnits = 5;
 constexpr std::int32_t kStorePageSize = 30;
+
+// The store readers of every online page; those still running are waited for at exit.
+class ReaderThreads {
+  public:
+    ~ReaderThreads() {
+        std::lock_guard guard(mutex_);
+        for (Reader& reader : readers_) {
+            reader.thread.join();
+        }
+    }
+    void Start(std::function<void()> work) {
+        std::lock_guard guard(mutex_);
+        // Readers that ended are let go.
+        for (auto it = readers_.begin(); it != readers_.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = readers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        readers_.push_back({std::thread([work = std::move(work), done] {
+                                work();
+                                done->store(true);
+                            }),
+                            done});
+    }
+
+  private:
+    struct Reader {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex mutex_;
+    std::list<Reader> readers_;
+};
+
+ReaderThreads& StoreReaders() {
+    static ReaderThreads readers;
+    return readers;
+}
 
 std::unique_ptr<IHtmlView> MakeHtmlView() {
     return std::make_unique<vexa::web::CHtmlView>();
@@ -67,9 +114,6 @@ CNetworkThemeWnd::CNetworkThemeWnd()
     : CBaseDHtmlDialog(MakeHtmlView()), web_(static_cast<vexa::web::CHtmlView*>(HtmlView())) {}
 
 CNetworkThemeWnd::~CNetworkThemeWnd() {
-    if (reader_.joinable()) {
-        reader_.join();
-    }
     if (GetSafeHwnd()) {
         DestroyWindow();
     }
@@ -170,8 +214,8 @@ BOOL CNetworkThemeWnd::CreateView(CWnd* parent) {
     vexa::web::SetAppRoot(kSkinHost, vexa::text::WideToUtf8(skinFolder));
     pageUrl_ = vexa::web::AppAddress(kSkinHost, std::wstring(kPageSubfolder) + L"/" + kPageFile);
     address_ = PageAddress(pageUrl_, DeviceType());
-    pictures_ = vexa::platform::PrivateWorkFolder("storethemes");
-    if (pictures_) {
+    if (auto folder = vexa::platform::PrivateWorkFolder("storethemes")) {
+        pictures_ = std::make_shared<vexa::platform::WorkFolder>(std::move(*folder));
         vexa::web::SetAppRoot(kPictureHost, pictures_->path());
     }
     const RECT rect{0, 0, DialogUnitsToPixelsX(kTemplateUnits),
@@ -209,8 +253,9 @@ BOOL CNetworkThemeWnd::OnInitDialog() {
         web_->Navigate(address_);
     }
     const HWND window = GetSafeHwnd();
-    const vexa::platform::WorkFolder* pictures = pictures_ ? &*pictures_ : nullptr;
-    reader_ = std::thread([window, pictures] {
+    // The store may be slow to answer: the window never waits for the reader, which ends on
+    // its own; its answer to a window that is gone is dropped.
+    StoreReaders().Start([window, pictures = pictures_] {
         std::int32_t total = 0;
         wchar_t* reply = nullptr;
         std::vector<StoreTheme> themes;

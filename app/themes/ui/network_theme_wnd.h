@@ -6,9 +6,7 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/ui/html_dialog.h"
@@ -70,6 +68,6 @@ class CNetworkThemeWnd : public CBaseDHtmlDialog {
     std::wstring pageUrl_;
     std::wstring storeThemes_;  // JSON, once read
     bool pageLoaded_ = false;
-    std::optional<vexa::platform::WorkFolder> pictures_;
-    std::thread reader_;
+    // Shared with the reader, which may outlive the window (it is never waited for here).
+    std::shared_ptr<vexa::platform::WorkFolder> pictures_;
 };
