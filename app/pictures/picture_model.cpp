@@ -637,7 +637,11 @@ void PictureModel::QueueThumbnail(const std::shared_ptr<UiPhotoImpl>& photo,
                                   const std::unordered_set<const vexa::Photo*>& live) {
     std::lock_guard guard(*lock_);
     vexa::Photo* record = photo->GetPhoto();
-    if (record == nullptr || live.count(record) == 0 || record->GetThumbData() != nullptr) {
+    if (record == nullptr || live.count(record) == 0) {
+        return;
+    }
+    if (record->GetThumbData() != nullptr) {
+        photo->TakeThumbnail(*record);
         return;
     }
     thumbQueue_.push_back(photo);
@@ -683,6 +687,9 @@ void PictureModel::ThumbnailLoop() {
                 continue;
             }
             loaded = record != nullptr && photos->LoadThumbnail(record);
+            if (loaded) {
+                next->TakeThumbnail(*record);
+            }
         }
         if (loaded) {
             Notify(PIC_EVENT_THUMBNAIL_READY, 0, next->GetHandle());

@@ -46,7 +46,7 @@ struct MenuCommand {
     bool checked = false;
     bool separator = false;
     bool disabled = false;
-    std::vector<MenuCommand> items;
+    std::vector<MenuCommand> items{};
 };
 
 // Shows a menu at the point (screen coordinates) and sends the chosen command to the window

@@ -154,7 +154,7 @@ class AlbumDialogTest : public PicturesWindowTest {
             }
             dialog.PostMessage(WM_COMMAND, IDOK, 0);
             // A refusal leaves the dialog open: cancel it once the box was answered.
-            QTimer::singleShot(300, [&] {
+            QTimer::singleShot(300, dialog.GetWidget(), [&] {
                 if (!dialog.HasEnded()) {
                     dialog.EndDialog(IDCANCEL);
                 }
