@@ -264,6 +264,35 @@ TEST_F(PictureGridTest, TheSelectAllBoxStaysUncheckedForAnEmptyAlbum) {
     EXPECT_EQ(grid_.Node(grid_skin::kSelectAll)->GetCheck(), 0);
 }
 
+TEST_F(PictureGridTest, RefreshShowsTheLoadingStateAndSearchesKeepImportOff) {
+    Show({"/mnt/sdcard/one/cat.jpg", "/mnt/sdcard/one/dog.jpg", "/mnt/sdcard/two/cat2.jpg"},
+         L"/mnt/sdcard/one");
+    bus_->forward = false;
+    grid_.Refresh();
+    EXPECT_TRUE(grid_.IsLoading());
+    EXPECT_EQ(Plugin_IsVisible(grid_.Node(grid_skin::kRefresh)), 0);
+    EXPECT_NE(grid_.Node(grid_skin::kImport)->IsDisabled(), 0);
+    ASSERT_EQ(bus_->Names(), std::vector<std::string>{"refresh_picture"});
+    EXPECT_EQ(bus_->Posted()[0].params.GetInt("force_reload"), 1);
+    model_->Notify(PIC_EVENT_RELOADED);
+    ASSERT_TRUE(Until([&] { return !grid_.IsLoading(); }));
+    EXPECT_EQ(Plugin_IsVisible(grid_.Node(grid_skin::kRefresh)), 1);
+
+    bus_->forward = true;
+    bus_->Clear();
+    grid_.SearchBox().SetText(L"cat");
+    ASSERT_TRUE(Until([&] { return bus_->Count("search_picture") == 1; }));
+    EXPECT_NE(grid_.Node(grid_skin::kImport)->IsDisabled(), 0);
+    ASSERT_TRUE(Until([&] {
+        return model_->GetCurrentAlbum()->GetPath() == kSearchAlbumPath && grid_.IsCellShown(1) &&
+               grid_.CellName(0).substr(0, 3) == L"cat" && grid_.CellName(1).substr(0, 3) == L"cat";
+    }));
+    EXPECT_FALSE(grid_.IsCellShown(2));
+    model_->ChangeAlbum(model_->FindAlbumByPath(L"/mnt/sdcard/two")->GetHandle());
+    ASSERT_TRUE(Until([&] { return grid_.Node(grid_skin::kImport)->IsDisabled() == 0; }));
+    EXPECT_TRUE(grid_.SearchBox().GetText().empty());
+}
+
 TEST(ThumbnailDecodeTest, DamagedOrOversizedBytesGiveNoPicture) {
     const std::string good = JpegOf(40, 30);
     EXPECT_EQ(
