@@ -205,6 +205,7 @@ const MessageMap* CPicGridList::GetMessageMap() const {
          OnMessage(kRenamed, &CPicGridList::OnRenamed),
          OnMessage(kPreview, &CPicGridList::OnPreview),
          OnMessage(kWallpaperDone, &CPicGridList::OnWallpaperDone),
+         OnMessage(kOperationFailed, &CPicGridList::OnOperationFailed),
          OnMessage(kShowOnline, &CPicGridList::OnShowOnline),
          OnMessage(kDeviceOffline, &CPicGridList::OnDeviceOffline)}};
     return &map;
@@ -615,6 +616,9 @@ void CPicGridList::OnPictureEvent(PictureModel*, int event, std::uint64_t lparam
         case PIC_EVENT_DEVICE_ONLINE:
             message = kDeviceOnline;
             break;
+        case PIC_EVENT_ERROR:
+            message = kOperationFailed;
+            break;
         default:
             return;
     }
@@ -820,6 +824,15 @@ LRESULT CPicGridList::OnWallpaperDone(WPARAM, LPARAM lParam) {
     if (search_.IsWindowVisible() && lParam != 0) {
         ShowMessageBox(LoadResString(kTextPrompt).c_str(), LoadResString(kTextWallpaperSet).c_str(),
                        MB_OK, this);
+    }
+    return 0;
+}
+
+LRESULT CPicGridList::OnOperationFailed(WPARAM, LPARAM) {
+    // Some failures (no album, no phone) end an operation before its first progress report;
+    // the dialog would otherwise wait for a report that never comes.
+    if (progress_.IsRunningModal() && progress_.GetSafeHwnd() && !progress_.HasEnded()) {
+        progress_.EndDialog(IDOK);
     }
     return 0;
 }

@@ -61,6 +61,8 @@ class CPicGridList : public CSkinWnd, public vexa::pictures::IPictureObserver {
     static constexpr UINT kRenamed = 1074;
     static constexpr UINT kPreview = 1075;
     static constexpr UINT kWallpaperDone = 1076;
+    // A failed operation: ends a progress dialog that the model never reported to.
+    static constexpr UINT kOperationFailed = 1077;
     static constexpr UINT kShowOnline = 1078;
     static constexpr UINT kSearch = 1080;
     static constexpr UINT kDeviceOffline = 1081;
@@ -178,6 +180,7 @@ class CPicGridList : public CSkinWnd, public vexa::pictures::IPictureObserver {
     LRESULT OnRenamed(WPARAM, LPARAM lParam);
     LRESULT OnPreview(WPARAM, LPARAM);
     LRESULT OnWallpaperDone(WPARAM, LPARAM lParam);
+    LRESULT OnOperationFailed(WPARAM, LPARAM);
     LRESULT OnShowOnline(WPARAM, LPARAM);
     LRESULT OnDeviceOffline(WPARAM, LPARAM);
 

@@ -293,6 +293,24 @@ TEST_F(PictureGridTest, RefreshShowsTheLoadingStateAndSearchesKeepImportOff) {
     EXPECT_TRUE(grid_.SearchBox().GetText().empty());
 }
 
+TEST_F(PictureGridTest, AMoveToAnAlbumThatWentWithAReloadEndsItsProgressDialog) {
+    Show({"/mnt/sdcard/one/a.jpg", "/mnt/sdcard/two/b.jpg"}, L"/mnt/sdcard/one");
+    grid_.RightClickCell(0);
+    ASSERT_EQ(grid_.MoveTargets().size(), 1u);
+    const UINT move = CPicGridList::kCmdMoveFirst + grid_.MoveTargets()[0].index;
+    Load();  // a reload drops the album the menu was built with
+    bool forced = false;
+    QTimer::singleShot(3000, grid_.GetWidget(), [&] {
+        if (grid_.ProgressDialog().GetSafeHwnd()) {
+            forced = true;
+            grid_.ProgressDialog().EndDialog(IDCANCEL);
+        }
+    });
+    grid_.Command(move);  // returns once the progress dialog has closed
+    EXPECT_FALSE(forced);
+    EXPECT_TRUE(PhotoOnPhone("/mnt/sdcard/one/a.jpg"));
+}
+
 TEST(ThumbnailDecodeTest, DamagedOrOversizedBytesGiveNoPicture) {
     const std::string good = JpegOf(40, 30);
     EXPECT_EQ(
