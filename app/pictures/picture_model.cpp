@@ -97,21 +97,33 @@ void PictureModel::AddObserver(IPictureObserver* observer) {
 }
 
 void PictureModel::RemoveObserver(IPictureObserver* observer) {
-    std::lock_guard guard(observerMutex_);
-    const auto it = std::find(observers_.begin(), observers_.end(), observer);
-    if (it != observers_.end()) {
-        observers_.erase(it);
+    {
+        std::lock_guard guard(observerMutex_);
+        const auto it = std::find(observers_.begin(), observers_.end(), observer);
+        if (it != observers_.end()) {
+            observers_.erase(it);
+        }
     }
+    // A report that is being delivered finishes before the observer may go away.
+    std::lock_guard delivering(notifyMutex_);
 }
 
 void PictureModel::Notify(int event, std::uint64_t lparam, std::uint64_t lparam2,
                           const wchar_t* text) {
+    std::lock_guard delivering(notifyMutex_);
     std::vector<IPictureObserver*> observers;
     {
         std::lock_guard guard(observerMutex_);
         observers = observers_;
     }
     for (IPictureObserver* observer : observers) {
+        {
+            // One removed meanwhile (by the observer before it) is not called.
+            std::lock_guard guard(observerMutex_);
+            if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
+                continue;
+            }
+        }
         observer->OnPictureEvent(this, event, lparam, lparam2, text);
     }
 }

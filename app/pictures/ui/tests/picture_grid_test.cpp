@@ -203,8 +203,8 @@ TEST_F(PictureGridTest, RenamesThatBreakTheRulesPostNothing) {
     grid_.RightClickCell(0);
     grid_.Command(CPicGridList::kCmdRename);
     grid_.RenameEdit().SetWindowText(L" holiday ");
-    grid_.CommitRename();
-    ASSERT_EQ(bus_->Count("rename_picture"), 1);
+    QTest::keyClick(grid_.RenameEdit().GetWidget(), Qt::Key_Return);  // Enter commits
+    ASSERT_TRUE(Until([&] { return bus_->Count("rename_picture") == 1; }));
     const ActionParams rename = bus_->Posted().back().params;
     EXPECT_EQ(std::wstring(rename.GetString("new_name")), L"holiday");
     EXPECT_EQ(static_cast<PhotoHandle>(rename.GetInt64("cur_UiPhoto")), At(0)->GetHandle());
