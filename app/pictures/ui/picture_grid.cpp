@@ -1,5 +1,6 @@
 #include "app/pictures/ui/picture_grid.h"
 
+#include <QGuiApplication>
 #include <QImage>
 
 #include <algorithm>
@@ -84,8 +85,13 @@ int RowsOf(int count) {
     return (count + CPicGridList::kPerRow - 1) / CPicGridList::kPerRow;
 }
 
+// Fills a text of the string table, whose "%s" stands for a wide text as on Windows.
 template <class... Args>
-std::wstring FormatText(const std::wstring& format, Args... args) {
+std::wstring FormatText(std::wstring format, Args... args) {
+    for (std::size_t at = format.find(L"%s"); at != std::wstring::npos;
+         at = format.find(L"%s", at + 3)) {
+        format.replace(at, 2, L"%ls");
+    }
     wchar_t text[512];
     const int n = std::swprintf(text, std::size(text), format.c_str(), args...);
     return n < 0 ? std::wstring() : std::wstring(text);
@@ -93,6 +99,11 @@ std::wstring FormatText(const std::wstring& format, Args... args) {
 
 std::wstring Format(UINT id, int value) {
     return FormatText(LoadResString(id), value);
+}
+
+// Tips stay away while a mouse button is held (a drag or a click in progress).
+bool MouseButtonDown() {
+    return (QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton)) != 0;
 }
 
 std::wstring PlaceholderPath() {
@@ -1240,7 +1251,7 @@ LRESULT CPicGridList::OnHolderClick(IPlugin* node, int, int) {
 
 LRESULT CPicGridList::OnHolderHover(IPlugin* node, int, int) {
     const auto photo = PhotoOfCell(CellIndexOf(node, skin::kHolder));
-    if (!photo || !IsDeviceConnected() || tip_.IsWindowVisible()) {
+    if (!photo || !IsDeviceConnected() || tip_.IsWindowVisible() || MouseButtonDown()) {
         return tip_.IsWindowVisible() ? 0 : -1;
     }
     const std::wstring text = FormatText(LoadResString(kTextSizeAndFormat),
@@ -1252,7 +1263,7 @@ LRESULT CPicGridList::OnHolderHover(IPlugin* node, int, int) {
 
 LRESULT CPicGridList::OnCheckHover(IPlugin* node, int, int) {
     const auto photo = PhotoOfCell(CellIndexOf(node, skin::kCheck));
-    if (!photo || !IsDeviceConnected() || tip_.IsWindowVisible()) {
+    if (!photo || !IsDeviceConnected() || tip_.IsWindowVisible() || MouseButtonDown()) {
         return tip_.IsWindowVisible() ? 0 : -1;
     }
     const std::wstring path = photo->GetPath();

@@ -132,6 +132,7 @@ class CPicGridList : public CSkinWnd, public vexa::pictures::IPictureObserver {
     CVexaProgressDlg& ProgressDialog() { return progress_; }
     CSearchBox& SearchBox() { return search_; }
     CRenameEdit& RenameEdit() { return rename_; }
+    CVexaRemindTextPopupWnd& Tip() { return tip_; }
     bool IsRenaming() const { return renaming_; }
     bool IsLoading() const { return loading_; }
     static std::wstring SelectedLabelText(int count);

@@ -142,6 +142,24 @@ TEST_F(AlbumListTest, ANewAlbumGetsAnEntryAndRemovalsFromSearchResultsRefreshEve
     })) << Utf8(CPictureCategoryList::EntryText(list_.EntryOf(two->GetHandle())));
 }
 
+TEST_F(AlbumListTest, WithoutAPhoneOnlyTheWallpapersRemainMarked) {
+    UsePictures({"/mnt/sdcard/one/a.jpg"});
+    LoadAndWait();
+    bus_->forward = false;
+    bus_->Clear();
+    model_->ShowOnline();  // the online view is shown already: no second request for it
+    ASSERT_TRUE(Until([&] { return list_.MarkedEntry() == list_.WallpaperEntry(); }));
+    bridge_->CloseSession();
+    session_ = nullptr;
+    list_.SendMessage(CPictureCategoryList::kDeviceOffline);
+    EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"在线资源", L"安卓壁纸"}));
+    EXPECT_EQ(list_.MarkedEntry(), list_.WallpaperEntry());
+    EXPECT_TRUE(CPictureCategoryList::IsMarked(list_.WallpaperEntry()));
+    EXPECT_EQ(bus_->Count("Android_Wallpaper"), 0);
+    list_.ChooseEntry(list_.AddButton());  // gone with the phone: nothing happens
+    EXPECT_EQ(list_.AddButton(), nullptr);
+}
+
 class AlbumDialogTest : public PicturesWindowTest {
   protected:
     AlbumDialogTest() : PicturesWindowTest("127.0.72.2") {}

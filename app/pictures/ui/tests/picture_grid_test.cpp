@@ -12,6 +12,7 @@
 #include "app/pictures/ui/picture_decode.h"
 #include "app/pictures/ui/picture_grid.h"
 #include "app/pictures/ui/tests/pictures_windows.h"
+#include "app/ui/common_util.h"
 #include "app/ui/tests/window_driver.h"
 #include "platform/ui/tests/recording_window.h"
 
@@ -309,6 +310,23 @@ TEST_F(PictureGridTest, AMoveToAnAlbumThatWentWithAReloadEndsItsProgressDialog) 
     grid_.Command(move);  // returns once the progress dialog has closed
     EXPECT_FALSE(forced);
     EXPECT_TRUE(PhotoOnPhone("/mnt/sdcard/one/a.jpg"));
+}
+
+TEST_F(PictureGridTest, HoversTellSizeAndFormatOrTheFileName) {
+    Show({"/mnt/sdcard/one/photo.jpg"}, L"/mnt/sdcard/one");
+    auto hover = [&](const wchar_t* node) {
+        PluginEventArgs args{PLUGIN_EVENT_HOVER, 0, 0};
+        grid_.SendMessage(WM_PLUGIN_EVENT, reinterpret_cast<WPARAM>(grid_.Node(node)),
+                          reinterpret_cast<LPARAM>(&args));
+    };
+    hover(L"picture_holder0");
+    ASSERT_TRUE(Until([&] { return grid_.Tip().IsWindowVisible() != FALSE; }));
+    const std::wstring size = CCommonUtil::FormatSize(At(0)->GetSize());
+    EXPECT_EQ(grid_.Tip().m_strText, L"大小：" + size + L"\n格式：jpg 图像");
+    grid_.Tip().ShowWindow(SW_HIDE);
+    hover(L"select_this_pic0");
+    ASSERT_TRUE(Until([&] { return grid_.Tip().IsWindowVisible() != FALSE; }));
+    EXPECT_EQ(grid_.Tip().m_strText, L"photo.jpg");
 }
 
 TEST(ThumbnailDecodeTest, DamagedOrOversizedBytesGiveNoPicture) {

@@ -140,6 +140,16 @@ TEST_F(PicturesWindowsUsbTest, PreviewStepCropDeleteAndWallpaperThroughTheAction
     EXPECT_TRUE(Until([&] { return InLibrary("/mnt/sdcard/one/" + cropName); })) << cropName;
     EXPECT_TRUE(Until([&] { return preview_.Pictures().size() == 4u; }));
 
+    // Export the shown picture into a folder of the PC.
+    const fs::path pc = fs::path(folders_.root()) / "pc";
+    fs::create_directories(pc);
+    preview_.m_desktop.chooseExportFolder = [&](CWnd*, std::wstring& folder) {
+        folder = vexa::text::Utf8ToWide(pc.string());
+        return true;
+    };
+    preview_.SendMessage(CPicturePreviewWnd::PVM_EXPORT);
+    EXPECT_TRUE(Until([&] { return fs::exists(pc / "b.jpg"); }));
+
     // Delete the shown picture.
     preview_.ToolBar().DeleteCurrent();
     EXPECT_TRUE(Until([&] { return !InLibrary("/mnt/sdcard/one/b.jpg"); }));
