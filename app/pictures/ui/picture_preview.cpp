@@ -321,16 +321,21 @@ void CPicturePreviewWnd::LoadCurrentPicture() {
         return;
     }
     ++waitedDownloads_;
+    // The worker touches no member: it downloads to the prepared place and hands the result
+    // over with the ready message.
+    DeleteLocalCopy();
+    const std::wstring phonePath = photo->GetPath();
+    const std::optional<std::wstring> target = CopyTarget(phonePath);
     CSmallAnimateDialog dialog(this);
     dialog.m_nBkgStyle = 3;
     if (view_.GetSafeHwnd()) {
         view_.GetWindowRect(&dialog.m_rcPlace);
     }
-    const int index = index_;
     const HWND self = GetSafeHwnd();
-    WorkerTask task([this, &dialog, index, self] {
-        if (DownloadPicture(index)) {
-            ::SendMessage(self, PVM_PICTURE_READY, 0, 0);
+    WorkerTask task([&dialog, phonePath, target, self] {
+        std::wstring copy;
+        if (Download(phonePath, target, copy)) {
+            ::SendMessage(self, PVM_PICTURE_READY, kCarriesCopy, reinterpret_cast<LPARAM>(&copy));
         }
         dialog.Close();
     });
@@ -338,23 +343,21 @@ void CPicturePreviewWnd::LoadCurrentPicture() {
     dialog.DoModal();
 }
 
-bool CPicturePreviewWnd::DownloadPicture(int index) {
-    DeleteLocalCopy();
-    const auto photo = PhotoAt(index);
-    if (!photo) {
-        return false;
-    }
-    const std::wstring phonePath = photo->GetPath();
+std::optional<std::wstring> CPicturePreviewWnd::CopyTarget(const std::wstring& phonePath) {
     // One copy under a plain name of the phone file's name, in the preview's own folder.
     const auto name =
         vexa::platform::LocalNameFromOutside(std::wstring_view(FileNameOf(phonePath)));
     if (!workFolder_) {
         workFolder_ = vexa::platform::PrivateWorkFolder("preview");
     }
-    const auto target =
-        workFolder_ && name
-            ? vexa::platform::JoinUnder(vexa::text::Utf8ToWide(workFolder_->path()), *name)
-            : std::nullopt;
+    if (!workFolder_ || !name) {
+        return std::nullopt;
+    }
+    return vexa::platform::JoinUnder(vexa::text::Utf8ToWide(workFolder_->path()), *name);
+}
+
+bool CPicturePreviewWnd::Download(const std::wstring& phonePath,
+                                  const std::optional<std::wstring>& target, std::wstring& copy) {
     DeviceOperationScope operation(kGuardFile, __LINE__);
     if (!operation) {
         return false;
@@ -364,12 +367,25 @@ bool CPicturePreviewWnd::DownloadPicture(int index) {
     vexa::TFileSystem* files = session ? session->GetFileSystem() : nullptr;
     if (target && files &&
         files->DownloadFile(phonePath.c_str(), target->c_str(), nullptr, nullptr)) {
-        localCopy_ = *target;
+        copy = *target;
     }
     return true;
 }
 
-LRESULT CPicturePreviewWnd::OnPictureReady(WPARAM, LPARAM) {
+bool CPicturePreviewWnd::DownloadPicture(int index) {
+    DeleteLocalCopy();
+    const auto photo = PhotoAt(index);
+    if (!photo) {
+        return false;
+    }
+    const std::wstring phonePath = photo->GetPath();
+    return Download(phonePath, CopyTarget(phonePath), localCopy_);
+}
+
+LRESULT CPicturePreviewWnd::OnPictureReady(WPARAM wParam, LPARAM lParam) {
+    if (wParam == kCarriesCopy && lParam != 0) {
+        localCopy_ = *reinterpret_cast<const std::wstring*>(lParam);
+    }
     if (!localCopy_.empty()) {
         view_.LoadPicture(localCopy_);
     }

@@ -104,7 +104,9 @@ class CPicturePreviewWnd : public CSkinWnd, public vexa::pictures::IPictureObser
     LRESULT OnRotateRight(WPARAM, LPARAM);
     LRESULT OnCrop(WPARAM, LPARAM);
     LRESULT OnShowAt(WPARAM wParam, LPARAM);
-    LRESULT OnPictureReady(WPARAM, LPARAM);
+    // wParam kCarriesCopy: lParam is the copy a worker made (const std::wstring*).
+    LRESULT OnPictureReady(WPARAM wParam, LPARAM lParam);
+    static constexpr WPARAM kCarriesCopy = 1;
     LRESULT OnCropCancelled(WPARAM, LPARAM);
     LRESULT OnSetWallpaper(WPARAM, LPARAM);
     LRESULT OnCropSave(WPARAM, LPARAM);
@@ -127,8 +129,15 @@ class CPicturePreviewWnd : public CSkinWnd, public vexa::pictures::IPictureObser
 
     void ShowPreview(vexa::pictures::PhotoHandle photo);
     void LoadCurrentPicture();
-    // Downloads the picture at the index into the work folder; true when the copy is there.
+    // Downloads the picture at the index into the work folder (the local copy, empty when
+    // the copy failed); false when a disconnect refused it.
     bool DownloadPicture(int index);
+    // Where the copy of a phone file goes; nothing for a name that is no plain local name.
+    std::optional<std::wstring> CopyTarget(const std::wstring& phonePath);
+    // Any thread: the download under the device-operation guard; `copy` gets the target
+    // once the file is there. False when the guard refused.
+    static bool Download(const std::wstring& phonePath, const std::optional<std::wstring>& target,
+                         std::wstring& copy);
     void DeleteLocalCopy();
     void ExitCropMode();
     void SendPhotosToToolBar();
