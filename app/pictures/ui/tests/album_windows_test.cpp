@@ -142,6 +142,20 @@ TEST_F(AlbumListTest, ANewAlbumGetsAnEntryAndRemovalsFromSearchResultsRefreshEve
     })) << Utf8(CPictureCategoryList::EntryText(list_.EntryOf(two->GetHandle())));
 }
 
+TEST_F(AlbumListTest, APhotoAddedToAnAlbumWithoutAnEntryRebuildsTheList) {
+    UsePictures({"/mnt/sdcard/one/a.jpg", "/mnt/sdcard/two/b.jpg"});
+    LoadAndWait();
+    const auto two = model_->FindAlbumByPath(L"/mnt/sdcard/two");
+    list_.Clear();
+    ASSERT_EQ(list_.EntryOf(two->GetHandle()), nullptr);
+    list_.SendMessage(CPictureCategoryList::kPhotoAdded, 0, static_cast<LPARAM>(two->GetHandle()));
+    EXPECT_NE(list_.EntryOf(two->GetHandle()), nullptr);
+    EXPECT_EQ(Texts().size(), 6u);  // both groups, the wallpapers, two albums, the add button
+    // A handle that went with a reload changes nothing.
+    list_.SendMessage(CPictureCategoryList::kPhotoAdded, 0, 987654321);
+    EXPECT_EQ(Texts().size(), 6u);
+}
+
 TEST_F(AlbumListTest, WithoutAPhoneOnlyTheWallpapersRemainMarked) {
     UsePictures({"/mnt/sdcard/one/a.jpg"});
     LoadAndWait();
