@@ -103,14 +103,17 @@ int BackupRun::WriteKind(int kind) {
     if (kind < 0 || kind >= kBackupKindCount || !(mask_ & KindBit(kind))) {
         return kItemSkipped;
     }
+    // A kind cancelled before it started still shows how many items it had.
+    if (IsConnected()) {
+        counts_[kind] = ItemCount(kind);
+    }
     if (Cancelled(kind)) {
         return kItemCancelled;
     }
     if (!IsConnected()) {
         return kItemFailed;
     }
-    const int total = ItemCount(kind);
-    counts_[kind] = total;
+    const int total = counts_[kind];
     sink_.KindStarted(kind, total);
     return RunWriter(kind, total);
 }
