@@ -2,9 +2,13 @@
 
 #include <fstream>
 
+#include "app/backup/new_backup_dialog.h"
+#include "app/backup/sel_backup_content_dlg.h"
+
 #include "app/shell/home_page_messages.h"
 #include "app/shell/home_page_rules.h"
 #include "app/shell/home_page_stand_ins.h"
+#include "app/shell/kind_loads.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
@@ -459,11 +463,14 @@ void CHomePage::RunBackup() {
         ShowPlainMessage(645);
         return;
     }
-    stand_in::BackupChoice choice;
-    if (stand_in::RunBackupContentChoice(this, choice) != IDOK) {
+    CSelBackUpContentDlg choice({&LoadContactsLocked, &LoadShortMsgsLocked,
+                                 &LoadCallRecordsLocked, &LoadAppsLocked, &LoadMmsLocked},
+                                this);
+    if (choice.DoModal() != IDOK) {
         return;
     }
-    const INT_PTR result = stand_in::RunNewBackup(this, choice);
+    CNewBackUpDialog backup(choice.GetKindMask(), choice.GetBackupFilePath(), this);
+    const INT_PTR result = backup.DoModal();
     SetDeviceBusyState(vexa::kDeviceIdle);
     const std::wstring key = PhoneKey();
     if (result != IDCANCEL && !key.empty()) {

@@ -13,14 +13,6 @@ INT_PTR NotOffered(const char* what) {
 
 }  // namespace
 
-INT_PTR RunBackupContentChoice(CWnd*, BackupChoice&) {
-    return NotOffered("backup content choice");
-}
-
-INT_PTR RunNewBackup(CWnd*, const BackupChoice&) {
-    return NotOffered("backup");
-}
-
 INT_PTR RunRestoreFileChoice(CWnd*, RestoreChoice&) {
     return NotOffered("restore file choice");
 }

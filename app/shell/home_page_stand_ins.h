@@ -1,7 +1,6 @@
-// Stand-ins for the backup and restore dialogs that the home page runs and that the program
-// does not offer yet: the choice of what to back up, the backup itself, the choice of the
-// file to restore and its restore. Each logs and
-// answers as if the user cancelled. Replace each one with the real dialog as it arrives.
+// Stand-ins for the restore dialogs that the home page runs and that the program does not
+// offer yet: the choice of the file to restore and its restore. Each logs and answers as if
+// the user cancelled. Replace each one with the real dialog as it arrives.
 #pragma once
 
 #include <string>
@@ -10,12 +9,6 @@
 
 namespace vexa::shell::stand_in {
 
-// What the user chose to back up: a mask of data kinds and the backup file's path.
-struct BackupChoice {
-    int kindMask = 0;
-    std::wstring path;
-};
-
 // What the user chose to restore: the backup file and a mask of data kinds.
 struct RestoreChoice {
     std::wstring path;
@@ -23,8 +16,6 @@ struct RestoreChoice {
 };
 
 // The modal dialogs; each answers IDCANCEL.
-INT_PTR RunBackupContentChoice(CWnd* parent, BackupChoice& choice);
-INT_PTR RunNewBackup(CWnd* parent, const BackupChoice& choice);
 INT_PTR RunRestoreFileChoice(CWnd* parent, RestoreChoice& choice);
 INT_PTR RunNewRestore(CWnd* parent, const RestoreChoice& choice);
 

@@ -54,20 +54,11 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
     return bytes.str();
 }
 
-class BackupPhoneTest : public vexa::test::SimulatedWifiSessionTest {
-  protected:
-    explicit BackupPhoneTest(const char* address) : SimulatedWifiSessionTest(address) {}
-
-    void SetUp() override {
-        SimulatedWifiSessionTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        WriteAppPackages();
-    }
-
-    // Each user app's package file on the phone: a few bytes naming the package.
-    void WriteAppPackages() {
+// Each user app's package file on the phone: a few bytes naming the package; the bytes by
+// package name.
+inline std::map<std::string, std::string> WriteAppPackages(vexa::phonesim::PhoneSimulator& phone_) {
+    std::map<std::string, std::string> apkBytes_;
+    {
         auto lock = phone_.Store().Lock();
         for (const auto& app : phone_.Store().Section<vexa::phonesim::AppSection>().apps) {
             if (app.type != vexa::phonesim::PhoneApp::kUser) {
@@ -80,22 +71,12 @@ class BackupPhoneTest : public vexa::test::SimulatedWifiSessionTest {
             apkBytes_[app.package] = ReadBytes(host);
         }
     }
+    return apkBytes_;
+}
 
-    // What the choice dialog's count thread loads.
-    void LoadCaches() {
-        ASSERT_EQ(session_->GetContactSystem()->LoadSimpleAll(), 0);
-        ASSERT_EQ(session_->GetShortMsgSystem()->ListAll(), 0);
-        ASSERT_EQ(session_->GetCallRecordSystem()->ListAll(), 0);
-        ASSERT_EQ(session_->GetAppakgSystem()->ListPackages(), 0);
-        ASSERT_EQ(session_->GetMediaMsgSystem()->ListAll(), 0);
-        ASSERT_TRUE(session_->GetBookmarkSystem()->ListAll());
-        ASSERT_TRUE(session_->GetCalendarSystem()->ListAll());
-        ASSERT_TRUE(session_->GetSettingSystem()->ListAll());
-        ASSERT_TRUE(session_->GetClockSystem()->ListAll());
-    }
-
-    // The store's item count of each kind, as a package's kind list gives it.
-    std::string StoreKindList() {
+// The store's item count of each kind, as a package's kind list gives it.
+inline std::string StoreKindList(vexa::phonesim::PhoneSimulator& phone_) {
+    {
         using namespace vexa::phonesim;
         auto lock = phone_.Store().Lock();
         PhoneStore& store = phone_.Store();
@@ -118,10 +99,15 @@ class BackupPhoneTest : public vexa::test::SimulatedWifiSessionTest {
         }
         return list;
     }
+}
 
-    // The package keeps every container rule, lists the store's counts, and each member
-    // decodes to the store's records.
-    void ExpectPackageMatchesStore(const std::string& packagePath) {
+// The package keeps every container rule, lists the store's counts, and each member decodes
+// to the store's records (call numbers as the session's cache reads them).
+inline void ExpectPackageMatchesStore(vexa::phonesim::PhoneSimulator& phone_,
+                                      vexa::TSession* session_,
+                                      const std::map<std::string, std::string>& apkBytes_,
+                                      const std::string& packagePath, const std::string& unpack) {
+    {
         using namespace vexa::phonesim;
         using vexa::text::WideToUtf8;
         const vexa::test::PackageReport report = vexa::test::CheckPackageFile(packagePath);
@@ -129,9 +115,9 @@ class BackupPhoneTest : public vexa::test::SimulatedWifiSessionTest {
             ADD_FAILURE() << fault;
         }
         ASSERT_EQ(report.headerTexts.size(), 2u);
-        EXPECT_EQ(report.headerTexts[0], StoreKindList());
+        EXPECT_EQ(report.headerTexts[0], StoreKindList(phone_));
 
-        const std::filesystem::path out = std::filesystem::path(folders_.root()) / "unpacked";
+        const std::filesystem::path out(unpack);
         std::filesystem::create_directories(out);
         vexa::backup::BackupPackage* package =
             vexa::backup::BackupPackage::Open(vexa::text::Utf8ToWide(packagePath).c_str());
@@ -215,6 +201,38 @@ class BackupPhoneTest : public vexa::test::SimulatedWifiSessionTest {
                   store.Section<ClockSection>().alarms.size());
         EXPECT_EQ(recordCount("Mms.bac", vexa::backup::kMinMmsRecord),
                   store.Section<MmsSection>().Messages().size());
+    }
+}
+
+class BackupPhoneTest : public vexa::test::SimulatedWifiSessionTest {
+  protected:
+    explicit BackupPhoneTest(const char* address) : SimulatedWifiSessionTest(address) {}
+
+    void SetUp() override {
+        SimulatedWifiSessionTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        apkBytes_ = WriteAppPackages(phone_);
+    }
+
+    // What the choice dialog's count thread loads.
+    void LoadCaches() {
+        ASSERT_EQ(session_->GetContactSystem()->LoadSimpleAll(), 0);
+        ASSERT_EQ(session_->GetShortMsgSystem()->ListAll(), 0);
+        ASSERT_EQ(session_->GetCallRecordSystem()->ListAll(), 0);
+        ASSERT_EQ(session_->GetAppakgSystem()->ListPackages(), 0);
+        ASSERT_EQ(session_->GetMediaMsgSystem()->ListAll(), 0);
+        ASSERT_TRUE(session_->GetBookmarkSystem()->ListAll());
+        ASSERT_TRUE(session_->GetCalendarSystem()->ListAll());
+        ASSERT_TRUE(session_->GetSettingSystem()->ListAll());
+        ASSERT_TRUE(session_->GetClockSystem()->ListAll());
+    }
+
+    std::string StoreKindList() { return backup_test::StoreKindList(phone_); }
+    void ExpectPackageMatchesStore(const std::string& packagePath) {
+        backup_test::ExpectPackageMatchesStore(phone_, session_, apkBytes_, packagePath,
+                                               folders_.root() + "/unpacked");
     }
 
     std::map<std::string, std::string> apkBytes_;
