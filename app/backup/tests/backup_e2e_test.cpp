@@ -1,0 +1,118 @@
+// The backup end to end, in this process on the offscreen screen: the main window with
+// Debian's adb server and the simulated sample phone attached over USB, the home page's
+// backup running the choice and progress dialogs for all nine kinds, the package checked
+// against the phone's store and the home page's last-backup time updated.
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/backup/backup_kind.h"
+#include "app/backup/new_backup_dialog.h"
+#include "app/backup/sel_backup_content_dlg.h"
+#include "app/backup/tests/backup_phone.h"
+#include "app/shell/home_page.h"
+#include "app/shell/home_page_messages.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/tests/main_frame_session_fixture.h"
+#include "app/ui/message_box.h"
+#include "app/ui/tests/box_driver.h"
+#include "app/ui/tests/node_reading.h"
+#include "app/ui/tests/popup_driver.h"
+#include "common/korlib.h"
+#include "common/session.h"
+#include "phonesim/device/simulated_device.h"
+#include "platform/base/text_convert.h"
+
+namespace vexa::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using app::test::ClickNode;
+using app::test::IsEnabled;
+using app::test::IsShown;
+using app::test::NodeOf;
+using app::test::OpenWindowOf;
+using app::test::WhenOpen;
+
+constexpr int kConnectWaitMs = 20000;
+
+class BackupEndToEndTest : public MainFrameSessionTest {
+  protected:
+    BackupEndToEndTest() : MainFrameSessionTest("127.0.0.173") {}
+
+    void SetUp() override {
+        BridgeTest::SetUp();
+        backups_ = fs::path(folders_.root()) / "备份";
+        fs::create_directories(backups_);
+        folders_.WriteFile("program/Mobivane.ini",
+                           "[config]\nEverConnectedToPhone=1\n[backup]\n"
+                           "BackupPath=" +
+                               backups_.string() + "/\n");
+        PrepareMainFrame();
+        QObject::connect(&boxPoll_, &QTimer::timeout, [this] {
+            if (CVexaMessageBoxImpl* box = app::test::OpenBox(); box && !box->HasEnded()) {
+                boxTexts_.push_back(box->m_strText);
+                box->EndDialog(IDOK);
+            }
+        });
+        boxPoll_.start(5);
+    }
+
+    fs::path backups_;
+    QTimer boxPoll_;
+    std::vector<std::wstring> boxTexts_;
+};
+
+TEST_F(BackupEndToEndTest, TheHomePageBacksUpAllNineKindsIntoAPackageOfThePhonesRecords) {
+    const auto apkBytes = backup_test::WriteAppPackages(Phone().Companion());
+    OpenFrame();
+    ASSERT_TRUE(Phone().AttachTo(static_cast<std::uint16_t>(server_.Port())));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return frame_->IsDeviceConnected(); }, kConnectWaitMs));
+    auto* home = dynamic_cast<CHomePage*>(frame_->Page(Tab::Home));
+    ASSERT_NE(home, nullptr);
+    const std::wstring before = app::test::TextOf(*home, home_page_skin::kBackupTime);
+
+    bool chose = false;
+    bool finished = false;
+    WhenOpen<CSelBackUpContentDlg>([&](CSelBackUpContentDlg& dialog) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return IsEnabled(dialog, L"start_backup_button"); },
+                                    kConnectWaitMs));
+        ClickNode(dialog, NodeOf(dialog, L"type_checkbox"));
+        for (int row = 0; row < backup::kBackupKindCount; ++row) {
+            EXPECT_EQ(NodeOf(dialog, (L"item_check" + std::to_wstring(row)).c_str())->GetCheck(), 1)
+                << row;
+        }
+        ClickNode(dialog, NodeOf(dialog, L"start_backup_button"));
+        chose = true;
+        WhenOpen<CNewBackUpDialog>([&](CNewBackUpDialog& progress) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return IsShown(progress, L"finish_button"); }, 60000));
+            ClickNode(progress, NodeOf(progress, L"finish_button"));
+            finished = true;
+        });
+    });
+    home->PostMessage(VM_HOME_BACKUP, 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return finished && OpenWindowOf<CNewBackUpDialog>() == nullptr; }, 90000));
+    EXPECT_TRUE(chose);
+    EXPECT_TRUE(boxTexts_.empty());
+
+    std::vector<fs::path> packages;
+    for (const auto& entry : fs::directory_iterator(backups_)) {
+        packages.push_back(entry.path());
+    }
+    ASSERT_EQ(packages.size(), 1u);
+    EXPECT_EQ(packages[0].extension(), ".bkg");
+    backup_test::ExpectPackageMatchesStore(Phone().Companion(), korGetBridge()->GetSession(),
+                                           apkBytes, packages[0].string(),
+                                           folders_.root() + "/unpacked");
+    EXPECT_NE(app::test::TextOf(*home, home_page_skin::kBackupTime), before);
+}
+
+}  // namespace
+}  // namespace vexa::shell
