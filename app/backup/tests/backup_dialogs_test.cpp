@@ -262,5 +262,15 @@ TEST_F(BackupDialogsTest, ARowCancelledAloneEndsCancelledWhileTheOthersAreWritte
     EXPECT_EQ(report.members[0].name, "contact.vcf");
 }
 
+TEST_F(BackupDialogsTest, ALostPhoneClosesTheProgressDialogCancelledWithoutAPackage) {
+    LoadCaches();
+    phone_.Stop();
+    ASSERT_TRUE(WaitFor([&] { return !session_->IsConnected(); }, 10000));
+    const std::string package = backups_ + "lost.bkg";
+    CNewBackUpDialog dialog(kAllBackupKinds, Utf8ToWide(package));
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_FALSE(std::filesystem::exists(package));
+}
+
 }  // namespace
 }  // namespace backup_test

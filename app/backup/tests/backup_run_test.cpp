@@ -1,8 +1,11 @@
 // The backup run against the simulated sample phone through a real Wi-Fi session.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/backup/backup_kind.h"
@@ -42,6 +45,13 @@ struct RecordingSink : BackupRunSink {
     std::map<int, std::pair<int, int>> last;
     int packPosts = 0;
 };
+
+bool WaitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 500 && !condition(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
 
 class BackupRunTest : public BackupPhoneTest {
   protected:
@@ -144,6 +154,37 @@ TEST_F(BackupRunTest, KindsOutsideTheMaskAreSkippedAndNothingToPackFails) {
     folders_.WriteFile("out/kept.bkg", "earlier");
     EXPECT_FALSE(run.Pack(Target("kept.bkg")));
     EXPECT_EQ(ReadBytes(folders_.root() + "/out/kept.bkg"), "earlier");
+}
+
+TEST_F(BackupRunTest, AContactWhoseDetailsDoNotLoadFailsContactsAndThePackageGoesWithoutThem) {
+    {
+        // The list still names the contact; the phone no longer has it.
+        auto lock = phone_.Store().Lock();
+        auto& contacts = phone_.Store().Section<vexa::phonesim::ContactsSection>();
+        ASSERT_FALSE(contacts.Contacts().empty());
+        contacts.DeleteContact(contacts.Contacts().rbegin()->first);
+    }
+    BackupRun run(session_, KindBit(BACKUP_KIND_CONTACTS) | KindBit(BACKUP_KIND_BOOKMARKS),
+                  staging_->path(), cancel_, sink_);
+    run.WriteAll();
+    EXPECT_EQ(EndStates(sink_), (std::vector<int>{0 * 10 + 3, 4 * 10 + 2}));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(staging_->path()) / "contact.vcf"));
+    ASSERT_TRUE(run.Pack(Target("b.bkg")));
+    const auto report = vexa::test::CheckPackageFile(folders_.root() + "/out/b.bkg");
+    ASSERT_EQ(report.members.size(), 1u);
+    EXPECT_EQ(report.members[0].name, "WebMark.bac");
+    EXPECT_EQ(report.headerTexts.at(0).rfind("4=", 0), 0u) << report.headerTexts.at(0);
+}
+
+TEST_F(BackupRunTest, ALostSessionFailsEveryKindLeft) {
+    phone_.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return !session_->IsConnected(); }));
+    BackupRun run(session_, KindBit(BACKUP_KIND_SMS) | KindBit(BACKUP_KIND_MMS), staging_->path(),
+                  cancel_, sink_);
+    run.WriteAll();
+    EXPECT_EQ(EndStates(sink_), (std::vector<int>{1 * 10 + 3, 8 * 10 + 3}));
+    EXPECT_FALSE(run.Pack(Target("lost.bkg")));
+    EXPECT_FALSE(std::filesystem::exists(folders_.root() + "/out/lost.bkg"));
 }
 
 TEST(BackupKind, PackageNamesFollowTheAndroidGrammar) {
