@@ -233,6 +233,7 @@ void CNewBackUpDialog::PostUpdate(IPlugin* node, int operation, int argument,
 }
 
 void CNewBackUpDialog::PostProgress(IPlugin* countNode, int done, int total) {
+    ++m_progressPosts;
     auto progress = std::make_shared<Progress>(Progress{done, total});
     PostWhenOpen(kProgressMessage, reinterpret_cast<WPARAM>(countNode),
                  reinterpret_cast<LPARAM>(progress.get()), progress);

@@ -4,6 +4,7 @@
 // and ends with the finish and open-folder buttons or closes at once.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -57,6 +58,8 @@ class CNewBackUpDialog : public CWorkerModalDialog, private vexa::backup::Backup
     std::function<bool(const std::wstring& folder)> m_openFolder;
     // Told the staging folder's path once it is made (tests).
     std::function<void(const std::string& folder)> m_onStaging;
+    // The progress records the worker has posted so far.
+    int ProgressPosts() const { return m_progressPosts; }
 
   protected:
     BOOL OnInitDialog() override;
@@ -115,5 +118,6 @@ class CNewBackUpDialog : public CWorkerModalDialog, private vexa::backup::Backup
     std::map<int, int> m_counts;
     vexa::backup::BackupCancelFlags m_cancel;
     std::optional<vexa::platform::WorkFolder> m_staging;
+    std::atomic<int> m_progressPosts{0};
     vexa::backup::DialogWorker m_worker;
 };
