@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "app/backup/backup_kind.h"
 #include "app/backup/new_backup_dialog.h"
@@ -217,13 +218,16 @@ TEST_F(BackupDialogsTest, TheProgressDialogBacksUpEveryKindAndShowsTheRowsDone) 
     ExpectPackageMatchesStore(package);
 }
 
+// While the test holds the phone's store, the contacts writer waits for its first contact's
+// details: the rows are cancelled while it runs.
 TEST_F(BackupDialogsTest, TwoRowsMakeTheDialog80PixelsTallerAndCancellingEveryRowWritesNothing) {
     LoadCaches();
     const std::string package = backups_ + "none.bkg";
-    CNewBackUpDialog dialog(KindBit(BACKUP_KIND_CALENDAR) | KindBit(BACKUP_KIND_MMS),
+    CNewBackUpDialog dialog(KindBit(BACKUP_KIND_CONTACTS) | KindBit(BACKUP_KIND_MMS),
                             Utf8ToWide(package));
+    auto phoneHeld = std::make_unique<std::unique_lock<std::mutex>>(phone_.Store().Lock());
     WhenOpen<CNewBackUpDialog>([&](CNewBackUpDialog& open) {
-        EXPECT_EQ(TextOf(open, L"item_label0"), LoadResString(729));
+        EXPECT_EQ(TextOf(open, L"item_label0"), LoadResString(267));
         EXPECT_EQ(TextOf(open, L"item_label1"), LoadResString(888));
         EXPECT_EQ(NodeOf(open, L"item_label2"), nullptr);
         RECT rect{};
@@ -231,6 +235,8 @@ TEST_F(BackupDialogsTest, TwoRowsMakeTheDialog80PixelsTallerAndCancellingEveryRo
         EXPECT_EQ(rect.bottom - rect.top, 170 + 80);
         ClickNode(open, NodeOf(open, L"cancel_all_button"));
         EXPECT_FALSE(IsEnabled(open, L"cancel_all_button"));
+        EXPECT_FALSE(IsShown(open, L"item_cancel0"));
+        phoneHeld.reset();
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_FALSE(std::filesystem::exists(package));
@@ -247,9 +253,11 @@ TEST_F(BackupDialogsTest, ARowCancelledAloneEndsCancelledWhileTheOthersAreWritte
         alarms =
             static_cast<int>(phone_.Store().Section<vexa::phonesim::ClockSection>().alarms.size());
     }
+    auto phoneHeld = std::make_unique<std::unique_lock<std::mutex>>(phone_.Store().Lock());
     WhenOpen<CNewBackUpDialog>([&](CNewBackUpDialog& open) {
         ClickNode(open, NodeOf(open, L"item_cancel1"));
         EXPECT_EQ(TextOf(open, L"item_cancel1"), LoadResString(662));
+        phoneHeld.reset();
         ASSERT_TRUE(WaitFor([&] { return IsShown(open, L"finish_button"); }, 20000));
         EXPECT_EQ(TextOf(open, L"item_label0"), LoadResString(943));
         EXPECT_EQ(TextOf(open, L"item_label1"), LoadResString(969));
