@@ -257,6 +257,7 @@ TEST_F(BackupDialogsTest, ARowCancelledAloneEndsCancelledWhileTheOthersAreWritte
     WhenOpen<CNewBackUpDialog>([&](CNewBackUpDialog& open) {
         ClickNode(open, NodeOf(open, L"item_cancel1"));
         EXPECT_EQ(TextOf(open, L"item_cancel1"), LoadResString(662));
+        vexa::app::test::SaveWindow(open, "backup_progress_running");
         phoneHeld.reset();
         ASSERT_TRUE(WaitFor([&] { return IsShown(open, L"finish_button"); }, 20000));
         EXPECT_EQ(TextOf(open, L"item_label0"), LoadResString(943));

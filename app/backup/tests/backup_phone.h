@@ -31,6 +31,7 @@
 #include "common/package_stream.h"
 #include "common/setting_system.h"
 #include "common/short_msg_system.h"
+#include "outside/apsis/tools/test_apk.h"
 #include "outside/brisk/brisk.h"
 #include "phonesim/modules/app_section.h"
 #include "phonesim/modules/bookmark_section.h"
@@ -54,8 +55,8 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
     return bytes.str();
 }
 
-// Each user app's package file on the phone: a few bytes naming the package; the bytes by
-// package name.
+// Each user app's package file on the phone, a small well-formed APK of its package; the
+// bytes by package name.
 inline std::map<std::string, std::string> WriteAppPackages(vexa::phonesim::PhoneSimulator& phone_) {
     std::map<std::string, std::string> apkBytes_;
     {
@@ -67,7 +68,8 @@ inline std::map<std::string, std::string> WriteAppPackages(vexa::phonesim::Phone
             const std::filesystem::path host =
                 phone_.Files().HostRoot() / std::filesystem::path(app.path).relative_path();
             std::filesystem::create_directories(host.parent_path());
-            std::ofstream(host, std::ios::binary) << "PK\x03\x04 package " << app.package;
+            vexa::apsis::WriteTestApk(host.string(), app.package, app.versionCode, app.versionName,
+                                      app.name, {}, "");
             apkBytes_[app.package] = ReadBytes(host);
         }
     }
