@@ -27,12 +27,15 @@
 #include "common/call_record_system.h"
 #include "common/clock_system.h"
 #include "common/contact_system.h"
+#include "common/file_system.h"
 #include "common/media_msg_system.h"
 #include "common/package_stream.h"
 #include "common/setting_system.h"
 #include "common/short_msg_system.h"
+#include "outside/apsis/apsis.h"
 #include "outside/apsis/tools/test_apk.h"
 #include "outside/brisk/brisk.h"
+#include "phonesim/modules/app_module.h"
 #include "phonesim/modules/app_section.h"
 #include "phonesim/modules/bookmark_section.h"
 #include "phonesim/modules/calendar_section.h"
@@ -206,6 +209,36 @@ inline void ExpectPackageMatchesStore(vexa::phonesim::PhoneSimulator& phone_,
     }
 }
 
+// Lets the phone install the package files that are uploaded to it, as a phone with the
+// package manager does: the package replaces an installed one of the same name.
+inline void AcceptInstalls(vexa::phonesim::PhoneSimulator& phone) {
+    using namespace vexa::phonesim;
+    RegisterAppInstaller(phone.Handlers(), [&phone](const std::string& phonePath) -> std::string {
+        std::filesystem::path host;
+        if (phone.Files().Files().HostPathOfFile(phonePath, &host) != 0) {
+            return "no such file";
+        }
+        ApkInfo* info = libApsis_ParseFile(vexa::text::Utf8ToWide(host.string()).c_str());
+        if (!info) {
+            return "INSTALL_PARSE_FAILED_NOT_APK";
+        }
+        PhoneApp app;
+        app.package = vexa::text::WideToUtf8(info->GetPackageName());
+        app.name = vexa::text::WideToUtf8(info->GetApplicationName());
+        app.versionName = vexa::text::WideToUtf8(info->GetVersionName());
+        app.versionCode = info->GetVersionCode();
+        libApsis_FreeInfo(info);
+        app.type = PhoneApp::kUser;
+        app.path = UserAppPath(app.package, PhoneApp::kPhoneMemory);
+        auto lock = phone.Store().Lock();
+        auto& apps = phone.Store().Section<AppSection>().apps;
+        std::erase_if(apps,
+                      [&](const PhoneApp& installed) { return installed.package == app.package; });
+        apps.push_back(std::move(app));
+        return "";
+    });
+}
+
 class BackupPhoneTest : public vexa::test::SimulatedWifiSessionTest {
   protected:
     explicit BackupPhoneTest(const char* address) : SimulatedWifiSessionTest(address) {}
@@ -216,10 +249,13 @@ class BackupPhoneTest : public vexa::test::SimulatedWifiSessionTest {
             return;
         }
         apkBytes_ = WriteAppPackages(phone_);
+        AcceptInstalls(phone_);
     }
 
     // What the choice dialog's count thread loads.
     void LoadCaches() {
+        // As the shell does when a phone connects.
+        ASSERT_TRUE(session_->GetFileSystem()->RefreshStorage());
         ASSERT_EQ(session_->GetContactSystem()->LoadSimpleAll(), 0);
         ASSERT_EQ(session_->GetShortMsgSystem()->ListAll(), 0);
         ASSERT_EQ(session_->GetCallRecordSystem()->ListAll(), 0);

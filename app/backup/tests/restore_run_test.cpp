@@ -147,6 +147,7 @@ TEST_F(RestoreRunTest, ReplacedKindsComeBackAsBackedUpAndAddedKindsJoinThePhones
     // MMS are added to those the phone holds; apps replace their installed packages.
     EXPECT_EQ(Count<MmsSection>(&MmsCount), mms + static_cast<std::size_t>(counts.at(8)));
     EXPECT_EQ(Count<AppSection>(&AppCount), apps);
+    ASSERT_FALSE(sink_.progress[BACKUP_KIND_APPS].empty());
     EXPECT_EQ(sink_.progress[BACKUP_KIND_APPS].back(),
               std::to_string(counts.at(3)) + "/" + std::to_string(counts.at(3)));
 }
