@@ -9,20 +9,21 @@ namespace {
 struct KindTexts {
     unsigned label;
     const wchar_t* member;
-    // Running, cancelled, failed, done.
+    // Running, cancelled, failed, done: of the backup, then of the restore.
     std::array<unsigned, 4> rows;
+    std::array<unsigned, 4> restoreRows;
 };
 
 constexpr std::array<KindTexts, kBackupKindCount> kKinds{{
-    {267, L"contact.vcf", {940, 941, 942, 943}},
-    {727, L"msg.csv", {944, 945, 946, 947}},
-    {728, L"CallRecord.csv", {948, 949, 950, 951}},
-    {898, L"", {952, 953, 954, 955}},
-    {899, L"WebMark.bac", {956, 957, 958, 959}},
-    {729, L"Calendar.bac", {960, 961, 962, 963}},
-    {900, L"SysSetting.bac", {964, 965, 966, 967}},
-    {733, L"Clock.bac", {968, 969, 970, 971}},
-    {888, L"Mms.bac", {1113, 1114, 1115, 1116}},
+    {267, L"contact.vcf", {940, 941, 942, 943}, {908, 909, 910, 911}},
+    {727, L"msg.csv", {944, 945, 946, 947}, {912, 913, 914, 915}},
+    {728, L"CallRecord.csv", {948, 949, 950, 951}, {916, 917, 918, 919}},
+    {898, L"", {952, 953, 954, 955}, {920, 921, 922, 923}},
+    {899, L"WebMark.bac", {956, 957, 958, 959}, {924, 925, 926, 927}},
+    {729, L"Calendar.bac", {960, 961, 962, 963}, {928, 929, 930, 931}},
+    {900, L"SysSetting.bac", {964, 965, 966, 967}, {932, 933, 934, 935}},
+    {733, L"Clock.bac", {968, 969, 970, 971}, {936, 937, 938, 939}},
+    {888, L"Mms.bac", {1113, 1114, 1115, 1116}, {1117, 1118, 1119, 1120}},
 }};
 
 bool ValidKind(int kind) {
@@ -47,22 +48,31 @@ std::wstring KindMemberName(int kind) {
     return ValidKind(kind) ? kKinds[kind].member : L"";
 }
 
-unsigned BackupRowTextId(int kind, int state) {
-    if (!ValidKind(kind)) {
-        return 0;
-    }
+namespace {
+
+unsigned RowTextOf(const std::array<unsigned, 4>& rows, int state) {
     switch (state) {
         case kItemRunning:
-            return kKinds[kind].rows[0];
+            return rows[0];
         case kItemCancelled:
-            return kKinds[kind].rows[1];
+            return rows[1];
         case kItemFailed:
-            return kKinds[kind].rows[2];
+            return rows[2];
         case kItemDone:
-            return kKinds[kind].rows[3];
+            return rows[3];
         default:
             return 0;
     }
+}
+
+}  // namespace
+
+unsigned BackupRowTextId(int kind, int state) {
+    return ValidKind(kind) ? RowTextOf(kKinds[kind].rows, state) : 0;
+}
+
+unsigned RestoreRowTextId(int kind, int state) {
+    return ValidKind(kind) ? RowTextOf(kKinds[kind].restoreRows, state) : 0;
 }
 
 bool IsAndroidPackageName(std::wstring_view name) {

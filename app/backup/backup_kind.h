@@ -47,6 +47,8 @@ unsigned KindLabelId(int kind);
 std::wstring KindMemberName(int kind);
 // The text id of a backup row in the state (running, cancelled, failed or done); 0 otherwise.
 unsigned BackupRowTextId(int kind, int state);
+// The same of a restore row.
+unsigned RestoreRowTextId(int kind, int state);
 
 // True for an Android package name: dot-separated parts of letters, digits and "_", each
 // starting with a letter, at least two parts.
