@@ -1,7 +1,8 @@
-// The backup end to end, in this process on the offscreen screen: the main window with
-// Debian's adb server and the simulated sample phone attached over USB, the home page's
+// Backup and restore end to end, in this process on the offscreen screen: the main window
+// with Debian's adb server and the simulated sample phone attached over USB, the home page's
 // backup running the choice and progress dialogs for all nine kinds, the package checked
-// against the phone's store and the home page's last-backup time updated.
+// against the phone's store and the home page's last-backup time updated; then the phone
+// changed and the home page's restore bringing the package back.
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -10,10 +11,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "app/backup/backup_kind.h"
 #include "app/backup/new_backup_dialog.h"
+#include "app/backup/new_restore_dlg.h"
 #include "app/backup/sel_backup_content_dlg.h"
+#include "app/backup/sel_restore_dialogs.h"
 #include "app/backup/tests/backup_phone.h"
 #include "app/shell/home_page.h"
 #include "app/shell/home_page_messages.h"
@@ -68,7 +72,21 @@ class BackupEndToEndTest : public MainFrameSessionTest {
     std::vector<std::wstring> boxTexts_;
 };
 
-TEST_F(BackupEndToEndTest, TheHomePageBacksUpAllNineKindsIntoAPackageOfThePhonesRecords) {
+// Each contact's name and each message's number and text; duplicates show twice.
+std::multiset<std::string> StoredContactsAndMessages(phonesim::PhoneStore& store) {
+    auto lock = store.Lock();
+    std::multiset<std::string> items;
+    for (const auto& [id, contact] : store.Section<phonesim::ContactsSection>().Contacts()) {
+        const auto& name = contact.Rows(phonesim::kRowName);
+        items.insert("contact " + (name.empty() ? std::string() : name[0].Data(1)));
+    }
+    for (const auto& [id, message] : store.Section<phonesim::SmsSection>().Messages()) {
+        items.insert("sms " + message.number + "|" + message.text);
+    }
+    return items;
+}
+
+TEST_F(BackupEndToEndTest, TheHomePageBacksUpAllNineKindsAndRestoresThemAfterThePhoneChanged) {
     const auto apkBytes = backup_test::WriteAppPackages(Phone().Companion());
     OpenFrame();
     ASSERT_TRUE(Phone().AttachTo(static_cast<std::uint16_t>(server_.Port())));
@@ -112,6 +130,47 @@ TEST_F(BackupEndToEndTest, TheHomePageBacksUpAllNineKindsIntoAPackageOfThePhones
                                            apkBytes, packages[0].string(),
                                            folders_.root() + "/unpacked");
     EXPECT_NE(app::test::TextOf(*home, home_page_skin::kBackupTime), before);
+
+    // The phone changes: contacts go, a message arrives. The restore of everything brings
+    // back what was backed up, once.
+    phonesim::PhoneStore& store = Phone().Companion().Store();
+    const std::multiset<std::string> backedUp = StoredContactsAndMessages(store);
+    std::size_t mms = 0;
+    std::size_t apps = 0;
+    {
+        auto lock = store.Lock();
+        auto& contacts = store.Section<phonesim::ContactsSection>();
+        for (int i = 0; i < 5; ++i) {
+            contacts.DeleteContact(contacts.Contacts().begin()->first);
+        }
+        phonesim::StoredSms extra;
+        extra.number = "10086";
+        extra.text = "arrived after the backup";
+        store.Section<phonesim::SmsSection>().Store(extra);
+        mms = store.Section<phonesim::MmsSection>().Messages().size();
+        apps = store.Section<phonesim::AppSection>().apps.size();
+    }
+    bool restored = false;
+    WhenOpen<CSelRestoreFileDlg>([&](CSelRestoreFileDlg& dialog) {
+        ASSERT_EQ(dialog.Packages().size(), 1u);
+        ClickNode(dialog, NodeOf(dialog, L"item_check0"));
+        ClickNode(dialog, NodeOf(dialog, L"start_restore_button"));
+        WhenOpen<CNewRestoreDlg>([&](CNewRestoreDlg& progress) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return IsShown(progress, L"finish_button"); }, 90000));
+            ClickNode(progress, NodeOf(progress, L"finish_button"));
+            restored = true;
+        });
+    });
+    home->PostMessage(VM_HOME_RESTORE_CLICKED, 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return restored && OpenWindowOf<CNewRestoreDlg>() == nullptr; }, 120000));
+    EXPECT_TRUE(boxTexts_.empty());
+    EXPECT_EQ(StoredContactsAndMessages(store), backedUp);
+    auto lock = store.Lock();
+    // MMS are added to those the phone holds; apps replace their installed packages.
+    EXPECT_EQ(store.Section<phonesim::MmsSection>().Messages().size(), 2 * mms);
+    EXPECT_EQ(store.Section<phonesim::AppSection>().apps.size(), apps);
 }
 
 }  // namespace
