@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -26,6 +27,9 @@ struct RecordingSink : BackupRunSink {
     void KindStarted(int kind, int total) override { starts[kind] = total; }
     void KindProgress(int kind, int done, int total) override {
         progress[kind].push_back(std::to_string(done) + "/" + std::to_string(total));
+        if (onProgress) {
+            onProgress(kind, done);
+        }
     }
     void KindEnded(int kind, int state, int) override { ends[kind] = state; }
     void PackingStarted() override {}
@@ -34,6 +38,7 @@ struct RecordingSink : BackupRunSink {
     std::map<int, int> starts;
     std::map<int, std::vector<std::string>> progress;
     std::map<int, int> ends;
+    std::function<void(int kind, int done)> onProgress;
 };
 
 class RestoreRunTest : public BackupPhoneTest {
@@ -171,6 +176,30 @@ TEST_F(RestoreRunTest, ContactsGoInBatchesOfTenAndMessagesOfThirty) {
     EXPECT_EQ(sink_.progress[BACKUP_KIND_SMS].front(), "30/" + std::to_string(sms));
     EXPECT_EQ(sink_.progress[BACKUP_KIND_SMS].size(), static_cast<std::size_t>((sms + 29) / 30));
     EXPECT_EQ(sink_.starts[BACKUP_KIND_CONTACTS], 25);
+}
+
+TEST_F(RestoreRunTest, ACancelEndsTheKindWithTheBatchesWrittenSoFar) {
+    {
+        auto lock = phone_.Store().Lock();
+        auto& stored = phone_.Store().Section<ContactsSection>();
+        while (stored.Contacts().size() > 25) {
+            stored.DeleteContact(stored.Contacts().begin()->first);
+        }
+    }
+    const std::map<int, int> counts =
+        BackUpAndUnpack(KindBit(BACKUP_KIND_CONTACTS) | KindBit(BACKUP_KIND_SMS));
+    sink_.onProgress = [this](int kind, int done) {
+        if ((kind == BACKUP_KIND_CONTACTS && done == 20) ||
+            (kind == BACKUP_KIND_SMS && done == 60)) {
+            cancel_.Set(kind);
+        }
+    };
+    RestoreRun run = Restore(counts);
+    run.ReadAll();
+    EXPECT_EQ(sink_.ends[BACKUP_KIND_CONTACTS], kItemCancelled);
+    EXPECT_EQ(sink_.ends[BACKUP_KIND_SMS], kItemCancelled);
+    EXPECT_EQ(ContactNames().size(), 20u);
+    EXPECT_EQ(Messages().size(), 60u);
 }
 
 // A member that is missing, damaged or empty fails its kind before the phone is touched.
