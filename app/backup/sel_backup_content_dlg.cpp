@@ -39,6 +39,24 @@ constexpr unsigned kAllContacts = 3;
 constexpr int kPathMargin = 10;
 constexpr auto kSettleTime = std::chrono::milliseconds(200);
 
+constexpr int kBusySize = 30;
+constexpr UINT kBusyWindowId = 100;
+
+const wchar_t* BusyBackgroundStyle(int kind) {
+    switch (kind) {
+        case BACKUP_KIND_APPS:
+        case BACKUP_KIND_BOOKMARKS:
+            return L"style_rect_249";
+        case BACKUP_KIND_CALENDAR:
+        case BACKUP_KIND_SETTINGS:
+            return L"style_rect_246";
+        case BACKUP_KIND_ALARMS:
+            return L"style_rect_243";
+        default:
+            return L"style_rect_252";
+    }
+}
+
 bool CheckedByDefault(int kind) {
     return kind <= BACKUP_KIND_BOOKMARKS;
 }
@@ -116,7 +134,8 @@ const MessageMap* CSelBackUpContentDlg::GetMessageMap() const {
         {OnMessage(kStartCountMessage, &CSelBackUpContentDlg::OnStartCount),
          OnMessage(kRowCheckedMessage, &CSelBackUpContentDlg::OnRowChecked),
          OnMessage(kCountDoneMessage, &CSelBackUpContentDlg::OnCountDone),
-         OnMessage(vexa::app::kElementUpdateMessage, &CSelBackUpContentDlg::OnElementUpdate)}};
+         OnMessage(vexa::app::kElementUpdateMessage, &CSelBackUpContentDlg::OnElementUpdate),
+         OnMessage(kBusyMessage, &CSelBackUpContentDlg::OnBusy)}};
     return &map;
 }
 
@@ -146,6 +165,11 @@ BOOL CSelBackUpContentDlg::OnInitDialog() {
     GetLocalTime(&now);
     m_strFileName = DefaultPackageName(deviceType, now);
     ShowPath();
+
+    m_pBusy = std::make_unique<CAnimateWnd>();
+    if (m_pBusy->Create(0, RECT{0, 0, kBusySize, kBusySize}, this, kBusyWindowId)) {
+        m_pBusy->PostMessage(CAnimateWnd::kStartMessage, 0, 0);
+    }
 
     PlaceOver(m_pRoot, ReferenceRect(nullptr));
     AttachShadow();
@@ -225,8 +249,11 @@ void CSelBackUpContentDlg::CountKinds() {
         vexa::TSession* session = operation ? CurrentBackupSession() : nullptr;
         if (session && session->IsConnected()) {
             std::this_thread::sleep_for(kSettleTime);
-            for (const Row& row : m_rows) {
+            for (std::size_t i = 0; i < m_rows.size(); ++i) {
+                const Row& row = m_rows[i];
+                PostIfOpen(kBusyMessage, i, 1);
                 const int count = LoadKind(row.kind);
+                PostIfOpen(kBusyMessage, i, 0);
                 if (count < 0) {
                     LogLoadFailure(row.kind);
                     PostUpdate(row.count, vexa::app::kSetElementText, 0,
@@ -286,6 +313,27 @@ int CSelBackUpContentDlg::LoadKind(int kind) {
 LRESULT CSelBackUpContentDlg::OnElementUpdate(WPARAM wParam, LPARAM) {
     vexa::app::ApplyElementUpdate(*reinterpret_cast<const vexa::app::ElementUpdate*>(wParam),
                                   m_pRoot);
+    return 0;
+}
+
+// The animation takes the background of the row's place in the list and covers its count.
+LRESULT CSelBackUpContentDlg::OnBusy(WPARAM rowIndex, LPARAM show) {
+    if (!m_pBusy || !m_pBusy->GetSafeHwnd() || rowIndex >= m_rows.size()) {
+        return 0;
+    }
+    const Row& row = m_rows[rowIndex];
+    if (!show || !row.count) {
+        m_pBusy->m_hRunEvent.Reset();
+        m_pBusy->ShowWindow(SW_HIDE);
+        return 0;
+    }
+    m_pBusy->SetBkgStyle(BusyBackgroundStyle(row.kind));
+    RECT place{};
+    row.count->GetRect(&place);
+    place.right -= kBusySize;
+    m_pBusy->MoveWindow(place);
+    m_pBusy->ShowWindow(SW_SHOW);
+    m_pBusy->m_hRunEvent.Set();
     return 0;
 }
 

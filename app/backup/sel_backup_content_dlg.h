@@ -5,10 +5,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/backup/backup_kind.h"
 #include "app/backup/dialog_worker.h"
+#include "app/ui/animate_wnd.h"
 #include "app/ui/worker_modal_dialog.h"
 #include "platform/base/win_types.h"
 
@@ -29,6 +31,9 @@ class CSelBackUpContentDlg : public CWorkerModalDialog {
     static constexpr UINT kStartCountMessage = WM_USER + 1;
     static constexpr UINT kRowCheckedMessage = WM_USER + 2;
     static constexpr UINT kCountDoneMessage = WM_USER + 3;
+    // From the count thread: wParam the row, lParam 1 to show the busy animation over its
+    // count, 0 to hide it.
+    static constexpr UINT kBusyMessage = WM_USER + 4;
 
     // The loads that the shell runs under its kind locks (contacts, messages, call log, apps,
     // MMS): 0 when the kind's cache was loaded.
@@ -75,6 +80,7 @@ class CSelBackUpContentDlg : public CWorkerModalDialog {
     LRESULT OnRowChecked(WPARAM, LPARAM);
     LRESULT OnCountDone(WPARAM, LPARAM);
     LRESULT OnElementUpdate(WPARAM, LPARAM);
+    LRESULT OnBusy(WPARAM, LPARAM);
     LRESULT OnStartClick(IPlugin*, int, int);
     LRESULT OnChangePathClick(IPlugin*, int, int);
     LRESULT OnSelectAll(IPlugin*, int, int);
@@ -97,5 +103,6 @@ class CSelBackUpContentDlg : public CWorkerModalDialog {
     std::wstring m_strFolder;
     std::wstring m_strFileName;
     int m_nKindMask = 0;
+    std::unique_ptr<CAnimateWnd> m_pBusy;
     vexa::backup::DialogWorker m_countThread;
 };
