@@ -42,7 +42,7 @@ constexpr int kRowOfKind[kBackupKindCount] = {0, 1, 3, 2, 4, 5, 6, 7, 8};
 
 class BackupDialogsTest : public BackupPhoneTest {
   protected:
-    BackupDialogsTest() : BackupPhoneTest("127.0.0.172") {}
+    BackupDialogsTest() : BackupPhoneTest("127.0.64.12") {}
 
     void SetUp() override {
         BackupPhoneTest::SetUp();

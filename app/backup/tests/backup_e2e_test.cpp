@@ -47,7 +47,7 @@ constexpr int kConnectWaitMs = 20000;
 
 class BackupEndToEndTest : public MainFrameSessionTest {
   protected:
-    BackupEndToEndTest() : MainFrameSessionTest("127.0.0.173") {}
+    BackupEndToEndTest() : MainFrameSessionTest("127.0.64.13") {}
 
     void SetUp() override {
         BridgeTest::SetUp();

@@ -55,7 +55,7 @@ bool WaitUntil(const std::function<bool()>& condition) {
 
 class BackupRunTest : public BackupPhoneTest {
   protected:
-    BackupRunTest() : BackupPhoneTest("127.0.0.171") {}
+    BackupRunTest() : BackupPhoneTest("127.0.64.11") {}
 
     void SetUp() override {
         BackupPhoneTest::SetUp();

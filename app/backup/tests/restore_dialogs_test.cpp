@@ -49,7 +49,7 @@ struct NoSink : BackupRunSink {
 
 class RestoreDialogsTest : public BackupPhoneTest {
   protected:
-    RestoreDialogsTest() : BackupPhoneTest("127.0.0.175") {}
+    RestoreDialogsTest() : BackupPhoneTest("127.0.64.15") {}
 
     void SetUp() override {
         BackupPhoneTest::SetUp();

@@ -43,7 +43,7 @@ struct RecordingSink : BackupRunSink {
 
 class RestoreRunTest : public BackupPhoneTest {
   protected:
-    RestoreRunTest() : BackupPhoneTest("127.0.0.174") {}
+    RestoreRunTest() : BackupPhoneTest("127.0.64.14") {}
 
     // Backs the kinds of the mask up into "<root>/p.bkg" and unpacks it into a fresh staging
     // folder; the package's counts.
