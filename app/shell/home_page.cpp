@@ -2,9 +2,15 @@
 
 #include <fstream>
 
+#include "app/backup/new_backup_dialog.h"
+#include "app/backup/new_restore_dlg.h"
+#include "app/backup/sel_backup_content_dlg.h"
+#include "app/backup/sel_restore_dialogs.h"
+
 #include "app/shell/home_page_messages.h"
 #include "app/shell/home_page_rules.h"
-#include "app/shell/home_page_stand_ins.h"
+#include "app/shell/kind_loads.h"
+#include "app/shell/phone_data_state.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
@@ -58,6 +64,16 @@ std::streamoff ReadableFileSize(const std::wstring& path) {
 
 void ShowPlainMessage(UINT textId) {
     ShowMessageBox(L"", LoadResString(textId).c_str(), MB_OK, nullptr, -1);
+}
+
+// After a restore the pages read the phone's kinds again.
+void ForgetLoadedPhoneData() {
+    PhoneDataLoadState& loaded = ThePhoneDataLoadState();
+    loaded.contacts = 0;
+    loaded.shortMessages = 0;
+    loaded.callRecords = 0;
+    loaded.mediaMessages = 0;
+    loaded.apps = 0;
 }
 
 }  // namespace
@@ -459,11 +475,14 @@ void CHomePage::RunBackup() {
         ShowPlainMessage(645);
         return;
     }
-    stand_in::BackupChoice choice;
-    if (stand_in::RunBackupContentChoice(this, choice) != IDOK) {
+    CSelBackUpContentDlg choice({&LoadContactsLocked, &LoadShortMsgsLocked, &LoadCallRecordsLocked,
+                                 &LoadAppsLocked, &LoadMmsLocked},
+                                this);
+    if (choice.DoModal() != IDOK) {
         return;
     }
-    const INT_PTR result = stand_in::RunNewBackup(this, choice);
+    CNewBackUpDialog backup(choice.GetKindMask(), choice.GetBackupFilePath(), this);
+    const INT_PTR result = backup.DoModal();
     SetDeviceBusyState(vexa::kDeviceIdle);
     const std::wstring key = PhoneKey();
     if (result != IDCANCEL && !key.empty()) {
@@ -484,11 +503,12 @@ void CHomePage::RunRestore() {
         ShowPlainMessage(646);
         return;
     }
-    stand_in::RestoreChoice choice;
-    if (stand_in::RunRestoreFileChoice(this, choice) != IDOK) {
+    CSelRestoreFileDlg choice(this);
+    if (choice.DoModal() != IDOK) {
         return;
     }
-    const std::streamoff size = ReadableFileSize(choice.path);
+    const std::wstring path = choice.GetSelectedFile();
+    const std::streamoff size = ReadableFileSize(path);
     if (size < 0) {
         korSetLastError(err_file_open_failed);
         return;
@@ -498,11 +518,14 @@ void CHomePage::RunRestore() {
         ShowMessageBoxById(0, 766, MB_OK);
         return;
     }
-    switch (RestoreKindOf(choice.path)) {
-        case RestoreKind::Backup:
-            stand_in::RunNewRestore(this, choice);
+    switch (RestoreKindOf(path)) {
+        case RestoreKind::Backup: {
+            CNewRestoreDlg restore(path, choice.GetKindMask(), this);
+            restore.DoModal();
+            ForgetLoadedPhoneData();
             m_deviceData.Refresh();
             break;
+        }
         case RestoreKind::OlderBackup:
             if (!CurrentSession()) {
                 LOG_Info("[CHomePage] No phone to restore an older backup to.%s:%d", __FILE__,
@@ -511,7 +534,7 @@ void CHomePage::RunRestore() {
                 SetDeviceBusyState(vexa::kDeviceIdle);
                 ShowMessageBoxById(0, 896, MB_OK);
             } else {
-                RestoreOldBackup(choice.path);
+                RestoreOldBackup(path);
             }
             break;
         case RestoreKind::Unknown:

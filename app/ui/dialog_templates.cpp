@@ -11,6 +11,8 @@ constexpr DWORD kUncaptioned = WS_POPUP | WS_SYSMENU;
 
 const std::map<UINT, DialogTemplate>& Templates() {
     static const std::map<UINT, DialogTemplate> templates = {
+        // The backup choice and progress dialogs.
+        {107, {kUncaptioned, 186, 95, L""}},
         {109, {kCaptioned, 186, 95, L"对话框"}},
         // The account login and registration frames.
         {111, {kUncaptioned, 186, 95, L""}},

@@ -4,11 +4,14 @@
 #include "app/shell/home_page.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "app/backup/sel_backup_content_dlg.h"
+#include "app/backup/sel_restore_dialogs.h"
 #include "app/shell/home_page_messages.h"
 #include "app/shell/home_page_rules.h"
 #include "app/shell/incompatible_model_tip.h"
@@ -255,6 +258,20 @@ TEST_F(HomePageTest, TheDisconnectButtonAsksTheMainWindow) {
 
 TEST_F(HomePageTest, BackupAndRestoreAskTheMainWindowAndEndIdle) {
     OpenPage();
+    // The choice dialogs that open are cancelled (the backup's closes by itself when it
+    // finds no phone).
+    QTimer cancelChoices;
+    QObject::connect(&cancelChoices, &QTimer::timeout, [] {
+        if (auto* files = app::test::OpenWindowOf<CSelRestoreFileDlg>();
+            files && !files->HasEnded()) {
+            files->EndDialog(IDCANCEL);
+        }
+        if (auto* kinds = app::test::OpenWindowOf<CSelBackUpContentDlg>();
+            kinds && !kinds->HasEnded()) {
+            kinds->EndDialog(IDCANCEL);
+        }
+    });
+    cancelChoices.start(5);
     for (UINT clicked : {VM_HOME_BACKUP_CLICKED, VM_HOME_RESTORE_CLICKED}) {
         const std::size_t queries = frame_.Count(VM_QUERY_TRUE);
         DeviceBusyState during = kDeviceIdle;
@@ -267,8 +284,9 @@ TEST_F(HomePageTest, BackupAndRestoreAskTheMainWindowAndEndIdle) {
         page_->PostMessage(clicked, 0, 0);
         ASSERT_TRUE(WaitFor([&] { return frame_.Count(VM_QUERY_TRUE) == queries + 1; }));
         EXPECT_EQ(during, kDeviceBackupOrRestore) << clicked;
-        EXPECT_EQ(GetDeviceBusyState(), kDeviceIdle) << clicked;
+        EXPECT_TRUE(WaitFor([] { return GetDeviceBusyState() == kDeviceIdle; })) << clicked;
     }
+    cancelChoices.stop();
 
     // A main window that says no: the user is told, and the state is idle again.
     frame_.onMessage = [](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
