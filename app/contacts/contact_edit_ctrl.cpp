@@ -1,27 +1,27 @@
 #include "app/contacts/contact_edit_ctrl.h"
 
+#include <algorithm>
+
+#include "app/contacts/contact_field_editor_of_multi_field.h"
+#include "app/contacts/contact_name_editor.h"
 #include "app/ui/message_box.h"
+#include "common/connection_manager.h"
 #include "common/contact.h"
-#include "common/contact_items.h"
+#include "common/contact_system.h"
+#include "common/korlib.h"
+#include "common/session.h"
 
 namespace skin = vexa::app::contact_edit_skin;
 
 namespace {
 
 constexpr UINT kInvalidInputText = 379;
+constexpr int kMaxFieldText = 200;
 
-const wchar_t* Safe(const wchar_t* text) {
-    return text ? text : L"";
-}
-
-std::wstring WithoutBlanksAndHyphens(const std::wstring& number) {
-    std::wstring kept;
-    for (const wchar_t ch : number) {
-        if (ch != L' ' && ch != L'-') {
-            kept += ch;
-        }
-    }
-    return kept;
+vexa::TContactSystem* CurrentContactSystem() {
+    vexa::IConnectionManager* bridge = korGetBridge();
+    vexa::TSession* session = bridge ? bridge->GetSession() : nullptr;
+    return session ? session->GetContactSystem() : nullptr;
 }
 
 }  // namespace
@@ -32,8 +32,16 @@ const PluginEventEntry<CContactEditCtrl> CContactEditCtrl::kEvents[] = {
     {nullptr, 0, nullptr},
 };
 
+CContactEditCtrl::CContactEditCtrl() = default;
+
 CContactEditCtrl::~CContactEditCtrl() {
     DestroyWindow();
+}
+
+const MessageMap* CContactEditCtrl::GetMessageMap() const {
+    static const MessageMap map{CSkinWnd::GetMessageMap(),
+                                {OnMessage(kOrgChangedMsg, &CContactEditCtrl::OnOrgChanged)}};
+    return &map;
 }
 
 int CContactEditCtrl::OnCreate() {
@@ -41,8 +49,16 @@ int CContactEditCtrl::OnCreate() {
     if (!m_pRoot) {
         return -1;
     }
+    if (m_orgPopup.CreatePopup(this, kOrgChangedMsg)) {
+        m_orgPopup.LimitTexts();
+    }
     ShowNoContact();
     return 0;
+}
+
+void CContactEditCtrl::OnDestroy() {
+    m_orgPopup.DestroyWindow();
+    CSkinWnd::OnDestroy();
 }
 
 LRESULT CContactEditCtrl::OnPluginEvent(IPlugin* node, const PluginEventArgs& args) {
@@ -52,8 +68,8 @@ LRESULT CContactEditCtrl::OnPluginEvent(IPlugin* node, const PluginEventArgs& ar
 void CContactEditCtrl::Reset() {
     m_bModified = false;
     m_pContact = nullptr;
-    m_fields = Fields{};
-    m_strShownName.clear();
+    m_data = ContactEditFields{};
+    m_nNextRowKey = 0;
     RefreshTexts();
 }
 
@@ -82,44 +98,151 @@ void CContactEditCtrl::ShowNoContact() {
 
 void CContactEditCtrl::StartNewContact(unsigned char storage) {
     Reset();
+    m_data.storage = storage;
     m_nStorage = storage;
+    m_transfer.AddDefaultRows();
+    ShowFieldRows();
     ShowPreview(true);
 }
 
 void CContactEditCtrl::EditFields(const Fields& fields) {
-    m_fields = fields;
-    m_strShownName = fields.familyName + fields.givenName;
-    m_bModified = true;
-    RefreshTexts();
+    m_data.name.familyName = fields.familyName;
+    m_data.name.givenName = fields.givenName;
+    if (m_data.storage != 0) {
+        m_data.simNumber = fields.number;
+    } else if (const int key = RowKey(field_phone, 0); key >= 0) {
+        m_data.displayedRows[key]->value = fields.number;
+    } else if (!fields.number.empty()) {
+        AddRow(MakeFieldRow(field_phone, vexa::phone_mobile, L"", fields.number));
+    }
+    m_transfer.UpdateDisplayName(m_data.displayName);
+    MarkModified();
+}
+
+CContactEditCtrl::Fields CContactEditCtrl::CurrentFields() const {
+    Fields fields{m_data.name.familyName, m_data.name.givenName, m_data.simNumber};
+    if (m_data.storage == 0) {
+        const int key = RowKey(field_phone, 0);
+        fields.number = key >= 0 ? m_data.displayedRows.at(key)->value : std::wstring();
+    }
+    return fields;
 }
 
 void CContactEditCtrl::LoadFromContact(vexa::Contact& contact) {
-    m_nStorage = contact.GetStorage();
-    m_strShownName = contact.GetFullName();
-    m_fields.familyName = Safe(contact.GetLastName());
-    m_fields.givenName = Safe(contact.GetFirstName());
-    const vexa::PhoneItem* phone = contact.GetPhoneCount() > 0 ? contact.GetPhone(0) : nullptr;
-    m_fields.number = phone ? Safe(phone->GetNumber()) : L"";
+    if (!contact.IsLoadDetail()) {
+        if (vexa::TContactSystem* contacts = CurrentContactSystem()) {
+            contacts->LoadDetail(&contact);
+        }
+    }
+    m_data.fieldRows.clear();
+    m_data.displayedRows.clear();
+    m_transfer.Fill(contact);
+    m_nStorage = m_data.storage;
+    ShowFieldRows();
     RefreshTexts();
 }
 
-bool CContactEditCtrl::WriteToContact(vexa::Contact& contact) const {
-    while (contact.GetPhoneCount() > 0) {
-        contact.DeletePhone(contact.GetPhone(0));
-    }
-    contact.SetStorage(m_nStorage);
-    contact.SetName(vexa::name_family, m_fields.familyName.c_str());
-    contact.SetName(vexa::name_given, m_fields.givenName.c_str());
-    const std::wstring number = WithoutBlanksAndHyphens(m_fields.number);
-    if (!number.empty()) {
-        contact.AddPhone(m_nStorage == 0 ? vexa::phone_mobile : vexa::phone_home, L"",
-                         number.c_str(), nullptr);
-    }
-    return !IsEmpty();
+bool CContactEditCtrl::WriteToContact(vexa::Contact& contact) {
+    return m_transfer.WriteBack(contact);
 }
 
 bool CContactEditCtrl::IsEmpty() const {
-    return m_fields.familyName.empty() && m_fields.givenName.empty() && m_fields.number.empty();
+    return m_transfer.IsEmpty();
+}
+
+void CContactEditCtrl::ShowFieldRows() {
+    for (const auto& row : m_data.fieldRows) {
+        const bool shown =
+            std::any_of(m_data.displayedRows.begin(), m_data.displayedRows.end(),
+                        [&row](const auto& entry) { return entry.second == row.get(); });
+        if (!shown) {
+            m_data.displayedRows[m_nNextRowKey++] = row.get();
+        }
+    }
+}
+
+int CContactEditCtrl::RowKey(int kind, int index) const {
+    for (const auto& [key, row] : m_data.displayedRows) {
+        if (row->kind == kind && index-- == 0) {
+            return key;
+        }
+    }
+    return -1;
+}
+
+bool CContactEditCtrl::SetRowValue(int key, const std::wstring& value) {
+    const auto it = m_data.displayedRows.find(key);
+    if (it == m_data.displayedRows.end()) {
+        return false;
+    }
+    if (it->second->value != value) {
+        it->second->value = value.substr(0, kMaxFieldText);
+        MarkModified();
+    }
+    return true;
+}
+
+bool CContactEditCtrl::RemoveRow(int key) {
+    const auto it = m_data.displayedRows.find(key);
+    if (it == m_data.displayedRows.end()) {
+        return false;
+    }
+    const ContactFieldRow* row = it->second;
+    m_data.displayedRows.erase(it);
+    std::erase_if(m_data.fieldRows, [row](const auto& owned) { return owned.get() == row; });
+    MarkModified();
+    return true;
+}
+
+int CContactEditCtrl::AddRow(const ContactFieldRow& row) {
+    m_data.fieldRows.push_back(std::make_unique<ContactFieldRow>(row));
+    const int key = m_nNextRowKey++;
+    m_data.displayedRows[key] = m_data.fieldRows.back().get();
+    MarkModified();
+    return key;
+}
+
+void CContactEditCtrl::SetGroups(std::vector<vexa::Group*> groups) {
+    if (groups == m_data.groups) {
+        return;
+    }
+    m_data.groups = std::move(groups);
+    m_transfer.BuildGroupText(m_data.groupText);
+    MarkModified();
+}
+
+void CContactEditCtrl::ShowOrgPopup(int x, int y) {
+    if (m_orgPopup.GetSafeHwnd()) {
+        m_orgPopup.ShowAt(x, y, m_data.title, m_data.company, m_data.department);
+    }
+}
+
+LRESULT CContactEditCtrl::OnOrgChanged(WPARAM, LPARAM) {
+    m_data.company = m_orgPopup.Company();
+    m_data.department = m_orgPopup.Department();
+    m_data.title = m_orgPopup.Title();
+    m_transfer.BuildOrganisationText(m_data.organisationText);
+    MarkModified();
+    return 0;
+}
+
+bool CContactEditCtrl::EditNameParts() {
+    CContactFieldEditorOfMultiField dialog;
+    dialog.m_nMaxLength = kMaxFieldText;
+    dialog.m_bReportChanges = TRUE;
+    FillNameEditor(dialog, m_data.name);
+    if (dialog.DoModal() != IDOK) {
+        return false;
+    }
+    ReadNameEditor(dialog, m_data.name);
+    m_transfer.UpdateDisplayName(m_data.displayName);
+    MarkModified();
+    return true;
+}
+
+void CContactEditCtrl::MarkModified() {
+    m_bModified = true;
+    RefreshTexts();
 }
 
 bool CContactEditCtrl::ShowsPreview() const {
@@ -145,10 +268,10 @@ void CContactEditCtrl::RefreshTexts() {
         return;
     }
     if (IPlugin* name = m_pRoot->FindChild(skin::kName)) {
-        name->SetText(m_strShownName.c_str());
+        name->SetText(m_data.displayName.c_str());
     }
     if (IPlugin* number = m_pRoot->FindChild(skin::kNumber)) {
-        number->SetText(m_fields.number.c_str());
+        number->SetText(CurrentFields().number.c_str());
     }
     if (IPlugin* toolbar = m_pRoot->FindChild(skin::kToolbar)) {
         Plugin_SetVisible(toolbar, m_bModified ? 1 : 0);

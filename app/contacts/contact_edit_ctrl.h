@@ -1,12 +1,16 @@
-// Stand-in for the contact editor of the contacts page, until the editor is built: it shows
-// the chosen contact's name and numbers, or an empty view, and holds the few edited fields
-// (family and given name, one number, the storage) that the page's save road needs. Its save
-// button posts the owner's save message as the editor will; what the owners read of it
-// (m_pContact, m_nStorage, m_bModified) and the data transfer keep the editor's names.
+// Stand-in for the contact editor's window, until the editor is built: it shows the chosen
+// contact's name and first number, or an empty view. Its data is the editor's own: the
+// contact's fields and rows (ContactEditFields) filled and written back by
+// ContactEditTransfer, edited through the row operations, the organisation popup and the
+// name dialog. Its save button posts the owner's save message as the editor will; what the
+// owners read of it (m_pContact, m_nStorage, m_bModified) keeps the editor's names.
 #pragma once
 
 #include <string>
 
+#include "app/contacts/contact_edit_fields.h"
+#include "app/contacts/contact_edit_transfer.h"
+#include "app/contacts/edit_org_popup_wnd.h"
 #include "app/ui/skinned_window.h"
 
 namespace vexa {
@@ -26,14 +30,17 @@ inline constexpr wchar_t kCancel[] = L"cancel_modification";
 
 class CContactEditCtrl : public CSkinWnd {
   public:
-    // The fields the stand-in edits.
+    // The organisation popup tells of changed texts with this message.
+    static constexpr UINT kOrgChangedMsg = WM_USER + 3;  // 1027
+
+    // The few fields the stand-in's quick edit sets.
     struct Fields {
         std::wstring familyName;
         std::wstring givenName;
         std::wstring number;
     };
 
-    CContactEditCtrl() = default;
+    CContactEditCtrl();
     ~CContactEditCtrl() override;
 
     // Resets the editor (modified flag cleared, fields emptied), then shows the contact when
@@ -43,18 +50,38 @@ class CContactEditCtrl : public CSkinWnd {
     void ShowNoContact();
     // A new contact of the storage (0 phone memory, 1 SIM 1, 2 SIM 2), not yet modified.
     void StartNewContact(unsigned char storage);
-    // The user's edits: the fields change and the editor counts as modified.
+    // A quick edit: family and given name and the first number (the SIM number of a SIM
+    // contact) change, and the editor counts as modified.
     void EditFields(const Fields& fields);
 
-    // The data transfer: the shown fields from a contact, and back into one. WriteToContact
-    // replaces the contact's name parts and numbers and sets its storage; true when it wrote
-    // a name or a number.
+    // The data transfer: the fields and rows from a contact (its whole record loaded first
+    // when only its summary is), and back into one; false when the editor holds nothing.
     void LoadFromContact(vexa::Contact& contact);
-    bool WriteToContact(vexa::Contact& contact) const;
-    // True when the editor holds no name and no number.
+    bool WriteToContact(vexa::Contact& contact);
     bool IsEmpty() const;
 
-    const Fields& CurrentFields() const { return m_fields; }
+    // The row operations: the displayed rows by key, in the order they are saved. Changing a
+    // value to a different text, or removing a row, makes the editor modified.
+    const std::map<int, ContactFieldRow*>& DisplayedRows() const { return m_data.displayedRows; }
+    // The key of the index-th displayed row of a kind; -1 when there is none.
+    int RowKey(int kind, int index) const;
+    bool SetRowValue(int key, const std::wstring& value);
+    bool RemoveRow(int key);
+    // Appends a row and shows it; its key.
+    int AddRow(const ContactFieldRow& row);
+
+    // The groups the contact will belong to; the editor is modified when they differ.
+    void SetGroups(std::vector<vexa::Group*> groups);
+
+    // Opens the organisation popup at a screen point with the current texts.
+    void ShowOrgPopup(int x, int y);
+    CEditOrgPopupWnd& OrgPopup() { return m_orgPopup; }
+    // Edits the name parts in the multi-field dialog; true when they changed.
+    bool EditNameParts();
+
+    Fields CurrentFields() const;
+    const ContactEditFields& Data() const { return m_data; }
+    ContactEditTransfer& Transfer() { return m_transfer; }
     bool ShowsPreview() const;
 
     // The contact shown (null for a new one), its storage, and whether the user changed it.
@@ -68,19 +95,28 @@ class CContactEditCtrl : public CSkinWnd {
 
   protected:
     int OnCreate() override;
+    void OnDestroy() override;
     LRESULT OnPluginEvent(IPlugin* node, const PluginEventArgs& args) override;
+    const MessageMap* GetMessageMap() const override;
 
   private:
     static const PluginEventEntry<CContactEditCtrl> kEvents[];
     LRESULT OnSave(IPlugin*, int, int);
     LRESULT OnCancel(IPlugin*, int, int);
 
+    LRESULT OnOrgChanged(WPARAM, LPARAM);
+
     void Reset();
+    // Every field row not shown yet becomes a displayed row.
+    void ShowFieldRows();
+    void MarkModified();
     void ShowPreview(bool preview);
     void RefreshTexts();
     void PostToOwner(UINT message);
 
     IPlugin* m_pRoot = nullptr;
-    Fields m_fields;
-    std::wstring m_strShownName;
+    ContactEditFields m_data;
+    ContactEditTransfer m_transfer{m_data};
+    int m_nNextRowKey = 0;
+    CEditOrgPopupWnd m_orgPopup;
 };
