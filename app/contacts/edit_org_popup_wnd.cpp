@@ -89,6 +89,7 @@ void CEditOrgPopupWnd::ShowAt(int x, int y, const std::wstring& title, const std
     m_title.SetWindowText(title.c_str());
     ShowWindow(SW_SHOW);
     SetCapture();
+    SetTimer(kRecaptureTimer, kRecaptureMs);
 }
 
 void CEditOrgPopupWnd::CommitAndHide() {
@@ -103,10 +104,21 @@ void CEditOrgPopupWnd::CommitAndHide() {
             ::PostMessage(m_hOwner, m_nMessage, 0, 0);
         }
     }
+    KillTimer(kRecaptureTimer);
     if (GetCapture() == this) {
         ReleaseCapture();
     }
     ShowWindow(SW_HIDE);
+}
+
+void CEditOrgPopupWnd::OnTimer(UINT_PTR id) {
+    if (id != kRecaptureTimer || !IsWindowVisible() || GetCapture() == this) {
+        return;
+    }
+    POINT cursor{};
+    if (GetCursorPos(&cursor) && !OverAnEdit(cursor)) {
+        SetCapture();
+    }
 }
 
 bool CEditOrgPopupWnd::Contains(POINT screen) const {

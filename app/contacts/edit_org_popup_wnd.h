@@ -61,12 +61,17 @@ class CEditOrgPopupWnd : public CSkinWnd {
 
   protected:
     int OnCreate() override;
+    void OnTimer(UINT_PTR id) override;
     const MessageMap* GetMessageMap() const override;
 
   private:
     LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
     LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
     bool OverAnEdit(POINT screen) const;
+    // Takes the capture back once the pointer has left the edits: the skin's nodes keep the
+    // moves over them to themselves, so the popup looks where the pointer is.
+    static constexpr UINT_PTR kRecaptureTimer = 1;
+    static constexpr UINT kRecaptureMs = 50;
 
     IPlugin* m_pRoot = nullptr;
     HWND m_hOwner = nullptr;
