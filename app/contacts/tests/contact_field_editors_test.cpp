@@ -175,17 +175,21 @@ class OrgPopupTest : public MainWindowTest {
 
     void SetUp() override {
         MainWindowTest::SetUp();
+        cursor_ = QCursor::pos();
         ASSERT_TRUE(popup_.CreatePopup(&main_, kChanged));
         popup_.LimitTexts();
     }
     void TearDown() override {
         popup_.DestroyWindow();
+        // Later tests hover from where the pointer was.
+        QCursor::setPos(cursor_);
         MainWindowTest::TearDown();
     }
     // A click on the main window, away from the popup.
     void ClickOutside() { ClickAt(main_, QPoint(560, 360)); }
 
     CEditOrgPopupWnd popup_;
+    QPoint cursor_;
 };
 
 TEST_F(OrgPopupTest, AClickOutsideClosesItAndTellsTheOwnerOnlyOfAChange) {
