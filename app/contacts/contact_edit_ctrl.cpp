@@ -2,21 +2,31 @@
 
 #include <algorithm>
 
-#include "app/contacts/contact_field_editor_of_multi_field.h"
-#include "app/contacts/contact_name_editor.h"
+#include "app/contacts/contact_field_types.h"
+#include "app/ui/common_util.h"
 #include "app/ui/message_box.h"
+#include "app/ui/string_table.h"
 #include "common/connection_manager.h"
 #include "common/contact.h"
 #include "common/contact_system.h"
 #include "common/korlib.h"
 #include "common/session.h"
+#include "outside/tallyo/tallyo.h"
 
 namespace skin = vexa::app::contact_edit_skin;
 
 namespace {
 
 constexpr UINT kInvalidInputText = 379;
+constexpr UINT kNoNameText = 181;
+constexpr UINT kNoNicknameText = 182;
+constexpr UINT kNoGroupText = 183;
+constexpr UINT kNoOrgText = 184;
+constexpr UINT kDefaultRingText = 185;
+constexpr UINT kNoNumberText = 257;
+constexpr int kUsageChangeInPreview = 172;
 constexpr int kMaxFieldText = 200;
+constexpr wchar_t kColon[] = L"：";
 
 vexa::TContactSystem* CurrentContactSystem() {
     vexa::IConnectionManager* bridge = korGetBridge();
@@ -24,11 +34,29 @@ vexa::TContactSystem* CurrentContactSystem() {
     return session ? session->GetContactSystem() : nullptr;
 }
 
+// The row's text in the preview: its type name (or custom label), "：" and the value; the
+// value alone when the row has no name.
+std::wstring RowDisplayText(const ContactFieldRow& row) {
+    const std::wstring name =
+        IsCustomFieldType(row.kind, row.type) ? row.label : FieldTypeName(row.kind, row.type);
+    return name.empty() ? row.value : name + kColon + row.value;
+}
+
 }  // namespace
 
 const PluginEventEntry<CContactEditCtrl> CContactEditCtrl::kEvents[] = {
     {skin::kSave, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnSave},
     {skin::kCancel, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnCancel},
+    {skin::kName, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnNameClick},
+    {skin::kNickname, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnNicknameClick},
+    {skin::kSimNumber, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnSimNumberClick},
+    {skin::kNameDetail, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnNameDetailClick},
+    {skin::kOrg, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnOrgClick},
+    {skin::kGroup, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnGroupClick},
+    {skin::kRing, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnRingClick},
+    {skin::kNoFavorite, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnFavoriteOn},
+    {skin::kFavorite, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnFavoriteOff},
+    {skin::kSimMessage, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnSimMessage},
     {nullptr, 0, nullptr},
 };
 
@@ -40,7 +68,10 @@ CContactEditCtrl::~CContactEditCtrl() {
 
 const MessageMap* CContactEditCtrl::GetMessageMap() const {
     static const MessageMap map{CSkinWnd::GetMessageMap(),
-                                {OnMessage(kOrgChangedMsg, &CContactEditCtrl::OnOrgChanged)}};
+                                {OnMessage(kChangedMsg, &CContactEditCtrl::OnChanged),
+                                 OnMessage(kOrgChangedMsg, &CContactEditCtrl::OnOrgChanged),
+                                 OnMessage(WM_MOUSEMOVE, &CContactEditCtrl::OnMouseMove),
+                                 OnMessage(WM_LBUTTONDOWN, &CContactEditCtrl::OnLButtonDown)}};
     return &map;
 }
 
@@ -48,6 +79,10 @@ int CContactEditCtrl::OnCreate() {
     m_pRoot = BindLayout(skin::kLayout);
     if (!m_pRoot) {
         return -1;
+    }
+    if (m_edit.Create(WS_CHILD | ES_AUTOHSCROLL, RECT{}, this, kEditBoxId)) {
+        ApplySkinFont(m_edit);
+        m_edit.m_bEndOnEnter = TRUE;
     }
     if (m_orgPopup.CreatePopup(this, kOrgChangedMsg)) {
         m_orgPopup.LimitTexts();
@@ -57,6 +92,7 @@ int CContactEditCtrl::OnCreate() {
 }
 
 void CContactEditCtrl::OnDestroy() {
+    ClearRows();
     m_orgPopup.DestroyWindow();
     CSkinWnd::OnDestroy();
 }
@@ -65,12 +101,55 @@ LRESULT CContactEditCtrl::OnPluginEvent(IPlugin* node, const PluginEventArgs& ar
     return DispatchPluginEvent<CContactEditCtrl>(*this, kEvents, node, args);
 }
 
+IPlugin* CContactEditCtrl::Node(const wchar_t* name) const {
+    return m_pRoot ? m_pRoot->FindChild(name) : nullptr;
+}
+
+std::wstring CContactEditCtrl::NodeText(const wchar_t* name) const {
+    IPlugin* node = Node(name);
+    const wchar_t* text = node ? node->GetText() : nullptr;
+    return text ? text : L"";
+}
+
+void CContactEditCtrl::SetNodeText(const wchar_t* name, const std::wstring& text,
+                                   UINT emptyTextId) {
+    if (IPlugin* node = Node(name)) {
+        node->SetText(text.empty() && emptyTextId ? LoadResString(emptyTextId).c_str()
+                                                  : text.c_str());
+    }
+}
+
+RECT CContactEditCtrl::ScreenRectOf(const wchar_t* name) const {
+    RECT rect{};
+    if (IPlugin* node = Node(name)) {
+        node->GetRect(&rect);
+        ClientToScreen(&rect);
+    }
+    return rect;
+}
+
+// ---- showing a contact
+
 void CContactEditCtrl::Reset() {
+    CommitInlineEdit();
     m_bModified = false;
     m_pContact = nullptr;
+    ClearFields();
+    ClearRows();
+    UpdateEditToolbar();
+}
+
+void CContactEditCtrl::ClearFields() {
     m_data = ContactEditFields{};
     m_nNextRowKey = 0;
-    RefreshTexts();
+    m_nStorage = 0;
+}
+
+void CContactEditCtrl::ClearRows() {
+    for (IPlugin* row : m_rowNodes) {
+        Plugin_Delete(row);
+    }
+    m_rowNodes.clear();
 }
 
 void CContactEditCtrl::ShowSelection(vexa::Contact* contact, int selectedCount) {
@@ -88,44 +167,37 @@ void CContactEditCtrl::ShowContact(vexa::Contact* contact) {
         return;
     }
     m_pContact = contact;
+    SetEditStyle(false);
     LoadFromContact(*contact);
-    ShowPreview(true);
+    RefreshAll();
 }
 
 void CContactEditCtrl::ShowNoContact() {
-    ShowPreview(false);
+    if (IPlugin* none = Node(skin::kNoPreview)) {
+        Plugin_SetVisible(none, 1);
+    }
+    if (IPlugin* preview = Node(skin::kPreview)) {
+        Plugin_SetVisible(preview, 0);
+    }
 }
 
 void CContactEditCtrl::StartNewContact(unsigned char storage) {
     Reset();
     m_data.storage = storage;
     m_nStorage = storage;
+    SetEditStyle(true);
     m_transfer.AddDefaultRows();
     ShowFieldRows();
-    ShowPreview(true);
+    RefreshAll();
 }
 
-void CContactEditCtrl::EditFields(const Fields& fields) {
-    m_data.name.familyName = fields.familyName;
-    m_data.name.givenName = fields.givenName;
-    if (m_data.storage != 0) {
-        m_data.simNumber = fields.number;
-    } else if (const int key = RowKey(field_phone, 0); key >= 0) {
-        m_data.displayedRows[key]->value = fields.number;
-    } else if (!fields.number.empty()) {
-        AddRow(MakeFieldRow(field_phone, vexa::phone_mobile, L"", fields.number));
-    }
-    m_transfer.UpdateDisplayName(m_data.displayName);
-    MarkModified();
-}
-
-CContactEditCtrl::Fields CContactEditCtrl::CurrentFields() const {
-    Fields fields{m_data.name.familyName, m_data.name.givenName, m_data.simNumber};
-    if (m_data.storage == 0) {
-        const int key = RowKey(field_phone, 0);
-        fields.number = key >= 0 ? m_data.displayedRows.at(key)->value : std::wstring();
-    }
-    return fields;
+void CContactEditCtrl::StartEditContact(vexa::Contact& contact) {
+    Reset();
+    SetEditStyle(true);
+    LoadFromContact(contact);
+    RefreshAll();
+    m_bModified = true;
+    UpdateEditToolbar();
 }
 
 void CContactEditCtrl::LoadFromContact(vexa::Contact& contact) {
@@ -139,7 +211,6 @@ void CContactEditCtrl::LoadFromContact(vexa::Contact& contact) {
     m_transfer.Fill(contact);
     m_nStorage = m_data.storage;
     ShowFieldRows();
-    RefreshTexts();
 }
 
 bool CContactEditCtrl::WriteToContact(vexa::Contact& contact) {
@@ -161,6 +232,183 @@ void CContactEditCtrl::ShowFieldRows() {
     }
 }
 
+void CContactEditCtrl::RefreshAll() {
+    if (!m_pRoot) {
+        return;
+    }
+    if (IPlugin* none = Node(skin::kNoPreview)) {
+        Plugin_SetVisible(none, 0);
+    }
+    for (const auto& [name, visible] :
+         {std::pair{skin::kPreview, 1}, std::pair{skin::kOneContact, 1},
+          std::pair{skin::kMultiContact, 0}}) {
+        if (IPlugin* node = Node(name)) {
+            Plugin_SetVisible(node, visible);
+        }
+    }
+    const bool phoneMemory = m_data.storage == 0;
+    for (const wchar_t* name : {skin::kNickname, skin::kOrg, skin::kAddMore, skin::kRowsFrame,
+                                L"caption_org"}) {
+        if (IPlugin* node = Node(name)) {
+            Plugin_SetVisible(node, phoneMemory ? 1 : 0);
+        }
+    }
+    if (IPlugin* area = Node(skin::kSimArea)) {
+        Plugin_SetVisible(area, phoneMemory ? 0 : 1);
+    }
+    if (IPlugin* image = Node(skin::kImage)) {
+        image->SetDisabled(phoneMemory ? 0 : 1);
+    }
+    SetNodeText(skin::kName, m_data.displayName, kNoNameText);
+    if (IPlugin* detail = Node(skin::kNameDetail)) {
+        Plugin_SetVisible(detail, phoneMemory ? 1 : 0);
+    }
+    SetNodeText(skin::kGroup, m_data.groupText, kNoGroupText);
+    SetNodeText(skin::kRing,
+                m_data.ringPath.empty() ? std::wstring() : CCommonUtil::GetFileTitle(m_data.ringPath),
+                kDefaultRingText);
+    if (phoneMemory) {
+        SetNodeText(skin::kNickname, m_data.nickname, kNoNicknameText);
+        SetNodeText(skin::kOrg, m_data.organisationText, kNoOrgText);
+    } else {
+        SetNodeText(skin::kSimNumber, m_data.simNumber, kNoNumberText);
+    }
+    if (IPlugin* message = Node(skin::kSimMessage)) {
+        Plugin_SetVisible(message, m_bEditStyle ? 0 : 1);
+    }
+    ShowFavourite();
+    RefreshRows();
+    UpdateEditToolbar();
+    Plugin_Redraw(m_pRoot, 0);
+}
+
+void CContactEditCtrl::ShowFavourite() {
+    if (IPlugin* on = Node(skin::kFavorite)) {
+        Plugin_SetVisible(on, m_data.favourite ? 1 : 0);
+    }
+    if (IPlugin* off = Node(skin::kNoFavorite)) {
+        Plugin_SetVisible(off, m_data.favourite ? 0 : 1);
+    }
+}
+
+void CContactEditCtrl::RefreshRows() {
+    ClearRows();
+    IPlugin* list = Node(skin::kRows);
+    IPlugin* rowTemplate = Node(skin::kRowTemplate);
+    if (!list || !rowTemplate || m_data.storage != 0) {
+        return;
+    }
+    for (const auto& [key, row] : m_data.displayedRows) {
+        IPlugin* node = Plugin_Clone(rowTemplate, list, list->GetLastChild(), m_nClonedRows++);
+        if (!node) {
+            continue;
+        }
+        m_rowNodes.push_back(node);
+        IPlugin* display = node->GetFirstChild();
+        IPlugin* edit = display ? display->GetNextSibling() : nullptr;
+        if (display) {
+            Plugin_SetVisible(display, m_bEditStyle ? 0 : 1);
+            if (IPlugin* text = display->GetFirstChild()) {
+                text->SetText(RowDisplayText(*row).c_str());
+                if (IPlugin* action = text->GetNextSibling()) {
+                    Plugin_SetVisible(action, row->kind <= field_web ? 1 : 0);
+                }
+            }
+        }
+        if (edit) {
+            Plugin_SetVisible(edit, m_bEditStyle ? 1 : 0);
+            if (IPlugin* type = edit->GetFirstChild()) {
+                type->SetText(IsCustomFieldType(row->kind, row->type)
+                                  ? row->label.c_str()
+                                  : FieldTypeName(row->kind, row->type).c_str());
+                if (IPlugin* value = type->GetNextSibling()) {
+                    value->SetText(row->value.c_str());
+                }
+            }
+        }
+        Plugin_SetClonedVisible(node, 1);
+    }
+    list->RelayoutItems();
+}
+
+void CContactEditCtrl::SetEditStyle(bool edit) {
+    if (m_bEditStyle == edit) {
+        return;
+    }
+    m_bEditStyle = edit;
+    if (IPlugin* name = Node(skin::kName)) {
+        name->SetStyle(edit ? skin::kEditStyle : skin::kPreviewNameStyle);
+    }
+    for (const wchar_t* field :
+         {skin::kNickname, skin::kOrg, skin::kGroup, skin::kRing, skin::kSimNumber}) {
+        if (IPlugin* node = Node(field)) {
+            node->SetStyle(edit ? skin::kEditStyle : skin::kPreviewTextStyle);
+        }
+    }
+    if (IPlugin* message = Node(skin::kSimMessage)) {
+        Plugin_SetVisible(message, edit ? 0 : 1);
+    }
+    RefreshRows();
+}
+
+bool CContactEditCtrl::ShowsPreview() const {
+    IPlugin* preview = Node(skin::kPreview);
+    return preview && Plugin_IsVisible(preview);
+}
+
+CContactEditCtrl::Fields CContactEditCtrl::CurrentFields() const {
+    Fields fields{m_data.name.familyName, m_data.name.givenName, m_data.simNumber};
+    if (m_data.storage == 0) {
+        const int key = RowKey(field_phone, 0);
+        fields.number = key >= 0 ? m_data.displayedRows.at(key)->value : std::wstring();
+    }
+    return fields;
+}
+
+// ---- changes
+
+void CContactEditCtrl::NoteChange() {
+    SendMessage(kChangedMsg);
+}
+
+LRESULT CContactEditCtrl::OnChanged(WPARAM, LPARAM) {
+    if (!m_bEditStyle) {
+        tlyo_record(kUsageChangeInPreview);
+    }
+    if (!m_bModified) {
+        m_bModified = true;
+        UpdateEditToolbar();
+    }
+    return 0;
+}
+
+void CContactEditCtrl::UpdateEditToolbar() {
+    if (IPlugin* area = Node(skin::kOneContact)) {
+        area->SetPlacement(0, 0, 1, m_bModified ? kToolbarHeight : 1, 0, 0, 0, 0);
+    }
+    if (IPlugin* toolbar = Node(skin::kToolbar)) {
+        Plugin_SetVisible(toolbar, m_bModified ? 1 : 0);
+    }
+    if (IPlugin* preview = Node(skin::kPreview)) {
+        preview->UpdateLayout(0);
+    }
+}
+
+void CContactEditCtrl::EditFields(const Fields& fields) {
+    m_data.name.familyName = fields.familyName;
+    m_data.name.givenName = fields.givenName;
+    if (m_data.storage != 0) {
+        m_data.simNumber = fields.number;
+    } else if (const int key = RowKey(field_phone, 0); key >= 0) {
+        m_data.displayedRows[key]->value = fields.number;
+    } else if (!fields.number.empty()) {
+        AddRow(MakeFieldRow(field_phone, vexa::phone_mobile, L"", fields.number));
+    }
+    m_transfer.UpdateDisplayName(m_data.displayName);
+    RefreshAll();
+    NoteChange();
+}
+
 int CContactEditCtrl::RowKey(int kind, int index) const {
     for (const auto& [key, row] : m_data.displayedRows) {
         if (row->kind == kind && index-- == 0) {
@@ -177,7 +425,8 @@ bool CContactEditCtrl::SetRowValue(int key, const std::wstring& value) {
     }
     if (it->second->value != value) {
         it->second->value = value.substr(0, kMaxFieldText);
-        MarkModified();
+        RefreshRows();
+        NoteChange();
     }
     return true;
 }
@@ -190,7 +439,8 @@ bool CContactEditCtrl::RemoveRow(int key) {
     const ContactFieldRow* row = it->second;
     m_data.displayedRows.erase(it);
     std::erase_if(m_data.fieldRows, [row](const auto& owned) { return owned.get() == row; });
-    MarkModified();
+    RefreshRows();
+    NoteChange();
     return true;
 }
 
@@ -198,96 +448,29 @@ int CContactEditCtrl::AddRow(const ContactFieldRow& row) {
     m_data.fieldRows.push_back(std::make_unique<ContactFieldRow>(row));
     const int key = m_nNextRowKey++;
     m_data.displayedRows[key] = m_data.fieldRows.back().get();
-    MarkModified();
+    RefreshRows();
+    NoteChange();
     return key;
 }
 
-void CContactEditCtrl::SetGroups(std::vector<vexa::Group*> groups) {
-    if (groups == m_data.groups) {
-        return;
-    }
-    m_data.groups = std::move(groups);
-    m_transfer.BuildGroupText(m_data.groupText);
-    MarkModified();
-}
-
-void CContactEditCtrl::ShowOrgPopup(int x, int y) {
-    if (m_orgPopup.GetSafeHwnd()) {
-        m_orgPopup.ShowAt(x, y, m_data.title, m_data.company, m_data.department);
-    }
-}
-
-LRESULT CContactEditCtrl::OnOrgChanged(WPARAM, LPARAM) {
-    m_data.company = m_orgPopup.Company();
-    m_data.department = m_orgPopup.Department();
-    m_data.title = m_orgPopup.Title();
-    m_transfer.BuildOrganisationText(m_data.organisationText);
-    MarkModified();
-    return 0;
-}
-
-bool CContactEditCtrl::EditNameParts() {
-    CContactFieldEditorOfMultiField dialog;
-    dialog.m_nMaxLength = kMaxFieldText;
-    dialog.m_bReportChanges = TRUE;
-    FillNameEditor(dialog, m_data.name);
-    if (dialog.DoModal() != IDOK) {
-        return false;
-    }
-    ReadNameEditor(dialog, m_data.name);
-    m_transfer.UpdateDisplayName(m_data.displayName);
-    MarkModified();
-    return true;
-}
-
-void CContactEditCtrl::MarkModified() {
-    m_bModified = true;
-    RefreshTexts();
-}
-
-bool CContactEditCtrl::ShowsPreview() const {
-    IPlugin* preview = m_pRoot ? m_pRoot->FindChild(skin::kPreview) : nullptr;
-    return preview && Plugin_IsVisible(preview);
-}
-
-void CContactEditCtrl::ShowPreview(bool preview) {
-    if (!m_pRoot) {
-        return;
-    }
-    if (IPlugin* none = m_pRoot->FindChild(skin::kNoPreview)) {
-        Plugin_SetVisible(none, preview ? 0 : 1);
-    }
-    if (IPlugin* shown = m_pRoot->FindChild(skin::kPreview)) {
-        Plugin_SetVisible(shown, preview ? 1 : 0);
-    }
-    RefreshTexts();
-}
-
-void CContactEditCtrl::RefreshTexts() {
-    if (!m_pRoot) {
-        return;
-    }
-    if (IPlugin* name = m_pRoot->FindChild(skin::kName)) {
-        name->SetText(m_data.displayName.c_str());
-    }
-    if (IPlugin* number = m_pRoot->FindChild(skin::kNumber)) {
-        number->SetText(CurrentFields().number.c_str());
-    }
-    if (IPlugin* toolbar = m_pRoot->FindChild(skin::kToolbar)) {
-        Plugin_SetVisible(toolbar, m_bModified ? 1 : 0);
-    }
-    Plugin_Redraw(m_pRoot, 0);
-}
+// ---- the owners' notifications
 
 void CContactEditCtrl::PostToOwner(UINT message) {
-    if (m_hEditOwner && ::IsWindow(m_hEditOwner)) {
+    if (message && m_hEditOwner && ::IsWindow(m_hEditOwner)) {
         ::PostMessage(m_hEditOwner, message, 0, 0);
     }
 }
 
+void CContactEditCtrl::PostToPage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message && m_hPageOwner && ::IsWindow(m_hPageOwner)) {
+        ::PostMessage(m_hPageOwner, message, wParam, lParam);
+    }
+}
+
 LRESULT CContactEditCtrl::OnSave(IPlugin*, int, int) {
+    CommitInlineEdit();
     if (IsEmpty()) {
-        ShowMessageBoxById(0, kInvalidInputText, MB_OK, this);
+        ShowMessageBox(L"", LoadResString(kInvalidInputText).c_str(), MB_OK, this);
         return 0;
     }
     PostToOwner(m_nSaveMsg);
@@ -296,7 +479,57 @@ LRESULT CContactEditCtrl::OnSave(IPlugin*, int, int) {
 }
 
 LRESULT CContactEditCtrl::OnCancel(IPlugin*, int, int) {
+    CommitInlineEdit();
     PostToOwner(m_nCancelMsg);
     m_bModified = false;
     return 0;
+}
+
+LRESULT CContactEditCtrl::OnFavoriteOn(IPlugin*, int, int) {
+    for (const wchar_t* name : {skin::kFavorite, skin::kNoFavorite}) {
+        Plugin_SetVisible(Node(name), 0);
+    }
+    m_data.favourite = 1;
+    PostToPage(m_nFavoriteOnMsg);
+    ShowFavourite();
+    CCommonUtil::RepostMouseMove(this);
+    return 0;
+}
+
+LRESULT CContactEditCtrl::OnFavoriteOff(IPlugin*, int, int) {
+    for (const wchar_t* name : {skin::kFavorite, skin::kNoFavorite}) {
+        Plugin_SetVisible(Node(name), 0);
+    }
+    m_data.favourite = 0;
+    PostToPage(m_nFavoriteOffMsg);
+    ShowFavourite();
+    CCommonUtil::RepostMouseMove(this);
+    return 0;
+}
+
+LRESULT CContactEditCtrl::OnSimMessage(IPlugin*, int, int) {
+    if (m_bEditStyle) {
+        return 0;
+    }
+    m_strRequestName = m_data.displayName;
+    m_strRequestValue = m_data.simNumber;
+    PostToPage(m_nSendSmsMsg, reinterpret_cast<WPARAM>(m_strRequestName.c_str()),
+               reinterpret_cast<LPARAM>(m_strRequestValue.c_str()));
+    return 0;
+}
+
+LRESULT CContactEditCtrl::OnMouseMove(WPARAM wParam, LPARAM lParam) {
+    PostToPage(m_nPointerMsg);
+    return DefWindowProc(WM_MOUSEMOVE, wParam, lParam);
+}
+
+LRESULT CContactEditCtrl::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
+    if (m_pEditingNode) {
+        RECT rect{};
+        m_pEditingNode->GetRect(&rect);
+        if (!rect.Contains(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
+            CommitInlineEdit();
+        }
+    }
+    return DefWindowProc(WM_LBUTTONDOWN, wParam, lParam);
 }
