@@ -27,6 +27,9 @@ constexpr UINT kNoNumberText = 257;
 constexpr int kUsageChangeInPreview = 172;
 constexpr int kMaxFieldText = 200;
 constexpr wchar_t kColon[] = L"：";
+// The strip below the rows that holds the add button, and the button's place in it.
+constexpr int kAddMoreArea = 40;
+constexpr int kAddMoreGap = 6;
 
 vexa::TContactSystem* CurrentContactSystem() {
     vexa::IConnectionManager* bridge = korGetBridge();
@@ -247,8 +250,8 @@ void CContactEditCtrl::RefreshAll() {
         }
     }
     const bool phoneMemory = m_data.storage == 0;
-    for (const wchar_t* name : {skin::kNickname, skin::kOrg, skin::kAddMore, skin::kRowsFrame,
-                                L"caption_org"}) {
+    for (const wchar_t* name :
+         {skin::kNickname, skin::kOrg, skin::kAddMore, skin::kRowsFrame, L"caption_org"}) {
         if (IPlugin* node = Node(name)) {
             Plugin_SetVisible(node, phoneMemory ? 1 : 0);
         }
@@ -264,9 +267,10 @@ void CContactEditCtrl::RefreshAll() {
         Plugin_SetVisible(detail, phoneMemory ? 1 : 0);
     }
     SetNodeText(skin::kGroup, m_data.groupText, kNoGroupText);
-    SetNodeText(skin::kRing,
-                m_data.ringPath.empty() ? std::wstring() : CCommonUtil::GetFileTitle(m_data.ringPath),
-                kDefaultRingText);
+    SetNodeText(
+        skin::kRing,
+        m_data.ringPath.empty() ? std::wstring() : CCommonUtil::GetFileTitle(m_data.ringPath),
+        kDefaultRingText);
     if (phoneMemory) {
         SetNodeText(skin::kNickname, m_data.nickname, kNoNicknameText);
         SetNodeText(skin::kOrg, m_data.organisationText, kNoOrgText);
@@ -383,14 +387,25 @@ LRESULT CContactEditCtrl::OnChanged(WPARAM, LPARAM) {
 }
 
 void CContactEditCtrl::UpdateEditToolbar() {
-    if (IPlugin* area = Node(skin::kOneContact)) {
-        area->SetPlacement(0, 0, 1, m_bModified ? kToolbarHeight : 1, 0, 0, 0, 0);
+    // While modified, the rows and the add button give the toolbar its room at the bottom.
+    IPlugin* area = Node(skin::kOneContact);
+    IPlugin* frame = Node(skin::kRowsFrame);
+    IPlugin* addMore = Node(skin::kAddMore);
+    if (area && frame && addMore) {
+        RECT areaRect{};
+        RECT frameRect{};
+        area->GetRect(&areaRect);
+        frame->GetRect(&frameRect);
+        const int offset = m_bModified ? kToolbarHeight : 0;
+        const int bottom = areaRect.Height() - offset;
+        frame->SetHeight(std::max(0, bottom - kAddMoreArea - (frameRect.top - areaRect.top)));
+        addMore->SetTop(bottom - kAddMoreArea + kAddMoreGap);
     }
     if (IPlugin* toolbar = Node(skin::kToolbar)) {
         Plugin_SetVisible(toolbar, m_bModified ? 1 : 0);
     }
-    if (IPlugin* preview = Node(skin::kPreview)) {
-        preview->UpdateLayout(0);
+    if (area) {
+        area->UpdateLayout(0);
     }
 }
 

@@ -91,8 +91,8 @@ void CContactEditCtrl::BeginFieldEdit(ContactEditTarget target) {
     m_nEditTarget = target;
     RECT rect{};
     node->GetRect(&rect);
-    m_edit.MoveWindow(rect.left + kBoxInsetX, rect.top + kBoxInsetY,
-                      rect.Width() - 2 * kBoxInsetX, rect.Height() - 2 * kBoxInsetY);
+    m_edit.MoveWindow(rect.left + kBoxInsetX, rect.top + kBoxInsetY, rect.Width() - 2 * kBoxInsetX,
+                      rect.Height() - 2 * kBoxInsetY);
     m_edit.m_nInputMode = setup.mode;
     m_edit.m_nMaxLength = setup.maxLength;
     m_edit.m_strForbiddenChars.clear();
@@ -285,8 +285,8 @@ LRESULT CContactEditCtrl::OnGroupClick(IPlugin*, int, int) {
     for (int i = 0; i < contacts->GetGroupCount(); ++i) {
         vexa::Group* group = contacts->GetGroup(i);
         const wchar_t* name = group ? group->GetName() : nullptr;
-        const bool ticked = std::find(m_data.groups.begin(), m_data.groups.end(), group) !=
-                            m_data.groups.end();
+        const bool ticked =
+            std::find(m_data.groups.begin(), m_data.groups.end(), group) != m_data.groups.end();
         groups.push_back(group);
         popup.AddItem({name ? name : L"", static_cast<INT_PTR>(i), ticked ? TRUE : FALSE});
     }

@@ -26,13 +26,6 @@ using phonesim::ContactRow;
 using phonesim::ContactsSection;
 using phonesim::PhoneContact;
 
-ContactRow Row(std::uint8_t type, std::string data1) {
-    ContactRow row;
-    row.type = type;
-    row.Data(1) = std::move(data1);
-    return row;
-}
-
 // The values of one kind of the contact's rows on the phone, in their order.
 std::vector<std::string> Values(const PhoneContact& contact, phonesim::ContactRowKind kind) {
     std::vector<std::string> values;
@@ -68,62 +61,16 @@ class ContactEditTransferTest : public ContactsSessionTest {
         ContactsSessionTest::TearDown();
     }
 
-    // A phone-memory contact with a row of every kind, in the phone's first group, put on the
-    // simulated phone; the contact list is read again so that it holds it, and the first two
-    // groups are taken from the new list.
+    // The full sample contact in the phone's first group; the first two groups are taken
+    // from the list read again.
     std::int64_t AddFullContact() {
-        std::vector<std::int64_t> groupIds;
-        {
-            auto lock = phone_.Store().Lock();
-            for (const auto& [id, group] : phone_.Store().Section<ContactsSection>().Groups()) {
-                groupIds.push_back(id);
-            }
-        }
+        const std::vector<std::int64_t> groupIds = PhoneGroupIds();
         EXPECT_GE(groupIds.size(), 2u);
-        PhoneContact contact;
-        ContactRow name;
-        name.Data(3) = "周";
-        name.Data(2) = "小明";
-        contact.Rows(phonesim::kRowName).push_back(name);
-        contact.Rows(phonesim::kRowNickname).push_back(Row(0, "明明"));
-        contact.Rows(phonesim::kRowPhone).push_back(Row(2, "13912345678"));
-        contact.Rows(phonesim::kRowPhone).push_back(Row(1, "01061234567"));
-        contact.Rows(phonesim::kRowEmail).push_back(Row(1, "ming@home.cn"));
-        contact.Rows(phonesim::kRowEmail).push_back(Row(2, "ming@work.cn"));
-        contact.Rows(phonesim::kRowWeb).push_back(Row(1, "https://ming.example.cn"));
-        ContactRow address = Row(1, "");
-        address.Data(4) = "长安街1号";
-        address.Data(7) = "北京";
-        address.Data(9) = "100000";
-        contact.Rows(phonesim::kRowAddress).push_back(address);
-        ContactRow im = Row(0, "123456789");
-        im.Data(5) = "4";
-        contact.Rows(phonesim::kRowIm).push_back(im);
-        ContactRow organisation = Row(1, "远景科技");
-        organisation.Data(4) = "经理";
-        contact.Rows(phonesim::kRowOrganisation).push_back(organisation);
-        contact.Rows(phonesim::kRowEvent).push_back(Row(3, "1990-05-17"));
-        contact.Rows(phonesim::kRowNote).push_back(Row(0, "老同学"));
-        contact.Rows(phonesim::kRowMembership).push_back(Row(0, std::to_string(groupIds[0])));
-        std::int64_t id = 0;
-        {
-            auto lock = phone_.Store().Lock();
-            id = phone_.Store().Section<ContactsSection>().AddContact(contact).id;
-        }
-        EXPECT_EQ(contacts_->LoadSimpleAll(), vexa::kContactsLoaded);
+        const std::int64_t id = AddFullSampleContact(groupIds[0]);
         group0_ = contacts_->FindGroupById(static_cast<std::uint64_t>(groupIds[0]));
         group1_ = contacts_->FindGroupById(static_cast<std::uint64_t>(groupIds[1]));
         EXPECT_TRUE(group0_ && group1_);
         return id;
-    }
-    vexa::Contact* CachedContact(std::int64_t id) {
-        for (int i = 0; i < contacts_->GetContactCount(contact_store_all); ++i) {
-            vexa::Contact* contact = contacts_->GetContact(contact_store_all, i);
-            if (contact->GetId() == static_cast<std::uint64_t>(id)) {
-                return contact;
-            }
-        }
-        return nullptr;
     }
     PhoneContact OnThePhone(std::int64_t id) {
         auto lock = phone_.Store().Lock();

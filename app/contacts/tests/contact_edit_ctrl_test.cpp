@@ -1,0 +1,234 @@
+// The contact editor as the user meets it, with the product skin on the offscreen screen,
+// against the simulated dual-SIM sample phone over a Wi-Fi session.
+#include "app/contacts/contact_edit_ctrl.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/contacts/tests/contacts_fixture.h"
+#include "common/contact.h"
+#include "common/contact_group.h"
+#include "platform/base/text_convert.h"
+
+namespace vexa::app::test {
+namespace {
+
+namespace skin = contact_edit_skin;
+
+constexpr UINT kSave = WM_USER + 5;
+constexpr UINT kCancel = WM_USER + 6;
+constexpr UINT kFavoriteOn = WM_USER + 14;
+constexpr UINT kFavoriteOff = WM_USER + 15;
+constexpr UINT kSendSms = WM_USER + 16;
+
+class ContactEditCtrlTest : public ContactsSessionTest {
+  protected:
+    ContactEditCtrlTest() : ContactsSessionTest("127.0.0.175", PhoneSetup{}) {}
+
+    void SetUp() override {
+        ContactsSessionTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        host_.MoveWindow(0, 0, 420, 560);
+        ASSERT_TRUE(editor_.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 398, 529},
+                                   &host_, 102));
+        editor_.m_hEditOwner = host_.GetSafeHwnd();
+        // The user works in the active window.
+        host_.SetFocus();
+        ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == host_.GetWidget(); }));
+        QObject::connect(&boxPoll_, &QTimer::timeout, [this] {
+            if (CVexaMessageBoxImpl* box = OpenBox(); box && box->IsWindowVisible()) {
+                boxTexts_.push_back(box->m_strText);
+                box->EndDialog(IDOK);
+            }
+        });
+        boxPoll_.start(5);
+    }
+    void TearDown() override {
+        editor_.DestroyWindow();
+        ContactsSessionTest::TearDown();
+    }
+
+    IPlugin* Node(const wchar_t* name) { return GetPluginByName(editor_.GetSafeHwnd(), name); }
+    bool Visible(const wchar_t* name) {
+        IPlugin* node = Node(name);
+        return node && Plugin_IsVisible(node);
+    }
+    void Click(const wchar_t* name) { ClickNode(editor_, Node(name)); }
+    // Clicks a field, types over its text and ends with Enter, as the user does.
+    void TypeInto(const wchar_t* name, const QString& text) {
+        Click(name);
+        ASSERT_TRUE(editor_.IsEditingInline());
+        QTest::keyClick(editor_.EditBox().GetWidget(), Qt::Key_A, Qt::ControlModifier);
+        TypeText(editor_.EditBox().GetWidget(), text);
+        EndEdit();
+    }
+    void EndEdit() {
+        QTest::keyClick(editor_.EditBox().GetWidget(), Qt::Key_Return);
+        Settle();
+    }
+    vexa::Contact* SimContact() {
+        for (int i = 0; i < contacts_->GetContactCount(contact_store_sim1); ++i) {
+            vexa::Contact* contact = contacts_->GetContact(contact_store_sim1, i);
+            if (contact->GetPhoneCount() > 0) {
+                return contact;
+            }
+        }
+        return nullptr;
+    }
+
+    CContactEditCtrl editor_;
+    QTimer boxPoll_;
+    std::vector<std::wstring> boxTexts_;
+};
+
+TEST_F(ContactEditCtrlTest, APhoneContactShowsEveryFieldInPreviewAndEditStyle) {
+    EXPECT_TRUE(Visible(skin::kNoPreview)) << "no contact yet";
+    EXPECT_FALSE(editor_.ShowsPreview());
+    const std::int64_t id = AddFullSampleContact(PhoneGroupIds().at(0));
+    vexa::Contact* contact = CachedContact(id);
+    ASSERT_NE(contact, nullptr);
+
+    editor_.ShowSelection(contact, 1);
+    EXPECT_TRUE(editor_.ShowsPreview());
+    EXPECT_FALSE(editor_.IsEditStyle());
+    EXPECT_EQ(editor_.NodeText(skin::kName), L"周小明");
+    EXPECT_EQ(editor_.NodeText(skin::kNickname), L"明明");
+    EXPECT_EQ(editor_.NodeText(skin::kOrg), L"远景科技 经理");
+    EXPECT_EQ(editor_.NodeText(skin::kRing), L"默认铃声");
+    EXPECT_FALSE(Visible(skin::kSimArea));
+    EXPECT_TRUE(Visible(skin::kNameDetail));
+    EXPECT_FALSE(Visible(skin::kToolbar));
+    EXPECT_EQ(std::wstring(Node(L"field_text0")->GetText()), L"手机：13912345678");
+    EXPECT_EQ(std::wstring(Node(L"field_text8")->GetText()), L"老同学") << "a note has no name";
+    SaveWindow(editor_, "contact_editor_preview");
+
+    editor_.StartEditContact(*contact);
+    EXPECT_TRUE(editor_.IsEditStyle());
+    EXPECT_TRUE(editor_.m_bModified);
+    EXPECT_TRUE(Visible(skin::kToolbar));
+    EXPECT_EQ(editor_.m_pContact, nullptr) << "the editor keeps no reference";
+    SaveWindow(editor_, "contact_editor_edit");
+
+    editor_.ShowSelection(nullptr, 0);
+    EXPECT_TRUE(Visible(skin::kNoPreview));
+    EXPECT_FALSE(editor_.m_bModified);
+}
+
+TEST_F(ContactEditCtrlTest, ASimContactShowsOnlyNameNumberGroupAndRing) {
+    vexa::Contact* contact = SimContact();
+    ASSERT_NE(contact, nullptr);
+    editor_.ShowContact(contact);
+    EXPECT_TRUE(Visible(skin::kSimArea));
+    EXPECT_TRUE(Visible(skin::kSimMessage));
+    for (const wchar_t* hidden :
+         {skin::kNickname, skin::kOrg, skin::kAddMore, skin::kRowsFrame, skin::kNameDetail}) {
+        EXPECT_FALSE(Visible(hidden)) << text::WideToUtf8(hidden);
+    }
+    EXPECT_TRUE(Node(skin::kImage)->IsDisabled());
+    EXPECT_EQ(editor_.NodeText(skin::kSimNumber), std::wstring(contact->GetPhone(0)->GetNumber()));
+    SaveWindow(editor_, "contact_editor_sim");
+
+    // Its message button asks the page for an SMS to the name and number.
+    editor_.m_hPageOwner = host_.GetSafeHwnd();
+    editor_.m_nSendSmsMsg = kSendSms;
+    Click(skin::kSimMessage);
+    Settle();
+    ASSERT_EQ(Posted(kSendSms).size(), 1u);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(Posted(kSendSms)[0].wParam)),
+              editor_.Data().displayName);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(Posted(kSendSms)[0].lParam)),
+              editor_.Data().simNumber);
+
+    // A SIM name is cut to what the card takes.
+    TypeInto(skin::kName, QStringLiteral("一二三四五六七"));
+    EXPECT_EQ(editor_.Data().displayName, L"一二三四五六");
+    EXPECT_EQ(boxTexts_, std::vector<std::wstring>{L"不能超过6个中文字符，或14个英文字符"});
+}
+
+TEST_F(ContactEditCtrlTest, ATypedNameReplacesTheStructuredNameButKeepsPrefixAndReadings) {
+    const std::int64_t id = AddFullSampleContact(PhoneGroupIds().at(0));
+    editor_.ShowContact(CachedContact(id));
+    vexa::tagCONTACT_FORMATED_NAME name = editor_.Data().name;
+    ASSERT_EQ(name.familyName, L"周");
+
+    // Committed unchanged: no change, no toolbar.
+    Click(skin::kName);
+    ASSERT_TRUE(editor_.IsEditingInline());
+    EXPECT_EQ(editor_.EditBox().GetWindowText(), L"周小明");
+    EndEdit();
+    EXPECT_FALSE(editor_.IsEditingInline());
+    EXPECT_FALSE(editor_.m_bModified);
+    EXPECT_FALSE(Visible(skin::kToolbar));
+
+    TypeInto(skin::kName, QStringLiteral("小周"));
+    const vexa::tagCONTACT_FORMATED_NAME& typed = editor_.Data().name;
+    EXPECT_EQ(typed.givenName, L"小周");
+    EXPECT_EQ(typed.familyName, L"");
+    EXPECT_EQ(typed.middleName, L"");
+    EXPECT_EQ(typed.suffix, L"");
+    EXPECT_EQ(typed.prefix, name.prefix);
+    EXPECT_EQ(typed.phoneticFamilyName, name.phoneticFamilyName);
+    EXPECT_EQ(editor_.NodeText(skin::kName), L"小周");
+    EXPECT_TRUE(editor_.m_bModified);
+    EXPECT_TRUE(Visible(skin::kToolbar));
+
+    TypeInto(skin::kNickname, QStringLiteral("阿周"));
+    EXPECT_EQ(editor_.Data().nickname, L"阿周");
+}
+
+TEST_F(ContactEditCtrlTest, SaveCancelAndFavouriteTellTheirOwners) {
+    editor_.StartNewContact(0);
+    EXPECT_FALSE(Visible(skin::kToolbar));
+    const int number = editor_.RowKey(field_phone, 0);
+    ASSERT_TRUE(editor_.SetRowValue(number, L"1"));
+    ASSERT_TRUE(editor_.SetRowValue(number, L""));
+    EXPECT_TRUE(Visible(skin::kToolbar));
+    Click(skin::kSave);
+    Settle();
+    EXPECT_EQ(boxTexts_, std::vector<std::wstring>{L"无效输入，不能保存"});
+    EXPECT_EQ(Posted(kSave).size(), 0u);
+
+    ASSERT_TRUE(editor_.SetRowValue(number, L"13800138000"));
+    Click(skin::kSave);
+    Settle();
+    EXPECT_EQ(Posted(kSave).size(), 1u);
+    EXPECT_FALSE(editor_.m_bModified);
+    Click(skin::kCancel);
+    Settle();
+    EXPECT_EQ(Posted(kCancel).size(), 1u);
+
+    // Without a page owner the favourite stars post nothing; with one they do.
+    Click(skin::kNoFavorite);
+    Settle();
+    EXPECT_EQ(editor_.Data().favourite, 1);
+    EXPECT_TRUE(Visible(skin::kFavorite));
+    EXPECT_EQ(Posted(kFavoriteOn).size(), 0u);
+    editor_.m_hPageOwner = host_.GetSafeHwnd();
+    editor_.m_nFavoriteOnMsg = kFavoriteOn;
+    editor_.m_nFavoriteOffMsg = kFavoriteOff;
+    Click(skin::kFavorite);
+    Click(skin::kNoFavorite);
+    Settle();
+    EXPECT_EQ(Posted(kFavoriteOff).size(), 1u);
+    EXPECT_EQ(Posted(kFavoriteOn).size(), 1u);
+    EXPECT_FALSE(editor_.m_bModified) << "a favourite click is no edit";
+}
+
+TEST_F(ContactEditCtrlTest, ClearingTheGroupsIsAChangeOnlyWhenThereWereAny) {
+    const std::int64_t id = AddFullSampleContact(PhoneGroupIds().at(0));
+    editor_.ShowContact(CachedContact(id));
+    editor_.SetGroups({});
+    EXPECT_EQ(editor_.NodeText(skin::kGroup), L"未加入群组");
+    EXPECT_TRUE(editor_.m_bModified);
+
+    editor_.StartNewContact(0);
+    editor_.SetGroups({});
+    EXPECT_EQ(editor_.NodeText(skin::kGroup), L"未加入群组");
+    EXPECT_FALSE(editor_.m_bModified);
+}
+
+}  // namespace
+}  // namespace vexa::app::test
