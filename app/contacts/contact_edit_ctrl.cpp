@@ -37,14 +37,6 @@ vexa::TContactSystem* CurrentContactSystem() {
     return session ? session->GetContactSystem() : nullptr;
 }
 
-// The row's text in the preview: its type name (or custom label), "：" and the value; the
-// value alone when the row has no name.
-std::wstring RowDisplayText(const ContactFieldRow& row) {
-    const std::wstring name =
-        IsCustomFieldType(row.kind, row.type) ? row.label : FieldTypeName(row.kind, row.type);
-    return name.empty() ? row.value : name + kColon + row.value;
-}
-
 }  // namespace
 
 const PluginEventEntry<CContactEditCtrl> CContactEditCtrl::kEvents[] = {
@@ -60,6 +52,8 @@ const PluginEventEntry<CContactEditCtrl> CContactEditCtrl::kEvents[] = {
     {skin::kNoFavorite, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnFavoriteOn},
     {skin::kFavorite, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnFavoriteOff},
     {skin::kSimMessage, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnSimMessage},
+    {skin::kRows, PLUGIN_EVENT_ITEM_CLICK, &CContactEditCtrl::OnRowsClick},
+    {skin::kAddMore, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnAddMoreClick},
     {nullptr, 0, nullptr},
 };
 
@@ -71,7 +65,8 @@ CContactEditCtrl::~CContactEditCtrl() {
 
 const MessageMap* CContactEditCtrl::GetMessageMap() const {
     static const MessageMap map{CSkinWnd::GetMessageMap(),
-                                {OnMessage(kChangedMsg, &CContactEditCtrl::OnChanged),
+                                {OnMessage(kDateDoneMsg, &CContactEditCtrl::OnDateDone),
+                                 OnMessage(kChangedMsg, &CContactEditCtrl::OnChanged),
                                  OnMessage(kOrgChangedMsg, &CContactEditCtrl::OnOrgChanged),
                                  OnMessage(WM_MOUSEMOVE, &CContactEditCtrl::OnMouseMove),
                                  OnMessage(WM_LBUTTONDOWN, &CContactEditCtrl::OnLButtonDown)}};
@@ -86,6 +81,11 @@ int CContactEditCtrl::OnCreate() {
     if (m_edit.Create(WS_CHILD | ES_AUTOHSCROLL, RECT{}, this, kEditBoxId)) {
         ApplySkinFont(m_edit);
         m_edit.m_bEndOnEnter = TRUE;
+    }
+    if (m_date.Create(WS_CHILD, RECT{}, this, kDatePickerId)) {
+        ApplySkinFont(m_date);
+        m_date.m_hNotifyWnd = GetSafeHwnd();
+        m_date.m_nNotifyMessage = kDateDoneMsg;
     }
     if (m_orgPopup.CreatePopup(this, kOrgChangedMsg)) {
         m_orgPopup.LimitTexts();
@@ -153,6 +153,8 @@ void CContactEditCtrl::ClearRows() {
         Plugin_Delete(row);
     }
     m_rowNodes.clear();
+    m_nodeOfRow.clear();
+    m_headerOfKind.clear();
 }
 
 void CContactEditCtrl::ShowSelection(vexa::Contact* contact, int selectedCount) {
@@ -295,46 +297,6 @@ void CContactEditCtrl::ShowFavourite() {
     }
 }
 
-void CContactEditCtrl::RefreshRows() {
-    ClearRows();
-    IPlugin* list = Node(skin::kRows);
-    IPlugin* rowTemplate = Node(skin::kRowTemplate);
-    if (!list || !rowTemplate || m_data.storage != 0) {
-        return;
-    }
-    for (const auto& [key, row] : m_data.displayedRows) {
-        IPlugin* node = Plugin_Clone(rowTemplate, list, list->GetLastChild(), m_nClonedRows++);
-        if (!node) {
-            continue;
-        }
-        m_rowNodes.push_back(node);
-        IPlugin* display = node->GetFirstChild();
-        IPlugin* edit = display ? display->GetNextSibling() : nullptr;
-        if (display) {
-            Plugin_SetVisible(display, m_bEditStyle ? 0 : 1);
-            if (IPlugin* text = display->GetFirstChild()) {
-                text->SetText(RowDisplayText(*row).c_str());
-                if (IPlugin* action = text->GetNextSibling()) {
-                    Plugin_SetVisible(action, row->kind <= field_web ? 1 : 0);
-                }
-            }
-        }
-        if (edit) {
-            Plugin_SetVisible(edit, m_bEditStyle ? 1 : 0);
-            if (IPlugin* type = edit->GetFirstChild()) {
-                type->SetText(IsCustomFieldType(row->kind, row->type)
-                                  ? row->label.c_str()
-                                  : FieldTypeName(row->kind, row->type).c_str());
-                if (IPlugin* value = type->GetNextSibling()) {
-                    value->SetText(row->value.c_str());
-                }
-            }
-        }
-        Plugin_SetClonedVisible(node, 1);
-    }
-    list->RelayoutItems();
-}
-
 void CContactEditCtrl::SetEditStyle(bool edit) {
     if (m_bEditStyle == edit) {
         return;
@@ -451,10 +413,7 @@ bool CContactEditCtrl::RemoveRow(int key) {
     if (it == m_data.displayedRows.end()) {
         return false;
     }
-    const ContactFieldRow* row = it->second;
-    m_data.displayedRows.erase(it);
-    std::erase_if(m_data.fieldRows, [row](const auto& owned) { return owned.get() == row; });
-    RefreshRows();
+    DeleteRow(key);
     NoteChange();
     return true;
 }

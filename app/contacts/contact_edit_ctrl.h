@@ -14,6 +14,7 @@
 #include "app/contacts/contact_edit_transfer.h"
 #include "app/contacts/edit_org_popup_wnd.h"
 #include "app/ui/contact_edit_box.h"
+#include "app/ui/date_field.h"
 #include "app/ui/skinned_window.h"
 
 namespace vexa {
@@ -38,6 +39,15 @@ inline constexpr wchar_t kNoFavorite[] = L"none_favorite_contact";
 inline constexpr wchar_t kRowsFrame[] = L"contact_item_list_frame";
 inline constexpr wchar_t kRows[] = L"contact_item_list";
 inline constexpr wchar_t kRowTemplate[] = L"single_contact_field_template";
+inline constexpr wchar_t kHeaderTemplate[] = L"simu_root_node_template";
+inline constexpr wchar_t kScrollBar[] = L"list_vertical_scrollbar";
+// Parts of a row and of a section header (clones carry their number behind the name).
+inline constexpr wchar_t kRowText[] = L"field_text";
+inline constexpr wchar_t kRowAction[] = L"field_action";
+inline constexpr wchar_t kRowType[] = L"field_type";
+inline constexpr wchar_t kRowValue[] = L"field_value";
+inline constexpr wchar_t kRowRemove[] = L"field_remove";
+inline constexpr wchar_t kHeaderAdd[] = L"section_add";
 inline constexpr wchar_t kAddMore[] = L"add_more_field";
 inline constexpr wchar_t kSimArea[] = L"sim_contact_number_area";
 inline constexpr wchar_t kSimNumber[] = L"modify_sim_contact_number";
@@ -60,9 +70,11 @@ enum ContactEditTarget : int {
 
 class CContactEditCtrl : public CSkinWnd {
   public:
+    static constexpr UINT kDateDoneMsg = WM_USER + 1;    // 1025: the date picker lost the focus
     static constexpr UINT kChangedMsg = WM_USER + 2;     // 1026: something changed
     static constexpr UINT kOrgChangedMsg = WM_USER + 3;  // 1027: the organisation popup
     static constexpr UINT kEditBoxId = 100;
+    static constexpr UINT kDatePickerId = 101;
     static constexpr UINT kOrgPopupId = 102;
     // The bottom offset of the contact's area while the save toolbar shows.
     static constexpr int kToolbarHeight = 45;
@@ -107,6 +119,28 @@ class CContactEditCtrl : public CSkinWnd {
     bool RemoveRow(int key);
     // Appends a row and shows it; its key.
     int AddRow(const ContactFieldRow& row);
+
+    // The field rows as the user works them: a new row of a kind (its first free type, a
+    // birthday today's date) being edited at once, the type menu, the row's value editor
+    // (inline box, date picker or the address dialog), removal, and the preview actions.
+    int AddRowOfKind(int kind);
+    void DeleteRow(int key);
+    void BeginRowEdit(int key);
+    bool ChooseRowType(int key);
+    bool EditAddressRow(int key);
+    void RunRowAction(int key);
+    // The kinds "add_more_field" offers: those without a row, a birthday only while there is
+    // none.
+    std::vector<int> HiddenKinds() const;
+    // The first type of the kind's menu that no row uses and is not custom; else the kind's
+    // fallback.
+    int DefaultTypeFor(int kind) const;
+    int EditingRowKey() const { return m_nEditingRowKey; }
+    // The node of a displayed row, and of a row's part; null when not shown.
+    IPlugin* RowNode(int key) const;
+    IPlugin* RowPart(int key, const wchar_t* part) const;
+    IPlugin* HeaderNode(int kind) const;
+    CVexaDateTimeCtrl& DatePicker() { return m_date; }
 
     // The groups the contact will belong to; a change when their text differs.
     void SetGroups(std::vector<vexa::Group*> groups);
@@ -171,6 +205,9 @@ class CContactEditCtrl : public CSkinWnd {
     LRESULT OnFavoriteOn(IPlugin*, int, int);
     LRESULT OnFavoriteOff(IPlugin*, int, int);
     LRESULT OnSimMessage(IPlugin*, int, int);
+    LRESULT OnRowsClick(IPlugin*, int, int);
+    LRESULT OnAddMoreClick(IPlugin*, int, int);
+    LRESULT OnDateDone(WPARAM, LPARAM);
     LRESULT OnChanged(WPARAM, LPARAM);
     LRESULT OnOrgChanged(WPARAM, LPARAM);
     LRESULT OnMouseMove(WPARAM, LPARAM);
@@ -185,6 +222,10 @@ class CContactEditCtrl : public CSkinWnd {
     void RefreshRows();
     void UpdateEditToolbar();
     void CommitFieldEdit();
+    void CommitRowEdit();
+    void StartRowValueEditor(int key);
+    void FillRowNode(IPlugin* node, const ContactFieldRow& row, bool editing);
+    int RowCount(int kind) const;
     // Tells the editor of a change (message 1026).
     void NoteChange();
     void ShowFavourite();
@@ -202,8 +243,13 @@ class CContactEditCtrl : public CSkinWnd {
     CContactEditBox m_edit;
     IPlugin* m_pEditingNode = nullptr;
     ContactEditTarget m_nEditTarget = edit_name;
+    bool m_bRowEdit = false;
+    int m_nEditingRowKey = -1;
     std::vector<IPlugin*> m_rowNodes;
+    std::map<int, IPlugin*> m_nodeOfRow;
+    std::map<int, IPlugin*> m_headerOfKind;
     int m_nClonedRows = 0;
+    CVexaDateTimeCtrl m_date;
     CEditOrgPopupWnd m_orgPopup;
     // The texts the SMS and e-mail requests carry, kept until the next request.
     std::wstring m_strRequestName;

@@ -61,7 +61,7 @@ FieldEditSetup SetupOf(ContactEditTarget target) {
 // ---- inline edits
 
 bool CContactEditCtrl::IsEditingInline() const {
-    return m_pEditingNode && m_edit.IsWindowVisible();
+    return m_pEditingNode && (m_edit.IsWindowVisible() || m_date.IsWindowVisible());
 }
 
 void CContactEditCtrl::BeginFieldEdit(ContactEditTarget target) {
@@ -155,6 +155,14 @@ void CContactEditCtrl::CommitFieldEdit() {
 }
 
 void CContactEditCtrl::CommitInlineEdit() {
+    if (m_bRowEdit) {
+        CommitRowEdit();
+        m_bRowEdit = false;
+        m_nEditingRowKey = -1;
+        m_pEditingNode = nullptr;
+        RefreshRows();
+        return;
+    }
     if (!m_pEditingNode) {
         return;
     }
@@ -173,7 +181,17 @@ void CContactEditCtrl::CommitInlineEdit() {
 
 BOOL CContactEditCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (LOWORD(wParam) == kEditBoxId && HIWORD(wParam) == EN_KILLFOCUS) {
-        CommitInlineEdit();
+        if (m_bRowEdit) {
+            // The row stays in its edit look until the edit ends; its value is taken now.
+            CommitRowEdit();
+            if (!m_bEditStyle) {
+                CommitInlineEdit();
+            } else {
+                RefreshRows();
+            }
+        } else {
+            CommitInlineEdit();
+        }
         return TRUE;
     }
     return CSkinWnd::OnCommand(wParam, lParam);

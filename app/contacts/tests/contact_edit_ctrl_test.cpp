@@ -57,6 +57,15 @@ class ContactEditCtrlTest : public ContactsSessionTest {
         return node && Plugin_IsVisible(node);
     }
     void Click(const wchar_t* name) { ClickNode(editor_, Node(name)); }
+    // The text a row shows in the preview, and a section's caption.
+    std::wstring RowText(int kind, int index) {
+        IPlugin* text = editor_.RowPart(editor_.RowKey(kind, index), skin::kRowText);
+        return text ? text->GetText() : L"<none>";
+    }
+    std::wstring HeaderText(int kind) {
+        IPlugin* header = editor_.HeaderNode(kind);
+        return header && header->GetFirstChild() ? header->GetFirstChild()->GetText() : L"<none>";
+    }
     // Clicks a field, types over its text and ends with Enter, as the user does.
     void TypeInto(const wchar_t* name, const QString& text) {
         Click(name);
@@ -101,8 +110,10 @@ TEST_F(ContactEditCtrlTest, APhoneContactShowsEveryFieldInPreviewAndEditStyle) {
     EXPECT_FALSE(Visible(skin::kSimArea));
     EXPECT_TRUE(Visible(skin::kNameDetail));
     EXPECT_FALSE(Visible(skin::kToolbar));
-    EXPECT_EQ(std::wstring(Node(L"field_text0")->GetText()), L"手机：13912345678");
-    EXPECT_EQ(std::wstring(Node(L"field_text8")->GetText()), L"老同学") << "a note has no name";
+    EXPECT_EQ(RowText(field_phone, 0), L"手机：13912345678");
+    EXPECT_EQ(RowText(field_note, 0), L"老同学") << "a note has no name";
+    EXPECT_EQ(HeaderText(field_phone), L"电话   ");
+    EXPECT_FALSE(Visible(skin::kAddMore)) << "every kind has a row";
     SaveWindow(editor_, "contact_editor_preview");
 
     editor_.StartEditContact(*contact);
