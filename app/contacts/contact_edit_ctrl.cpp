@@ -57,7 +57,15 @@ const PluginEventEntry<CContactEditCtrl> CContactEditCtrl::kEvents[] = {
     {nullptr, 0, nullptr},
 };
 
-CContactEditCtrl::CContactEditCtrl() = default;
+CContactEditCtrl::CContactEditCtrl() {
+    for (std::wstring* kept : {&m_strSmsName, &m_strSmsNumber, &m_strMailAddress}) {
+        kept->reserve(kRequestTextCapacity);
+    }
+}
+
+void CContactEditCtrl::KeepRequestText(std::wstring& kept, const std::wstring& text) {
+    kept.assign(text, 0, kRequestTextCapacity - 1);
+}
 
 CContactEditCtrl::~CContactEditCtrl() {
     DestroyWindow();
@@ -485,10 +493,10 @@ LRESULT CContactEditCtrl::OnSimMessage(IPlugin*, int, int) {
     if (m_bEditStyle) {
         return 0;
     }
-    m_strRequestName = m_data.displayName;
-    m_strRequestValue = m_data.simNumber;
-    PostToPage(m_nSendSmsMsg, reinterpret_cast<WPARAM>(m_strRequestName.c_str()),
-               reinterpret_cast<LPARAM>(m_strRequestValue.c_str()));
+    KeepRequestText(m_strSmsName, m_data.displayName);
+    KeepRequestText(m_strSmsNumber, m_data.simNumber);
+    PostToPage(m_nSendSmsMsg, reinterpret_cast<WPARAM>(m_strSmsName.c_str()),
+               reinterpret_cast<LPARAM>(m_strSmsNumber.c_str()));
     return 0;
 }
 

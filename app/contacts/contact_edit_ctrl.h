@@ -251,7 +251,11 @@ class CContactEditCtrl : public CSkinWnd {
     int m_nClonedRows = 0;
     CVexaDateTimeCtrl m_date;
     CEditOrgPopupWnd m_orgPopup;
-    // The texts the SMS and e-mail requests carry, kept until the next request.
-    std::wstring m_strRequestName;
-    std::wstring m_strRequestValue;
+    // The texts the SMS and e-mail requests carry, kept until the next request of the kind;
+    // their storage is reserved once, so that a text handed out stays where it is.
+    static constexpr std::size_t kRequestTextCapacity = 512;
+    void KeepRequestText(std::wstring& kept, const std::wstring& text);
+    std::wstring m_strSmsName;
+    std::wstring m_strSmsNumber;
+    std::wstring m_strMailAddress;
 };

@@ -426,14 +426,14 @@ void CContactEditCtrl::RunRowAction(int key) {
     const ContactFieldRow& row = *it->second;
     switch (row.kind) {
         case field_phone:
-            m_strRequestName = m_data.displayName;
-            m_strRequestValue = row.value;
-            PostToPage(m_nSendSmsMsg, reinterpret_cast<WPARAM>(m_strRequestName.c_str()),
-                       reinterpret_cast<LPARAM>(m_strRequestValue.c_str()));
+            KeepRequestText(m_strSmsName, m_data.displayName);
+            KeepRequestText(m_strSmsNumber, row.value);
+            PostToPage(m_nSendSmsMsg, reinterpret_cast<WPARAM>(m_strSmsName.c_str()),
+                       reinterpret_cast<LPARAM>(m_strSmsNumber.c_str()));
             break;
         case field_email:
-            m_strRequestValue = row.value;
-            PostToPage(m_nSendMailMsg, reinterpret_cast<WPARAM>(m_strRequestValue.c_str()));
+            KeepRequestText(m_strMailAddress, row.value);
+            PostToPage(m_nSendMailMsg, reinterpret_cast<WPARAM>(m_strMailAddress.c_str()));
             break;
         case field_web:
             if (const std::wstring address = WebAddressToOpen(row.value); !address.empty()) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/contacts/contact_web_address.h"
 #include "app/contacts/tests/contacts_fixture.h"
+#include "app/ui/combo_popup_list.h"
+#include "app/ui/one_line_text_edit_dlg.h"
 #include "common/contact.h"
 #include "common/contact_group.h"
 #include "platform/base/text_convert.h"
@@ -239,6 +242,137 @@ TEST_F(ContactEditCtrlTest, ClearingTheGroupsIsAChangeOnlyWhenThereWereAny) {
     editor_.SetGroups({});
     EXPECT_EQ(editor_.NodeText(skin::kGroup), L"未加入群组");
     EXPECT_FALSE(editor_.m_bModified);
+}
+
+TEST_F(ContactEditCtrlTest, NewRowsTakeTheFirstFreeTypeAndAKindWithoutRowsIsOfferedAgain) {
+    editor_.StartNewContact(0);
+    EXPECT_EQ(editor_.HiddenKinds(),
+              (std::vector<int>{field_address, field_im, field_birthday, field_note}));
+    EXPECT_TRUE(Visible(skin::kAddMore));
+    // Phones after the first (mobile): home, work, work fax, home fax, other, car, ISDN, other.
+    std::vector<int> types;
+    for (int i = 0; i < 8; ++i) {
+        const int key = editor_.AddRowOfKind(field_phone);
+        types.push_back(editor_.DisplayedRows().at(key)->type);
+    }
+    EXPECT_EQ(types, (std::vector<int>{1, 3, 4, 5, 7, 9, 11, 7}));
+    EXPECT_FALSE(editor_.m_bModified) << "an empty row is no change yet";
+
+    // Instant messaging starts with QQ, whose box takes digits only.
+    const int qq = editor_.AddRowOfKind(field_im);
+    EXPECT_EQ(editor_.DisplayedRows().at(qq)->type, vexa::im_qq);
+    EXPECT_EQ(editor_.EditingRowKey(), qq);
+    EXPECT_EQ(editor_.EditBox().m_nInputMode, InputDigits);
+    const int msn = editor_.AddRowOfKind(field_im);
+    EXPECT_EQ(editor_.DisplayedRows().at(msn)->type, vexa::im_msn);
+    EXPECT_EQ(editor_.EditBox().m_nInputMode, InputNoChinese);
+
+    // One birthday, today's date, a change at once.
+    const int birthday = editor_.AddRowOfKind(field_birthday);
+    ASSERT_GE(birthday, 0);
+    EXPECT_EQ(editor_.DisplayedRows().at(birthday)->value.size(), 10u);
+    EXPECT_TRUE(editor_.m_bModified);
+    EXPECT_TRUE(Visible(skin::kToolbar));
+    EXPECT_EQ(editor_.AddRowOfKind(field_birthday), -1);
+    EXPECT_FALSE(
+        Plugin_IsVisible(editor_.HeaderNode(field_birthday)->GetFirstChild()->GetNextSibling()))
+        << "the birthday header offers no second one";
+
+    // The last e-mail row removed: the section goes and is offered again.
+    ASSERT_NE(editor_.HeaderNode(field_email), nullptr);
+    editor_.DeleteRow(editor_.RowKey(field_email, 0));
+    EXPECT_EQ(editor_.HeaderNode(field_email), nullptr);
+    EXPECT_EQ(editor_.HiddenKinds(), (std::vector<int>{field_email, field_address, field_note}));
+}
+
+TEST_F(ContactEditCtrlTest, RowsInThePreviewShowTheirTypeAndAskThePageForMessages) {
+    constexpr UINT kSendMail = WM_USER + 17;
+    const std::int64_t id = AddFullSampleContact(PhoneGroupIds().at(0));
+    editor_.m_hPageOwner = host_.GetSafeHwnd();
+    editor_.m_nSendSmsMsg = kSendSms;
+    editor_.m_nSendMailMsg = kSendMail;
+    editor_.ShowContact(CachedContact(id));
+    ClickNode(editor_, editor_.RowPart(editor_.RowKey(field_phone, 0), skin::kRowAction));
+    ClickNode(editor_, editor_.RowPart(editor_.RowKey(field_email, 1), skin::kRowAction));
+    Settle();
+    ASSERT_EQ(Posted(kSendSms).size(), 1u);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(Posted(kSendSms)[0].wParam)),
+              L"周小明");
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(Posted(kSendSms)[0].lParam)),
+              L"13912345678");
+    ASSERT_EQ(Posted(kSendMail).size(), 1u);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(Posted(kSendMail)[0].wParam)),
+              L"ming@work.cn");
+    EXPECT_FALSE(editor_.m_bModified);
+
+    // A click on a row's text edits it in place; the typed number is kept.
+    ClickNode(editor_, editor_.RowPart(editor_.RowKey(field_phone, 1), skin::kRowText));
+    ASSERT_TRUE(editor_.IsEditingInline());
+    EXPECT_EQ(editor_.EditBox().m_nInputMode, InputPhoneChars);
+    EXPECT_EQ(editor_.EditBox().GetWindowText(), L"01061234567");
+    QTest::keyClick(editor_.EditBox().GetWidget(), Qt::Key_End);
+    TypeText(editor_.EditBox().GetWidget(), QStringLiteral("8"));
+    EndEdit();
+    EXPECT_EQ(editor_.DisplayedRows().at(editor_.RowKey(field_phone, 1))->value, L"010612345678");
+    EXPECT_TRUE(editor_.m_bModified);
+    EXPECT_EQ(RowText(field_phone, 1), L"住宅：010612345678");
+
+    // A type outside the menu shows the number alone and an empty type button.
+    const int odd = editor_.AddRow(MakeFieldRow(field_phone, 6, L"", L"12345"));
+    EXPECT_EQ(std::wstring(editor_.RowPart(odd, skin::kRowType)->GetText()), L"");
+}
+
+TEST_F(ContactEditCtrlTest, ACustomTypeTakesItsLabelAndACancelledLabelKeepsTheType) {
+    editor_.StartNewContact(0);
+    const int key = editor_.RowKey(field_phone, 0);
+    ASSERT_TRUE(editor_.SetRowValue(key, L"13800138000"));
+    const auto chooseCustom = [&](bool giveLabel) {
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [poll, giveLabel] {
+            if (CVexaComboPopupList* menu = OpenWindowOf<CVexaComboPopupList>();
+                menu && menu->m_pList) {
+                RECT rect{};
+                menu->m_pList->GetRect(&rect);
+                // "自定义" is the seventh entry of the phone menu.
+                ClickAt(*menu, QPoint(rect.left + 20,
+                                      rect.top + 6 * CVexaComboPopupList::kRowHeight + 10));
+            } else if (auto* label = OpenWindowOf<COneLineTextEditDlg>()) {
+                poll->stop();
+                poll->deleteLater();
+                label->m_strText = L"秘书";
+                label->EndDialog(giveLabel ? IDOK : IDCANCEL);
+            }
+        });
+        poll->start(2);
+        return editor_.ChooseRowType(key);
+    };
+    EXPECT_FALSE(chooseCustom(false));
+    EXPECT_EQ(editor_.DisplayedRows().at(key)->type, vexa::phone_mobile);
+    EXPECT_TRUE(chooseCustom(true));
+    EXPECT_EQ(editor_.DisplayedRows().at(key)->type, vexa::phone_custom);
+    EXPECT_EQ(editor_.DisplayedRows().at(key)->label, L"秘书");
+    editor_.SetEditStyle(false);
+    EXPECT_EQ(RowText(field_phone, 0), L"秘书：13800138000");
+}
+
+TEST(ContactWebAddress, OnlyWebAddressesAreOpened) {
+    const struct {
+        std::wstring value;
+        std::wstring opened;
+    } cases[] = {
+        {L"https://ming.example.cn", L"https://ming.example.cn"},
+        {L"HTTP://A.cn/x", L"HTTP://A.cn/x"},
+        {L"  www.example.cn ", L"http://www.example.cn"},
+        {L"--new-window", L"http://--new-window"},
+        {L"file:///etc/passwd", L""},
+        {L"ftp://example.cn", L""},
+        {L"javascript://x", L""},
+        {L"www.a.cn b", L""},
+        {L"", L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WebAddressToOpen(c.value), c.opened) << text::WideToUtf8(c.value);
+    }
 }
 
 }  // namespace
