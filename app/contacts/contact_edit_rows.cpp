@@ -472,6 +472,9 @@ LRESULT CContactEditCtrl::OnRowsClick(IPlugin*, int, int) {
         return 0;
     }
     if (NameStartsWith(focus, skin::kRowRemove)) {
+        if (key != m_nEditingRowKey) {
+            CommitInlineEdit();
+        }
         DeleteRow(key);
         NoteChange();
         return 0;
