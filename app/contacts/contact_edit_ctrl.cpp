@@ -1,6 +1,7 @@
 #include "app/contacts/contact_edit_ctrl.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "app/contacts/contact_field_types.h"
 #include "app/ui/common_util.h"
@@ -9,6 +10,7 @@
 #include "common/connection_manager.h"
 #include "common/contact.h"
 #include "common/contact_system.h"
+#include "common/device_info_system.h"
 #include "common/korlib.h"
 #include "common/session.h"
 #include "outside/tallyo/tallyo.h"
@@ -31,9 +33,13 @@ constexpr wchar_t kColon[] = L"：";
 constexpr int kAddMoreArea = 40;
 constexpr int kAddMoreGap = 6;
 
-vexa::TContactSystem* CurrentContactSystem() {
+vexa::TSession* CurrentSession() {
     vexa::IConnectionManager* bridge = korGetBridge();
-    vexa::TSession* session = bridge ? bridge->GetSession() : nullptr;
+    return bridge ? bridge->GetSession() : nullptr;
+}
+
+vexa::TContactSystem* CurrentContactSystem() {
+    vexa::TSession* session = CurrentSession();
     return session ? session->GetContactSystem() : nullptr;
 }
 
@@ -53,6 +59,7 @@ const PluginEventEntry<CContactEditCtrl> CContactEditCtrl::kEvents[] = {
     {skin::kFavorite, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnFavoriteOff},
     {skin::kSimMessage, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnSimMessage},
     {skin::kRows, PLUGIN_EVENT_ITEM_CLICK, &CContactEditCtrl::OnRowsClick},
+    {skin::kImage, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnImageClick},
     {skin::kAddMore, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnAddMoreClick},
     {nullptr, 0, nullptr},
 };
@@ -89,6 +96,21 @@ int CContactEditCtrl::OnCreate() {
     if (m_edit.Create(WS_CHILD | ES_AUTOHSCROLL, RECT{}, this, kEditBoxId)) {
         ApplySkinFont(m_edit);
         m_edit.m_bEndOnEnter = TRUE;
+    }
+    if (vexa::TSession* session = CurrentSession()) {
+        const vexa::TDeviceInfoSystem* device = session->GetDeviceInfoSystem();
+        m_bDualSim = device && device->IsDualSim();
+    }
+    for (const auto& [view, id, host] :
+         {std::tuple{&m_photoView, kPhotoViewId, skin::kImagePlayer},
+          std::tuple{&m_firstContactIcon, kFirstContactIconId, skin::kFirstContactIcon}}) {
+        if (view->CreateEx(0, L"AfxWnd", L"", WS_CHILD, RECT{}, GetSafeHwnd(), id)) {
+            // The photo shows; clicks go to the editor, which hands them to the photo button.
+            view->EnableWindow(FALSE);
+            if (IPlugin* node = Node(host)) {
+                node->AttachWindow(view->GetSafeHwnd());
+            }
+        }
     }
     if (m_date.Create(WS_CHILD, RECT{}, this, kDatePickerId)) {
         ApplySkinFont(m_date);
@@ -291,6 +313,7 @@ void CContactEditCtrl::RefreshAll() {
         Plugin_SetVisible(message, m_bEditStyle ? 0 : 1);
     }
     ShowFavourite();
+    ShowPhoto();
     RefreshRows();
     UpdateEditToolbar();
     Plugin_Redraw(m_pRoot, 0);
@@ -506,6 +529,15 @@ LRESULT CContactEditCtrl::OnMouseMove(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CContactEditCtrl::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
+    // A press on the photo view (which takes no input) is one on the photo button.
+    if (IPlugin* image = Node(skin::kImage); image && !image->IsDisabled() && ShowsPreview()) {
+        RECT rect{};
+        image->GetRect(&rect);
+        if (rect.Contains(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
+            ModifyPhoto();
+            return 0;
+        }
+    }
     if (m_pEditingNode) {
         RECT rect{};
         m_pEditingNode->GetRect(&rect);

@@ -7,6 +7,7 @@
 // messages, and the owner stores the contact.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "app/contacts/edit_org_popup_wnd.h"
 #include "app/ui/contact_edit_box.h"
 #include "app/ui/date_field.h"
+#include "app/ui/image_player.h"
 #include "app/ui/skinned_window.h"
 
 namespace vexa {
@@ -28,6 +30,8 @@ inline constexpr wchar_t kPreview[] = L"preview_contact_layout";
 inline constexpr wchar_t kOneContact[] = L"preview_only_one_contact_layout";
 inline constexpr wchar_t kMultiContact[] = L"preview_multi_contact_layout";
 inline constexpr wchar_t kImage[] = L"modify_image";
+inline constexpr wchar_t kImagePlayer[] = L"image_player";
+inline constexpr wchar_t kFirstContactIcon[] = L"contact_icon_of_first_contact";
 inline constexpr wchar_t kName[] = L"modify_name";
 inline constexpr wchar_t kNameDetail[] = L"edit_name_detail";
 inline constexpr wchar_t kNickname[] = L"modify_nickname";
@@ -74,6 +78,8 @@ class CContactEditCtrl : public CSkinWnd {
     static constexpr UINT kChangedMsg = WM_USER + 2;     // 1026: something changed
     static constexpr UINT kOrgChangedMsg = WM_USER + 3;  // 1027: the organisation popup
     static constexpr UINT kEditBoxId = 100;
+    static constexpr UINT kFirstContactIconId = 98;
+    static constexpr UINT kPhotoViewId = 99;
     static constexpr UINT kDatePickerId = 101;
     static constexpr UINT kOrgPopupId = 102;
     // The bottom offset of the contact's area while the save toolbar shows.
@@ -149,6 +155,17 @@ class CContactEditCtrl : public CSkinWnd {
     CEditOrgPopupWnd& OrgPopup() { return m_orgPopup; }
     // Edits the name parts in the multi-field dialog; true when they changed.
     bool EditNameParts();
+    // The photo button: the set and delete choices when there is a photo, else a new one
+    // chosen at once. ChoosePhoto picks a picture file and crops it; false when nothing was
+    // taken (after message 228 for a file that cannot be read).
+    void ModifyPhoto();
+    bool ChoosePhoto();
+    // Where a picture file comes from: the desktop's open dialog, or what a test answers.
+    std::function<bool(std::wstring& path)> m_pickPictureFile;
+    // The picture the photo view shows now: the photo, or the skin's picture that stands in.
+    const std::wstring& ShownPicture() const { return m_strShownPicture; }
+    // Gives the toolbar buttons the look of a pop-up's buttons (the hand-merge dialog).
+    void SetPopupButtonStyle();
 
     // Inline editing of a single field over its node: the edit box, the commit (when the box
     // loses the focus) and the end of the edit's presentation.
@@ -206,6 +223,7 @@ class CContactEditCtrl : public CSkinWnd {
     LRESULT OnFavoriteOff(IPlugin*, int, int);
     LRESULT OnSimMessage(IPlugin*, int, int);
     LRESULT OnRowsClick(IPlugin*, int, int);
+    LRESULT OnImageClick(IPlugin*, int, int);
     LRESULT OnAddMoreClick(IPlugin*, int, int);
     LRESULT OnDateDone(WPARAM, LPARAM);
     LRESULT OnChanged(WPARAM, LPARAM);
@@ -229,6 +247,7 @@ class CContactEditCtrl : public CSkinWnd {
     // Tells the editor of a change (message 1026).
     void NoteChange();
     void ShowFavourite();
+    void ShowPhoto();
     void PostToOwner(UINT message);
     void PostToPage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     IPlugin* Node(const wchar_t* name) const;
@@ -250,6 +269,11 @@ class CContactEditCtrl : public CSkinWnd {
     std::map<int, IPlugin*> m_headerOfKind;
     int m_nClonedRows = 0;
     CVexaDateTimeCtrl m_date;
+    CImagePlayer m_photoView;
+    CImagePlayer m_firstContactIcon;
+    std::wstring m_strShownPicture;
+    // TDeviceInfoSystem::IsDualSim of the session when the editor was made.
+    bool m_bDualSim = false;
     CEditOrgPopupWnd m_orgPopup;
     // The texts the SMS and e-mail requests carry, kept until the next request of the kind;
     // their storage is reserved once, so that a text handed out stays where it is.

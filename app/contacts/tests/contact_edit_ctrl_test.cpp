@@ -9,6 +9,7 @@
 #include "app/contacts/contact_web_address.h"
 #include "app/contacts/tests/contacts_fixture.h"
 #include "app/ui/combo_popup_list.h"
+#include "app/ui/image_cut_dialog.h"
 #include "app/ui/one_line_text_edit_dlg.h"
 #include "common/contact.h"
 #include "common/contact_group.h"
@@ -353,6 +354,67 @@ TEST_F(ContactEditCtrlTest, ACustomTypeTakesItsLabelAndACancelledLabelKeepsTheTy
     EXPECT_EQ(editor_.DisplayedRows().at(key)->label, L"秘书");
     editor_.SetEditStyle(false);
     EXPECT_EQ(RowText(field_phone, 0), L"秘书：13800138000");
+}
+
+TEST_F(ContactEditCtrlTest, APhotoIsChosenCroppedAndDeleted) {
+    editor_.StartNewContact(0);
+    EXPECT_TRUE(editor_.ShownPicture().ends_with(L"/contact_edit_ctrl/default_contact_image.png"));
+    std::wstring answer = L"/nonexistent/photo.png";
+    editor_.m_pickPictureFile = [&answer](std::wstring& path) {
+        path = answer;
+        return true;
+    };
+    // A file that cannot be read.
+    editor_.ModifyPhoto();
+    Settle();
+    EXPECT_EQ(boxTexts_, std::vector<std::wstring>{L"打开图片文件失败"});
+    EXPECT_TRUE(editor_.Data().photo.empty());
+    EXPECT_FALSE(editor_.m_bModified);
+
+    // A picture, cropped and taken.
+    QImage picture(120, 90, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const std::string file = folders_.root() + "/photo.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+    answer = text::Utf8ToWide(file);
+    WhenOpen<CVexaImageCutDialog>([](CVexaImageCutDialog& crop) {
+        ClickNode(crop, GetPluginByName(crop.GetSafeHwnd(), image_cut_skin::kOk));
+    });
+    editor_.ModifyPhoto();
+    EXPECT_FALSE(editor_.Data().photo.empty());
+    EXPECT_TRUE(editor_.ShownPicture().empty()) << "the photo itself shows";
+    EXPECT_TRUE(editor_.m_bModified);
+    EXPECT_FALSE(editor_.IsEmpty());
+
+    // With a photo the button offers set and delete; delete drops it.
+    auto* poll = new QTimer(qApp);
+    std::vector<std::wstring> offered;
+    QObject::connect(poll, &QTimer::timeout, [poll, &offered] {
+        if (CVexaComboPopupList* menu = OpenWindowOf<CVexaComboPopupList>();
+            menu && menu->m_pList) {
+            poll->stop();
+            poll->deleteLater();
+            for (const auto& entry : menu->m_items) {
+                offered.push_back(entry.text);
+            }
+            RECT rect{};
+            menu->m_pList->GetRect(&rect);
+            ClickAt(*menu, QPoint(rect.left + 20, rect.top + CVexaComboPopupList::kRowHeight + 10));
+        }
+    });
+    poll->start(2);
+    editor_.ModifyPhoto();
+    EXPECT_EQ(offered, (std::vector<std::wstring>{L"设置大头贴", L"删除大头贴"}));
+    EXPECT_TRUE(editor_.Data().photo.empty());
+    EXPECT_TRUE(editor_.ShownPicture().ends_with(L"default_contact_image.png"));
+}
+
+TEST_F(ContactEditCtrlTest, ASimContactsPictureFollowsItsCard) {
+    vexa::Contact* contact = SimContact();
+    ASSERT_NE(contact, nullptr);
+    editor_.ShowContact(contact);
+    EXPECT_TRUE(editor_.ShownPicture().ends_with(L"/contact_edit_ctrl/sim1_contact_icon.PNG"))
+        << "the sample phone has two cards";
 }
 
 TEST(ContactWebAddress, OnlyWebAddressesAreOpened) {
