@@ -60,6 +60,7 @@ const PluginEventEntry<CContactEditCtrl> CContactEditCtrl::kEvents[] = {
     {skin::kSimMessage, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnSimMessage},
     {skin::kRows, PLUGIN_EVENT_ITEM_CLICK, &CContactEditCtrl::OnRowsClick},
     {skin::kImage, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnImageClick},
+    {skin::kScrollBar, PLUGIN_EVENT_SCROLL, &CContactEditCtrl::OnRowsScroll},
     {skin::kAddMore, PLUGIN_EVENT_CLICK, &CContactEditCtrl::OnAddMoreClick},
     {nullptr, 0, nullptr},
 };

@@ -171,6 +171,11 @@ class CContactEditCtrl : public CSkinWnd {
     // loses the focus) and the end of the edit's presentation.
     void BeginFieldEdit(ContactEditTarget target);
     void CommitInlineEdit();
+    // The other building blocks of a reset, also for the page after deletions: the data
+    // emptied, the row nodes removed, the save toolbar shown while modified.
+    void ClearFields();
+    void ClearRows();
+    void UpdateEditToolbar();
     bool IsEditingInline() const;
     CContactEditBox& EditBox() { return m_edit; }
 
@@ -224,6 +229,7 @@ class CContactEditCtrl : public CSkinWnd {
     LRESULT OnSimMessage(IPlugin*, int, int);
     LRESULT OnRowsClick(IPlugin*, int, int);
     LRESULT OnImageClick(IPlugin*, int, int);
+    LRESULT OnRowsScroll(IPlugin*, int, int);
     LRESULT OnAddMoreClick(IPlugin*, int, int);
     LRESULT OnDateDone(WPARAM, LPARAM);
     LRESULT OnChanged(WPARAM, LPARAM);
@@ -232,13 +238,10 @@ class CContactEditCtrl : public CSkinWnd {
     LRESULT OnLButtonDown(WPARAM, LPARAM);
 
     void Reset();
-    void ClearFields();
-    void ClearRows();
     // Every field row not shown yet becomes a displayed row.
     void ShowFieldRows();
     void RefreshAll();
     void RefreshRows();
-    void UpdateEditToolbar();
     void CommitFieldEdit();
     void CommitRowEdit();
     void StartRowValueEditor(int key);

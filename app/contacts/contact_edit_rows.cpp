@@ -513,6 +513,14 @@ LRESULT CContactEditCtrl::OnRowsClick(IPlugin*, int, int) {
     return 0;
 }
 
+LRESULT CContactEditCtrl::OnRowsScroll(IPlugin*, int, int) {
+    // The value being edited would scroll away from its box: it is taken first.
+    if (m_bRowEdit && (m_edit.IsWindowVisible() || m_date.IsWindowVisible())) {
+        CommitInlineEdit();
+    }
+    return 0;
+}
+
 LRESULT CContactEditCtrl::OnAddMoreClick(IPlugin*, int, int) {
     const std::vector<int> kinds = HiddenKinds();
     IPlugin* button = Node(skin::kAddMore);

@@ -286,6 +286,51 @@ TEST_F(ContactEditCtrlTest, NewRowsTakeTheFirstFreeTypeAndAKindWithoutRowsIsOffe
     EXPECT_EQ(editor_.HiddenKinds(), (std::vector<int>{field_email, field_address, field_note}));
 }
 
+TEST_F(ContactEditCtrlTest, AddMoreOffersTheKindsWithoutRowsAndTheBirthdayTakesThePickedDate) {
+    editor_.StartNewContact(0);
+    std::vector<std::wstring> offered;
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [poll, &offered] {
+        if (CVexaComboPopupList* menu = OpenWindowOf<CVexaComboPopupList>();
+            menu && menu->m_pList) {
+            poll->stop();
+            poll->deleteLater();
+            for (const auto& entry : menu->m_items) {
+                offered.push_back(entry.text);
+            }
+            RECT rect{};
+            menu->m_pList->GetRect(&rect);
+            // The third entry: the birthday.
+            ClickAt(*menu,
+                    QPoint(rect.left + 20, rect.top + 2 * CVexaComboPopupList::kRowHeight + 10));
+        }
+    });
+    poll->start(2);
+    Click(skin::kAddMore);
+    Settle();
+    EXPECT_EQ(offered, (std::vector<std::wstring>{L"通信地址", L"即时消息", L"生日", L"备注"}));
+    const int birthday = editor_.RowKey(field_birthday, 0);
+    ASSERT_GE(birthday, 0);
+    EXPECT_TRUE(editor_.m_bModified);
+    ASSERT_TRUE(editor_.DatePicker().IsWindowVisible()) << "the date picker edits the birthday";
+    editor_.DatePicker().SetDateText(L"1988-03-04");
+    editor_.SendMessage(CContactEditCtrl::kDateDoneMsg);
+    EXPECT_FALSE(editor_.DatePicker().IsWindowVisible());
+    EXPECT_EQ(editor_.DisplayedRows().at(birthday)->value, L"1988-03-04");
+    EXPECT_EQ(editor_.EditingRowKey(), -1);
+
+    // The header's add button adds a row of its kind.
+    const int phones = static_cast<int>(
+        std::count_if(editor_.DisplayedRows().begin(), editor_.DisplayedRows().end(),
+                      [](const auto& entry) { return entry.second->kind == field_phone; }));
+    IPlugin* header = editor_.HeaderNode(field_phone);
+    ASSERT_NE(header, nullptr);
+    ClickNode(editor_, header->GetFirstChild()->GetNextSibling());
+    Settle();
+    EXPECT_NE(editor_.RowKey(field_phone, phones), -1);
+    EXPECT_EQ(editor_.EditingRowKey(), editor_.RowKey(field_phone, phones));
+}
+
 TEST_F(ContactEditCtrlTest, RowsInThePreviewShowTheirTypeAndAskThePageForMessages) {
     constexpr UINT kSendMail = WM_USER + 17;
     const std::int64_t id = AddFullSampleContact(PhoneGroupIds().at(0));
