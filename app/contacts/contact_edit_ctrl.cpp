@@ -85,7 +85,8 @@ const MessageMap* CContactEditCtrl::GetMessageMap() const {
                                  OnMessage(kChangedMsg, &CContactEditCtrl::OnChanged),
                                  OnMessage(kOrgChangedMsg, &CContactEditCtrl::OnOrgChanged),
                                  OnMessage(WM_MOUSEMOVE, &CContactEditCtrl::OnMouseMove),
-                                 OnMessage(WM_LBUTTONDOWN, &CContactEditCtrl::OnLButtonDown)}};
+                                 OnMessage(WM_LBUTTONDOWN, &CContactEditCtrl::OnLButtonDown),
+                                 OnMessage(WM_MOUSEWHEEL, &CContactEditCtrl::OnMouseWheel)}};
     return &map;
 }
 
@@ -547,4 +548,14 @@ LRESULT CContactEditCtrl::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
         }
     }
     return DefWindowProc(WM_LBUTTONDOWN, wParam, lParam);
+}
+
+LRESULT CContactEditCtrl::OnMouseWheel(WPARAM wParam, LPARAM lParam) {
+    // Hover states follow the pointer, and the wheel scrolls the field rows.
+    CCommonUtil::RepostMouseMove(this);
+    if (IPlugin* bar = Node(skin::kScrollBar);
+        bar && Plugin_IsVisible(bar) && GetFocusPlugin(GetSafeHwnd()) != bar) {
+        SetFocusPlugin(GetSafeHwnd(), bar);
+    }
+    return DefWindowProc(WM_MOUSEWHEEL, wParam, lParam);
 }

@@ -236,6 +236,7 @@ class CContactEditCtrl : public CSkinWnd {
     LRESULT OnOrgChanged(WPARAM, LPARAM);
     LRESULT OnMouseMove(WPARAM, LPARAM);
     LRESULT OnLButtonDown(WPARAM, LPARAM);
+    LRESULT OnMouseWheel(WPARAM, LPARAM);
 
     void Reset();
     // Every field row not shown yet becomes a displayed row.
