@@ -84,6 +84,8 @@ const MessageMap* CContactPage::GetMessageMap() const {
             OnMessage(kCancelEdits, &CContactPage::OnCancelEditsMessage),
             OnMessage(kAddFavorite, &CContactPage::OnLaterPartMessage),
             OnMessage(kRemoveFavorite, &CContactPage::OnLaterPartMessage),
+            OnMessage(kEditorSendSms, &CContactPage::OnLaterPartMessage),
+            OnMessage(kEditorSendMail, &CContactPage::OnLaterPartMessage),
             OnMessage(kTreeMouseMove, &CContactPage::OnIgnored),
             OnMessage(kListMouseMove, &CContactPage::OnIgnored),
             OnMessage(kEditorMouseMove, &CContactPage::OnIgnored),
@@ -200,6 +202,12 @@ bool CContactPage::CreateChildren() {
     m_wndEditor.m_hEditOwner = GetSafeHwnd();
     m_wndEditor.m_nSaveMsg = kSaveEdits;
     m_wndEditor.m_nCancelMsg = kCancelEdits;
+    m_wndEditor.m_hPageOwner = GetSafeHwnd();
+    m_wndEditor.m_nFavoriteOnMsg = kAddFavorite;
+    m_wndEditor.m_nFavoriteOffMsg = kRemoveFavorite;
+    m_wndEditor.m_nSendSmsMsg = kEditorSendSms;
+    m_wndEditor.m_nSendMailMsg = kEditorSendMail;
+    m_wndEditor.m_nPointerMsg = kEditorMouseMove;
     if (!CreateOver(m_wndEditor, skin::kEditor, kEditorId, WS_VISIBLE)) {
         return false;
     }

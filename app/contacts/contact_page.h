@@ -70,6 +70,8 @@ class CContactPage : public CTabPageWnd {
     static constexpr UINT kCancelEdits = WM_USER + 6;       // 1030
     static constexpr UINT kAddFavorite = WM_USER + 14;      // 1038 (sent)
     static constexpr UINT kRemoveFavorite = WM_USER + 15;   // 1039 (sent)
+    static constexpr UINT kEditorSendSms = WM_USER + 16;    // 1040 (name, number)
+    static constexpr UINT kEditorSendMail = WM_USER + 17;   // 1041 (address)
     static constexpr UINT kTreeMouseMove = WM_USER + 20;    // 1044
     static constexpr UINT kListMouseMove = WM_USER + 21;    // 1045
     static constexpr UINT kEditorMouseMove = WM_USER + 22;  // 1046

@@ -129,23 +129,6 @@ std::wstring ContactInsertText(const std::vector<SelectedRecipient>& rows) {
     return text;
 }
 
-std::wstring FillFormat(std::wstring format, const std::vector<std::wstring>& values) {
-    std::size_t from = 0;
-    for (const std::wstring& value : values) {
-        std::size_t slot = format.find(L'%', from);
-        while (slot != std::wstring::npos && slot + 1 < format.size() && format[slot + 1] != L'd' &&
-               format[slot + 1] != L's') {
-            slot = format.find(L'%', slot + 1);
-        }
-        if (slot == std::wstring::npos || slot + 1 >= format.size()) {
-            break;
-        }
-        format.replace(slot, 2, value);
-        from = slot + value.size();
-    }
-    return format;
-}
-
 const PluginEventEntry<CQuickReplyWnd> CQuickReplyWnd::kEvents[] = {
     {skin::kSave, PLUGIN_EVENT_CLICK, &CQuickReplyWnd::OnSaveClicked},
     {skin::kSend, PLUGIN_EVENT_CLICK, &CQuickReplyWnd::OnSendClicked},

@@ -17,6 +17,7 @@
 
 #include "app/ui/search_box.h"
 #include "app/ui/skinned_window.h"
+#include "app/ui/string_table.h"
 #include "app/ui/tool_tip_wnd.h"
 #include "platform/ui/tray_icon.h"
 
@@ -56,8 +57,6 @@ struct SelectedRecipient {
 
 // "name<number>;" for each chosen row, from the last chosen to the first.
 std::wstring ContactInsertText(const std::vector<SelectedRecipient>& rows);
-// The format with each "%d" and "%s" replaced, in order, by the values.
-std::wstring FillFormat(std::wstring format, const std::vector<std::wstring>& values);
 
 class CQuickReplyWnd : public CSkinWnd {
   public:

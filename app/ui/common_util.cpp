@@ -1,6 +1,7 @@
 #include "app/ui/common_util.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "platform/base/atomic_replace.h"
 #include "platform/base/program_folder.h"
 #include "platform/base/text_convert.h"
+#include "platform/base/unique_fd.h"
 #include "settings/QLM.h"
 
 namespace {
@@ -146,6 +148,11 @@ std::wstring CCommonUtil::DriveLetterText(int index) {
 bool CCommonUtil::FileExists(const std::wstring& path) {
     struct stat info {};
     return !path.empty() && ::lstat(WideToUtf8(path).c_str(), &info) == 0;
+}
+
+bool CCommonUtil::IsFileInUse(const std::wstring& path) {
+    vexa::platform::UniqueFd fd(::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC));
+    return !fd.valid() || ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0;
 }
 
 std::uint64_t CCommonUtil::GetFileByteSize(const std::wstring& path) {

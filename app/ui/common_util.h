@@ -32,6 +32,9 @@ class CCommonUtil {
     static int CountDots(const std::wstring& text);
     static std::wstring DriveLetterText(int index);
     static bool FileExists(const std::wstring& path);
+    // Another program holds the file (an exclusive lock on it), or it cannot be opened for
+    // reading.
+    static bool IsFileInUse(const std::wstring& path);
     static std::uint64_t GetFileByteSize(const std::wstring& path);
     static std::wstring GetMyDocumentsPath();
 

@@ -20,6 +20,8 @@ const std::map<UINT, DialogTemplate>& Templates() {
         {121, {kCaptioned, 186, 95, L"对话框"}},
         {123, {kUncaptioned, 186, 95, L""}},
         {125, {kUncaptioned, 206, 132, L""}},
+        // The contact editor's multi-field dialog; its height follows its rows.
+        {126, {kUncaptioned, 232, 220, L""}},
         // The flying task icon: takes no place in the task bar and never the focus.
         {112, {WS_POPUP, 0, 0, L"", WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE}},
         {130, {WS_POPUP, 186, 90, L""}},

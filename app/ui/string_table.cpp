@@ -105,3 +105,20 @@ std::wstring LoadResString(UINT id) {
     const auto it = texts.find(id);
     return it == texts.end() ? std::wstring() : it->second;
 }
+
+std::wstring FillFormat(std::wstring format, const std::vector<std::wstring>& values) {
+    std::size_t from = 0;
+    for (const std::wstring& value : values) {
+        std::size_t slot = format.find(L'%', from);
+        while (slot != std::wstring::npos && slot + 1 < format.size() && format[slot + 1] != L'd' &&
+               format[slot + 1] != L's') {
+            slot = format.find(L'%', slot + 1);
+        }
+        if (slot == std::wstring::npos || slot + 1 >= format.size()) {
+            break;
+        }
+        format.replace(slot, 2, value);
+        from = slot + value.size();
+    }
+    return format;
+}

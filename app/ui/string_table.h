@@ -9,6 +9,8 @@
 
 // The text of a string-table number; empty when there is none. Any thread.
 std::wstring LoadResString(UINT id);
+// The format with each "%d" and "%s" replaced, in order, by the values.
+std::wstring FillFormat(std::wstring format, const std::vector<std::wstring>& values);
 
 namespace vexa::app {
 

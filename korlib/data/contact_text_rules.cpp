@@ -22,14 +22,6 @@ std::wstring CutToContactLimit(std::wstring text) {
     return text;
 }
 
-bool IsPhoneNumberText(std::wstring_view text) {
-    return text.find_first_not_of(L"0123456789+*,#pwPWnN") == std::wstring_view::npos;
-}
-
-bool IsDigitText(std::wstring_view text) {
-    return text.find_first_not_of(L"0123456789") == std::wstring_view::npos;
-}
-
 bool IsBirthdayText(std::wstring_view text) {
     constexpr std::wstring_view kPattern = L"dddd-dd-dd";
     if (text.size() != kPattern.size()) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "korlib/text/contact_char_rules.h"
+
 // Most contact and group texts hold at most this many characters; rows read from the phone
 // are cut to it.
 inline constexpr std::size_t kMaxContactText = 200;
@@ -28,10 +30,6 @@ void AssignWhenDifferent(std::wstring& field, std::wstring_view text);
 // The text cut to its first kMaxContactText characters.
 std::wstring CutToContactLimit(std::wstring text);
 
-// Every character one of 0-9 + * , # p w n P W N (an empty text passes).
-bool IsPhoneNumberText(std::wstring_view text);
-// Every character a digit 0-9 (an empty text passes).
-bool IsDigitText(std::wstring_view text);
 // Exactly four digits, a hyphen, two digits, a hyphen, two digits.
 bool IsBirthdayText(std::wstring_view text);
 

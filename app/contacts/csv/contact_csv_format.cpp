@@ -1,5 +1,7 @@
 #include "app/contacts/csv/contact_csv_format.h"
 
+#include "app/contacts/csv/contact_csv_alias_tables.h"
+
 #include <algorithm>
 #include <cwctype>
 
@@ -28,8 +30,6 @@ const std::wstring_view kEnglishHeader =
 
 namespace {
 
-constexpr int kMaxTag = 20;
-
 // The custom type's label: the cell after its "[0]" tag.
 int CustomWithLabel(std::wstring_view cell, std::wstring& label) {
     label = cell.substr(3);
@@ -39,25 +39,11 @@ int CustomWithLabel(std::wstring_view cell, std::wstring& label) {
 }  // namespace
 
 bool ParseTypeTag(std::wstring_view cell, int& code) {
-    const std::size_t close = cell.find(L']');
-    if (close == std::wstring_view::npos) {
-        return false;
-    }
-    const std::wstring_view tag = cell.substr(0, close + 1);
-    for (int k = 0; k <= kMaxTag; ++k) {
-        if (tag == TypeTagText(k)) {
-            code = k;
-            return true;
-        }
-    }
-    return false;
+    return ReadTypeTag(cell, code);
 }
 
 std::wstring TypeTagText(int code) {
-    if (code < 0 || code > kMaxTag) {
-        return {};
-    }
-    return L"[" + std::to_wstring(code) + L"]";
+    return std::wstring(TypeTagOf(code));
 }
 
 std::wstring TypeCellText(int code, std::wstring_view label) {

@@ -1,148 +1,22 @@
-// The alias tables are data: each list is stored as the matcher reads it, so that an entry
-// matches a header when the list holds the header with a TAB on either side. The e-mail
-// table's home list holds an empty alias (two TABs in a row), which a column without header
-// text matches.
 #include "app/contacts/csv/foreign_csv_aliases.h"
 
-#include <span>
+#include "app/contacts/csv/contact_csv_alias_tables.h"
 
 namespace {
 
-constexpr ContactCsvAlias kNameAliases[] = {
-    {L"\t名称前缀\t前缀\tNamePrefix\tPrefix\t", 3},
-    {L"\t姓氏\t姓\tLastName\tLast Name\t", 2},
-    {L"\t中间名\tMiddleName\t", 4},
-    {L"\t名字\t姓名\t名\t名称\tName\tFirstName\t", 1},
-    {L"\t名称后缀\t后缀\tNameSuffix\tSuffix\t", 5},
-    {L"\t姓氏拼音\tPhoneticFamilyName\t", 8},
-    {L"\t名字拼音\tPhoneticGivenName\t", 6},
-    {L"\t中间名拼音\tPhoneticMiddleName\t", 7},
-    {L"\t昵称\t别名\t称谓\tNickname\t", 9},
-    {L"\t公司\t公司名称\t单位\tCompany\t", 10},
-    {L"\t职位\tJob title\t职务\t头衔\t职称\t名称\tTitle\tPosition\t", 11},
-    {L"\t部门\tDepartment\t", 12},
-};
+using Tables = ContactCsvAliasTables;
 
-constexpr ContactCsvAlias kPhoneAliases[] = {
-    {L"\t手机\t移动电话\t主号码\t常用移动电话\t常用手机\t常用电话\tMobile "
-     L"Phone\tMobile\tTelephone\t"
-     L"General mobile\tCell Phone\tMobile Phone\t",
-     2},
-    {L"\t家庭电话\t私人手机\t住宅电话\t住宅手机\t住宅移动电话\t住宅\t家庭\t家庭分机\t住宅视频电话\t"
-     L"Home\t"
-     L"Home Number\tHome mobile\tHome Phone\tHome Phone 2\tHome Phone 3\tHome phone\t",
-     1},
-    {L"\t公司电话\t办公手机\t公司手机\t公司分机\t公司视频电话\t公司移动电话\t办公室\t商务电话\t办公"
-     L"电话\t"
-     L"业务电话\tBusiness Phone\tBusiness mobile\tOffice Number\tOffice Phone\tWork Phone\t"
-     L"Company Main Phone\t",
-     3},
-    {L"\t公司传真\t业务传真\t传真\t常用传真\t商务传真\t其他传真\tFax\tFax Number\tGeneral fax\t"
-     L"Business Fax\tOffice Fax\tWork Fax\t",
-     4},
-    {L"\t家庭传真\t住宅传真\t传真(家庭所在地)\tHome fax\tHome Fax\t", 5},
-    {L"\t其他电话\t其他号码\t电话号码\t常用分机\t常用视频电话\tGeneral phone\tOtherNum\tOther "
-     L"Phone\t"
-     L"Others Phone\tOther number\t",
-     7},
-    {L"\t车载电话\t汽车电话\tCar Phone\t", 9},
-    {L"\tISDN\tisdn\tISDN\t", 11},
-};
-
-constexpr ContactCsvAlias kEmailAliases[] = {
-    {L"\t家用电子邮件\t\t电子邮件地址\t私人邮箱\t电子邮件\t住宅电子邮件\t邮件\t电子信箱\t"
-     L"电子邮件(家庭所在地)\tEmail\tGeneral e-mail\tHome e-mail\tHome Email\t",
-     1},
-    {L"\t公司电子邮件\t办公邮箱\tBusiness e-mail\tOffice Email\t", 2},
-    {L"\t其他电子邮件\t常用电子邮件\t电子邮件 2 地址\t电子邮件 3 地址\t电子邮件 2\t电子邮件 3\t"
-     L"Others Email\tE-mail\tE-mail2\tE-mail3\tE-mail Address\tE-mail 2 Address\t"
-     L"E-mail 3 Address\t手机邮箱\t手机电子邮件\tMobile Email\t",
-     3},
-};
-
-constexpr ContactCsvAlias kWebAliases[] = {
-    {L"\t首页\t个人主页\t个人网页\tURL\t主页\t网址\t住宅网址\tURL(家庭所在地)\t网页\tURL\t"
-     L"Home web address\tHome Page\t",
-     1},
-    {L"\t博客\tBlog\t", 2},
-    {L"\t工作网站\t公司网址\tBusiness web address\tWork Website\t", 5},
-    {L"\t其他网站\t网络电话\t常用网址\t互联网电话\t一键通\t网页 2\t网页 3\t一键通地址\t按键通话\t"
-     L"常用 VOIP 地址\t住宅 VOIP 地址\t公司 VOIP 地址\tVOIP\tHome VOIP address\t"
-     L"Business VOIP address\tGeneral VOIP address\tGeneral web address\tOthers Website\t"
-     L"Web Page\tWeb Page2\tWeb Page3\t",
-     7},
-};
-
-constexpr ContactCsvAlias kImAliases[] = {
-    {L"\tQQ\t", 4},          {L"\tWindows Live\t", 1}, {L"\tSkype\t", 3},
-    {L"\tGoogle Talk\t", 5}, {L"\tAIM\t", 0},          {L"\t雅虎\tYahoo\t", 2},
-    {L"\tICQ\t", 6},         {L"\tJabber\t", 7},       {L"\tNetmetting\t", 8},
-};
-
-constexpr ContactCsvAlias kBirthdayAliases[] = {{L"\t生日\tBirthday\tDate of birth\t", 0}};
-constexpr ContactCsvAlias kNoteAliases[] = {
-    {L"\t备注\tNote\t注释\t说明\t备忘录\t备忘\tNotes\t附注\t", 0}};
-constexpr ContactCsvAlias kGroupAliases[] = {{L"\t群组\tGroup\tContactGroup\tGroups\t", 0}};
-
-constexpr ContactCsvAlias kWholeAddressAliases[] = {
-    {L"\t家庭(addr)\t住宅(addr)\thome(addr)\tHome Address(addr)\tHome Address PO Box\t", 1},
-    {L"\t公司(addr)\t单位(addr)\twork(addr)\tOffice Address(addr)\t", 2},
-    {L"\t其他(addr)\tother(addr)\tOthers Address(addr)\tOther Address PO Box\t", 3},
-};
-
-// Address parts, one table per address type, rows in the order of kPartKinds; the type of an
-// entry is its row.
+// The field kind of each row of an address-part table.
 constexpr ForeignCsvFieldKind kPartKinds[] = {foreign_street,  foreign_city,
                                               foreign_region,  foreign_postal_code,
                                               foreign_country, foreign_address_extension};
+constexpr ForeignCsvFieldKind kSingleKinds[] = {foreign_birthday, foreign_note, foreign_groups};
 
-constexpr ContactCsvAlias kHomePartAliases[] = {
-    {L"\t街道\t街\t家庭街道\t住宅街道\t住宅所在街道\t住宅地址 街道\tHome street\tStreet\t", 0},
-    {L"\t城市\t家庭城市\t住宅城市\t住宅所在城市\t住宅地址 市/县\tHome city\tCity\t", 1},
-    {L"\t州/省/地区\t家庭省/市/自治区\t住宅省/市/自治区\t住宅所在省/自治区\t住宅地址 省/市/自治区\t"
-     L"Home state/province\tState/province\t",
-     2},
-    {L"\t邮编\t邮政编码\t家庭邮政编码\t住宅邮政编码\t住宅所在地的邮政编码\t住宅地址 邮政编码\t"
-     L"Home postal/ZIP code\tPostal/ZIP code\t",
-     3},
-    {L"\t国家\t家庭国家/地区\t住宅国家/地区\t住宅所在国家/地区\t住宅地址 国家/地区\t"
-     L"Home country/region\tCountry\t",
-     4},
-    {L"\t地址\t详细地址\t家庭详情\t住宅详情\tHome extension\tAddExtension\tAddress\t", 5},
-};
-
-constexpr ContactCsvAlias kWorkPartAliases[] = {
-    {L"\t公司街道\t公司所在街道\t商务地址 街道\tBusiness street\t", 0},
-    {L"\t公司城市\t公司所在城市\t城市(工作所在地)\t商务地址 市/县\tBusiness city\t", 1},
-    {L"\t公司省/市/自治区\t公司所在省/自治区\t省(工作所在地)\t商务地址 省/市/自治区\t"
-     L"Business state/province\t",
-     2},
-    {L"\t公司邮政编码\t公司所在地的邮政编码\t邮政编码(工作所在地)\t商务地址 邮政编码\t"
-     L"Business postal/ZIP code\t",
-     3},
-    {L"\t公司国家/地区\t公司所在国家/地区\t国家(工作所在地)\t商务地址 国家/地区\t"
-     L"Business country/region\t",
-     4},
-    {L"\t公司详情\t地址（工作所在地）\tBusiness extension\t", 5},
-};
-
-constexpr ContactCsvAlias kOtherPartAliases[] = {
-    {L"\t常用街道\t其他地址 街道\tGeneral street\t", 0},
-    {L"\t常用城市\t其他地址 市/县\tGeneral city\t", 1},
-    {L"\t常用省/市/自治区\t其他地址 省/市/自治区\tGeneral state/province\t", 2},
-    {L"\t常用邮政编码\t其他地址 邮政编码\tGeneral postal\tGeneral postal/ZIP code\t", 3},
-    {L"\t常用国家/地址\t其他地址 国家/地区\tGeneral country\tGeneral country/region\t", 4},
-    {L"\t常用详情\tGeneral extension\t", 5},
-};
-
-// The type of the first entry whose list holds the probe; -1 when none does.
-int FindAlias(std::span<const ContactCsvAlias> table, std::wstring_view probe) {
-    for (const ContactCsvAlias& entry : table) {
-        if (entry.aliases.find(probe) != std::wstring_view::npos) {
-            return entry.type;
-        }
-    }
-    return -1;
+// The code of the first row holding the cell; -1 when none does.
+int FindCode(Tables::Table table, std::wstring_view cell) {
+    const std::span<const ContactCsvAlias> rows = Tables::Get()[table];
+    const int row = FindCsvAliasRow(rows, cell);
+    return row < 0 ? -1 : rows[static_cast<std::size_t>(row)].code;
 }
 
 // The label before a custom-label suffix; false when the header does not end in it or is
@@ -159,10 +33,6 @@ bool CustomLabel(std::wstring_view header, std::wstring_view suffix, std::size_t
 }  // namespace
 
 ForeignCsvField MatchForeignCsvHeader(std::wstring_view header) {
-    std::wstring probe = L"\t";
-    probe += header;
-    probe += L'\t';
-
     ForeignCsvField field;
     auto found = [&field](ForeignCsvFieldKind kind, int type) {
         field.kind = kind;
@@ -173,50 +43,44 @@ ForeignCsvField MatchForeignCsvHeader(std::wstring_view header) {
         return CustomLabel(header, suffix, suffix.size() + (atLeastAsLong ? 0 : 1), field.label);
     };
     int type = -1;
-    if ((type = FindAlias(kNameAliases, probe)) >= 0) {
+    if ((type = FindCode(Tables::name_parts, header)) >= 0) {
         return found(foreign_name, type);
     }
-    if ((type = FindAlias(kPhoneAliases, probe)) >= 0) {
+    if ((type = FindCode(Tables::phones, header)) >= 0) {
         return found(foreign_phone, type);
     }
     if (custom(L"(number_custom)", true)) {
         return found(foreign_phone, 0);
     }
-    if ((type = FindAlias(kEmailAliases, probe)) >= 0) {
+    if ((type = FindCode(Tables::emails, header)) >= 0) {
         return found(foreign_email, type);
     }
     if (custom(L"(email_custom)", false)) {
         return found(foreign_email, 0);
     }
-    if ((type = FindAlias(kWebAliases, probe)) >= 0) {
+    if ((type = FindCode(Tables::web_addresses, header)) >= 0) {
         return found(foreign_web, type);
     }
     if (custom(L"(web_custom)", false)) {
         return found(foreign_web, 0);
     }
-    if ((type = FindAlias(kImAliases, probe)) >= 0) {
+    if ((type = FindCode(Tables::instant_messaging, header)) >= 0) {
         return found(foreign_im, type);
     }
-    if (FindAlias(kBirthdayAliases, probe) >= 0) {
-        return found(foreign_birthday, 0);
+    if (const int row = FindCsvAliasRow(Tables::Get()[Tables::single_fields], header); row >= 0) {
+        return found(kSingleKinds[row], 0);
     }
-    if (FindAlias(kNoteAliases, probe) >= 0) {
-        return found(foreign_note, 0);
-    }
-    if (FindAlias(kGroupAliases, probe) >= 0) {
-        return found(foreign_groups, 0);
-    }
-    if ((type = FindAlias(kWholeAddressAliases, probe)) >= 0) {
+    if ((type = FindCode(Tables::address_kinds, header)) >= 0) {
         return found(foreign_whole_address, type);
     }
     if (custom(L"(addr_custom)", false)) {
         return found(foreign_whole_address, 0);
     }
-    const std::span<const ContactCsvAlias> partTables[] = {kHomePartAliases, kWorkPartAliases,
-                                                           kOtherPartAliases};
-    for (std::size_t k = 0; k < std::size(partTables); ++k) {
-        if ((type = FindAlias(partTables[k], probe)) >= 0) {
-            return found(kPartKinds[type], static_cast<int>(k) + 1);
+    for (const Tables::Table parts :
+         {Tables::home_address_parts, Tables::work_address_parts, Tables::other_address_parts}) {
+        const std::span<const ContactCsvAlias> rows = Tables::Get()[parts];
+        if (const int row = FindCsvAliasRow(rows, header); row >= 0) {
+            return found(kPartKinds[row], rows[static_cast<std::size_t>(row)].code);
         }
     }
     field.label.clear();

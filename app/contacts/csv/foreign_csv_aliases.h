@@ -1,6 +1,5 @@
-// The column names of other programs' contact CSV files: alias tables of Chinese and English
-// header texts, each entry telling which contact field a column feeds and with which type,
-// and the matcher that looks a header cell up in them.
+// The column names of other programs' contact CSV files: which contact field a header cell
+// feeds and with which type, looked up in the alias tables (contact_csv_alias_tables.h).
 #pragma once
 
 #include <string>
@@ -30,13 +29,6 @@ struct ForeignCsvField {
     int type = -1;
     // The custom label that a "(..._custom)" header carries before its suffix.
     std::wstring label;
-};
-
-// One alias entry: its aliases with a TAB before, between and after them, and the type code
-// the entry gives.
-struct ContactCsvAlias {
-    std::wstring_view aliases;
-    int type;
 };
 
 // The first match, in the fixed order of the tables, of the header cell (exact characters,

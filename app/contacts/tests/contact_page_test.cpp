@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "app/contacts/contact_edit_ctrl.h"
 #include "app/contacts/tests/contacts_fixture.h"
 #include "app/messages/sms_edit_dlg.h"
 #include "app/ui/skin_objects.h"
@@ -296,6 +297,50 @@ TEST_F(ContactPageTest, TypingSearchesTheContactsOrTheCallRecordsOfTheShownView)
 
 // The save road: the editor's save message, the wait dialog around the store, the failure
 // texts, and the stored contact shown under its storage's node as the current row.
+TEST_F(ContactPageTest, AContactWithEveryKindOfRowIsEditedInThePagesEditor) {
+    const std::int64_t id = AddFullSampleContact(PhoneGroupIds().at(0));
+    OpenPage();
+    FinishLoad();
+    CContactEditCtrl& editor = page_->Editor();
+    vexa::Contact* contact = CachedContact(id);
+    ASSERT_NE(contact, nullptr);
+    editor.ShowSelection(contact, 1);
+    ASSERT_TRUE(editor.ShowsPreview());
+    host_.SetFocus();
+    ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == host_.GetWidget(); }));
+
+    // The user clicks the home number in the preview, adds a digit and presses Enter; then
+    // removes the work e-mail.
+    const int home = editor.RowKey(field_phone, 1);
+    ClickNode(editor, editor.RowPart(home, contact_edit_skin::kRowText));
+    ASSERT_TRUE(editor.IsEditingInline());
+    QTest::keyClick(editor.EditBox().GetWidget(), Qt::Key_End);
+    TypeText(editor.EditBox().GetWidget(), QStringLiteral("9"));
+    QTest::keyClick(editor.EditBox().GetWidget(), Qt::Key_Return);
+    Settle();
+    ClickNode(editor, editor.RowPart(editor.RowKey(field_email, 1), contact_edit_skin::kRowRemove));
+    Settle();
+    EXPECT_TRUE(editor.m_bModified);
+
+    std::unique_ptr<vexa::Contact> written(contacts_->NewContact());
+    ASSERT_TRUE(editor.WriteToContact(*written));
+    std::vector<std::wstring> phones;
+    for (int i = 0; i < written->GetPhoneCount(); ++i) {
+        phones.emplace_back(written->GetPhone(i)->GetNumber());
+    }
+    EXPECT_EQ(phones, (std::vector<std::wstring>{L"13912345678", L"010612345679"}));
+    ASSERT_EQ(written->GetEmailCount(), 1);
+    EXPECT_EQ(std::wstring(written->GetEmail(0)->GetEmail()), L"ming@home.cn");
+    EXPECT_EQ(written->GetWebCount(), 1);
+    EXPECT_EQ(written->GetAddressCount(), 1);
+    EXPECT_EQ(written->GetIMCount(), 1);
+    EXPECT_EQ(std::wstring(written->GetBirthday()), L"1990-05-17");
+    ASSERT_EQ(written->GetRemarkCount(), 1);
+    EXPECT_EQ(std::wstring(written->GetRemark(0)), L"老同学");
+    EXPECT_EQ(std::wstring(written->GetNickname()), L"明明");
+    EXPECT_EQ(written->GetGroupCount(), 1);
+}
+
 class ContactPageSaveTest : public ContactPageTest {
   protected:
     void SetUp() override {

@@ -1,9 +1,5 @@
 #include "app/contacts/transfer/import_contact_helper.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -13,6 +9,7 @@
 #include "app/contacts/transfer/contact_reload_sink.h"
 #include "app/contacts/transfer/contact_transfer_common.h"
 #include "app/contacts/vcard/vcard_mapping.h"
+#include "app/ui/common_util.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/string_table.h"
 #include "app/ui/worker_task.h"
@@ -23,7 +20,6 @@
 #include "outside/brisk/brisk.h"
 #include "outside/jotter/jotter.h"
 #include "platform/base/text_convert.h"
-#include "platform/base/unique_fd.h"
 #include "platform/ui/wnd.h"
 
 namespace {
@@ -51,12 +47,6 @@ void Prepare(CVexaProgressDlg& dlg, UINT remind) {
     dlg.m_strRemind = LoadResString(remind);
     dlg.m_bCancellable = 1;
     dlg.m_bCancelRequested = false;
-}
-
-// Another program holds the file (an exclusive lock on it), or it cannot be opened.
-bool IsFileInUse(const std::wstring& path) {
-    vexa::platform::UniqueFd fd(::open(vexa::text::WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC));
-    return !fd.valid() || ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0;
 }
 
 void Repaint(CWnd* window) {
@@ -96,7 +86,7 @@ std::wstring CImportContactHelper::ChooseCsvFile() {
     if (paths.empty()) {
         return {};
     }
-    if (IsFileInUse(paths.front())) {
+    if (CCommonUtil::IsFileInUse(paths.front())) {
         contact_transfer::ShowResult(LoadResString(kFileInUse));
         return {};
     }

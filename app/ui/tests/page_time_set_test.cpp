@@ -174,7 +174,7 @@ TEST_F(SkinFontEditTest, AnEditWindowIsFilledByItsValidatingEdit) {
         window.Create(L"EditWnd", L"", WS_CHILD | WS_VISIBLE, RECT{10, 10, 210, 40}, &parent_, 7));
     CContactEditBox& edit = window.GetEdit();
     EXPECT_EQ(edit.GetDlgCtrlID(), CEditWnd::kEditId);
-    EXPECT_EQ(edit.m_nValidateMode, 0);
+    EXPECT_EQ(edit.m_nInputMode, InputAny);
     EXPECT_EQ(edit.m_nMaxLength, -1);
     EXPECT_EQ(edit.GetFont(), SkinFont());
     EXPECT_NE(SkinFont(), GetStockObject(DEFAULT_GUI_FONT)) << "the skin has its font";
@@ -196,8 +196,19 @@ TEST_F(SkinFontEditTest, AValidatingEditKeepsToItsLimit) {
     CContactEditBox edit;
     edit.m_nMaxLength = 4;
     ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 20}, &parent_, 3));
+    // Each character past the limit is refused with a message box.
+    int refused = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&refused] {
+        if (CVexaMessageBoxImpl* box = OpenBox(); box && box->IsWindowVisible()) {
+            ++refused;
+            box->EndDialog(IDOK);
+        }
+    });
+    answer.start(1);
     TypeText(edit.GetWidget(), QStringLiteral("123456"));
     EXPECT_EQ(edit.GetWindowText(), L"1234");
+    EXPECT_EQ(refused, 2);
 }
 
 TEST_F(SkinFontEditTest, TheSlideTextEditShowsTheSkinFontAndPassesChangesOn) {

@@ -203,6 +203,45 @@ TEST_F(ImportContactTest, ALockedCsvFileIsRefusedBeforeAnythingElse) {
     EXPECT_EQ(ImportCsv("locked.csv").messages, (Texts{"导入1个联系人"}));
 }
 
+TEST_F(ImportContactTest, AForeignCsvWithChineseAndEnglishHeadersLandsOnThePhone) {
+    // Headers of another program in both languages; "mobile" is no alias (case counts).
+    folders_.WriteFile("foreign.csv",
+                       "姓,名,Mobile,Home Phone 2,电子邮件,Business e-mail,公司,Job title,生日,"
+                       "Notes,群组,City,QQ,mobile\r\n"
+                       "王,芳,13900001111,01061234567,fang@home.cn,fang@work.cn,远景科技,经理,"
+                       "1988-03-04,老同学,colleagues,北京,12345,13988887777\r\n");
+    EXPECT_EQ(ImportCsv("foreign.csv").messages, (Texts{"导入1个联系人"}));
+    auto lock = phone_.Store().Lock();
+    const auto& section = phone_.Store().Section<phonesim::ContactsSection>();
+    ASSERT_EQ(section.Contacts().size(), 1u);
+    const phonesim::PhoneContact& contact = section.Contacts().begin()->second;
+    const auto rows = [&contact](phonesim::ContactRowKind kind) {
+        std::vector<std::pair<int, std::string>> found;
+        for (const phonesim::ContactRow& row : contact.Rows(kind)) {
+            found.emplace_back(row.type, row.Data(1));
+        }
+        return found;
+    };
+    using Rows = std::vector<std::pair<int, std::string>>;
+    ASSERT_EQ(contact.Rows(phonesim::kRowName).size(), 1u);
+    EXPECT_EQ(contact.Rows(phonesim::kRowName)[0].Data(3), "王");
+    EXPECT_EQ(contact.Rows(phonesim::kRowName)[0].Data(2), "芳");
+    EXPECT_EQ(rows(phonesim::kRowPhone), (Rows{{2, "13900001111"}, {1, "01061234567"}}));
+    EXPECT_EQ(rows(phonesim::kRowEmail), (Rows{{1, "fang@home.cn"}, {2, "fang@work.cn"}}));
+    ASSERT_EQ(contact.Rows(phonesim::kRowOrganisation).size(), 1u);
+    EXPECT_EQ(contact.Rows(phonesim::kRowOrganisation)[0].Data(1), "远景科技");
+    EXPECT_EQ(contact.Rows(phonesim::kRowOrganisation)[0].Data(4), "经理");
+    EXPECT_EQ(rows(phonesim::kRowEvent).size(), 1u);
+    EXPECT_EQ(rows(phonesim::kRowNote), (Rows{{0, "老同学"}}));
+    ASSERT_EQ(contact.Rows(phonesim::kRowAddress).size(), 1u);
+    EXPECT_EQ(contact.Rows(phonesim::kRowAddress)[0].type, 1);
+    EXPECT_EQ(contact.Rows(phonesim::kRowAddress)[0].Data(7), "北京");
+    ASSERT_EQ(contact.Rows(phonesim::kRowIm).size(), 1u);
+    EXPECT_EQ(contact.Rows(phonesim::kRowIm)[0].Data(1), "12345");
+    EXPECT_EQ(contact.Rows(phonesim::kRowIm)[0].Data(5), "4");
+    EXPECT_EQ(contact.Rows(phonesim::kRowMembership).size(), 1u);
+}
+
 TEST_F(ImportContactTest, AFailedGroupOrContactCreationFailsTheRunAndIsLogged) {
     ASSERT_EQ(LOG_Init(), 1);
     folders_.WriteFile("group.vcf", Cards(2, std::string(201, 'g')));  // a name no group takes
