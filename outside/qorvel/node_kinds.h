@@ -1,6 +1,7 @@
 // The node kinds with behaviour beyond painting a look and reporting clicks.
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 
 #include <cstdint>
@@ -244,6 +245,11 @@ class RowListNode : public PlainNode, public Scrollable {
     int PartShown(int id, const std::wstring& part);
     bool SetPartCheck(int id, const std::wstring& part, bool check);
     int PartCheck(int id, const std::wstring& part);
+    bool SetPartDisabled(int id, const std::wstring& part, bool disabled);
+    int PartDisabled(int id, const std::wstring& part);
+    // A null image removes the row's picture of the part.
+    bool SetPartImage(int id, const std::wstring& part, QImage image);
+    bool HasPartImage(int id, const std::wstring& part);
     // Scrolls the least that brings the row into view.
     void EnsureVisible(int id);
     // The row drawn in the focus look (0: none).
@@ -281,7 +287,11 @@ class RowListNode : public PlainNode, public Scrollable {
         std::uint32_t checked;
         // The texts set on the row, by part; the other parts show the template's.
         std::vector<std::pair<int, std::wstring>> texts;
+        std::uint32_t disabled = 0;
+        // Pictures drawn over the parts' looks, by part.
+        std::vector<std::pair<int, QImage>> images;
         const std::wstring* TextOf(int part) const;
+        const QImage* ImageOf(int part) const;
     };
     static constexpr int kMaxParts = 32;
     Node* Template();
