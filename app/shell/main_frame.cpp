@@ -708,6 +708,8 @@ std::unique_ptr<CTabPageWnd> CMainFrame::MakeAppPage() {
         if (product && offer) {
             offer->versionName =
                 product->versionName ? vexa::text::AnsiToWide(product->versionName) : L"";
+            offer->appName = product->appName ? vexa::text::AnsiToWide(product->appName) : L"";
+            offer->fileUrl = product->fileUrl ? vexa::text::AnsiToWide(product->fileUrl) : L"";
         }
         return product != nullptr;
     };
@@ -720,6 +722,10 @@ std::unique_ptr<CTabPageWnd> CMainFrame::MakeAppPage() {
             UpdateInfoCache::AddApp(app, *product);
         }
     };
+    services.dropOffer = [](const std::wstring& package) {
+        AppUpgradeInfo::DropProduct(package.c_str());
+    };
+    services.saveUpdateCache = [] { UpdateInfoCache::Save(); };
     auto apps = std::make_unique<CAppPage>();
     apps->SetServices(std::move(services));
     apps->SetReloadedFlag(&ThePhoneDataLoadState().apps);

@@ -1,10 +1,46 @@
 #include "app/apps/page/installed_wnd.h"
 
+#include <algorithm>
+#include <cwctype>
+
+#include "app/apps/task/task_kinds.h"
+#include "app/apps/task/task_manager.h"
+#include "app/ui/action_manager.h"
+#include "app/ui/action_params.h"
+#include "app/ui/string_table.h"
 #include "common/appakg.h"
 #include "common/appakg_system.h"
+#include "outside/tallyo/tallyo.h"
+#include "platform/base/safe_paths.h"
+#include "platform/base/text_compare.h"
 #include "platform/ui/file_dialog.h"
+#include "settings/QLM.h"
 
 namespace skin = vexa::apps::installed_skin;
+
+namespace {
+
+constexpr int kUsageRowUpgrade = 121;
+constexpr UINT kUpgradingText = 580;
+
+std::wstring Lower(std::wstring text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return text;
+}
+
+// Where the task centre downloads the store's package of the app: its label made a plain
+// local name in the app download folder.
+std::optional<std::wstring> UpgradeDownloadPath(const std::wstring& appName) {
+    std::wstring folder;
+    if (!QLM_GetAppDownloadPath(folder) || folder.empty()) {
+        return std::nullopt;
+    }
+    const auto name = vexa::platform::LocalNameFromOutside(appName + L".apk");
+    return name ? vexa::platform::JoinUnder(folder, *name) : std::nullopt;
+}
+
+}  // namespace
 
 const PluginEventEntry<CInstalledWnd> CInstalledWnd::kEvents[] = {
     {skin::kRows, PLUGIN_EVENT_ITEM_CLICK, &CInstalledWnd::OnRowClick},
@@ -18,10 +54,34 @@ const PluginEventEntry<CInstalledWnd> CInstalledWnd::kEvents[] = {
     {nullptr, 0, nullptr},
 };
 
-CInstalledWnd::CInstalledWnd() = default;
+CInstalledWnd::CInstalledWnd() {
+    if (vexa::task::TaskManager* manager = vexa::task::TaskManager::Instance()) {
+        manager->AddObserver(this);
+        observing_ = true;
+    }
+}
 
 CInstalledWnd::~CInstalledWnd() {
+    // The program's task centre outlives the page; a manager of tests may be gone already.
+    if (observing_) {
+        if (vexa::task::TaskManager* manager = vexa::task::TaskManager::Instance()) {
+            manager->RemoveObserver(this);
+        }
+    }
     DestroyWindow();
+}
+
+const MessageMap* CInstalledWnd::GetMessageMap() const {
+    static const MessageMap map{
+        CSkinWnd::GetMessageMap(),
+        {
+            OnMessage(kTaskEventMessage, &CInstalledWnd::OnTaskEventMessage),
+        }};
+    return &map;
+}
+
+void CInstalledWnd::OnDestroy() {
+    CSkinWnd::OnDestroy();
 }
 
 int CInstalledWnd::OnCreate() {
@@ -53,9 +113,10 @@ void CInstalledWnd::FillRow(int row, vexa::Appakg& app) {
     RowList_SetPartText(rows_, row, skin::kVersion, texts.version.c_str());
     RowList_SetPartText(rows_, row, skin::kSize, texts.size.c_str());
     RowList_SetPartText(rows_, row, skin::kStorage, texts.storage.c_str());
-    const bool offered =
-        services_ && services_->findOffer && services_->findOffer(app.GetPackage(), nullptr);
+    const bool offered = Offered(app.GetPackage());
     RowList_SetPartVisible(rows_, row, skin::kUpgrade, offered ? 1 : 0);
+    RowList_SetPartDisabled(rows_, row, skin::kUpgrade,
+                            offered && HasUnfinishedTask(app.GetPackage()) ? 1 : 0);
     // The phone's own apps cannot be uninstalled.
     RowList_SetPartVisible(rows_, row, skin::kUninstall, app.GetType() == vexa::Appakg::kUser);
 }
@@ -84,6 +145,7 @@ void CInstalledWnd::ClearItems() {
 }
 
 void CInstalledWnd::LoadApps(vexa::TAppakgSystem& apps) {
+    TakeUnfinishedTasks();
     const int count = apps.GetCount();
     for (int i = 0; i < count; ++i) {
         vexa::Appakg* app = apps.GetAt(i);
@@ -120,14 +182,157 @@ bool CInstalledWnd::RemoveAppItem(const std::wstring& package) {
 }
 
 void CInstalledWnd::SetItemButtonState(const std::wstring& package, int state) {
-    for (int row : order_) {
-        if (package == apps_[row]->GetPackage()) {
-            RowList_SetPartVisible(rows_, row, skin::kUpgrade,
-                                   state == 0 && services_ && services_->findOffer &&
-                                       services_->findOffer(package, nullptr));
-        }
+    if (const int row = RowOfPackage(package, false)) {
+        RowList_SetPartDisabled(rows_, row, skin::kUpgrade, state != 0 ? 1 : 0);
     }
     Plugin_Redraw(rows_, 0);
+}
+
+bool CInstalledWnd::UpgradeButtonEnabled(const std::wstring& package) const {
+    const int row = RowOfPackage(package, false);
+    return row && RowList_IsPartVisible(rows_, row, skin::kUpgrade) == 1 &&
+           RowList_IsPartDisabled(rows_, row, skin::kUpgrade) == 0;
+}
+
+std::wstring CInstalledWnd::UpgradeButtonText(const std::wstring& package) const {
+    const int row = RowOfPackage(package, false);
+    const wchar_t* text = row ? RowList_GetPartText(rows_, row, skin::kUpgrade) : nullptr;
+    return text ? text : L"";
+}
+
+int CInstalledWnd::RowOfPackage(const std::wstring& package, bool ignoreCase) const {
+    for (int row : order_) {
+        const std::wstring_view own = apps_.at(row)->GetPackage();
+        if (ignoreCase ? vexa::text::EqualsIgnoringCase(own, package) : own == package) {
+            return row;
+        }
+    }
+    return 0;
+}
+
+vexa::Appakg* CInstalledWnd::AppOfRow(int row) const {
+    const auto found = apps_.find(row);
+    return found == apps_.end() ? nullptr : found->second;
+}
+
+bool CInstalledWnd::Offered(const std::wstring& package, vexa::apps::UpgradeOffer* offer) const {
+    return services_ && services_->findOffer && services_->findOffer(package, offer);
+}
+
+// ---------------------------------------------------------------------------------------
+// Upgrades and the task centre
+
+void CInstalledWnd::TakeUnfinishedTasks() {
+    unfinishedTasks_.clear();
+    vexa::task::TaskManager* manager = vexa::task::TaskManager::Instance();
+    if (!manager) {
+        return;
+    }
+    manager->LockTasks();
+    std::vector<vexa::task::TaskBase*> tasks;
+    manager->GetDoingTasks(tasks);
+    for (vexa::task::TaskBase* task : tasks) {
+        if (task->GetType() == vexa::task::TASK_TYPE_PACKAGE) {
+            const auto& package = static_cast<vexa::task::TaskPackage*>(task)->packageName;
+            if (!package.empty()) {
+                unfinishedTasks_.push_back(Lower(package));
+            }
+        }
+    }
+    manager->UnlockTasks();
+}
+
+bool CInstalledWnd::HasUnfinishedTask(const std::wstring& package) const {
+    return std::find(unfinishedTasks_.begin(), unfinishedTasks_.end(), Lower(package)) !=
+           unfinishedTasks_.end();
+}
+
+void CInstalledWnd::OnTaskEvent(int event, vexa::task::TaskBase* task) {
+    if (!task || task->GetType() != vexa::task::TASK_TYPE_PACKAGE) {
+        return;
+    }
+    const auto& package = *static_cast<vexa::task::TaskPackage*>(task);
+    const bool named = !package.packageName.empty();
+    const bool forwarded =
+        event == vexa::task::TASK_COMPLETED ||
+        (named && (event == vexa::task::TASK_ADDED || event == vexa::task::TASK_DELETED ||
+                   event == vexa::task::TASK_FAILED));
+    const HWND window = GetSafeHwnd();
+    if (!forwarded || !window) {
+        return;
+    }
+    AppTaskEvent copy;
+    copy.event = event;
+    copy.state = task->GetState();
+    copy.packageName = package.packageName;
+    if (const vexa::Appakg* app = package.GetAppakg()) {
+        copy.appPackage = app->GetPackage();
+    }
+    PostMessageWithData(window, kTaskEventMessage, std::move(copy));
+}
+
+LRESULT CInstalledWnd::OnTaskEventMessage(WPARAM wParam, LPARAM) {
+    const auto* event = reinterpret_cast<const AppTaskEvent*>(wParam);
+    if (!event) {
+        return 0;
+    }
+    switch (event->event) {
+        case vexa::task::TASK_ADDED:
+            OnPackageTaskAdded(event->packageName);
+            break;
+        case vexa::task::TASK_DELETED:
+            OnPackageTaskDeleted(event->packageName);
+            break;
+        case vexa::task::TASK_COMPLETED:
+        case vexa::task::TASK_FAILED:
+            if (taskEnded_) {
+                taskEnded_(*event);
+            }
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void CInstalledWnd::OnPackageTaskDeleted(const std::wstring& package) {
+    if (const int row = RowOfPackage(package, true)) {
+        RowList_SetPartDisabled(rows_, row, skin::kUpgrade, 0);
+        Plugin_Redraw(rows_, 0);
+    }
+}
+
+bool CInstalledWnd::UpgradeItem(int row) {
+    if (!apps_.count(row) || RowList_IsPartVisible(rows_, row, skin::kUpgrade) != 1 ||
+        RowList_IsPartDisabled(rows_, row, skin::kUpgrade) == 1) {
+        return false;
+    }
+    const std::wstring package = apps_[row]->GetPackage();
+    vexa::apps::UpgradeOffer offer;
+    if (!Offered(package, &offer)) {
+        return false;
+    }
+    const auto localFile = UpgradeDownloadPath(offer.appName);
+    if (!localFile) {
+        return false;
+    }
+    ActionParams params;
+    params.SetString("internet_uri", offer.fileUrl);
+    params.SetString("task_name", offer.appName);
+    params.SetString("task_type", L"package");
+    params.SetString("upgrade_package", package);
+    params.SetString("local_file", *localFile);
+    g_pActionManager.Post("add_task", &params);
+    RowList_SetPartDisabled(rows_, row, skin::kUpgrade, 1);
+    Plugin_Redraw(rows_, 0);
+    return true;
+}
+
+void CInstalledWnd::ClickUpgrade(int row) {
+    tlyo_record(kUsageRowUpgrade);
+    if (UpgradeItem(row)) {
+        OnUpgradeClicked(row);
+    }
 }
 
 void CInstalledWnd::SetUninstallButtonState(const std::wstring& package, bool enabled) {
@@ -274,6 +479,8 @@ LRESULT CInstalledWnd::OnRowClick(IPlugin*, int, int) {
     const std::wstring part = RowList_GetEventPart(rows_);
     if (part == skin::kCheck) {
         UpdateBatchButtons();
+    } else if (part == skin::kUpgrade) {
+        ClickUpgrade(row);
     } else if (part == skin::kUninstall && !uninstallDisabled_[apps_[row]->GetPackage()]) {
         Post(kNotifyUninstall, reinterpret_cast<WPARAM>(new std::vector<std::wstring>{
                                    std::wstring(apps_[row]->GetPackage())}));
@@ -422,4 +629,32 @@ void CUpgradeWnd::FillRow(int row, vexa::Appakg& app) {
         RowList_SetPartText(Rows(), row, vexa::apps::installed_skin::kVersion, text.c_str());
     }
     RowList_SetPartVisible(Rows(), row, vexa::apps::installed_skin::kUpgrade, 1);
+}
+
+void CUpgradeWnd::OnPackageTaskAdded(const std::wstring& package) {
+    if (const int row = RowOfPackage(package, true)) {
+        RowList_SetPartDisabled(Rows(), row, skin::kUpgrade, 1);
+        Plugin_Redraw(Rows(), 0);
+    }
+}
+
+void CUpgradeWnd::OnUpgradeClicked(int row) {
+    vexa::apps::UpgradeOffer offer;
+    vexa::Appakg* app = AppOfRow(row);
+    if (!app || !Offered(app->GetPackage(), &offer)) {
+        return;
+    }
+    const std::wstring version =
+        services_->formatVersion ? services_->formatVersion(offer.versionName) : offer.versionName;
+    RowList_SetPartText(Rows(), row, skin::kUninstall, version.c_str());
+    RowList_SetPartText(Rows(), row, skin::kUpgrade, LoadResString(kUpgradingText).c_str());
+    RowList_SetPartDisabled(Rows(), row, skin::kUpgrade, 1);
+    Plugin_Redraw(Rows(), 0);
+}
+
+void CUpgradeWnd::OnDestroy() {
+    CInstalledWnd::OnDestroy();
+    if (services_ && services_->saveUpdateCache) {
+        services_->saveUpdateCache();
+    }
 }

@@ -6,11 +6,13 @@
 // that cache is read again.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/apps/page/app_list_rows.h"
+#include "app/apps/task/task_observer.h"
 #include "app/ui/skinned_window.h"
 #include "platform/ui/tray_icon.h"
 
@@ -54,8 +56,22 @@ struct AppListNotify {
     UINT messages[8] = {};
 };
 
-class CInstalledWnd : public CSkinWnd {
+// What a list keeps of a task-centre event until its own thread handles it (the task may be
+// gone by then).
+struct AppTaskEvent {
+    int event = 0;
+    int state = 0;
+    // The package the task upgrades, or the package of its APK once that was read.
+    std::wstring packageName;
+    // The package of the task's app description; empty without one.
+    std::wstring appPackage;
+};
+
+class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
   public:
+    // The list's own messages.
+    static constexpr UINT kTaskEventMessage = WM_USER + 3;  // 1027
+
     static constexpr int kNotifyShowDetails = 0;
     static constexpr int kNotifyInstallFromPc = 1;
     static constexpr int kNotifyUninstall = 2;
@@ -70,6 +86,15 @@ class CInstalledWnd : public CSkinWnd {
     void SetListKind(AppListKind kind) { kind_ = kind; }
     AppListKind ListKind() const { return kind_; }
     void SetServices(const vexa::apps::AppPageServices* services) { services_ = services; }
+    // Called on the list's thread when a package task completed or failed.
+    void SetTaskEndedHandler(std::function<void(const AppTaskEvent&)> handler) {
+        taskEnded_ = std::move(handler);
+    }
+
+    // From the task centre, on any thread: package tasks' additions, deletions, completions
+    // and failures are handed to the list's own thread.
+    void OnTaskEvent(int event, vexa::task::TaskBase* task) override;
+    void OnTaskListLoaded(int, vexa::task::TaskManager*) override {}
 
     // Empties the list (the rows forget their packages).
     void ClearItems();
@@ -80,8 +105,16 @@ class CInstalledWnd : public CSkinWnd {
     bool AddApp(vexa::Appakg* app);
     // Removes the package's row; false when the list has none.
     bool RemoveAppItem(const std::wstring& package);
-    // Enables (state 0) or disables (1) the row's upgrade button.
+    // Enables (state 0) or disables (1) the upgrade button of the package's first row.
     void SetItemButtonState(const std::wstring& package, int state);
+    bool UpgradeButtonEnabled(const std::wstring& package) const;
+    std::wstring UpgradeButtonText(const std::wstring& package) const;
+    // Queues the store's newer version of the row's app in the task centre ("add_task") and
+    // disables the row's upgrade button; false when that button is disabled or hidden, or
+    // the store offers nothing.
+    bool UpgradeItem(int row);
+    // As a click on the row's upgrade button.
+    void ClickUpgrade(int row);
     // Enables or disables the row's uninstall button.
     void SetUninstallButtonState(const std::wstring& package, bool enabled);
     bool UninstallButtonEnabled(const std::wstring& package) const;
@@ -117,12 +150,29 @@ class CInstalledWnd : public CSkinWnd {
     virtual bool Accepts(vexa::Appakg& app) const;
     // Fills the row's texts and buttons.
     virtual void FillRow(int row, vexa::Appakg& app);
+    // A task of the package was added (3) or deleted (4) in the task centre.
+    virtual void OnPackageTaskAdded(const std::wstring&) {}
+    virtual void OnPackageTaskDeleted(const std::wstring& package);
+    // After a click on the row's upgrade button queued the upgrade.
+    virtual void OnUpgradeClicked(int) {}
+    void OnDestroy() override;
+    const MessageMap* GetMessageMap() const override;
+    // Whether an unfinished package task of the task centre upgrades or installs the package
+    // (as the list last took them).
+    bool HasUnfinishedTask(const std::wstring& package) const;
+    // The first row of the package, its letters' case ignored or not; 0 when none.
+    int RowOfPackage(const std::wstring& package, bool ignoreCase) const;
+    bool Offered(const std::wstring& package, vexa::apps::UpgradeOffer* offer = nullptr) const;
+    vexa::Appakg* AppOfRow(int row) const;
 
     const vexa::apps::AppPageServices* services_ = nullptr;
 
   private:
     static const PluginEventEntry<CInstalledWnd> kEvents[];
 
+    // Copies the packages of the task centre's unfinished package tasks.
+    void TakeUnfinishedTasks();
+    LRESULT OnTaskEventMessage(WPARAM wParam, LPARAM lParam);
     int AddRow(vexa::Appakg* app);
     void RebuildRows(const std::vector<vexa::Appakg*>& apps);
     void UpdateBatchButtons();
@@ -144,6 +194,9 @@ class CInstalledWnd : public CSkinWnd {
     std::map<int, vexa::Appakg*> apps_;               // by row id
     std::vector<int> order_;                          // row ids in shown order
     std::map<std::wstring, bool> uninstallDisabled_;  // by package
+    std::vector<std::wstring> unfinishedTasks_;       // packages, in lower case
+    std::function<void(const AppTaskEvent&)> taskEnded_;
+    bool observing_ = false;
     int current_ = 0;
     bool nameAscending_ = false;
     bool sizeAscending_ = false;
@@ -157,4 +210,8 @@ class CUpgradeWnd : public CInstalledWnd {
   protected:
     bool Accepts(vexa::Appakg& app) const override;
     void FillRow(int row, vexa::Appakg& app) override;
+    void OnPackageTaskAdded(const std::wstring& package) override;
+    // The clicked row says "升级中.." on its disabled button, beside the store's version.
+    void OnUpgradeClicked(int row) override;
+    void OnDestroy() override;
 };

@@ -12,7 +12,10 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 
+#include "app/apps/task/task_kinds.h"
+#include "app/apps/task/task_manager.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/action_params.h"
 #include "app/ui/device_busy_state.h"
@@ -28,6 +31,7 @@
 #include "phonesim/modules/app_section.h"
 #include "phonesim/modules/file_tree.h"
 #include "platform/base/text_convert.h"
+#include "settings/QLM.h"
 #include "testsupport/simulated_wifi_session.h"
 
 namespace vexa::app::test {
@@ -42,9 +46,41 @@ bool FindOffer(const std::wstring& package, apps::UpgradeOffer* offer) {
     }
     if (offer) {
         offer->versionName = L"9.0";
+        offer->appName = L"新版";
+        offer->fileUrl = L"http://store.example/" + package + L".apk";
     }
     return true;
 }
+
+// A task centre whose transfers never run: its tasks stay unfinished until they are deleted
+// or completed by hand.
+class IdleTransfer : public task::TaskTransfer {
+  public:
+    void Download(task::TaskBase&) override {}
+    void Install(task::TaskBase&) override {}
+};
+
+// Records the actions posted on the bus.
+class RecordingActions : public ActionManager {
+  public:
+    void Post(std::string_view action, const ActionParams* params) override {
+        std::lock_guard lock(mutex);
+        posted.emplace_back(std::string(action), params ? params->GetString("local_file") : L"");
+        types.push_back(params && params->GetString("task_type") ? params->GetString("task_type")
+                                                                 : L"");
+        if (params) {
+            const wchar_t* uri = params->GetString("internet_uri");
+            const wchar_t* upgrade = params->GetString("upgrade_package");
+            uris.push_back(uri ? uri : L"");
+            upgrades.push_back(upgrade ? upgrade : L"");
+        }
+    }
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::wstring>> posted;
+    std::vector<std::wstring> types;
+    std::vector<std::wstring> uris;
+    std::vector<std::wstring> upgrades;
+};
 
 class AppPageTest : public vexa::test::SimulatedWifiSessionTest {
   protected:
@@ -72,6 +108,8 @@ class AppPageTest : public vexa::test::SimulatedWifiSessionTest {
     }
     void TearDown() override {
         page_.reset();
+        g_pActionManager.Reset();
+        task::TaskManager::Shutdown();
         AfxSetMainWnd(nullptr);
         host_.DestroyWindow();
         FlushDeletes();
@@ -81,7 +119,11 @@ class AppPageTest : public vexa::test::SimulatedWifiSessionTest {
     void OpenPage() {
         page_ = std::make_unique<CAppPage>();
         apps::AppPageServices services;
-        services.findOffer = FindOffer;
+        services.findOffer = [this](const std::wstring& package, apps::UpgradeOffer* offer) {
+            return dropped_.count(package) == 0 && FindOffer(package, offer);
+        };
+        services.dropOffer = [this](const std::wstring& package) { dropped_.insert(package); };
+        services.saveUpdateCache = [this] { ++cacheSaves_; };
         services.formatVersion = [](const std::wstring& v) { return L"v" + v; };
         services.storeUpgradeCount = [this](int count) { storedCount_ = count; };
         services.cacheUpgradableApp = [this](const Appakg& app) {
@@ -173,7 +215,35 @@ class AppPageTest : public vexa::test::SimulatedWifiSessionTest {
         std::ofstream(host, std::ios::binary) << bytes;
     }
 
+    // The task centre, with transfers that never run.
+    void StartTaskCentre() {
+        task::TaskManager::Links links;
+        links.isPhoneConnected = [] { return false; };
+        links.transfer = std::make_shared<IdleTransfer>();
+        task::TaskManager::Load(links);
+        ASSERT_NE(task::TaskManager::Instance(), nullptr);
+    }
+    // Adds an unfinished upgrade of the package to the task centre.
+    task::TaskPackage* AddUpgradeTask(const std::wstring& package) {
+        auto task = std::make_unique<task::TaskPackage>();
+        task->name = L"升级 " + package;
+        task->internetUri = L"http://store.example/" + package + L".apk";
+        task->localFile = text::Utf8ToWide(folders_.root()) + L"/" + package + L".apk.temp";
+        task->packageName = package;
+        task::TaskPackage* added = task.get();
+        task::TaskManager::Instance()->AddTask(std::move(task));
+        return added;
+    }
+    RecordingActions* RecordActions() {
+        auto recorder = std::make_unique<RecordingActions>();
+        RecordingActions* actions = recorder.get();
+        g_pActionManager.Reset(std::move(recorder));
+        return actions;
+    }
+
     DeviceGuardState guard_;
+    std::set<std::wstring> dropped_;
+    int cacheSaves_ = 0;
     ui::test::RecordingWindow host_;
     std::unique_ptr<CAppPage> page_;
     TAppakgSystem* apps_ = nullptr;
@@ -446,25 +516,9 @@ TEST_F(AppPageTest, ExportKeepsEveryFileInTheFolderUnderAnOwnName) {
     EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "同名.apk"));
 }
 
-// Records the actions posted on the bus.
-class RecordingActions : public ActionManager {
-  public:
-    void Post(std::string_view action, const ActionParams* params) override {
-        std::lock_guard lock(mutex);
-        posted.emplace_back(std::string(action), params ? params->GetString("local_file") : L"");
-        types.push_back(params && params->GetString("task_type") ? params->GetString("task_type")
-                                                                 : L"");
-    }
-    std::mutex mutex;
-    std::vector<std::pair<std::string, std::wstring>> posted;
-    std::vector<std::wstring> types;
-};
-
 TEST_F(AppPageTest, InstallingFilesQueuesOneTaskPerFileAndNoneForNone) {
     OpenLoadedPage();
-    auto recorder = std::make_unique<RecordingActions>();
-    RecordingActions* actions = recorder.get();
-    g_pActionManager.Reset(std::move(recorder));
+    RecordingActions* actions = RecordActions();
     page_->InstallFiles({});
     EXPECT_TRUE(actions->posted.empty());
     page_->InstallFiles({L"/tmp/a.apk", L"/tmp/b.APK"});
@@ -475,6 +529,102 @@ TEST_F(AppPageTest, InstallingFilesQueuesOneTaskPerFileAndNoneForNone) {
     EXPECT_EQ(actions->posted, expected);
     EXPECT_EQ(actions->types, std::vector<std::wstring>(3, L"package"));
     g_pActionManager.Reset();
+}
+
+TEST_F(AppPageTest, UpgradeButtonsFollowThePackageTasksOfTheTaskCentre) {
+    StartTaskCentre();
+    task::TaskPackage* weatherTask = AddUpgradeTask(L"org.sample.weather");
+    OpenLoadedPage();
+    CInstalledWnd& user = page_->UserList();
+    CUpgradeWnd& upgrades = page_->UpgradeList();
+    // An unfinished task of the package keeps its upgrade buttons disabled through a refill.
+    EXPECT_FALSE(user.UpgradeButtonEnabled(L"org.sample.weather"));
+    EXPECT_FALSE(upgrades.UpgradeButtonEnabled(L"org.sample.weather"));
+    EXPECT_TRUE(upgrades.UpgradeButtonEnabled(L"com.android.browser"));
+    EXPECT_TRUE(page_->SystemList().UpgradeButtonEnabled(L"com.android.browser"));
+
+    // Deleting the task brings them back.
+    task::TaskManager::Instance()->DeleteTask(weatherTask);
+    ASSERT_TRUE(WaitFor([&] { return upgrades.UpgradeButtonEnabled(L"org.sample.weather"); }));
+    EXPECT_TRUE(WaitFor([&] { return user.UpgradeButtonEnabled(L"org.sample.weather"); }));
+
+    // A task added elsewhere (the package's case aside) disables the upgrade list's row at once;
+    // the installed lists wait for their next filling.
+    task::TaskPackage* browserTask = AddUpgradeTask(L"COM.ANDROID.BROWSER");
+    EXPECT_TRUE(WaitFor([&] { return !upgrades.UpgradeButtonEnabled(L"com.android.browser"); }));
+    EXPECT_TRUE(page_->SystemList().UpgradeButtonEnabled(L"com.android.browser"));
+    task::TaskManager::Instance()->DeleteTask(browserTask);
+    EXPECT_TRUE(WaitFor([&] { return upgrades.UpgradeButtonEnabled(L"com.android.browser"); }));
+
+    // Closing the page writes the update cache.
+    EXPECT_EQ(cacheSaves_, 0);
+    page_->DestroyWindow();
+    EXPECT_EQ(cacheSaves_, 1);
+}
+
+TEST_F(AppPageTest, ARowsUpgradeQueuesTheStoresPackageAndShowsItIsUnderWay) {
+    StartTaskCentre();
+    const std::filesystem::path downloads = std::filesystem::path(folders_.root()) / "apps";
+    std::filesystem::create_directories(downloads);
+    ASSERT_TRUE(QLM_SetAppDownloadPath(text::Utf8ToWide(downloads.string()).c_str()));
+    OpenLoadedPage();
+    RecordingActions* actions = RecordActions();
+    CUpgradeWnd& upgrades = page_->UpgradeList();
+    CInstalledWnd& user = page_->UserList();
+    const auto rowOf = [](CInstalledWnd& list, const wchar_t* package) {
+        for (int i = 0; i < list.RowCount(); ++i) {
+            if (std::wstring(package) == list.AppAt(i)->GetPackage()) {
+                return RowList_GetRowAt(list.Rows(), i);
+            }
+        }
+        return 0;
+    };
+    upgrades.ClickUpgrade(rowOf(upgrades, L"org.sample.weather"));
+    ASSERT_EQ(actions->posted.size(), 1u);
+    EXPECT_EQ(actions->posted[0].first, "add_task");
+    EXPECT_EQ(actions->uris[0], L"http://store.example/org.sample.weather.apk");
+    EXPECT_EQ(actions->upgrades[0], L"org.sample.weather");
+    EXPECT_EQ(actions->posted[0].second, text::Utf8ToWide((downloads / "新版.apk").string()));
+    EXPECT_EQ(upgrades.UpgradeButtonText(L"org.sample.weather"), L"升级中..");
+    EXPECT_FALSE(upgrades.UpgradeButtonEnabled(L"org.sample.weather"));
+    EXPECT_EQ(RowText(upgrades, 1, apps::installed_skin::kUninstall), L"v9.0")
+        << "the store's version beside the button";
+    // A disabled button queues nothing more.
+    upgrades.ClickUpgrade(rowOf(upgrades, L"org.sample.weather"));
+    EXPECT_EQ(actions->posted.size(), 1u);
+
+    // The installed list only disables its button.
+    user.ClickUpgrade(rowOf(user, L"org.sample.weather"));
+    EXPECT_EQ(actions->posted.size(), 2u);
+    EXPECT_FALSE(user.UpgradeButtonEnabled(L"org.sample.weather"));
+    EXPECT_EQ(user.UpgradeButtonText(L"org.sample.weather"), L"升级");
+
+    // The task fails once its package was read: the buttons come back.
+    auto failing = std::make_unique<task::TaskPackage>();
+    failing->name = L"新版";
+    failing->localFile = L"/tmp/新版.apk";
+    failing->packageName = L"org.sample.weather";
+    auto description = std::make_unique<Appakg>();
+    description->SetPackage(L"org.sample.weather");
+    failing->AttachAppakg(std::move(description));
+    task::TaskPackage* task = failing.get();
+    task::TaskManager::Instance()->AddTask(std::move(failing));
+    task->SetError(task::TASK_ERROR_INSTALL, 3);
+    EXPECT_TRUE(WaitFor([&] { return upgrades.UpgradeButtonEnabled(L"org.sample.weather"); }));
+    EXPECT_TRUE(WaitFor([&] { return user.UpgradeButtonEnabled(L"org.sample.weather"); }));
+
+    // It completes: the store's offer is forgotten and the app keeps one row, in its list.
+    task->WriteState(task::TASK_STATE_INSTALLING);
+    task::TaskManager::Instance()->CompleteTask(task);
+    ASSERT_TRUE(WaitFor([&] { return rowOf(upgrades, L"org.sample.weather") == 0; }));
+    EXPECT_EQ(dropped_.count(L"org.sample.weather"), 1u);
+    QTest::qWait(50);
+    int rows = 0;
+    for (int i = 0; i < user.RowCount(); ++i) {
+        rows += std::wstring(L"org.sample.weather") == user.AppAt(i)->GetPackage();
+    }
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(page_->Tree().Label(kNavUpgradableApps), L"可升级软件(1)");
 }
 
 TEST(AppListRows, SortsBySizeAndByNameWithShorterNamesFirstOnTies) {
