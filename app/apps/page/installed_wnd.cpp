@@ -113,6 +113,9 @@ void CInstalledWnd::FillRow(int row, vexa::Appakg& app) {
     RowList_SetPartText(rows_, row, skin::kVersion, texts.version.c_str());
     RowList_SetPartText(rows_, row, skin::kSize, texts.size.c_str());
     RowList_SetPartText(rows_, row, skin::kStorage, texts.storage.c_str());
+    // The phone's picture, drawn 40 by 40; a row without one shows none.
+    RowList_SetPartImage(rows_, row, skin::kIcon, app.GetIcon(),
+                         static_cast<int>(app.GetIconSize()));
     const bool offered = Offered(app.GetPackage());
     RowList_SetPartVisible(rows_, row, skin::kUpgrade, offered ? 1 : 0);
     RowList_SetPartDisabled(rows_, row, skin::kUpgrade,
@@ -192,6 +195,11 @@ bool CInstalledWnd::UpgradeButtonEnabled(const std::wstring& package) const {
     const int row = RowOfPackage(package, false);
     return row && RowList_IsPartVisible(rows_, row, skin::kUpgrade) == 1 &&
            RowList_IsPartDisabled(rows_, row, skin::kUpgrade) == 0;
+}
+
+bool CInstalledWnd::ShowsIcon(const std::wstring& package) const {
+    const int row = RowOfPackage(package, false);
+    return row && RowList_HasPartImage(rows_, row, skin::kIcon) == 1;
 }
 
 std::wstring CInstalledWnd::UpgradeButtonText(const std::wstring& package) const {

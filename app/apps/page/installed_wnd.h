@@ -35,6 +35,7 @@ inline constexpr wchar_t kBatchExport[] = L"batch_export_btn";
 inline constexpr wchar_t kRefresh[] = L"refresh_apps_btn";
 inline constexpr wchar_t kState[] = L"apps_list_state";
 inline constexpr wchar_t kCheck[] = L"app_item_check";
+inline constexpr wchar_t kIcon[] = L"app_item_icon";
 inline constexpr wchar_t kName[] = L"app_item_name";
 inline constexpr wchar_t kVersion[] = L"app_item_version";
 inline constexpr wchar_t kSize[] = L"app_item_size";
@@ -108,6 +109,8 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     // Enables (state 0) or disables (1) the upgrade button of the package's first row.
     void SetItemButtonState(const std::wstring& package, int state);
     bool UpgradeButtonEnabled(const std::wstring& package) const;
+    // Whether the package's row shows the app's own icon.
+    bool ShowsIcon(const std::wstring& package) const;
     std::wstring UpgradeButtonText(const std::wstring& package) const;
     // Queues the store's newer version of the row's app in the task centre ("add_task") and
     // disables the row's upgrade button; false when that button is disabled or hidden, or

@@ -280,9 +280,11 @@ TEST_F(AppPageTest, LoadsTheAppsThroughTheMainWindowAndCountsEachList) {
     EXPECT_EQ(storedCount_, 2);
     EXPECT_EQ(cached_, (std::vector<std::wstring>{L"com.android.browser", L"org.sample.weather"}));
 
-    // The rows: name, version, size and storage, as the phone has them.
+    // The rows: icon, name, version, size and storage, as the phone has them.
     for (int i = 0; i < page_->UserList().RowCount(); ++i) {
         Appakg* app = page_->UserList().AppAt(i);
+        EXPECT_EQ(page_->UserList().ShowsIcon(app->GetPackage()), app->GetIconSize() > 0)
+            << text::WideToUtf8(app->GetPackage());
         EXPECT_EQ(RowText(page_->UserList(), i, apps::installed_skin::kName), app->GetName());
         EXPECT_EQ(RowText(page_->UserList(), i, apps::installed_skin::kVersion),
                   std::wstring(L"v") + app->GetVersion());
@@ -299,6 +301,22 @@ TEST_F(AppPageTest, LoadsTheAppsThroughTheMainWindowAndCountsEachList) {
     EXPECT_FALSE(IsShown(*page_, skin::kSystemListLayout));
     QTest::qWait(30);
     SaveWindow(*page_, "apps_user_list");
+    // The first row's icon is drawn from the phone's picture: colours other than the row's.
+    CInstalledWnd& user = page_->UserList();
+    ASSERT_GT(user.AppAt(0)->GetIconSize(), 0u);
+    RECT icon{};
+    ASSERT_TRUE(RowList_GetRowRect(user.Rows(), RowList_GetRowAt(user.Rows(), 0),
+                                   apps::installed_skin::kIcon, &icon));
+    EXPECT_EQ(icon.right - icon.left, 40);
+    EXPECT_EQ(icon.bottom - icon.top, 40);
+    const QImage shot = user.GetWidget()->grab().toImage();
+    int coloured = 0;
+    for (int y = icon.top; y < icon.bottom; ++y) {
+        for (int x = icon.left; x < icon.right; ++x) {
+            coloured += shot.pixelColor(x, y).saturation() > 60 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(coloured, 400);
     page_->Navigate(kNavUpgradableApps);
     EXPECT_TRUE(IsShown(*page_, skin::kUpgradeListLayout));
     EXPECT_FALSE(IsShown(*page_, skin::kUserListLayout));
