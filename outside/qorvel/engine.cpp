@@ -397,6 +397,11 @@ int RowList_GetHotRow(IPlugin* list) {
     return OnRowList("RowList_GetHotRow", list, 0, [](auto& rows) { return rows.HotRow(); });
 }
 
+const wchar_t* RowList_GetHotPart(IPlugin* list) {
+    return OnRowList("RowList_GetHotPart", list, static_cast<const wchar_t*>(L""),
+                     [](auto& rows) { return rows.HotPart(); });
+}
+
 BOOL RowList_GetRowRect(IPlugin* list, int row, const wchar_t* part, RECT* rect) {
     return OnRowList("RowList_GetRowRect", list, FALSE, [&](auto& rows) -> BOOL {
         QRect area = rows.RowRect(row);

@@ -218,7 +218,8 @@ class ListControlNode : public PlainNode, public Scrollable {
 // laid out and painted, so that a list of many thousand such rows holds no widget per row.
 // A click raises PLUGIN_EVENT_ITEM_CLICK and a right click PLUGIN_EVENT_ROW_CLICK (value 1 =
 // the row's id, value 2 = the part's index), after which a check box part toggles; the
-// pointer entering a row raises PLUGIN_EVENT_ITEM_HOVER.
+// pointer entering a row, or another part of the row, raises PLUGIN_EVENT_ITEM_HOVER (value 1 =
+// the row's id, value 2 = the part's index).
 class RowListNode : public PlainNode, public Scrollable {
   public:
     using PlainNode::PlainNode;
@@ -257,6 +258,7 @@ class RowListNode : public PlainNode, public Scrollable {
     int EventRow() const { return eventRow_; }
     const wchar_t* EventPart();
     int HotRow() const { return hot_; }
+    const wchar_t* HotPart();
     // The row's rectangle in own coordinates (empty for an unknown row).
     QRect RowRect(int id) const;
     // The part's rectangle in the row at the row's top-left corner (empty for an unknown part).
@@ -318,6 +320,7 @@ class RowListNode : public PlainNode, public Scrollable {
     int pressedRow_ = 0;
     int eventRow_ = 0;
     int eventPart_ = -1;
+    int hotPart_ = 0;
     QPoint hotPoint_;
     std::vector<QPointer<ScrollBarNode>> bars_;
 };

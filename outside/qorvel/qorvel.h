@@ -238,6 +238,8 @@ QORVEL_API void RowList_SetFocusRow(IPlugin* list, int row);
 QORVEL_API int RowList_GetEventRow(IPlugin* list);
 QORVEL_API const wchar_t* RowList_GetEventPart(IPlugin* list);
 QORVEL_API int RowList_GetHotRow(IPlugin* list);
+// The part under the pointer in the hot row ("" for the row itself or without a hot row).
+QORVEL_API const wchar_t* RowList_GetHotPart(IPlugin* list);
 // Where a row, or a part of it (null or "" for the whole row), lies now in the window's
 // client coordinates; FALSE for an unknown row or part.
 QORVEL_API BOOL RowList_GetRowRect(IPlugin* list, int row, const wchar_t* part, RECT* rect);

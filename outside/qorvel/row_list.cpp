@@ -414,14 +414,25 @@ void RowListNode::PaintNode(QPainter& painter) {
 }
 
 void RowListNode::SetHot(int id) {
-    if (id == hot_) {
+    int part = 0;
+    if (Row* row = id ? FindRow(id) : nullptr; row && PrepareParts()) {
+        part = PartAt(*row, hotPoint_ - QPoint(0, IndexOf(id) * rowHeight_ - offset_));
+    }
+    if (id == hot_ && part == hotPart_) {
         return;
     }
     hot_ = id;
+    hotPart_ = part;
     update();
     if (id) {
-        Raise(PLUGIN_EVENT_ITEM_HOVER, id, 0);
+        Raise(PLUGIN_EVENT_ITEM_HOVER, id, part);
     }
+}
+
+const wchar_t* RowListNode::HotPart() {
+    return hot_ && hotPart_ > 0 && hotPart_ < static_cast<int>(parts_.size())
+               ? parts_[static_cast<size_t>(hotPart_)].node->name_.c_str()
+               : L"";
 }
 
 void RowListNode::mousePressEvent(QMouseEvent* event) {

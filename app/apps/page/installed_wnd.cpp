@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kUsageRowUpgrade = 121;
 constexpr UINT kUpgradingText = 580;
+constexpr UINT kUninstallText = 609;
+constexpr UINT kHoverTipId = 102;
 
 std::wstring Lower(std::wstring text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -44,6 +46,7 @@ std::optional<std::wstring> UpgradeDownloadPath(const std::wstring& appName) {
 
 const PluginEventEntry<CInstalledWnd> CInstalledWnd::kEvents[] = {
     {skin::kRows, PLUGIN_EVENT_ITEM_CLICK, &CInstalledWnd::OnRowClick},
+    {skin::kRows, PLUGIN_EVENT_ITEM_HOVER, &CInstalledWnd::OnItemHover},
     {skin::kAllCheck, PLUGIN_EVENT_CHECK, &CInstalledWnd::OnAllCheck},
     {skin::kSortByName, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnSortByName},
     {skin::kSortBySize, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnSortBySize},
@@ -81,6 +84,7 @@ const MessageMap* CInstalledWnd::GetMessageMap() const {
 }
 
 void CInstalledWnd::OnDestroy() {
+    hoverTip_.DestroyWindow();
     CSkinWnd::OnDestroy();
 }
 
@@ -91,6 +95,7 @@ int CInstalledWnd::OnCreate() {
     }
     rows_ = root_->FindChild(skin::kRows);
     UpdateBatchButtons();
+    hoverTip_.Create(kHoverTipId);
     return 0;
 }
 
@@ -496,6 +501,25 @@ LRESULT CInstalledWnd::OnRowClick(IPlugin*, int, int) {
         current_ = row;
         RowList_SetFocusRow(rows_, row);
         Post(kNotifyShowDetails);
+    }
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnItemHover(IPlugin*, int row, int) {
+    if (!apps_.count(row) || hoverTip_.IsWindowVisible()) {
+        return 0;
+    }
+    // Only a button that takes clicks is hovered.
+    const std::wstring part = RowList_GetHotPart(rows_);
+    std::wstring tip;
+    if (part == skin::kUpgrade && RowList_IsPartDisabled(rows_, row, skin::kUpgrade) == 0) {
+        tip = L"升级";
+    } else if (part == skin::kUninstall && !uninstallDisabled_[apps_[row]->GetPackage()]) {
+        tip = LoadResString(kUninstallText);
+    }
+    RECT area{};
+    if (!tip.empty() && RowList_GetRowRect(rows_, row, part.c_str(), &area)) {
+        hoverTip_.ShowAtArea(rows_, this, CutRemindText(tip), area);
     }
     return 0;
 }

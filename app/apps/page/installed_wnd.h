@@ -13,6 +13,7 @@
 
 #include "app/apps/page/app_list_rows.h"
 #include "app/apps/task/task_observer.h"
+#include "app/ui/remind_popup.h"
 #include "app/ui/skinned_window.h"
 #include "platform/ui/tray_icon.h"
 
@@ -109,6 +110,8 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     // Enables (state 0) or disables (1) the upgrade button of the package's first row.
     void SetItemButtonState(const std::wstring& package, int state);
     bool UpgradeButtonEnabled(const std::wstring& package) const;
+    // The tip over the rows' upgrade and uninstall buttons.
+    CVexaRemindTextPopupWnd& HoverTip() { return hoverTip_; }
     // Whether the package's row shows the app's own icon.
     bool ShowsIcon(const std::wstring& package) const;
     std::wstring UpgradeButtonText(const std::wstring& package) const;
@@ -181,6 +184,7 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     void UpdateBatchButtons();
     void Post(int notifyIndex, WPARAM wParam = 0, LPARAM lParam = 0);
     LRESULT OnRowClick(IPlugin*, int, int);
+    LRESULT OnItemHover(IPlugin*, int row, int);
     LRESULT OnAllCheck(IPlugin*, int, int);
     LRESULT OnSortByName(IPlugin*, int, int);
     LRESULT OnSortBySize(IPlugin*, int, int);
@@ -200,6 +204,7 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     std::vector<std::wstring> unfinishedTasks_;       // packages, in lower case
     std::function<void(const AppTaskEvent&)> taskEnded_;
     bool observing_ = false;
+    CVexaRemindTextPopupWnd hoverTip_;
     int current_ = 0;
     bool nameAscending_ = false;
     bool sizeAscending_ = false;

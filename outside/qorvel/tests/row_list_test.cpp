@@ -2,8 +2,10 @@
 // per row, their clicks and right clicks by row and part, and scrolling through a bar.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <string>
@@ -107,6 +109,33 @@ TEST_F(RowListTest, ARowDrawsItsOwnPictureScaledIntoThePartAndGreysADisabledPart
     // A disabled part still reports its clicks.
     Click(CentreOfPart(ids[0], L"row_star"));
     EXPECT_STREQ(RowList_GetEventPart(rows_), L"row_star");
+}
+
+TEST_F(RowListTest, ThePointerMovingOntoAnotherPartOfTheRowIsReported) {
+    const auto ids = Fill(2);
+    RowList_SetPartVisible(rows_, ids[1], L"row_star", 1);
+    const auto hovers = [&] {
+        int n = 0;
+        for (const auto& event : window_.events) {
+            n += event.code == PLUGIN_EVENT_ITEM_HOVER ? 1 : 0;
+        }
+        return n;
+    };
+    const auto move = [&](QPoint at) {
+        auto [widget, local] = window_.At(at);
+        QMouseEvent event(QEvent::MouseMove, local, widget->mapToGlobal(local), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    move(CentreOfPart(ids[1], L"row_text"));
+    EXPECT_EQ(RowList_GetHotRow(rows_), ids[1]);
+    EXPECT_STREQ(RowList_GetHotPart(rows_), L"row_text");
+    const int before = hovers();
+    move(CentreOfPart(ids[1], L"row_star"));
+    EXPECT_EQ(hovers(), before + 1);
+    EXPECT_STREQ(RowList_GetHotPart(rows_), L"row_star");
+    move(CentreOfPart(ids[1], L"row_star") + QPoint(1, 0));
+    EXPECT_EQ(hovers(), before + 1) << "moving within the part says nothing";
 }
 
 TEST_F(RowListTest, ClicksNameTheRowAndThePartAndTickTheBoxAfterwards) {

@@ -3,6 +3,8 @@
 // window and receives the page's requests for its data; the tests play the loader.
 #include "app/apps/page/app_page.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -643,6 +645,48 @@ TEST_F(AppPageTest, ARowsUpgradeQueuesTheStoresPackageAndShowsItIsUnderWay) {
     }
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(page_->Tree().Label(kNavUpgradableApps), L"可升级软件(1)");
+}
+
+TEST_F(AppPageTest, TheRowButtonsSayWhatTheyDoWhenHovered) {
+    OpenLoadedPage();
+    page_->Navigate(kNavUserApps);
+    CInstalledWnd& user = page_->UserList();
+    // The pointer rests on a part of a row, in the list's client coordinates.
+    const auto hover = [&](int index, const wchar_t* part) {
+        const int row = RowList_GetRowAt(user.Rows(), index);
+        RECT area{};
+        ASSERT_TRUE(RowList_GetRowRect(user.Rows(), row, part, &area));
+        const QPoint at((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+        QWidget* widget = user.GetWidget();
+        QWidget* target = widget->childAt(at);
+        target = target ? target : widget;
+        const QPoint local = target->mapFrom(widget, at);
+        QMouseEvent move(QEvent::MouseMove, local, target->mapToGlobal(local), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+    };
+    const auto tip = [&] {
+        CVexaRemindTextPopupWnd& popup = user.HoverTip();
+        return popup.IsWindowVisible() ? popup.m_strText : std::wstring();
+    };
+    int weather = -1;
+    for (int i = 0; i < user.RowCount(); ++i) {
+        weather = std::wstring(L"org.sample.weather") == user.AppAt(i)->GetPackage() ? i : weather;
+    }
+    ASSERT_GE(weather, 0);
+    hover(weather, apps::installed_skin::kName);
+    EXPECT_EQ(tip(), L"");
+    hover(weather, apps::installed_skin::kUpgrade);
+    EXPECT_EQ(tip(), L"升级");
+    user.HoverTip().ShowWindow(SW_HIDE);
+    hover(weather, apps::installed_skin::kUninstall);
+    EXPECT_EQ(tip(), L"卸载");
+    user.HoverTip().ShowWindow(SW_HIDE);
+    // A disabled upgrade button has no tip.
+    user.SetItemButtonState(L"org.sample.weather", 1);
+    hover(weather, apps::installed_skin::kName);
+    hover(weather, apps::installed_skin::kUpgrade);
+    EXPECT_EQ(tip(), L"");
 }
 
 TEST(AppListRows, SortsBySizeAndByNameWithShorterNamesFirstOnTies) {
