@@ -7,6 +7,8 @@
 #include "app/apps/task/task_manager.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/action_params.h"
+#include "app/ui/phone_session_queries.h"
+#include "app/ui/popup_menu.h"
 #include "app/ui/string_table.h"
 #include "common/appakg.h"
 #include "common/appakg_system.h"
@@ -47,6 +49,7 @@ std::optional<std::wstring> UpgradeDownloadPath(const std::wstring& appName) {
 const PluginEventEntry<CInstalledWnd> CInstalledWnd::kEvents[] = {
     {skin::kRows, PLUGIN_EVENT_ITEM_CLICK, &CInstalledWnd::OnRowClick},
     {skin::kRows, PLUGIN_EVENT_ITEM_HOVER, &CInstalledWnd::OnItemHover},
+    {skin::kRows, PLUGIN_EVENT_ROW_CLICK, &CInstalledWnd::OnRowRightClick},
     {skin::kAllCheck, PLUGIN_EVENT_CHECK, &CInstalledWnd::OnAllCheck},
     {skin::kSortByName, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnSortByName},
     {skin::kSortBySize, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnSortBySize},
@@ -57,7 +60,7 @@ const PluginEventEntry<CInstalledWnd> CInstalledWnd::kEvents[] = {
     {nullptr, 0, nullptr},
 };
 
-CInstalledWnd::CInstalledWnd() {
+CInstalledWnd::CInstalledWnd() : contextMenu_(std::make_unique<CPopupMenu>()) {
     if (vexa::task::TaskManager* manager = vexa::task::TaskManager::Instance()) {
         manager->AddObserver(this);
         observing_ = true;
@@ -79,12 +82,18 @@ const MessageMap* CInstalledWnd::GetMessageMap() const {
         CSkinWnd::GetMessageMap(),
         {
             OnMessage(kTaskEventMessage, &CInstalledWnd::OnTaskEventMessage),
+            OnMessage(kUpgradeRowsMessage, &CInstalledWnd::OnUpgradeRowsMessage),
+            OnMessage(kUninstallRowsMessage, &CInstalledWnd::OnUninstallRowsMessage),
+            OnMessage(kExportRowsMessage, &CInstalledWnd::OnExportRowsMessage),
+            OnMessage(kMoveToPhoneMessage, &CInstalledWnd::OnMoveToPhoneMessage),
+            OnMessage(kMoveToSdMessage, &CInstalledWnd::OnMoveToSdMessage),
         }};
     return &map;
 }
 
 void CInstalledWnd::OnDestroy() {
     hoverTip_.DestroyWindow();
+    contextMenu_ = std::make_unique<CPopupMenu>();
     CSkinWnd::OnDestroy();
 }
 
@@ -555,17 +564,129 @@ LRESULT CInstalledWnd::OnSortBySize(IPlugin* node, int, int) {
 }
 
 LRESULT CInstalledWnd::OnBatchUninstall(IPlugin*, int, int) {
-    auto* packages = new std::vector<std::wstring>;
-    for (vexa::Appakg* app : CheckedApps()) {
-        if (app->GetType() == vexa::Appakg::kUser) {
+    std::vector<int> checked;
+    for (int row : order_) {
+        if (RowList_GetPartCheck(rows_, row, skin::kCheck) == 1) {
+            checked.push_back(row);
+        }
+    }
+    RequestUninstall(checked);
+    return 0;
+}
+
+void CInstalledWnd::RequestUninstall(const std::vector<int>& rows) {
+    auto packages = std::make_unique<std::vector<std::wstring>>();
+    for (int row : rows) {
+        vexa::Appakg* app = AppOfRow(row);
+        if (app && app->GetType() == vexa::Appakg::kUser) {
             packages->push_back(app->GetPackage());
         }
     }
-    if (packages->empty()) {
-        delete packages;
-        return 0;
+    if (!packages->empty()) {
+        Post(kNotifyUninstall, reinterpret_cast<WPARAM>(packages.release()));
     }
-    Post(kNotifyUninstall, reinterpret_cast<WPARAM>(packages));
+}
+
+// ---------------------------------------------------------------------------------------
+// The context menu
+
+std::vector<int> CInstalledWnd::ContextRows() const {
+    std::vector<int> rows;
+    for (int row : contextRows_) {
+        if (apps_.count(row)) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+CMenuWnd* CInstalledWnd::ContextMenu() const {
+    return contextMenu_->IsVisible() ? contextMenu_->m_menus.front().get() : nullptr;
+}
+
+LRESULT CInstalledWnd::OnRowRightClick(IPlugin*, int row, int) {
+    OpenContextMenu(row);
+    return 0;
+}
+
+void CInstalledWnd::OpenContextMenu(int row) {
+    if (!apps_.count(row)) {
+        return;
+    }
+    contextRows_.clear();
+    if (RowList_GetPartCheck(rows_, row, skin::kCheck) == 1) {
+        for (int other : order_) {
+            if (RowList_GetPartCheck(rows_, other, skin::kCheck) == 1) {
+                contextRows_.push_back(other);
+            }
+        }
+    } else {
+        for (int other : order_) {
+            RowList_SetPartCheck(rows_, other, skin::kCheck, other == row ? 1 : 0);
+        }
+        contextRows_.push_back(row);
+        UpdateBatchButtons();
+        Plugin_Redraw(rows_, 0);
+    }
+    bool sdCard = false;
+    IsSdCardMounted(sdCard);
+    struct Entry {
+        const wchar_t* text;
+        UINT message;
+        bool enabled;
+    };
+    const bool system = kind_ == kSystemApps;
+    const Entry entries[] = {
+        {L"升级", kUpgradeRowsMessage, true},
+        {L"卸载", kUninstallRowsMessage, !system},
+        {L"导出", kExportRowsMessage, !system},
+        {L"转移至手机内存", kMoveToPhoneMessage, !system && sdCard},
+        {L"转移至SD卡", kMoveToSdMessage, !system && sdCard},
+    };
+    contextMenu_ = std::make_unique<CPopupMenu>();
+    CMenuWnd* menu = contextMenu_->CreateMenuWnd(this, nullptr);
+    if (!menu) {
+        return;
+    }
+    int index = 0;
+    for (const Entry& entry : entries) {
+        menu->AddItem(index, entry.text, entry.message, nullptr);
+        menu->SetItemDisabled(index++, !entry.enabled);
+    }
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    contextMenu_->Toggle(RECT{cursor.x, cursor.y, cursor.x, cursor.y});
+}
+
+LRESULT CInstalledWnd::OnUpgradeRowsMessage(WPARAM, LPARAM) {
+    for (int row : ContextRows()) {
+        UpgradeItem(row);
+    }
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnUninstallRowsMessage(WPARAM, LPARAM) {
+    RequestUninstall(ContextRows());
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnExportRowsMessage(WPARAM, LPARAM) {
+    std::vector<vexa::Appakg*> apps;
+    for (int row : ContextRows()) {
+        apps.push_back(AppOfRow(row));
+    }
+    RequestExportOfChosenFolder(apps);
+    return 0;
+}
+
+// The context selection is the ticked rows, which a move takes.
+LRESULT CInstalledWnd::OnMoveToPhoneMessage(WPARAM, LPARAM) {
+    RequestMove(0);
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnMoveToSdMessage(WPARAM, LPARAM) {
+    RequestMove(1);
     return 0;
 }
 
@@ -600,11 +721,23 @@ void CInstalledWnd::RequestMove(int target) {
 }
 
 void CInstalledWnd::RequestExport(const std::wstring& folder) {
+    RequestExport(folder, CheckedApps());
+}
+
+void CInstalledWnd::RequestExport(const std::wstring& folder,
+                                  const std::vector<vexa::Appakg*>& apps) {
     const UINT message = notify_.messages[kNotifyExport];
     if (notify_.page && message) {
         ::SendMessage(notify_.page, message,
-                      reinterpret_cast<WPARAM>(new std::vector<vexa::Appakg*>(CheckedApps())),
+                      reinterpret_cast<WPARAM>(new std::vector<vexa::Appakg*>(apps)),
                       reinterpret_cast<LPARAM>(&folder));
+    }
+}
+
+void CInstalledWnd::RequestExportOfChosenFolder(const std::vector<vexa::Appakg*>& apps) {
+    std::wstring folder;
+    if (!apps.empty() && ChooseFolder(GetSafeHwnd(), L"", L"", folder)) {
+        RequestExport(folder, apps);
     }
 }
 
@@ -627,10 +760,7 @@ LRESULT CInstalledWnd::OnBatchMove(IPlugin* node, int, int) {
 }
 
 LRESULT CInstalledWnd::OnBatchExport(IPlugin*, int, int) {
-    std::wstring folder;
-    if (!CheckedApps().empty() && ChooseFolder(GetSafeHwnd(), L"", L"", folder)) {
-        RequestExport(folder);
-    }
+    RequestExportOfChosenFolder(CheckedApps());
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,10 +70,24 @@ struct AppTaskEvent {
     std::wstring appPackage;
 };
 
+class CPopupMenu;
+class CMenuWnd;
+
 class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
   public:
-    // The list's own messages.
-    static constexpr UINT kTaskEventMessage = WM_USER + 3;  // 1027
+    // The list's own messages; the context menu's rows send them to the list.
+    static constexpr UINT kMoveToPhoneMessage = WM_USER + 1;    // 1025
+    static constexpr UINT kMoveToSdMessage = WM_USER + 2;       // 1026
+    static constexpr UINT kTaskEventMessage = WM_USER + 3;      // 1027
+    static constexpr UINT kUninstallRowsMessage = WM_USER + 4;  // 1028
+    static constexpr UINT kUpgradeRowsMessage = WM_USER + 5;    // 1029
+    static constexpr UINT kExportRowsMessage = WM_USER + 6;     // 1030
+    // The context menu "ContectMenuOfAppPage": 升级, 卸载, 导出, 转移至手机内存, 转移至SD卡.
+    static constexpr int kMenuUpgrade = 0;
+    static constexpr int kMenuUninstall = 1;
+    static constexpr int kMenuExport = 2;
+    static constexpr int kMenuToPhone = 3;
+    static constexpr int kMenuToSd = 4;
 
     static constexpr int kNotifyShowDetails = 0;
     static constexpr int kNotifyInstallFromPc = 1;
@@ -110,6 +125,11 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     // Enables (state 0) or disables (1) the upgrade button of the package's first row.
     void SetItemButtonState(const std::wstring& package, int state);
     bool UpgradeButtonEnabled(const std::wstring& package) const;
+    // Right click on the row: a ticked row acts with every ticked row, another one alone (it
+    // becomes the only ticked row); then the context menu opens at the pointer.
+    void OpenContextMenu(int row);
+    // The open context menu, else null.
+    CMenuWnd* ContextMenu() const;
     // The tip over the rows' upgrade and uninstall buttons.
     CVexaRemindTextPopupWnd& HoverTip() { return hoverTip_; }
     // Whether the package's row shows the app's own icon.
@@ -140,6 +160,7 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     void RequestMove(int target);
     // Asks the page, synchronously, to export the ticked apps into the folder.
     void RequestExport(const std::wstring& folder);
+    void RequestExport(const std::wstring& folder, const std::vector<vexa::Appakg*>& apps);
     // Sorts the rows by size or by name; each click on the same key flips the direction.
     void SortBySize(bool ascending);
     void SortByName(bool ascending);
@@ -185,6 +206,16 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     void Post(int notifyIndex, WPARAM wParam = 0, LPARAM lParam = 0);
     LRESULT OnRowClick(IPlugin*, int, int);
     LRESULT OnItemHover(IPlugin*, int row, int);
+    LRESULT OnRowRightClick(IPlugin*, int row, int);
+    LRESULT OnUpgradeRowsMessage(WPARAM, LPARAM);
+    LRESULT OnUninstallRowsMessage(WPARAM, LPARAM);
+    LRESULT OnExportRowsMessage(WPARAM, LPARAM);
+    LRESULT OnMoveToPhoneMessage(WPARAM, LPARAM);
+    LRESULT OnMoveToSdMessage(WPARAM, LPARAM);
+    // The context selection's rows that are still there.
+    std::vector<int> ContextRows() const;
+    void RequestUninstall(const std::vector<int>& rows);
+    void RequestExportOfChosenFolder(const std::vector<vexa::Appakg*>& apps);
     LRESULT OnAllCheck(IPlugin*, int, int);
     LRESULT OnSortByName(IPlugin*, int, int);
     LRESULT OnSortBySize(IPlugin*, int, int);
@@ -205,6 +236,8 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     std::function<void(const AppTaskEvent&)> taskEnded_;
     bool observing_ = false;
     CVexaRemindTextPopupWnd hoverTip_;
+    std::unique_ptr<CPopupMenu> contextMenu_;
+    std::vector<int> contextRows_;
     int current_ = 0;
     bool nameAscending_ = false;
     bool sizeAscending_ = false;

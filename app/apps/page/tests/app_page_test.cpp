@@ -22,12 +22,14 @@
 #include "app/ui/action_params.h"
 #include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
+#include "app/ui/popup_menu.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/tests/node_reading.h"
 #include "app/ui/tests/popup_driver.h"
 #include "app/ui/tests/test_skins.h"
 #include "common/appakg.h"
 #include "common/appakg_system.h"
+#include "common/file_system.h"
 #include "common/session.h"
 #include "common/vm_messages.h"
 #include "phonesim/modules/app_section.h"
@@ -235,6 +237,47 @@ class AppPageTest : public vexa::test::SimulatedWifiSessionTest {
         task::TaskPackage* added = task.get();
         task::TaskManager::Instance()->AddTask(std::move(task));
         return added;
+    }
+    void SetAppDownloadFolder() {
+        const std::filesystem::path downloads = std::filesystem::path(folders_.root()) / "apps";
+        std::filesystem::create_directories(downloads);
+        ASSERT_TRUE(QLM_SetAppDownloadPath(text::Utf8ToWide(downloads.string()).c_str()));
+    }
+    static int RowOf(CInstalledWnd& list, const wchar_t* package) {
+        for (int i = 0; i < list.RowCount(); ++i) {
+            if (std::wstring(package) == list.AppAt(i)->GetPackage()) {
+                return RowList_GetRowAt(list.Rows(), i);
+            }
+        }
+        return 0;
+    }
+    // A click with the button on the middle of a part of the package's row.
+    static void ClickRow(CInstalledWnd& list, const wchar_t* package, const wchar_t* part,
+                         Qt::MouseButton button) {
+        RECT area{};
+        ASSERT_TRUE(RowList_GetRowRect(list.Rows(), RowOf(list, package), part, &area));
+        ClickAt(list, QPoint((area.left + area.right) / 2, (area.top + area.bottom) / 2), button);
+    }
+    // The open context menu's rows: text, and whether it is greyed.
+    static std::vector<std::pair<std::wstring, bool>> MenuRows(CInstalledWnd& list) {
+        std::vector<std::pair<std::wstring, bool>> rows;
+        CMenuWnd* menu = list.ContextMenu();
+        for (int i = 0; menu && i < menu->List()->GetCount(); ++i) {
+            std::wstring text;
+            menu->List()->GetText(i, text);
+            rows.emplace_back(text, menu->List()->IsRowDisabled(i));
+        }
+        return rows;
+    }
+    static void ChooseMenuRow(CInstalledWnd& list, int row) {
+        CMenuWnd* menu = list.ContextMenu();
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(menu->List()->GetWidget(), Qt::LeftButton, {},
+                          QPoint(20, row * CMenuListBox::kRowHeight + 10));
+    }
+    void SetSdCardState(const char* state) {
+        phone_.Files().SetState(phonesim::StorageKind::kSdCard, state);
+        ASSERT_TRUE(session_->GetFileSystem()->RefreshStorage());
     }
     RecordingActions* RecordActions() {
         auto recorder = std::make_unique<RecordingActions>();
@@ -687,6 +730,75 @@ TEST_F(AppPageTest, TheRowButtonsSayWhatTheyDoWhenHovered) {
     hover(weather, apps::installed_skin::kName);
     hover(weather, apps::installed_skin::kUpgrade);
     EXPECT_EQ(tip(), L"");
+}
+
+TEST_F(AppPageTest, TheContextMenuOffersWhatTheListAndTheSdCardAllow) {
+    SetSdCardState("mounted");  // as the session read it on connecting
+    OpenLoadedPage();
+    page_->Navigate(kNavUserApps);
+    CInstalledWnd& user = page_->UserList();
+    using Rows = std::vector<std::pair<std::wstring, bool>>;
+    const Rows allOpen{{L"升级", false},
+                       {L"卸载", false},
+                       {L"导出", false},
+                       {L"转移至手机内存", false},
+                       {L"转移至SD卡", false}};
+    // An unticked row becomes the only ticked one.
+    RowList_SetPartCheck(user.Rows(), RowOf(user, L"org.sample.notes"),
+                         apps::installed_skin::kCheck, 1);
+    ClickRow(user, L"org.sample.weather", apps::installed_skin::kName, Qt::RightButton);
+    ASSERT_NE(user.ContextMenu(), nullptr);
+    EXPECT_EQ(MenuRows(user), allOpen);
+    EXPECT_EQ(user.CheckedApps(), std::vector<Appakg*>{FindApp(L"org.sample.weather")});
+
+    // "卸载" asks the page to uninstall the selection.
+    std::vector<std::wstring> texts;
+    AnswerBoxes({IDCANCEL}, &texts);
+    ChooseMenuRow(user, CInstalledWnd::kMenuUninstall);
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 1 && !OpenBox(); }));
+    EXPECT_EQ(texts[0], L"您选中1个软件,确定卸载吗？");
+    EXPECT_EQ(user.ContextMenu(), nullptr) << "a choice closes the menu";
+
+    // The phone's own apps offer only the upgrade.
+    page_->Navigate(kNavSystemApps);
+    CInstalledWnd& system = page_->SystemList();
+    ClickRow(system, L"com.android.browser", apps::installed_skin::kName, Qt::RightButton);
+    EXPECT_EQ(MenuRows(system), (Rows{{L"升级", false},
+                                      {L"卸载", true},
+                                      {L"导出", true},
+                                      {L"转移至手机内存", true},
+                                      {L"转移至SD卡", true}}));
+    system.ContextMenu()->ShowWindow(SW_HIDE);
+
+    // Without the SD card both moves are greyed, also in the upgrade list.
+    SetSdCardState("removed");
+    page_->Navigate(kNavUpgradableApps);
+    CUpgradeWnd& upgrades = page_->UpgradeList();
+    ClickRow(upgrades, L"org.sample.weather", apps::installed_skin::kName, Qt::RightButton);
+    Rows noCard = allOpen;
+    noCard[3].second = noCard[4].second = true;
+    EXPECT_EQ(MenuRows(upgrades), noCard);
+}
+
+TEST_F(AppPageTest, UpgradingTheTickedRowsFromTheContextMenuOnlyDisablesTheirButtons) {
+    SetAppDownloadFolder();
+    OpenLoadedPage();
+    page_->Navigate(kNavUpgradableApps);
+    RecordingActions* actions = RecordActions();
+    CUpgradeWnd& upgrades = page_->UpgradeList();
+    for (const wchar_t* package : {L"org.sample.weather", L"com.android.browser"}) {
+        RowList_SetPartCheck(upgrades.Rows(), RowOf(upgrades, package),
+                             apps::installed_skin::kCheck, 1);
+    }
+    ClickRow(upgrades, L"com.android.browser", apps::installed_skin::kName, Qt::RightButton);
+    ChooseMenuRow(upgrades, CInstalledWnd::kMenuUpgrade);
+    ASSERT_TRUE(WaitFor([&] { return actions->posted.size() == 2; }));
+    EXPECT_EQ(actions->upgrades,
+              (std::vector<std::wstring>{L"com.android.browser", L"org.sample.weather"}));
+    for (const wchar_t* package : {L"org.sample.weather", L"com.android.browser"}) {
+        EXPECT_FALSE(upgrades.UpgradeButtonEnabled(package));
+        EXPECT_EQ(upgrades.UpgradeButtonText(package), L"升级");
+    }
 }
 
 TEST(AppListRows, SortsBySizeAndByNameWithShorterNamesFirstOnTies) {
