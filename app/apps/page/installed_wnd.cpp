@@ -7,6 +7,7 @@
 #include "app/apps/task/task_manager.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/action_params.h"
+#include "app/ui/common_util.h"
 #include "app/ui/phone_session_queries.h"
 #include "app/ui/popup_menu.h"
 #include "app/ui/string_table.h"
@@ -16,6 +17,7 @@
 #include "platform/base/safe_paths.h"
 #include "platform/base/text_compare.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/ole_drop_target.h"
 #include "settings/QLM.h"
 
 namespace skin = vexa::apps::installed_skin;
@@ -26,6 +28,11 @@ constexpr int kUsageRowUpgrade = 121;
 constexpr UINT kUpgradingText = 580;
 constexpr UINT kUninstallText = 609;
 constexpr UINT kHoverTipId = 102;
+constexpr int kUsageFilesDropped = 128;
+constexpr int kUsageMoveToPhone = 129;
+constexpr int kUsageMoveToSd = 130;
+// What a move leaves free on its target storage.
+constexpr std::uint64_t kMoveReserve = 10 * 1024 * 1024;
 
 std::wstring Lower(std::wstring text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -44,7 +51,35 @@ std::optional<std::wstring> UpgradeDownloadPath(const std::wstring& appName) {
     return name ? vexa::platform::JoinUnder(folder, *name) : std::nullopt;
 }
 
+// Takes the files that other programs drop on a list.
+class AppListDropTarget : public COleDropTarget {
+  public:
+    explicit AppListDropTarget(CInstalledWnd& list) : list_(list) {}
+    DROPEFFECT OnDragEnter(CWnd*, POINT) override { return DROPEFFECT_COPY; }
+    BOOL OnDrop(CWnd*, const std::vector<std::wstring>* files, POINT) override {
+        if (files) {
+            list_.DropFiles(*files);
+        }
+        // The files stay where they are.
+        return FALSE;
+    }
+
+  private:
+    CInstalledWnd& list_;
+};
+
 }  // namespace
+
+void QueuePackageInstalls(const std::vector<std::wstring>& paths) {
+    for (const std::wstring& path : paths) {
+        ActionParams params;
+        params.SetString("internet_uri", L"");
+        params.SetString("task_name", CCommonUtil::GetFileTitle(path));
+        params.SetString("local_file", path);
+        params.SetString("task_type", L"package");
+        g_pActionManager.Post("add_task", &params);
+    }
+}
 
 const PluginEventEntry<CInstalledWnd> CInstalledWnd::kEvents[] = {
     {skin::kRows, PLUGIN_EVENT_ITEM_CLICK, &CInstalledWnd::OnRowClick},
@@ -92,6 +127,9 @@ const MessageMap* CInstalledWnd::GetMessageMap() const {
 }
 
 void CInstalledWnd::OnDestroy() {
+    if (dropTarget_) {
+        dropTarget_->Revoke();
+    }
     hoverTip_.DestroyWindow();
     contextMenu_ = std::make_unique<CPopupMenu>();
     CSkinWnd::OnDestroy();
@@ -105,6 +143,8 @@ int CInstalledWnd::OnCreate() {
     rows_ = root_->FindChild(skin::kRows);
     UpdateBatchButtons();
     hoverTip_.Create(kHoverTipId);
+    dropTarget_ = std::make_unique<AppListDropTarget>(*this);
+    dropTarget_->Register(this);
     return 0;
 }
 
@@ -709,15 +749,37 @@ std::vector<MenuCommand> CInstalledWnd::MoveChoices() const {
 }
 
 void CInstalledWnd::RequestMove(int target) {
+    tlyo_record(target == 0 ? kUsageMoveToPhone : kUsageMoveToSd);
+    const int source = target == 0 ? vexa::Appakg::kSdCard : vexa::Appakg::kPhoneMemory;
     auto apps = std::make_unique<std::vector<vexa::Appakg*>>();
+    std::uint64_t total = 0;
     for (vexa::Appakg* app : CheckedApps()) {
-        if (app->GetType() == vexa::Appakg::kUser && app->GetStorage() != target + 1) {
+        if (app->GetType() == vexa::Appakg::kUser && app->GetStorage() == source) {
             apps->push_back(app);
+            total += app->GetSize();
         }
     }
-    if (!apps->empty()) {
-        Post(kNotifyMove, reinterpret_cast<WPARAM>(apps.release()), target);
+    if (apps->empty()) {
+        return;
     }
+    // Apps go to the application-data partition when they leave the SD card.
+    const std::int64_t free = target == 0 ? GetPhoneDataFreeSpace() : GetSdCardFreeSpace();
+    if (free < 0 || total + kMoveReserve > static_cast<std::uint64_t>(free)) {
+        return;
+    }
+    Post(kNotifyMove, reinterpret_cast<WPARAM>(apps.release()), target);
+}
+
+void CInstalledWnd::DropFiles(const std::vector<std::wstring>& paths) {
+    tlyo_record(kUsageFilesDropped);
+    std::vector<std::wstring> packages;
+    for (const std::wstring& path : paths) {
+        if (path.size() >= 3 && vexa::text::EqualsIgnoringCase(
+                                    std::wstring_view(path).substr(path.size() - 3), L"APK")) {
+            packages.push_back(path);
+        }
+    }
+    QueuePackageInstalls(packages);
 }
 
 void CInstalledWnd::RequestExport(const std::wstring& folder) {

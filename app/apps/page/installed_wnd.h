@@ -72,6 +72,11 @@ struct AppTaskEvent {
 
 class CPopupMenu;
 class CMenuWnd;
+class COleDropTarget;
+
+// Queues the install of each APK file on the PC in the task centre ("add_task"), one task per
+// path.
+void QueuePackageInstalls(const std::vector<std::wstring>& paths);
 
 class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
   public:
@@ -128,6 +133,8 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     // Right click on the row: a ticked row acts with every ticked row, another one alone (it
     // becomes the only ticked row); then the context menu opens at the pointer.
     void OpenContextMenu(int row);
+    // Files dropped on the list: those whose names end in "apk" (any case) are installed.
+    void DropFiles(const std::vector<std::wstring>& paths);
     // The open context menu, else null.
     CMenuWnd* ContextMenu() const;
     // The tip over the rows' upgrade and uninstall buttons.
@@ -155,8 +162,9 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     // The transfer button's choices for the ticked apps: "到手机内存" (command 1) when one
     // lies on the SD card, "到SD卡" (command 2) when one lies in phone memory.
     std::vector<MenuCommand> MoveChoices() const;
-    // Asks the page to move the ticked user apps that are not on the target storage yet
-    // (0 phone memory, 1 SD card); nothing when there is none.
+    // Asks the page to move the ticked user apps that lie on the other storage to the target
+    // (0 phone memory, 1 SD card), when they fit there with 10 MB to spare; nothing when there
+    // is none or they do not fit.
     void RequestMove(int target);
     // Asks the page, synchronously, to export the ticked apps into the folder.
     void RequestExport(const std::wstring& folder);
@@ -237,6 +245,7 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     bool observing_ = false;
     CVexaRemindTextPopupWnd hoverTip_;
     std::unique_ptr<CPopupMenu> contextMenu_;
+    std::unique_ptr<COleDropTarget> dropTarget_;
     std::vector<int> contextRows_;
     int current_ = 0;
     bool nameAscending_ = false;

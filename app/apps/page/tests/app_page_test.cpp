@@ -4,6 +4,9 @@
 #include "app/apps/page/app_page.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -520,6 +523,7 @@ TEST_F(AppPageTest, MoveTakesAppsToTheSdCardAndSaysHowManyMoved) {
 }
 
 TEST_F(AppPageTest, TheTransferButtonOffersTheOtherStorageOfTheTickedApps) {
+    SetSdCardState("mounted");  // as the session read it on connecting
     OpenLoadedPage();
     CInstalledWnd& list = page_->UserList();
     const auto tick = [&](const wchar_t* package) {
@@ -799,6 +803,83 @@ TEST_F(AppPageTest, UpgradingTheTickedRowsFromTheContextMenuOnlyDisablesTheirBut
         EXPECT_FALSE(upgrades.UpgradeButtonEnabled(package));
         EXPECT_EQ(upgrades.UpgradeButtonText(package), L"升级");
     }
+}
+
+TEST_F(AppPageTest, DroppedApkFilesAreQueuedAndOtherFilesIgnored) {
+    OpenLoadedPage();
+    RecordingActions* actions = RecordActions();
+    page_->UserList().DropFiles({L"/tmp/a.APK", L"/tmp/b.apkx", L"/tmp/c.txt", L"/tmp/d.apk"});
+    // Through the desktop's drop, on the upgrade list.
+    page_->Navigate(kNavUpgradableApps);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/新.apk"), QUrl::fromLocalFile("/tmp/e.zip")});
+    QWidget* list = page_->UpgradeList().GetWidget();
+    QDragEnterEvent enter(QPoint(20, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // The desktop hands the drop to the list's window: its nodes take no drops.
+    QApplication::sendEvent(list, &drop);
+    QApplication::processEvents();
+    const std::vector<std::pair<std::string, std::wstring>> expected{
+        {"add_task", L"/tmp/a.APK"}, {"add_task", L"/tmp/d.apk"}, {"add_task", L"/tmp/新.apk"}};
+    EXPECT_EQ(actions->posted, expected);
+    EXPECT_EQ(actions->types, std::vector<std::wstring>(3, L"package"));
+}
+
+TEST_F(AppPageTest, TheInstallDialogOpensInTheDownloadFolderAndQueuesNothingWhenClosed) {
+    OpenLoadedPage();
+    const std::filesystem::path downloads = std::filesystem::path(folders_.root()) / "下载";
+    std::filesystem::create_directories(downloads);
+    ASSERT_TRUE(QLM_SetDownloadPath(text::Utf8ToWide(downloads.string()).c_str()));
+    RecordingActions* actions = RecordActions();
+    QString shownFolder;
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        shownFolder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    poll->start(1);
+    page_->SendMessage(CAppPage::kInstallFromPc);
+    EXPECT_EQ(shownFolder.toStdString(), downloads.string());
+    EXPECT_TRUE(actions->posted.empty());
+}
+
+TEST_F(AppPageTest, AMoveThatWouldLeaveLessThan10MbFreeRequestsNothing) {
+    OpenLoadedPage();
+    CInstalledWnd& user = page_->UserList();
+    Appakg* calc = FindApp(L"net.example.calc_pro");
+    ASSERT_EQ(calc->GetStorage(), Appakg::kSdCard);
+    RowList_SetPartCheck(user.Rows(), RowOf(user, L"net.example.calc_pro"),
+                         apps::installed_skin::kCheck, 1);
+    const auto dataFree = [&] {
+        auto lock = phone_.Store().Lock();
+        return phone_.Files().Report(phonesim::StorageKind::kDataPartition).figures[1];
+    };
+    // Room for the app and a little less than the reserve.
+    const std::uint64_t used = phone_.Files().Report(phonesim::StorageKind::kDataPartition).used;
+    phone_.Files().SetTotal(phonesim::StorageKind::kDataPartition,
+                            used + calc->GetSize() + 10 * 1024 * 1024 - 1);
+    ASSERT_LT(dataFree(), static_cast<std::int64_t>(calc->GetSize() + 10 * 1024 * 1024));
+    user.RequestMove(0);
+    QTest::qWait(100);
+    EXPECT_EQ(OpenBox(), nullptr) << "dropped without a word";
+
+    // One byte more and the move is asked for.
+    phone_.Files().SetTotal(phonesim::StorageKind::kDataPartition,
+                            used + calc->GetSize() + 10 * 1024 * 1024);
+    std::vector<std::wstring> texts;
+    AnswerBoxes({IDCANCEL}, &texts);
+    user.RequestMove(0);
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 1 && !OpenBox(); }));
+    EXPECT_EQ(texts[0], L"您选中软件中有1个可以转移到目标位置，确定转移吗？");
+    EXPECT_EQ(calc->GetStorage(), Appakg::kSdCard);
 }
 
 TEST(AppListRows, SortsBySizeAndByNameWithShorterNamesFirstOnTies) {
