@@ -726,6 +726,9 @@ std::unique_ptr<CTabPageWnd> CMainFrame::MakeAppPage() {
         AppUpgradeInfo::DropProduct(package.c_str());
     };
     services.saveUpdateCache = [] { UpdateInfoCache::Save(); };
+    services.uncacheUpgradableApp = [](const std::wstring& package) {
+        UpdateInfoCache::RemoveApp(package);
+    };
     auto apps = std::make_unique<CAppPage>();
     apps->SetServices(std::move(services));
     apps->SetReloadedFlag(&ThePhoneDataLoadState().apps);

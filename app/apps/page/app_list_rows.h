@@ -30,6 +30,8 @@ struct AppPageServices {
     // Stores the number of upgradable apps (and the app's entry) in the update cache.
     std::function<void(int count)> storeUpgradeCount;
     std::function<void(const Appakg& app)> cacheUpgradableApp;
+    // Takes the app out of the update cache (its row left the upgrade list).
+    std::function<void(const std::wstring& package)> uncacheUpgradableApp;
     // Forgets the store's offer for a package that was installed anew.
     std::function<void(const std::wstring& package)> dropOffer;
     // Writes the update cache to its file (when the upgrade list closes).

@@ -211,7 +211,9 @@ LRESULT CAppPage::OnWorkerRowsMessage(WPARAM wParam, LPARAM) {
     }
     if (rows->restore) {
         userList_.AddApp(rows->restore);
-        upgradeList_.AddApp(rows->restore);
+        if (upgradeList_.AddApp(rows->restore) && services_.cacheUpgradableApp) {
+            services_.cacheUpgradableApp(*rows->restore);
+        }
         userList_.SetUninstallButtonState(rows->package, false);
         upgradeList_.SetUninstallButtonState(rows->package, false);
     } else {

@@ -25,6 +25,7 @@ namespace skin = vexa::apps::installed_skin;
 namespace {
 
 constexpr int kUsageRowUpgrade = 121;
+constexpr int kUsageBatchUpgrade = 120;
 constexpr UINT kUpgradingText = 580;
 constexpr UINT kUninstallText = 609;
 constexpr UINT kHoverTipId = 102;
@@ -92,6 +93,7 @@ const PluginEventEntry<CInstalledWnd> CInstalledWnd::kEvents[] = {
     {skin::kRefresh, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnRefresh},
     {skin::kBatchMove, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnBatchMove},
     {skin::kBatchExport, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnBatchExport},
+    {skin::kBatchUpgrade, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnUpgradeSelected},
     {nullptr, 0, nullptr},
 };
 
@@ -798,7 +800,7 @@ void CInstalledWnd::RequestExport(const std::wstring& folder,
 
 void CInstalledWnd::RequestExportOfChosenFolder(const std::vector<vexa::Appakg*>& apps) {
     std::wstring folder;
-    if (!apps.empty() && ChooseFolder(GetSafeHwnd(), L"", L"", folder)) {
+    if (!apps.empty() && ChooseFolder(GetSafeHwnd(), L"请选择软件本地保存路径", L"", folder)) {
         RequestExport(folder, apps);
     }
 }
@@ -817,6 +819,16 @@ LRESULT CInstalledWnd::OnBatchMove(IPlugin* node, int, int) {
     const UINT chosen = TrackPopupMenu(choices, at, GetSafeHwnd());
     if (chosen == 1 || chosen == 2) {
         RequestMove(static_cast<int>(chosen) - 1);
+    }
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnUpgradeSelected(IPlugin*, int, int) {
+    tlyo_record(kUsageBatchUpgrade);
+    for (int row : order_) {
+        if (RowList_GetPartCheck(rows_, row, skin::kCheck) == 1) {
+            UpgradeItem(row);
+        }
     }
     return 0;
 }
@@ -853,6 +865,16 @@ void CUpgradeWnd::FillRow(int row, vexa::Appakg& app) {
         RowList_SetPartText(Rows(), row, vexa::apps::installed_skin::kVersion, text.c_str());
     }
     RowList_SetPartVisible(Rows(), row, vexa::apps::installed_skin::kUpgrade, 1);
+}
+
+bool CUpgradeWnd::RemoveAppItem(const std::wstring& package) {
+    if (!CInstalledWnd::RemoveAppItem(package)) {
+        return false;
+    }
+    if (services_ && services_->uncacheUpgradableApp) {
+        services_->uncacheUpgradableApp(package);
+    }
+    return true;
 }
 
 void CUpgradeWnd::OnPackageTaskAdded(const std::wstring& package) {

@@ -126,7 +126,7 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     // Adds the app's row at the end; false when it does not belong in this list.
     bool AddApp(vexa::Appakg* app);
     // Removes the package's row; false when the list has none.
-    bool RemoveAppItem(const std::wstring& package);
+    virtual bool RemoveAppItem(const std::wstring& package);
     // Enables (state 0) or disables (1) the upgrade button of the package's first row.
     void SetItemButtonState(const std::wstring& package, int state);
     bool UpgradeButtonEnabled(const std::wstring& package) const;
@@ -231,6 +231,7 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     LRESULT OnRefresh(IPlugin*, int, int);
     LRESULT OnBatchMove(IPlugin*, int, int);
     LRESULT OnBatchExport(IPlugin*, int, int);
+    LRESULT OnUpgradeSelected(IPlugin*, int, int);
 
     AppListKind kind_ = kUserApps;
     AppListNotify notify_;
@@ -256,6 +257,8 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
 class CUpgradeWnd : public CInstalledWnd {
   public:
     CUpgradeWnd() { SetListKind(kUpgradableApps); }
+    // The app leaves the update cache with its row.
+    bool RemoveAppItem(const std::wstring& package) override;
 
   protected:
     bool Accepts(vexa::Appakg& app) const override;

@@ -131,6 +131,9 @@ class AppPageTest : public vexa::test::SimulatedWifiSessionTest {
         };
         services.dropOffer = [this](const std::wstring& package) { dropped_.insert(package); };
         services.saveUpdateCache = [this] { ++cacheSaves_; };
+        services.uncacheUpgradableApp = [this](const std::wstring& package) {
+            uncached_.push_back(package);
+        };
         services.formatVersion = [](const std::wstring& v) { return L"v" + v; };
         services.storeUpgradeCount = [this](int count) { storedCount_ = count; };
         services.cacheUpgradableApp = [this](const Appakg& app) {
@@ -292,6 +295,7 @@ class AppPageTest : public vexa::test::SimulatedWifiSessionTest {
     DeviceGuardState guard_;
     std::set<std::wstring> dropped_;
     int cacheSaves_ = 0;
+    std::vector<std::wstring> uncached_;
     ui::test::RecordingWindow host_;
     std::unique_ptr<CAppPage> page_;
     TAppakgSystem* apps_ = nullptr;
@@ -438,6 +442,8 @@ TEST_F(AppPageTest, UninstallConfirmsThenTakesUserAppsOffAndSkipsThePhonesOwn) {
     EXPECT_EQ(page_->UserList().RowCount(), 3);
     EXPECT_EQ(page_->SystemList().RowCount(), 5) << "the phone's own apps stay";
     EXPECT_EQ(page_->UpgradeList().RowCount(), 1);
+    EXPECT_EQ(uncached_, std::vector<std::wstring>{L"org.sample.weather"})
+        << "the update cache forgets the uninstalled app";
     EXPECT_EQ(page_->Tree().Label(kNavUserApps), L"用户软件(3)");
 
     // One app: no cancel button.
@@ -784,6 +790,8 @@ TEST_F(AppPageTest, TheContextMenuOffersWhatTheListAndTheSdCardAllow) {
     EXPECT_EQ(MenuRows(upgrades), noCard);
 }
 
+const PluginEventArgs kClick{PLUGIN_EVENT_CLICK, 0, 0};
+
 TEST_F(AppPageTest, UpgradingTheTickedRowsFromTheContextMenuOnlyDisablesTheirButtons) {
     SetAppDownloadFolder();
     OpenLoadedPage();
@@ -803,6 +811,21 @@ TEST_F(AppPageTest, UpgradingTheTickedRowsFromTheContextMenuOnlyDisablesTheirBut
         EXPECT_FALSE(upgrades.UpgradeButtonEnabled(package));
         EXPECT_EQ(upgrades.UpgradeButtonText(package), L"升级");
     }
+
+    // The toolbar's upgrade button takes the ticked rows whose buttons are still enabled.
+    page_->Navigate(kNavUserApps);
+    CInstalledWnd& user = page_->UserList();
+    RowList_SetPartCheck(user.Rows(), RowOf(user, L"org.sample.weather"),
+                         apps::installed_skin::kCheck, 1);
+    RowList_SetPartCheck(user.Rows(), RowOf(user, L"org.sample.notes"),
+                         apps::installed_skin::kCheck, 1);
+    user.SendMessage(
+        WM_PLUGIN_EVENT,
+        reinterpret_cast<WPARAM>(user.Root()->FindChild(apps::installed_skin::kBatchUpgrade)),
+        reinterpret_cast<LPARAM>(&kClick));
+    ASSERT_EQ(actions->posted.size(), 3u) << "notes has no offer";
+    EXPECT_EQ(actions->upgrades[2], L"org.sample.weather");
+    EXPECT_FALSE(user.UpgradeButtonEnabled(L"org.sample.weather"));
 }
 
 TEST_F(AppPageTest, DroppedApkFilesAreQueuedAndOtherFilesIgnored) {
