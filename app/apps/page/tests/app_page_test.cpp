@@ -662,6 +662,9 @@ TEST_F(AppPageTest, ARowsUpgradeQueuesTheStoresPackageAndShowsItIsUnderWay) {
     EXPECT_FALSE(upgrades.UpgradeButtonEnabled(L"org.sample.weather"));
     EXPECT_EQ(RowText(upgrades, 1, apps::installed_skin::kUninstall), L"v9.0")
         << "the store's version beside the button";
+    page_->Navigate(kNavUpgradableApps);
+    QTest::qWait(30);
+    SaveWindow(upgrades, "apps_upgrade_under_way");
     // A disabled button queues nothing more.
     upgrades.ClickUpgrade(rowOf(upgrades, L"org.sample.weather"));
     EXPECT_EQ(actions->posted.size(), 1u);
@@ -759,6 +762,7 @@ TEST_F(AppPageTest, TheContextMenuOffersWhatTheListAndTheSdCardAllow) {
     ClickRow(user, L"org.sample.weather", apps::installed_skin::kName, Qt::RightButton);
     ASSERT_NE(user.ContextMenu(), nullptr);
     EXPECT_EQ(MenuRows(user), allOpen);
+    SaveWindow(*user.ContextMenu(), "apps_context_menu");
     EXPECT_EQ(user.CheckedApps(), std::vector<Appakg*>{FindApp(L"org.sample.weather")});
 
     // "卸载" asks the page to uninstall the selection.
