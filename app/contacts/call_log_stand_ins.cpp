@@ -16,13 +16,3 @@ int QuickAddContactStandIn::Run(const std::wstring& number, CWnd*, bool, vexa::C
     }
     return Current()(number, created);
 }
-
-void SmsEditStandIn::Open(const std::wstring& recipients, CWnd*) {
-    LastRecipients() = recipients;
-    LOG_Info("[SmsEditStandIn] recipients: %ls.%s:%d", recipients.c_str(), __FILE__, __LINE__);
-}
-
-std::wstring& SmsEditStandIn::LastRecipients() {
-    static std::wstring last;
-    return last;
-}

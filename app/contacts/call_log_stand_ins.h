@@ -1,5 +1,5 @@
-// Stand-ins for the quick add-contact dialog and the SMS edit dialog, which the call log
-// calls but which are not built yet. Each is replaced by its dialog when that lands.
+// Stand-in for the quick add-contact dialog, which the call log calls but which is not built
+// yet. It is replaced by its dialog when that lands.
 #pragma once
 
 #include <functional>
@@ -18,11 +18,4 @@ struct QuickAddContactStandIn {
     static Handler& Current();
     static int Run(const std::wstring& number, CWnd* parent, bool fixedNumber,
                    vexa::Contact** created);
-};
-
-// Stand-in of the SMS edit dialog: logs the recipients ("name<number>;" each) and keeps the
-// last ones.
-struct SmsEditStandIn {
-    static void Open(const std::wstring& recipients, CWnd* parent);
-    static std::wstring& LastRecipients();
 };

@@ -1,6 +1,6 @@
 #include "app/contacts/contact_page.h"
 
-#include "app/contacts/call_log_stand_ins.h"
+#include "app/messages/sms_edit_dlg.h"
 #include "app/ui/animate_dialog.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
@@ -625,7 +625,9 @@ LRESULT CContactPage::OnReplyCommand(WPARAM, LPARAM) {
         ShowMessageBoxById(0, kNoRecipientText, MB_OK, this);
         return 0;
     }
-    SmsEditStandIn::Open(recipients, this);
+    CSmsEditDlg dialog(this, CSmsEditDlg::kModeNew);
+    dialog.recipientsText = recipients;
+    dialog.DoModal();
     return 0;
 }
 

@@ -32,10 +32,7 @@ namespace {
 
 constexpr wchar_t kSourceName[] = L"MessagePage";
 constexpr UINT kLoadFailedText = 306;
-constexpr UINT kAllConversationsCaption = 394;
-constexpr UINT kDraftsCaption = 395;
 constexpr int kSendClickedEvent = 287;
-constexpr int kRefreshClickedEvent = 277;
 
 vexa::TSession* CurrentSession() {
     vexa::IConnectionManager* manager = korGetBridge();
@@ -47,7 +44,7 @@ vexa::TSession* CurrentSession() {
 const PluginEventEntry<CMessagePage> CMessagePage::kEvents[] = {
     {skin::kSortButton, PLUGIN_EVENT_CLICK, &CMessagePage::OnSortDirectionClicked},
     {skin::kNewMessageButton, PLUGIN_EVENT_CLICK, &CMessagePage::OnNewMessageClicked},
-    {skin::kDeleteButton, PLUGIN_EVENT_CLICK, &CMessagePage::OnLaterPartEvent},
+    {skin::kDeleteButton, PLUGIN_EVENT_CLICK, &CMessagePage::OnDeleteClicked},
     {skin::kImportButton, PLUGIN_EVENT_CLICK, &CMessagePage::OnImportClicked},
     {skin::kExportButton, PLUGIN_EVENT_CLICK, &CMessagePage::OnExportClicked},
     {skin::kRefreshButton, PLUGIN_EVENT_CLICK, &CMessagePage::OnRefreshClicked},
@@ -55,7 +52,7 @@ const PluginEventEntry<CMessagePage> CMessagePage::kEvents[] = {
     {skin::kTreeList, PLUGIN_EVENT_ITEM_CLICK, &CMessagePage::OnTreeItemClicked},
     {skin::kTreeList, PLUGIN_EVENT_ITEM_HOVER, &CMessagePage::OnTreeItemHover},
     {skin::kNewMmsButton, PLUGIN_EVENT_CLICK, &CMessagePage::OnNewMmsClicked},
-    {skin::kSelectAll, PLUGIN_EVENT_CHECK, &CMessagePage::OnLaterPartEvent},
+    {skin::kSelectAll, PLUGIN_EVENT_CHECK, &CMessagePage::OnSelectAllClicked},
     {skin::kAddToContactsButton, PLUGIN_EVENT_CLICK, &CMessagePage::OnAddNumberToContacts},
     {skin::kGroupByNumber, PLUGIN_EVENT_CLICK, &CMessagePage::OnGroupByNumberClicked},
     {skin::kGroupByTime, PLUGIN_EVENT_CLICK, &CMessagePage::OnGroupByTimeClicked},
@@ -76,16 +73,17 @@ const MessageMap* CMessagePage::GetMessageMap() const {
         CWnd::GetMessageMap(),
         {
             OnMessage(WM_PLUGIN_EVENT, &CMessagePage::OnPluginEventMessage),
-            OnMessage(kSearchTextChanged, &CMessagePage::OnLaterPartMessage),
-            OnMessage(kQuickReplyOutcome, &CMessagePage::OnLaterPartMessage),
+            OnMessage(WM_MOUSEWHEEL, &CMessagePage::OnMouseWheel),
+            OnMessage(kSearchTextChanged, &CMessagePage::OnSearchTextChanged),
+            OnMessage(kQuickReplyOutcome, &CMessagePage::OnQuickReplyOutcome),
             OnMessage(kSendStarting, &CMessagePage::OnSendStarting),
-            OnMessage(kDeleteOne, &CMessagePage::OnLaterPartMessage),
+            OnMessage(kDeleteOne, &CMessagePage::OnDeleteOne),
             OnMessage(kForward, &CMessagePage::OnForward),
             OnMessage(kSendFinished, &CMessagePage::OnSendFinished),
             OnMessage(kEdit, &CMessagePage::OnEdit),
             OnMessage(kBuildPage, &CMessagePage::OnBuildPage),
-            OnMessage(kSelectionChanged, &CMessagePage::OnLaterPartMessage),
-            OnMessage(kEditDialogOutcome, &CMessagePage::OnLaterPartMessage),
+            OnMessage(kSelectionChanged, &CMessagePage::OnSelectionChanged),
+            OnMessage(kEditDialogOutcome, &CMessagePage::OnEditDialogOutcome),
             OnMessage(kContactAdded, &CMessagePage::OnContactAdded),
             OnMessage(kResend, &CMessagePage::OnResend),
             OnMessage(kSendClicked, &CMessagePage::OnSendClickedMessage),
@@ -337,6 +335,9 @@ LRESULT CMessagePage::OnBuildPage(WPARAM, LPARAM) {
     if (!operation) {
         return 0;
     }
+    // A second build posted before the first one ran finds the first one's tree: it goes,
+    // so that the tree holds each item once.
+    ClearTree();
     listModel.ReloadAll();
     summaries = listModel.conversationSummaries;
     SortConversations();
@@ -426,184 +427,10 @@ void CMessagePage::ClearTree() {
 }
 
 void CMessagePage::DestroyViews() {
+    currentView = nullptr;
     totalView_.reset();
     conversationView_.reset();
     draftView_.reset();
-}
-
-CMsgContentView* CMessagePage::View(int kind) const {
-    switch (kind) {
-        case 0:
-            return totalView_.get();
-        case 1:
-            return conversationView_.get();
-        case 2:
-            return draftView_.get();
-        default:
-            return nullptr;
-    }
-}
-
-CMsgContentView* CMessagePage::ShowView(int kind) {
-    static const wchar_t* const kHosts[] = {skin::kTotalViewHost, skin::kConversationViewHost,
-                                            skin::kDraftViewHost};
-    if (kind < 0 || kind > 2 || !rootNode) {
-        return nullptr;
-    }
-    if (!View(kind)) {
-        if (kind == 0) {
-            totalView_ = std::make_unique<CMsgPageTotalConfView>();
-        } else if (kind == 1) {
-            conversationView_ = std::make_unique<CMsgPageConfView>();
-        } else {
-            draftView_ = std::make_unique<CMsgPageDraftView>();
-        }
-        CMsgContentView* view = View(kind);
-        if (!view->CreateView(this)) {
-            LOG_Error("[CMessagePage] Content view %d cannot be made.%s:%d", kind, __FILE__,
-                      __LINE__);
-            DestroyViews();
-            return nullptr;
-        }
-        if (IPlugin* host = rootNode->FindChild(kHosts[kind])) {
-            host->AttachWindow(view->GetSafeHwnd());
-        }
-    }
-    viewKind = kind;
-    if (IPlugin* placeholder = rootNode->FindChild(skin::kViewsPlaceholder)) {
-        Plugin_SetVisible(placeholder, 0);
-    }
-    for (int other = 0; other < 3; ++other) {
-        IPlugin* host = rootNode->FindChild(kHosts[other]);
-        CMsgContentView* view = View(other);
-        if (host) {
-            Plugin_SetVisible(host, other == kind ? 1 : 0);
-        }
-        if (view) {
-            view->ShowWindow(other == kind ? SW_SHOW : SW_HIDE);
-        }
-    }
-    return View(kind);
-}
-
-void CMessagePage::ShowConversation(const typCONFERINFO& summary) {
-    viewKind = 1;
-    shownNumber_ = summary.number;
-    if (quickReply_) {
-        quickReply_->SetSingleRecipient(summary.number);
-    }
-    SetCaption(summary.displayName);
-    if (ShowView(1)) {
-        conversationView_->SetSummary(summary);
-    }
-    conversationViewStale = false;
-}
-
-void CMessagePage::GroupTotalView(bool byNumber) {
-    if (groupByNumberButton) {
-        groupByNumberButton->SetDisabled(byNumber ? 1 : 0);
-    }
-    if (groupByTimeButton) {
-        groupByTimeButton->SetDisabled(byNumber ? 0 : 1);
-    }
-    if (ShowView(0)) {
-        totalView_->groupByNumber = byNumber ? 1 : 0;
-        totalView_->Reload();
-    }
-    totalViewStale = false;
-}
-
-LRESULT CMessagePage::OnGroupByNumberClicked(IPlugin*, int, int) {
-    GroupTotalView(true);
-    return 0;
-}
-
-LRESULT CMessagePage::OnGroupByTimeClicked(IPlugin*, int, int) {
-    GroupTotalView(false);
-    return 0;
-}
-
-void CMessagePage::ResetViews() {
-    DestroyViews();
-    if (groupByTimeButton) {
-        groupByTimeButton->SetDisabled(0);
-    }
-    if (groupByNumberButton) {
-        groupByNumberButton->SetDisabled(1);
-    }
-}
-
-void CMessagePage::SetCaption(const std::wstring& text) {
-    if (captionNode) {
-        captionNode->SetText(text.c_str());
-        Plugin_Redraw(captionNode, 1);
-    }
-}
-
-void CMessagePage::SelectInitialView() {
-    if (summaries.empty()) {
-        viewKind = 0;
-        shownNumber_.clear();
-        if (treeList) {
-            treeList->SetCurrentItem(FindTreeItem(1, 0));
-        }
-        SetCaption(LoadResString(kAllConversationsCaption));
-        if (ShowView(0)) {
-            totalView_->Reload();
-        }
-        totalViewStale = false;
-        return;
-    }
-    if (treeList) {
-        treeList->SetCurrentItem(FindTreeItem(2, 0));
-    }
-    ShowConversation(summaries.front());
-}
-
-void CMessagePage::RestoreAfterRefresh() {
-    if (viewKind == 1 && FindConversationIndex(shownNumber_) < 0) {
-        noConversationToSelect = true;
-    }
-    if (noConversationToSelect) {
-        noConversationToSelect = false;
-        SelectInitialView();
-    } else {
-        ReselectCurrentItem();
-    }
-    totalViewStale = conversationViewStale = draftViewStale = true;
-    RefreshCurrentView();
-    busy = false;
-    refreshRequested = false;
-}
-
-void CMessagePage::RefreshCurrentView() {
-    switch (viewKind) {
-        case 0:
-            if (totalViewStale && totalView_) {
-                totalViewStale = false;
-                totalView_->Refresh();
-            }
-            break;
-        case 1:
-            if (conversationViewStale && conversationView_) {
-                conversationViewStale = false;
-                const int index = FindConversationIndex(shownNumber_);
-                if (index >= 0) {
-                    auto summary = summaries.begin();
-                    std::advance(summary, index);
-                    conversationView_->SetSummary(*summary);
-                }
-            }
-            break;
-        case 2:
-            if (draftViewStale && draftView_) {
-                draftViewStale = false;
-                draftView_->Refresh();
-            }
-            break;
-        default:
-            break;
-    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -628,53 +455,5 @@ LRESULT CMessagePage::OnSendFinished(WPARAM, LPARAM) {
 
 LRESULT CMessagePage::OnSendClickedMessage(WPARAM, LPARAM) {
     tlyo_record(kSendClickedEvent);
-    return 0;
-}
-
-LRESULT CMessagePage::OnLaterPartMessage(WPARAM, LPARAM) {
-    return 0;
-}
-
-LRESULT CMessagePage::OnLaterPartEvent(IPlugin* node, int, int) {
-    LOG_Info("[CMessagePage] %ls is not offered yet.%s:%d", node ? node->GetName() : L"", __FILE__,
-             __LINE__);
-    return 0;
-}
-
-LRESULT CMessagePage::OnRefreshClicked(IPlugin*, int, int) {
-    tlyo_record(kRefreshClickedEvent);
-    busy = true;
-    refreshRequested = true;
-    ClearPage();
-    RequestPageData(true);
-    return 0;
-}
-
-LRESULT CMessagePage::OnTreeItemClicked(IPlugin*, int, int) {
-    IPlugin* item = treeList ? treeList->GetCurrentItem() : nullptr;
-    if (!item) {
-        return -1;
-    }
-    busy = true;
-    const TreeItemInfo entry = FindTreeEntry(item);
-    treeList->SetCurrentItem(item);
-    if (entry.kind == 1) {
-        SetCaption(LoadResString(kAllConversationsCaption));
-        if (ShowView(0)) {
-            totalView_->Reload();
-        }
-        totalViewStale = false;
-    } else if (entry.kind == 2) {
-        auto summary = summaries.begin();
-        std::advance(summary, entry.index);
-        ShowConversation(*summary);
-    } else if (entry.kind == 3) {
-        SetCaption(LoadResString(kDraftsCaption));
-        if (ShowView(2)) {
-            draftView_->Reload();
-        }
-        draftViewStale = false;
-    }
-    busy = false;
     return 0;
 }

@@ -12,10 +12,13 @@
 // and builds itself from the data systems' caches once they are loaded.
 //
 // The content views (msg_page_views.h) show all conversations, one conversation or the
-// drafts as HTML pages. The message commands (message_page_commands.cpp) import and export
-// messages, resend failed ones, check forwards and save composed MMS as drafts; the SMS and
-// MMS composers and the quick add of a contact are stand-ins until they exist. The compose
-// box, delete, select all and search come with later work; their handlers do nothing yet.
+// drafts as HTML pages, each made on first use and refreshed lazily through its stale flag
+// (message_page_switching.cpp). The message commands (message_page_commands.cpp) import and
+// export messages, resend failed ones, check forwards, open the SMS edit dialog to write,
+// forward or edit a message and save composed MMS as drafts; the MMS composer and the quick
+// add of a contact are stand-ins until they exist.
+// Deleting runs behind a progress dialog (message_page_delete.cpp); the refresh paths after
+// changes live in message_page_refresh.cpp.
 #pragma once
 
 #include <atomic>
@@ -43,6 +46,9 @@ class TContactSystem;
 
 class CAnimateDialog;
 class CMsgContentView;
+class CVexaProgressDlg;
+struct QuickReplyOutcome;
+struct SelectedMessage;
 class CQuickReplyWnd;
 class CMsgPageTotalConfView;
 class IMessageFileChooser;
@@ -147,6 +153,8 @@ class CMessagePage : public CTabPageWnd {
 
     // The pause of the deferred-refresh thread between two looks at `busy`.
     static constexpr int kRefreshPollMs = 200;
+    // Short messages deleted per request to the phone.
+    static constexpr std::size_t kSmsDeleteBatch = 30;
 
     CMessagePage();
     ~CMessagePage() override;
@@ -194,19 +202,49 @@ class CMessagePage : public CTabPageWnd {
     void OnSmsArrived(const std::wstring& number);
     void RefreshConversation(const std::wstring& number, bool added, int count);
     bool UpdateConversation(const std::wstring& number, bool added, int count);
+    // Brings the lists up to date after the compose box or the SMS edit dialog reported;
+    // `editMode` 2 is an edited draft. The result is state - 1 for a state that reports
+    // nothing, else 0.
+    int OnSendOutcome(const QuickReplyOutcome& record, int editMode);
+
+    // The content views: 0 all conversations, 1 one conversation, 2 drafts. Each is made on
+    // the first switch to its kind and shown in place of the others.
+    void SwitchToItem(IPlugin* item);
+    void ShowAllConversations();
+    void OpenConversation(int index, IPlugin* leaf);
+    void ShowConversation(const typCONFERINFO& summary);
+    // Shows the conversation or the root that the tree starts with after a build.
+    void SelectInitialView();
+    void SwitchView();
+    void CreateView();
+    IPlugin* GetViewHost(int kind) const;
+    void DestroyCurrentView();
     // Refreshes the shown content view when it is stale.
     void RefreshCurrentView();
+    void SetCaption(bool withAddButton, const std::wstring& text);
+    void SetConversationCaption(const typCONFERINFO& summary);
+    void SetSelectAllCheck(bool checked);
+    void MarkConversationRead(const typCONFERINFO& summary);
+    void SetExportDeleteEnabled(bool disabled);
 
-    // The content views: 0 all conversations, 1 one conversation, 2 drafts. ShowView makes
-    // the view when it does not exist yet and shows it in place of the others.
-    CMsgContentView* ShowView(int kind);
     CMsgContentView* View(int kind) const;
+    CMsgContentView* CurrentView() const { return currentView; }
     CMsgPageTotalConfView* TotalView() const { return totalView_.get(); }
     CMsgPageConfView* ConversationView() const { return conversationView_.get(); }
     CMsgPageDraftView* DraftView() const { return draftView_.get(); }
     // The compose box under the one-conversation view (null when it could not be made).
     CQuickReplyWnd* QuickReply() const { return quickReply_.get(); }
     int ViewKind() const { return viewKind; }
+
+    // Deleting messages: confirms, deletes on the phone behind a progress dialog and
+    // returns the messages that are gone (empty when cancelled or nothing went).
+    void DeleteSelection(bool single, const std::vector<SelectedMessage>& request);
+    std::vector<SelectedMessage> ConfirmAndDelete(CWnd* parent, bool single,
+                                                  const std::vector<SelectedMessage>& request);
+    // Appends to `result` each requested message that the re-read list no longer holds
+    // (same id and same type: SMS and MMS ids are counted apart on the phone).
+    static void CollectDeleted(const MsgInfoList& list, const std::vector<SelectedMessage>& request,
+                               std::vector<SelectedMessage>& result);
 
     // State, for the main window and tests.
     bool IsBusy() const { return busy; }
@@ -250,6 +288,12 @@ class CMessagePage : public CTabPageWnd {
     // The menu command (sort keys); always handled here.
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
+    // Skin events of the views' caption line and the toolbar's delete.
+    LRESULT OnSelectAllClicked(IPlugin*, int, int);
+    LRESULT OnGroupByNumberClicked(IPlugin*, int, int);
+    LRESULT OnGroupByTimeClicked(IPlugin*, int, int);
+    LRESULT OnDeleteClicked(IPlugin*, int, int);
+
     // The stale flags of the content views (set by the main window's refresh).
     bool totalViewStale = false;
     bool conversationViewStale = false;
@@ -270,10 +314,12 @@ class CMessagePage : public CTabPageWnd {
     void CreateLoadingAnimation();
     void ClearReloadedFlags();
     bool AnyReloadedFlag() const;
-    void SetCaption(const std::wstring& text);
-    // Shows the conversation or the root that the tree starts with after a build.
-    void SelectInitialView();
     void RestoreAfterRefresh();
+    void DeleteWorker(CVexaProgressDlg& dialog, const std::vector<SelectedMessage>& request,
+                      std::vector<SelectedMessage>& result, bool& interrupted);
+    // The number of the conversation the conversation view shows (empty without one).
+    std::wstring ShownNumber() const;
+    void EmptySearchBox();
     void SetUnreadMark(IPlugin* leaf, bool shown);
     void RefreshThreadProc();
     std::vector<std::wstring> SaveMmsDraftsWorker(CAnimateDialog& wait, MediaMsg* message,
@@ -292,9 +338,13 @@ class CMessagePage : public CTabPageWnd {
     LRESULT OnSendClickedMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnContactAdded(WPARAM wParam, LPARAM lParam);
     LRESULT OnDeferredRefresh(WPARAM wParam, LPARAM lParam);
-    // Messages of the content views, the compose box and the SMS edit dialog, which come
-    // with later work: nothing happens yet.
-    LRESULT OnLaterPartMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSearchTextChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSelectionChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDeleteOne(WPARAM wParam, LPARAM lParam);
+    LRESULT OnQuickReplyOutcome(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEditDialogOutcome(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
+    void StartRefreshThread();
 
     // Skin events.
     LRESULT OnSortDirectionClicked(IPlugin*, int, int);
@@ -302,12 +352,7 @@ class CMessagePage : public CTabPageWnd {
     LRESULT OnRefreshClicked(IPlugin*, int, int);
     LRESULT OnTreeItemClicked(IPlugin*, int, int);
     LRESULT OnTreeItemHover(IPlugin*, int, int) { return 0; }
-    // The toolbar's and caption line's commands of later work: nothing happens yet.
-    LRESULT OnLaterPartEvent(IPlugin* node, int, int);
-    LRESULT OnGroupByNumberClicked(IPlugin*, int, int);
-    LRESULT OnGroupByTimeClicked(IPlugin*, int, int);
     void GroupTotalView(bool byNumber);
-    void ShowConversation(const typCONFERINFO& summary);
 
     MessageListModel listModel;
     vexa::TContactSystem* contactSystem = nullptr;
@@ -359,8 +404,8 @@ class CMessagePage : public CTabPageWnd {
     CEdit hiddenEdit;
     bool pendingSelection = false;
     typCONFERINFO pendingSummary;
-    // The conversation the caption shows (stands in for the conversation view's summary).
-    std::wstring shownNumber_;
+    CMsgContentView* currentView = nullptr;
+    IPlugin* currentViewHost = nullptr;
 
     std::unique_ptr<CMsgPageTotalConfView> totalView_;
     std::unique_ptr<CMsgPageConfView> conversationView_;

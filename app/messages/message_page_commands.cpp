@@ -8,6 +8,7 @@
 #include "app/messages/msg_content_view.h"
 #include "app/messages/msg_import_and_export.h"
 #include "app/messages/msg_page_views.h"
+#include "app/messages/sms_edit_dlg.h"
 #include "app/ui/animate_dialog.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
@@ -95,12 +96,19 @@ const SelectedMessage* SelectionOf(WPARAM wParam) {
 
 }  // namespace
 
-// The SMS and MMS composers and the quick add of a contact come with later work; until then
-// these stand-ins say so and report a cancel.
-int RunSmsEditDlgStandIn(CWnd*, int mode, const std::wstring&, const std::wstring&) {
-    LOG_Info("[CMessagePage] the SMS composer (mode %d) is not offered yet.", mode);
-    return IDCANCEL;
+// The SMS edit dialog in its mode, with the recipients and text it starts from; it reports
+// what it saved or sent to the page (1140).
+int RunSmsEditDlg(CWnd* page, int mode, const std::wstring& recipients, const std::wstring& text,
+                  std::uint64_t draftId = 0) {
+    CSmsEditDlg dialog(page, mode);
+    dialog.recipientsText = recipients;
+    dialog.messageText = text;
+    dialog.draftId = draftId;
+    return static_cast<int>(dialog.DoModal());
 }
+
+// The MMS composer and the quick add of a contact come with later work; until then these
+// stand-ins say so and report a cancel.
 
 int RunMmsEditDlgStandIn(CWnd*, MediaMsg*, int mode, std::vector<std::wstring>&, MediaMsg*&) {
     LOG_Info("[CMessagePage] the MMS composer (mode %d) is not offered yet.", mode);
@@ -202,7 +210,7 @@ LRESULT CMessagePage::OnNewMessageClicked(IPlugin*, int, int) {
         return 0;
     }
     BusyScope busyScope(*this);
-    RunSmsEditDlgStandIn(this, 0, L"", L"");
+    RunSmsEditDlg(this, CSmsEditDlg::kModeNew, L"", L"");
     return 0;
 }
 
@@ -232,7 +240,7 @@ LRESULT CMessagePage::OnForward(WPARAM wParam, LPARAM) {
     if (selected->type == 0) {
         vexa::TShortMsgSystem* system = ShortMsgs();
         vexa::ShortMsg* message = system ? system->FindShortMsgById(id) : nullptr;
-        RunSmsEditDlgStandIn(this, 1, L"", message ? message->GetMessageW() : L"");
+        RunSmsEditDlg(this, CSmsEditDlg::kModeForward, L"", message ? message->GetMessageW() : L"");
         return 0;
     }
     vexa::MMS* mms = LoadedMms(id);
@@ -263,7 +271,8 @@ LRESULT CMessagePage::OnEdit(WPARAM wParam, LPARAM) {
     if (selected->type == 0) {
         vexa::TShortMsgSystem* system = ShortMsgs();
         if (vexa::ShortMsg* message = system ? system->FindShortMsgById(id) : nullptr) {
-            RunSmsEditDlgStandIn(this, 2, message->GetNumber(), message->GetMessageW());
+            RunSmsEditDlg(this, CSmsEditDlg::kModeEdit, message->GetNumber(),
+                          message->GetMessageW(), id);
         }
         return 0;
     }
@@ -415,8 +424,8 @@ LRESULT CMessagePage::OnAddNumberToContacts(IPlugin*, int, int) {
     if (!operation) {
         return 0;
     }
-    const int result = quickAddContact ? quickAddContact(shownNumber_, this)
-                                       : RunQuickAddContactDlgStandIn(shownNumber_, this);
+    const int result = quickAddContact ? quickAddContact(ShownNumber(), this)
+                                       : RunQuickAddContactDlgStandIn(ShownNumber(), this);
     if (result == kQuickAddCreated) {
         ShowMessageBoxById(0, kContactAddedText, MB_OK, nullptr);
     } else if (result == kQuickAddFailed) {

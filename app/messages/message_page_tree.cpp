@@ -256,9 +256,9 @@ void CMessagePage::ReselectCurrentItem() {
             treeList->SetCurrentItem(FindTreeItem(3, 0));
             break;
         case 1:
-            // The conversation shown (the conversation view's, once it exists).
-            if (!shownNumber_.empty()) {
-                SelectConversationByNumber(shownNumber_);
+            // The conversation the conversation view shows.
+            if (const std::wstring number = ShownNumber(); !number.empty()) {
+                SelectConversationByNumber(number);
             }
             break;
         default:

@@ -7,6 +7,7 @@
 
 #include "app/messages/message_page.h"
 #include "app/messages/message_text_helpers.h"
+#include "app/messages/select_contact_or_number.h"
 #include "app/messages/sms_counter.h"
 #include "app/messages/sms_sending.h"
 #include "app/ui/animate_dialog.h"
@@ -749,11 +750,8 @@ LRESULT CQuickReplyWnd::OnInsertContact(IPlugin*, int, int) {
         ReportRefused();
         return 0;
     }
-    if (!contactChooser_) {
-        LOG_Info("[CQuickReplyWnd] no contact chooser is offered yet.%s:%d", __FILE__, __LINE__);
-        return 0;
-    }
-    const std::optional<std::vector<SelectedRecipient>> chosen = contactChooser_();
+    const std::optional<std::vector<SelectedRecipient>> chosen =
+        contactChooser_ ? contactChooser_() : ChooseContacts();
     if (!chosen) {
         return 0;
     }

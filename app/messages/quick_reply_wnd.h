@@ -93,7 +93,8 @@ class CQuickReplyWnd : public CSkinWnd {
 
     // Tests and the host: the pause before each message of a several-recipient send or save.
     void SetRecipientPauseMs(int ms) { recipientPauseMs_ = ms; }
-    // Until the contact chooser of the recipient field exists, the host may supply one.
+    // The contacts button opens the choose-contacts dialog unless the host supplies another
+    // chooser (tests do).
     void SetContactChooser(ContactChooser chooser) { contactChooser_ = std::move(chooser); }
 
     BOOL PreTranslateMessage(MSG* msg) override;

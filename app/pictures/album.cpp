@@ -29,7 +29,32 @@ UiPhotoImpl::UiPhotoImpl(DataLock lock, Photo* photo)
     : lock_(std::move(lock)),
       photo_(photo),
       path_(photo && photo->GetPathName() ? photo->GetPathName() : L""),
-      handle_(NewHandle()) {}
+      size_(photo ? photo->GetSize() : 0),
+      handle_(NewHandle()) {
+    if (photo) {
+        TakeThumbnail(*photo);
+    }
+}
+
+std::uint64_t UiPhotoImpl::GetSize() const {
+    std::lock_guard guard(*lock_);
+    return size_;
+}
+
+std::shared_ptr<const std::string> UiPhotoImpl::GetThumbnail() const {
+    std::lock_guard guard(*lock_);
+    return thumbnail_;
+}
+
+void UiPhotoImpl::TakeThumbnail(const Photo& record) {
+    const unsigned char* bytes = record.GetThumbData();
+    const std::uint32_t size = record.GetThumbSize();
+    std::lock_guard guard(*lock_);
+    if (thumbnail_ || bytes == nullptr || size == 0) {
+        return;
+    }
+    thumbnail_ = std::make_shared<const std::string>(reinterpret_cast<const char*>(bytes), size);
+}
 
 Photo* UiPhotoImpl::GetPhoto() const {
     std::lock_guard guard(*lock_);

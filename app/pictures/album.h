@@ -27,6 +27,11 @@ class UiPhotoImpl : public UiPhoto {
     // system may have freed by a new list before the model heard of it.
     std::wstring GetPath() const override;
     void SetPath(const std::wstring& path);
+    std::uint64_t GetSize() const override;
+    std::shared_ptr<const std::string> GetThumbnail() const override;
+    // Copies the record's thumbnail bytes when it has them and none were copied yet; the
+    // caller holds the record alive (the operation lock).
+    void TakeThumbnail(const Photo& record);
     // Forgets the photo record (the photo system freed it or is about to).
     void Detach();
 
@@ -34,6 +39,8 @@ class UiPhotoImpl : public UiPhoto {
     DataLock lock_;
     Photo* photo_;
     std::wstring path_;
+    std::uint64_t size_ = 0;
+    std::shared_ptr<const std::string> thumbnail_;
     bool selected_ = false;
     const PhotoHandle handle_;
 };

@@ -97,21 +97,33 @@ void PictureModel::AddObserver(IPictureObserver* observer) {
 }
 
 void PictureModel::RemoveObserver(IPictureObserver* observer) {
-    std::lock_guard guard(observerMutex_);
-    const auto it = std::find(observers_.begin(), observers_.end(), observer);
-    if (it != observers_.end()) {
-        observers_.erase(it);
+    {
+        std::lock_guard guard(observerMutex_);
+        const auto it = std::find(observers_.begin(), observers_.end(), observer);
+        if (it != observers_.end()) {
+            observers_.erase(it);
+        }
     }
+    // A report that is being delivered finishes before the observer may go away.
+    std::lock_guard delivering(notifyMutex_);
 }
 
 void PictureModel::Notify(int event, std::uint64_t lparam, std::uint64_t lparam2,
                           const wchar_t* text) {
+    std::lock_guard delivering(notifyMutex_);
     std::vector<IPictureObserver*> observers;
     {
         std::lock_guard guard(observerMutex_);
         observers = observers_;
     }
     for (IPictureObserver* observer : observers) {
+        {
+            // One removed meanwhile (by the observer before it) is not called.
+            std::lock_guard guard(observerMutex_);
+            if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
+                continue;
+            }
+        }
         observer->OnPictureEvent(this, event, lparam, lparam2, text);
     }
 }
@@ -637,7 +649,11 @@ void PictureModel::QueueThumbnail(const std::shared_ptr<UiPhotoImpl>& photo,
                                   const std::unordered_set<const vexa::Photo*>& live) {
     std::lock_guard guard(*lock_);
     vexa::Photo* record = photo->GetPhoto();
-    if (record == nullptr || live.count(record) == 0 || record->GetThumbData() != nullptr) {
+    if (record == nullptr || live.count(record) == 0) {
+        return;
+    }
+    if (record->GetThumbData() != nullptr) {
+        photo->TakeThumbnail(*record);
         return;
     }
     thumbQueue_.push_back(photo);
@@ -683,6 +699,9 @@ void PictureModel::ThumbnailLoop() {
                 continue;
             }
             loaded = record != nullptr && photos->LoadThumbnail(record);
+            if (loaded) {
+                next->TakeThumbnail(*record);
+            }
         }
         if (loaded) {
             Notify(PIC_EVENT_THUMBNAIL_READY, 0, next->GetHandle());

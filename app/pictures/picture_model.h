@@ -178,6 +178,9 @@ class PictureModel : public vexa::task::ITaskObserver {
     std::mutex ownOpMutex_;
     std::mutex& opMutex_;  // one operation at a time; the photo list lock
     std::mutex observerMutex_;
+    // Held while reports are delivered (observers only post messages; a report may come from
+    // inside another on the same thread).
+    std::recursive_mutex notifyMutex_;
     std::vector<IPictureObserver*> observers_;
     std::vector<std::shared_ptr<AlbumImpl>> albums_;
     std::shared_ptr<AlbumImpl> current_;

@@ -69,6 +69,11 @@ class UiPhoto {
     virtual PhotoHandle GetHandle() const = 0;
     // The phone path as a copy (empty once dropped).
     virtual std::wstring GetPath() const = 0;
+    // The file's size in bytes as the photo list told it.
+    virtual std::uint64_t GetSize() const = 0;
+    // A copy of the thumbnail bytes once the model has them (null before), readable on any
+    // thread without touching the photo record.
+    virtual std::shared_ptr<const std::string> GetThumbnail() const = 0;
 };
 
 // One phone folder with pictures.

@@ -5,17 +5,15 @@
 
 #include <algorithm>
 
-#include "app/apps/task/actions/task_action_handlers.h"
-#include "app/contacts/calendar/calendar_action_handlers.h"
-#include "app/pictures/picture_actions.h"
-#include "app/pictures/picture_model.h"
-#include "app/shell/phone_data_state.h"
 #include "app/apps/task/task_manager.h"
+#include "app/pictures/picture_model.h"
 #include "app/shell/login_manager.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/phone_data_state.h"
 #include "app/shell/task_phone_link.h"
 #include "app/shell/usage_host_info.h"
 #include "app/shell/zunaria_update.h"
+#include "app/themes/theme_model.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
@@ -82,10 +80,8 @@ StartResult CVexaMobileZunariaApp::InitInstance(const std::vector<std::wstring>&
     }
 
     RegisterStartupActionHandlers();
-    RegisterTaskActionHandlers();
-    vexa::pictures::RegisterPictureActionHandlers();
-    RegisterCalendarActionHandlers();
     vexa::pictures::PictureModel::UsePhotoListLock(&ThePhoneDataLocks().photos);
+    vexa::themes::ThemeModel::UseThemeListLock(&ThePhoneDataLocks().appsAndThemes);
     InitActionManager(
         [](const std::wstring& text) { ShowMessageBox(L"", text.c_str(), MB_OK, nullptr, -1); });
     LoginManager::Create();

@@ -1,5 +1,9 @@
 #include "app/ui/startup_action_handlers.h"
 
+#include "app/apps/task/actions/task_action_handlers.h"
+#include "app/contacts/calendar/calendar_action_handlers.h"
+#include "app/pictures/picture_actions.h"
+#include "app/themes/theme_actions.h"
 #include "app/ui/data_load_complete_handler.h"
 
 // Each handler class joins with one line, REGISTER_ACTION_HANDLER(registry, ClassName),
@@ -24,4 +28,8 @@
 //     FileToCalendarHandler, OutlookToCalendarHandler
 void RegisterStartupActionHandlers(ActionHandlerRegistry& registry) {
     REGISTER_ACTION_HANDLER(registry, DataLoadCompleteHandler);
+    RegisterTaskActionHandlers(registry);
+    vexa::pictures::RegisterPictureActionHandlers(registry);
+    vexa::themes::RegisterThemeActionHandlers(registry);
+    RegisterCalendarActionHandlers(registry);
 }

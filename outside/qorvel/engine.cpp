@@ -434,4 +434,28 @@ int MatchString(const wchar_t* pattern, const wchar_t* text) {
     }
     return p == t ? 1 : 0;
 }
+
+void ScrollBar_SetRange(IPlugin* bar, int maximum, int page) {
+    GuardedVoid("ScrollBar_SetRange", [&] {
+        if (auto* scrollBar = dynamic_cast<qorvel::ScrollBarNode*>(AsLiveNode(bar))) {
+            scrollBar->SetStepRange(maximum, page);
+        }
+    });
 }
+
+void ScrollBar_GetRange(IPlugin* bar, int* maximum, int* page) {
+    GuardedVoid("ScrollBar_GetRange", [&] {
+        int m = 0;
+        int p = 0;
+        if (auto* scrollBar = dynamic_cast<qorvel::ScrollBarNode*>(AsLiveNode(bar))) {
+            scrollBar->GetStepRange(m, p);
+        }
+        if (maximum) {
+            *maximum = m;
+        }
+        if (page) {
+            *page = p;
+        }
+    });
+}
+}  // extern "C"

@@ -1,6 +1,8 @@
 // The node kinds with behaviour beyond painting a look and reporting clicks.
 #pragma once
 
+#include <algorithm>
+
 #include <QImage>
 #include <QPointer>
 
@@ -327,10 +329,15 @@ class RowListNode : public PlainNode, public Scrollable {
 
 // A vertical scroll bar for the node its "target" names; it hides itself while there is
 // nothing to scroll and reports PLUGIN_EVENT_SCROLL (value 1 = the position) when moved.
+// A bar without a target that was given a range (ScrollBar_SetRange) moves through whole
+// steps of its own instead (rows of a grid that its window fills itself).
 class ScrollBarNode : public PlainNode {
   public:
     using PlainNode::PlainNode;
     bool TakesWheel() const override { return true; }
+    // Steps 0 to maximum - 1, of which `page` are in view; the position is kept within.
+    void SetStepRange(int maximum, int page);
+    void GetStepRange(int& maximum, int& page) const;
     // The target moved or changed its size.
     void TargetChanged();
     // Moves the target and reports PLUGIN_EVENT_SCROLL when its position changed.
@@ -354,8 +361,22 @@ class ScrollBarNode : public PlainNode {
     // Scroll bars: the target's position in pixels, set without an event.
     void DoSetPos(int position) override;
     int DoGetPos() const override;
+    // The bar's own steps, for a bar without a target.
+    class Steps : public Scrollable {
+      public:
+        int ScrollRange() const override { return std::max(0, maximum - page); }
+        int ScrollPosition() const override { return position; }
+        int ScrollPage() const override { return page; }
+        void ScrollTo(int to) override { position = std::clamp(to, 0, ScrollRange()); }
+        void AddScrollBar(ScrollBarNode*) override {}
+        int maximum = 0;
+        int page = 1;
+        int position = 0;
+    };
     QString targetName_;
     QString thumbStyle_;
+    bool stepped_ = false;
+    Steps steps_;
     mutable QPointer<Node> target_;
     int dragFrom_ = -1;
     int dragStartPosition_ = 0;

@@ -243,6 +243,12 @@ QORVEL_API const wchar_t* RowList_GetHotPart(IPlugin* list);
 // Where a row, or a part of it (null or "" for the whole row), lies now in the window's
 // client coordinates; FALSE for an unknown row or part.
 QORVEL_API BOOL RowList_GetRowRect(IPlugin* list, int row, const wchar_t* part, RECT* rect);
+// Scroll bars without a target: the bar moves through steps 0 to maximum - 1 of which `page`
+// are in view (positions 0 to maximum - page, read and set with GetPos and SetPos), shows
+// itself exactly while maximum exceeds page, and reports PLUGIN_EVENT_SCROLL with the step.
+// A bar with a target ignores it.
+QORVEL_API void ScrollBar_SetRange(IPlugin* bar, int maximum, int page);
+QORVEL_API void ScrollBar_GetRange(IPlugin* bar, int* maximum, int* page);
 // Nonzero when the text matches the pattern: equal texts, or a pattern ending in "*" whose
 // rest begins the text.
 QORVEL_API int MatchString(const wchar_t* pattern, const wchar_t* text);

@@ -29,9 +29,30 @@ void ScrollBarNode::CopyKindState(Node& clone) const {
     auto& copy = static_cast<ScrollBarNode&>(clone);
     copy.targetName_ = targetName_;
     copy.thumbStyle_ = thumbStyle_;
+    copy.stepped_ = stepped_;
+    copy.steps_ = steps_;
+}
+
+void ScrollBarNode::SetStepRange(int maximum, int page) {
+    if (!targetName_.isEmpty()) {
+        return;
+    }
+    stepped_ = true;
+    steps_.maximum = std::max(0, maximum);
+    steps_.page = std::max(1, page);
+    steps_.ScrollTo(steps_.position);
+    TargetChanged();
+}
+
+void ScrollBarNode::GetStepRange(int& maximum, int& page) const {
+    maximum = stepped_ ? steps_.maximum : 0;
+    page = stepped_ ? steps_.page : 0;
 }
 
 Scrollable* ScrollBarNode::Target() const {
+    if (stepped_) {
+        return const_cast<Steps*>(&steps_);
+    }
     if (!target_) {
         Binding* binding = binding_.data();
         if (!binding || !binding->Root() || targetName_.isEmpty()) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "phonesim/jpeg_codec.h"
 #include "phonesim/modules/file_tree.h"
 #include "phonesim/modules/media_files.h"
 #include "phonesim/png_writer.h"
@@ -15,18 +16,24 @@ namespace vexa::phonesim {
 
 namespace {
 
+// Which preview pictures a sample theme package holds.
+enum class ThemePreview { Jpeg, Png, Both, UpperCaseJpeg };
+
 struct SampleTheme {
     const char* root;
     const char* file;
-    const char* summary;
+    const char* summary;  // null: the package holds no description
     int value;
     std::uint8_t red, green, blue;
+    ThemePreview preview;
 };
 
 constexpr SampleTheme kThemes[] = {
-    {kPhoneStorageRoot, "经典.theme", "经典", 3, 200, 40, 40},
-    {kPhoneStorageRoot, "Ocean.theme", "Ocean", 7, 20, 90, 200},
-    {kSdCardRoot, "Night Sky.theme", "Night Sky", 12, 10, 10, 60},
+    {kPhoneStorageRoot, "经典.theme", "经典", 3, 200, 40, 40, ThemePreview::Jpeg},
+    {kPhoneStorageRoot, "Ocean.theme", "Ocean", 7, 20, 90, 200, ThemePreview::Both},
+    {kSdCardRoot, "Night Sky.theme", "Night Sky", 12, 10, 10, 60, ThemePreview::UpperCaseJpeg},
+    {kSdCardRoot, "Sunset.theme", "晚霞 Sunset", 15, 230, 120, 40, ThemePreview::Png},
+    {kSdCardRoot, "Untitled.theme", nullptr, 18, 90, 160, 90, ThemePreview::Png},
 };
 
 struct SampleRing {
@@ -139,13 +146,45 @@ std::string GradientPicture(int width, int height, std::uint8_t red, std::uint8_
     return EncodePng(image);
 }
 
+// A theme package: its preview pictures as the sample asks, and its description.
 std::string ThemePackage(const SampleTheme& theme) {
-    const std::string info = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
-                             "<VexaSmartPhoneThemeInfo><Summary>" + theme.summary +
-                             "</Summary></VexaSmartPhoneThemeInfo>\n";
-    return StoredZip(
-        {{"assets/picture/menu.png", GradientPicture(48, 80, theme.red, theme.green, theme.blue)},
-         {"assets/xml/ThemeInfo.xml", info}});
+    std::vector<std::pair<std::string, std::string>> entries;
+    const auto jpeg = [&theme] {
+        RgbImage image(48, 80);
+        for (int y = 0; y < 80; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                image.Set(x, y, theme.red, theme.green,
+                          static_cast<std::uint8_t>(std::min(255, theme.blue + y)));
+            }
+        }
+        return EncodeJpeg(image, 85);
+    };
+    const auto png = [&theme] {
+        return GradientPicture(48, 80, theme.red, theme.green, theme.blue);
+    };
+    switch (theme.preview) {
+        case ThemePreview::Jpeg:
+            entries.emplace_back("assets/picture/menu.jpg", jpeg());
+            break;
+        case ThemePreview::Png:
+            entries.emplace_back("assets/picture/menu.png", png());
+            break;
+        case ThemePreview::Both:
+            // The PNG picture is a plain grey one: a reader that prefers it shows the wrong one.
+            entries.emplace_back("assets/picture/menu.png", GradientPicture(48, 80, 128, 128, 128));
+            entries.emplace_back("assets/picture/menu.jpg", jpeg());
+            break;
+        case ThemePreview::UpperCaseJpeg:
+            entries.emplace_back("Assets/Picture/Menu.JPG", jpeg());
+            break;
+    }
+    if (theme.summary != nullptr) {
+        entries.emplace_back("assets/xml/ThemeInfo.xml",
+                             std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+                                 "<VexaSmartPhoneThemeInfo><Summary>" + theme.summary +
+                                 "</Summary></VexaSmartPhoneThemeInfo>\n");
+    }
+    return StoredZip(entries);
 }
 
 // A quarter of a second of a tone: 8 kHz, 8-bit mono PCM.

@@ -50,7 +50,7 @@ TEST(MediaSectionTest, ThemeListsKeepToThemePackagesOfMountedAreas) {
     WriteMediaSamples(tree);
     WriteFileIfMissing(tree, "/mnt/sdcard/我的主题/notes.txt", "not a theme");
     WriteFileIfMissing(tree, "/mnt/sdcard/我的主题/.hidden.theme", "");
-    EXPECT_EQ(ListMediaFiles(tree, kThemeFolder, ".theme").size(), 3u);
+    EXPECT_EQ(ListMediaFiles(tree, kThemeFolder, ".theme").size(), 5u);
     tree.SetState(StorageKind::kSdCard, "removed");
     EXPECT_EQ(ListMediaFiles(tree, kThemeFolder, ".theme").size(), 2u);
     EXPECT_TRUE(IsPicture(ReadFileHead(tree, SampleCurrentWallpaper(), 8)));

@@ -172,6 +172,10 @@ bool Application::RedirectToPopup(const PopupRedirect& popup, QWidget* receiver,
         return true;
     }
     if (IsKeyEvent(event->type())) {
+        if (popup.takesKey &&
+            !popup.takesKey(VirtualKeyOf(static_cast<QKeyEvent*>(event)->key()))) {
+            return false;
+        }
         QWidget* focus = popupWidget->focusWidget();
         sendEvent(focus ? focus : popupWidget, event);
         return true;

@@ -39,6 +39,9 @@ class Application : public QApplication {
         HWND popup = nullptr;
         std::function<bool()> done;
         std::function<void()> end;
+        // When set, only the keys (virtual key codes) it takes go to the popup; the others
+        // keep their target.
+        std::function<bool(WPARAM key)> takesKey;
     };
     void PushPopup(PopupRedirect* popup) { popups_.push_back(popup); }
     void PopPopup(PopupRedirect* popup);

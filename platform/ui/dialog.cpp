@@ -141,7 +141,8 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool CDialog::TakesReturn(HWND keyTarget) const {
     const CWnd* control = CWnd::FromHandle(keyTarget);
-    return control && control != this && control->GetClassName() == L"EDIT" &&
+    return control && control != this &&
+           (control->GetClassName() == L"EDIT" || control->GetClassName() == L"RichEdit20W") &&
            (control->GetStyle() & ES_MULTILINE);
 }
 

@@ -11,7 +11,8 @@
 
 namespace vexa::ui {
 
-PopupLoopEnd RunPopupLoop(CWnd& popup, const std::function<bool()>& done, CWnd* mainWindow) {
+PopupLoopEnd RunPopupLoop(CWnd& popup, const std::function<bool()>& done, CWnd* mainWindow,
+                          const std::function<bool(WPARAM key)>& takesKey) {
     Application* app = Application::Instance();
     if (!app || !popup.GetWidget()) {
         LOG_Error("[PopupLoop] no application object or no pop-up window.%s:%d", __FILE__,
@@ -59,6 +60,7 @@ PopupLoopEnd RunPopupLoop(CWnd& popup, const std::function<bool()>& done, CWnd* 
     redirect.popup = popupHandle;
     redirect.done = [&] { return done() || !IsWindow(popupHandle); };
     redirect.end = [&] { finish(IsWindow(popupHandle) ? PopupLoopEnd::Done : PopupLoopEnd::Quit); };
+    redirect.takesKey = takesKey;
     app->PushPopup(&redirect);
     loop.exec();
     app->PopPopup(&redirect);

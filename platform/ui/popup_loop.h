@@ -19,7 +19,11 @@ enum class PopupLoopEnd {
 
 // `mainWindow` is the window whose activation the loop keeps (the application's main window
 // when null; without one, the window active when the loop starts).
+// `takesKey`, when given, picks the keys that go to the pop-up (the others keep going to the
+// window with the focus, so that the user types on while the pop-up is open). A quit ends
+// every loop of the program, this one among them (PopupLoopEnd::Quit).
 PopupLoopEnd RunPopupLoop(CWnd& popup, const std::function<bool()>& done,
-                          CWnd* mainWindow = nullptr);
+                          CWnd* mainWindow = nullptr,
+                          const std::function<bool(WPARAM key)>& takesKey = {});
 
 }  // namespace vexa::ui

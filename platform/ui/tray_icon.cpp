@@ -58,11 +58,18 @@ bool CTrayIcon::IsShown() const {
     return icon_ && icon_->isVisible();
 }
 
-UINT TrackPopupMenu(const std::vector<MenuCommand>& commands, POINT at, HWND window) {
-    QMenu menu;
+namespace {
+
+void AddCommands(QMenu& menu, const std::vector<MenuCommand>& commands) {
     for (const MenuCommand& command : commands) {
         if (command.separator) {
             menu.addSeparator();
+            continue;
+        }
+        if (!command.items.empty()) {
+            QMenu* submenu = menu.addMenu(vexa::ui::ToQString(command.text));
+            submenu->setEnabled(!command.disabled);
+            AddCommands(*submenu, command.items);
             continue;
         }
         QAction* action = menu.addAction(vexa::ui::ToQString(command.text));
@@ -73,6 +80,13 @@ UINT TrackPopupMenu(const std::vector<MenuCommand>& commands, POINT at, HWND win
             action->setChecked(true);
         }
     }
+}
+
+}  // namespace
+
+UINT TrackPopupMenu(const std::vector<MenuCommand>& commands, POINT at, HWND window) {
+    QMenu menu;
+    AddCommands(menu, commands);
     const QAction* chosen = menu.exec(QPoint(at.x, at.y));
     if (!chosen) {
         return 0;

@@ -38,13 +38,15 @@ class CTrayIcon {
 };
 
 // One command of a small pop-up menu: its id (0 is a valid id), its text, whether it shows a
-// check mark, whether it is a separator line instead, and whether it is greyed.
+// check mark, whether it is a separator line instead, and whether it is greyed. A command
+// with items opens them as a submenu under its text instead of being chosen itself.
 struct MenuCommand {
     UINT id;
     std::wstring text;
     bool checked = false;
     bool separator = false;
     bool disabled = false;
+    std::vector<MenuCommand> items{};
 };
 
 // Shows a menu at the point (screen coordinates) and sends the chosen command to the window

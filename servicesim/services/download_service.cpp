@@ -1,7 +1,9 @@
 #include "servicesim/services/download_service.h"
 
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -54,6 +56,53 @@ std::string SampleTheme(const std::string& id) {
     });
 }
 
+void PutBigEndian(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
+}
+
+void PutPngChunk(std::string& png, const char* type, const std::string& data) {
+    PutBigEndian(png, static_cast<std::uint32_t>(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    png += body;
+    PutBigEndian(png,
+                 static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                  static_cast<uInt>(body.size()))));
+}
+
+// The picture the store's theme list shows for a theme: a gradient of the theme's own colour.
+std::string StoreThemePicture(int seed) {
+    constexpr std::uint32_t kWidth = 48;
+    constexpr std::uint32_t kHeight = 80;
+    std::string rows;
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        rows.push_back('\0');  // no filter
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            rows.push_back(static_cast<char>((seed * 70 + y) & 0xFF));
+            rows.push_back(static_cast<char>((seed * 40 + 60 + x) & 0xFF));
+            rows.push_back(static_cast<char>((200 - seed * 50 + y / 2) & 0xFF));
+        }
+    }
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    std::string packed(size, '\0');
+    if (compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+                 reinterpret_cast<const Bytef*>(rows.data()),
+                 static_cast<uLong>(rows.size())) != Z_OK) {
+        return std::string();
+    }
+    packed.resize(size);
+    std::string header;
+    PutBigEndian(header, kWidth);
+    PutBigEndian(header, kHeight);
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+    std::string png = "\x89PNG\r\n\x1A\n";
+    PutPngChunk(png, "IHDR", header);
+    PutPngChunk(png, "IDAT", packed);
+    PutPngChunk(png, "IEND", std::string());
+    return png;
+}
+
 std::string SampleWallpaper(const std::string& name) {
     // A JPEG's start and end markers around some filler: enough for a file to push.
     std::string bytes = "\xFF\xD8\xFF\xE0";
@@ -91,8 +140,11 @@ DownloadService::DownloadService() {
     for (const SamplePackage& sample : kSamplePackages) {
         AddSampleApk(sample.package, sample.label);
     }
+    int seed = 0;
     for (const char* id : kSampleThemes) {
         AddFile(std::string(kDownloadThemeFolder) + id + ".theme", SampleTheme(id));
+        // The picture the theme list names (samples/store/theme_list.xml).
+        AddFile(std::string(kDownloadThemeFolder) + id + ".png", StoreThemePicture(seed++));
     }
     for (const char* name : kSampleWallpapers) {
         AddFile(std::string(kDownloadWallpaperFolder) + name + ".jpg", SampleWallpaper(name));

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "app/contacts/call_log_stand_ins.h"
 #include "app/contacts/tests/contacts_fixture.h"
+#include "app/messages/sms_edit_dlg.h"
 #include "app/ui/skin_objects.h"
 #include "app/ui/tests/node_reading.h"
 #include "common/call_record_system.h"
@@ -257,10 +257,17 @@ TEST_F(ContactPageTest, TheReplyCommandWritesToTheCheckedNumbersOrAsksForThem) {
     ClickAt(list, CentreOf(NodeOf(list, vexa::app::call_record_list_skin::kSelectAll)));
     QTest::qWait(30);
     ASSERT_FALSE(list.CheckedRows().empty());
-    SmsEditStandIn::LastRecipients().clear();
+    std::wstring recipients;
+    std::wstring title;
+    WhenOpen<CSmsEditDlg>([&](CSmsEditDlg& dialog) {
+        recipients = dialog.recipientEdit.GetWindowText();
+        title = TextOf(dialog, vexa::messages::sms_edit_skin::kLayout);
+        dialog.EndDialog(IDCANCEL);
+    });
     page_->PostMessage(CContactPage::kReplyCommand);
-    ASSERT_TRUE(WaitFor([&] { return !SmsEditStandIn::LastRecipients().empty(); }));
-    EXPECT_EQ(SmsEditStandIn::LastRecipients(), view.GetRecipientsText());
+    ASSERT_TRUE(WaitFor([&] { return !recipients.empty() && !OpenWindowOf<CSmsEditDlg>(); }));
+    EXPECT_EQ(recipients, view.GetRecipientsText());
+    EXPECT_EQ(title, L"新建信息");
 }
 
 TEST_F(ContactPageTest, TypingSearchesTheContactsOrTheCallRecordsOfTheShownView) {

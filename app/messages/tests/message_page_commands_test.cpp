@@ -13,6 +13,7 @@
 #include "app/messages/message_file_chooser.h"
 #include "app/messages/message_page.h"
 #include "app/messages/msg_content_view.h"
+#include "app/messages/sms_edit_dlg.h"
 #include "app/messages/tests/messages_phone.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/skin_objects.h"
@@ -128,6 +129,43 @@ TEST_F(MessagePageCommands, ResendOfAFailedSmsReportsAndRefreshes) {
     boxes = Run([&] { Send(CMessagePage::kResend, 987654321, 0); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "短信发送失败！请确认对方的号码是否有效，然后重试。");
+}
+
+TEST_F(MessagePageCommands, NewForwardAndEditOpenTheSmsEditDialogInTheirModes) {
+    const std::int64_t received = AddSms("10086", "转发这条", 1700000000000);
+    const std::int64_t draft =
+        AddSms("13900000000", "草稿内容", 1700000001000, phonesim::kSmsDraft);
+    OpenPage();
+    struct Seen {
+        int mode = -1;
+        std::wstring recipients;
+        std::wstring text;
+        std::uint64_t draftId = 0;
+    };
+    const auto open = [&](const std::function<void()>& command) {
+        Seen seen;
+        app::test::WhenOpen<CSmsEditDlg>([&](CSmsEditDlg& dialog) {
+            seen = {dialog.editMode, dialog.recipientsText, dialog.messageText, dialog.draftId};
+            dialog.EndDialog(IDCANCEL);
+        });
+        command();
+        return seen;
+    };
+
+    const auto newMessage = open([&] { page_->OnNewMessageClicked(nullptr, 0, 0); });
+    EXPECT_EQ(newMessage.mode, CSmsEditDlg::kModeNew);
+    EXPECT_TRUE(newMessage.recipients.empty());
+
+    Seen seen = open([&] { Send(CMessagePage::kForward, received, 0); });
+    EXPECT_EQ(seen.mode, CSmsEditDlg::kModeForward);
+    EXPECT_EQ(seen.text, L"转发这条");
+    EXPECT_TRUE(seen.recipients.empty());
+
+    seen = open([&] { Send(CMessagePage::kEdit, draft, 0); });
+    EXPECT_EQ(seen.mode, CSmsEditDlg::kModeEdit);
+    EXPECT_EQ(seen.recipients, L"13900000000");
+    EXPECT_EQ(seen.text, L"草稿内容");
+    EXPECT_EQ(seen.draftId, static_cast<std::uint64_t>(draft));
 }
 
 TEST_F(MessagePageCommands, ABrokenMmsIsNotForwarded) {

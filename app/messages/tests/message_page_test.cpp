@@ -180,7 +180,10 @@ TEST_F(MessagePageTest, LoadsThePhoneDataBehindTheLoadingStateAndThenShowsTheTre
     // The first conversation is selected and named in the caption.
     IPlugin* list = NodeOf(*page_, skin::kTreeList);
     EXPECT_EQ(list->GetCurrentItem(), Leaf(0));
-    EXPECT_EQ(TextOf(*page_, skin::kCaption), page_->Summaries().front().displayName);
+    const typCONFERINFO& first = page_->Summaries().front();
+    EXPECT_EQ(TextOf(*page_, skin::kCaption),
+              L"与" + first.displayName + L"的所有对话" +
+                  (first.displayName == first.number ? L"   ━━" : L""));
     // The conversation view takes the placeholder's place.
     EXPECT_FALSE(IsShown(*page_, skin::kViewsPlaceholder));
     EXPECT_TRUE(IsShown(*page_, skin::kConversationViewHost));
@@ -333,7 +336,7 @@ TEST_F(MessagePageTest, AClickOnATreeItemSelectsItAndNamesItInTheCaption) {
     IPlugin* list = NodeOf(*page_, skin::kTreeList);
     ClickNode(*page_, Leaf(2)->GetFirstChild());
     EXPECT_EQ(list->GetCurrentItem(), Leaf(2));
-    EXPECT_EQ(TextOf(*page_, skin::kCaption), L"13900000003");
+    EXPECT_EQ(TextOf(*page_, skin::kCaption), L"与13900000003的所有对话   ━━");
     EXPECT_FALSE(page_->IsBusy());
     ClickNode(*page_, page_->DraftsRoot());
     EXPECT_EQ(list->GetCurrentItem(), page_->DraftsRoot());
@@ -356,7 +359,18 @@ TEST_F(MessagePageTest, ALeafShowsTheNameOfAContactAddedForItsNumber) {
     EXPECT_EQ(number, L"13900000002") << "the prefix is dropped";
     const std::wstring li = DisplayNameForNumber(number, session_->GetContactSystem());
     EXPECT_EQ(Caption(Leaf(1)), li + L"(5)");
+    EXPECT_EQ(TextOf(*page_, skin::kCaption), L"与13900000001的所有对话   ━━")
+        << "another conversation is shown";
     EXPECT_FALSE(page_->UpdateConversationName(L"13911111111")) << "no contact: no change";
+
+    // A contact for the shown conversation's number names it in the caption too.
+    AddContact("韩", "梅梅", "13900000001");
+    ASSERT_EQ(session_->GetContactSystem()->LoadSimpleAll(), 0);
+    number = L"13900000001";
+    page_->SendMessage(CMessagePage::kContactAdded, reinterpret_cast<WPARAM>(&number));
+    const std::wstring han = DisplayNameForNumber(number, session_->GetContactSystem());
+    EXPECT_EQ(TextOf(*page_, skin::kCaption), L"与" + han + L"的所有对话");
+    EXPECT_FALSE(IsShown(*page_, skin::kAddToContactsButton));
 }
 
 TEST_F(MessagePageTest, AnArrivingSmsUpdatesItsLeafOrAddsOneAndWaitsWhileThePageIsBusy) {

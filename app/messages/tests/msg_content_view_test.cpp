@@ -356,6 +356,10 @@ class PageViewsTest : public MessagesPhoneTest {
     void ClickTreeItem(IPlugin* item) {
         IPlugin* list = app::test::NodeOf(*page_, skin::kTreeList);
         list->SetCurrentItem(item);
+        // The conversations root opens all conversations through its expander.
+        if (item == page_->ConversationsRoot()) {
+            SetFocusPlugin(page_->GetSafeHwnd(), item->GetFirstChild()->GetNextSibling());
+        }
         SendEvent(list, PLUGIN_EVENT_ITEM_CLICK);
     }
     std::wstring Count(CMsgContentView& view, const wchar_t* selector) {

@@ -2,6 +2,9 @@
 // and task centre events against the simulated phone over a Wi-Fi session.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 #include "app/apps/task/task_kinds.h"
@@ -16,6 +19,33 @@ class PictureModelTest : public PicturesPhoneTest {
   protected:
     PictureModelTest() : PicturesPhoneTest("127.0.66.1") {}
 };
+
+// A window that goes away removes itself from the observers; a report being delivered to it
+// on another thread at that moment finishes first, so the window is never called once gone.
+TEST(PictureModelObservers, RemovingAnObserverWaitsForTheReportBeingDelivered) {
+    struct Slow : IPictureObserver {
+        void OnPictureEvent(PictureModel*, int, std::uint64_t, std::uint64_t,
+                            const wchar_t*) override {
+            entered = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            done = true;
+        }
+        std::atomic<bool> entered{false};
+        std::atomic<bool> done{false};
+    };
+    PictureModel model;
+    auto observer = std::make_unique<Slow>();
+    model.AddObserver(observer.get());
+    std::thread reporter([&] { model.Notify(PIC_EVENT_SELECTION_CHANGED); });
+    while (!observer->entered) {
+        std::this_thread::yield();
+    }
+    model.RemoveObserver(observer.get());
+    EXPECT_TRUE(observer->done);
+    observer.reset();
+    reporter.join();
+    model.Notify(PIC_EVENT_SELECTION_CHANGED);  // reaches no one
+}
 
 TEST_F(PictureModelTest, SampleAlbumsAreFoldersOrderedDescendingWithPicturesAscending) {
     Load();

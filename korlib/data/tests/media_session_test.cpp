@@ -86,13 +86,16 @@ TEST_F(MediaSessionTest, ThemesListInThePhoneOrderWithTheirFlagAndValue) {
     EXPECT_EQ(ThemePaths(themes),
               (std::vector<std::wstring>{L"/mnt/sdcard/我的主题/Ocean.theme",
                                          L"/mnt/sdcard/我的主题/经典.theme",
-                                         L"/mnt/sdcard/external_sd/我的主题/Night Sky.theme"}));
+                                         L"/mnt/sdcard/external_sd/我的主题/Night Sky.theme",
+                                         L"/mnt/sdcard/external_sd/我的主题/Sunset.theme",
+                                         L"/mnt/sdcard/external_sd/我的主题/Untitled.theme"}));
     EXPECT_FALSE(themes.GetAt(0)->IsCurrent());
     EXPECT_EQ(themes.GetAt(0)->GetValue(), 7);
     EXPECT_TRUE(themes.GetAt(1)->IsCurrent());
     EXPECT_EQ(themes.GetAt(1)->GetValue(), 3);
     EXPECT_EQ(themes.GetAt(2)->GetValue(), 12);
-    EXPECT_EQ(themes.GetAt(3), nullptr);
+    EXPECT_EQ(themes.GetAt(4)->GetValue(), 18);
+    EXPECT_EQ(themes.GetAt(5), nullptr);
     EXPECT_EQ(themes.GetAt(-1), nullptr);
 }
 
@@ -103,12 +106,15 @@ TEST_F(MediaSessionTest, ADeletedThemeFileIsGoneFromThePhoneAndTheNextList) {
     ASSERT_TRUE(OnPhone(deleted));
     EXPECT_EQ(themes.DeleteTheme(themes.GetAt(0)), 1);
     EXPECT_FALSE(OnPhone(deleted));
-    EXPECT_EQ(themes.GetCount(), 2);
+    EXPECT_EQ(themes.GetCount(), 4);
 
     // A theme file deleted through the file system leaves the list as well.
     ASSERT_TRUE(Files().DeleteFile(themes.GetAt(1)->GetPath()));
     ASSERT_TRUE(themes.ListAll());
-    EXPECT_EQ(ThemePaths(themes), (std::vector<std::wstring>{L"/mnt/sdcard/我的主题/经典.theme"}));
+    EXPECT_EQ(ThemePaths(themes),
+              (std::vector<std::wstring>{L"/mnt/sdcard/我的主题/经典.theme",
+                                         L"/mnt/sdcard/external_sd/我的主题/Sunset.theme",
+                                         L"/mnt/sdcard/external_sd/我的主题/Untitled.theme"}));
 }
 
 TEST_F(MediaSessionTest, ThemeDeletionKeepsTheThemeWhenItCannotDelete) {
@@ -118,7 +124,7 @@ TEST_F(MediaSessionTest, ThemeDeletionKeepsTheThemeWhenItCannotDelete) {
 
     // A theme of another system's making is refused without a request.
     vexa::CTheme* made = themes.NewTheme();
-    ASSERT_EQ(themes.GetCount(), 4);
+    ASSERT_EQ(themes.GetCount(), 6);
     made->SetPath(listed->GetPath());
     const std::size_t sent = phone_.Requests().Count();
     struct StrayTheme final : vexa::CTheme {
@@ -139,7 +145,7 @@ TEST_F(MediaSessionTest, ThemeDeletionKeepsTheThemeWhenItCannotDelete) {
     phone_.SetFaults(faults);
     EXPECT_EQ(themes.DeleteTheme(listed), 0);
     EXPECT_EQ(themes.GetAt(0), listed);
-    EXPECT_EQ(themes.GetCount(), 4);
+    EXPECT_EQ(themes.GetCount(), 6);
 
     // A list that fails leaves an empty cache; the loaded flag stays.
     EXPECT_FALSE(themes.ListAll());
