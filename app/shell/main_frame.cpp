@@ -712,6 +712,8 @@ std::unique_ptr<CTabPageWnd> CMainFrame::MakeAppPage() {
         if (product && offer) {
             offer->versionName =
                 product->versionName ? vexa::text::AnsiToWide(product->versionName) : L"";
+            offer->appName = product->appName ? vexa::text::AnsiToWide(product->appName) : L"";
+            offer->fileUrl = product->fileUrl ? vexa::text::AnsiToWide(product->fileUrl) : L"";
         }
         return product != nullptr;
     };
@@ -723,6 +725,13 @@ std::unique_ptr<CTabPageWnd> CMainFrame::MakeAppPage() {
             UpdateInfoCache::RemoveApp(app.GetPackage());
             UpdateInfoCache::AddApp(app, *product);
         }
+    };
+    services.dropOffer = [](const std::wstring& package) {
+        AppUpgradeInfo::DropProduct(package.c_str());
+    };
+    services.saveUpdateCache = [] { UpdateInfoCache::Save(); };
+    services.uncacheUpgradableApp = [](const std::wstring& package) {
+        UpdateInfoCache::RemoveApp(package);
     };
     auto apps = std::make_unique<CAppPage>();
     apps->SetServices(std::move(services));

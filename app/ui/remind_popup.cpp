@@ -109,7 +109,18 @@ void CVexaRemindTextPopupWnd::ShowAt(IPlugin* anchor, CWnd* owner, const std::ws
     m_pAnchor = anchor;
     m_hOwner = owner->GetSafeHwnd();
     m_strText = text;
+    m_bHasArea = false;
     ShowTip();
+}
+
+void CVexaRemindTextPopupWnd::ShowAtArea(IPlugin* anchor, CWnd* owner, const std::wstring& text,
+                                         const RECT& area) {
+    if (!anchor || !owner || !owner->GetSafeHwnd() || !GetSafeHwnd() || IsWindowVisible()) {
+        return;
+    }
+    ShowAt(anchor, owner, text);
+    m_bHasArea = true;
+    m_rcArea = area;
 }
 
 void CVexaRemindTextPopupWnd::ShowTip() {
@@ -159,7 +170,11 @@ void CVexaRemindTextPopupWnd::OnTimer(UINT_PTR id) {
     RECT anchorRect{};
     const bool anchorShown = owner && Plugin_IsVisible(m_pAnchor);
     if (anchorShown) {
-        m_pAnchor->GetRect(&anchorRect);
+        if (m_bHasArea) {
+            anchorRect = m_rcArea;
+        } else {
+            m_pAnchor->GetRect(&anchorRect);
+        }
         owner->ClientToScreen(&anchorRect);
     }
     POINT cursor{};

@@ -37,6 +37,9 @@ class CVexaRemindTextPopupWnd : public CSkinWnd {
     // Shows the whole text beside the pointer, unless the anchor or the owner is null, the tip
     // window does not exist or the tip is up already.
     void ShowAt(IPlugin* anchor, CWnd* owner, const std::wstring& text);
+    // As ShowAt, for a part of a painted row, which is no node of its own: the tip stays while
+    // the pointer is inside `area` (the owner's client coordinates) and the anchor is shown.
+    void ShowAtArea(IPlugin* anchor, CWnd* owner, const std::wstring& text, const RECT& area);
     bool IsClosing() const { return m_bClosing != FALSE; }
 
     std::array<IPlugin*, kLineCount> m_pLines{};
@@ -46,6 +49,8 @@ class CVexaRemindTextPopupWnd : public CSkinWnd {
     IPlugin* m_pAnchor = nullptr;
     std::wstring m_strText;
     BOOL m_bClosing = FALSE;
+    bool m_bHasArea = false;
+    RECT m_rcArea{};
 
   protected:
     int OnCreate() override;

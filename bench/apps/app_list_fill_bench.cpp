@@ -1,10 +1,13 @@
 // Filling the apps page's user-app list with 1,000 apps (each with a PNG icon) from the app
 // cache and sorting it by name and by size, as the list does on a click of its sort buttons.
 // Beside it, in the same run, the reference: the same 1,000 names put into the skin engine's
-// painted row list alone. The list shows no icons yet, so the icon bytes are carried, not drawn.
+// painted row list alone. Each row decodes its app's 48 x 48 PNG icon; the list draws it 40 by
+// 40.
 // Run: build/bench/app_list_fill_bench (offscreen unless QT_QPA_PLATFORM says otherwise).
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -20,11 +23,22 @@ namespace {
 
 constexpr int kApps = 1000;
 
+// A 48 x 48 PNG as phones send app icons.
+std::vector<unsigned char> IconPng() {
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(QColor(0x1f, 0x72, 0xc9));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::vector<unsigned char>(png.begin(), png.end());
+}
+
 // An app cache of 1,000 user apps, without a phone.
 class BenchApps final : public vexa::TAppakgSystem {
   public:
     BenchApps() {
-        const std::vector<unsigned char> icon(2048, 0x5a);
+        const std::vector<unsigned char> icon = IconPng();
         for (int i = 0; i < kApps; ++i) {
             auto app = std::make_unique<vexa::Appakg>();
             const std::wstring name = L"应用 " + std::to_wstring((i * 7919) % kApps);

@@ -1,5 +1,6 @@
 // The exported functions and the style and resource objects of the engine.
 #include <QCoreApplication>
+#include <QImage>
 #include <QThread>
 #include <QWidget>
 
@@ -343,6 +344,32 @@ int RowList_GetPartCheck(IPlugin* list, int row, const wchar_t* part) {
                      [&](auto& rows) { return rows.PartCheck(row, PartName(part)); });
 }
 
+int RowList_SetPartDisabled(IPlugin* list, int row, const wchar_t* part, int disabled) {
+    return OnRowList("RowList_SetPartDisabled", list, 0, [&](auto& rows) {
+        return rows.SetPartDisabled(row, PartName(part), disabled != 0) ? 1 : 0;
+    });
+}
+
+int RowList_IsPartDisabled(IPlugin* list, int row, const wchar_t* part) {
+    return OnRowList("RowList_IsPartDisabled", list, 0,
+                     [&](auto& rows) { return rows.PartDisabled(row, PartName(part)); });
+}
+
+int RowList_SetPartImage(IPlugin* list, int row, const wchar_t* part, const void* bytes, int size) {
+    QImage image;
+    if (bytes && size > 0 && !image.loadFromData(static_cast<const uchar*>(bytes), size)) {
+        return 0;
+    }
+    return OnRowList("RowList_SetPartImage", list, 0, [&](auto& rows) {
+        return rows.SetPartImage(row, PartName(part), std::move(image)) ? 1 : 0;
+    });
+}
+
+int RowList_HasPartImage(IPlugin* list, int row, const wchar_t* part) {
+    return OnRowList("RowList_HasPartImage", list, 0,
+                     [&](auto& rows) { return rows.HasPartImage(row, PartName(part)) ? 1 : 0; });
+}
+
 void RowList_EnsureVisible(IPlugin* list, int row) {
     OnRowList("RowList_EnsureVisible", list, 0, [&](auto& rows) {
         rows.EnsureVisible(row);
@@ -368,6 +395,11 @@ const wchar_t* RowList_GetEventPart(IPlugin* list) {
 
 int RowList_GetHotRow(IPlugin* list) {
     return OnRowList("RowList_GetHotRow", list, 0, [](auto& rows) { return rows.HotRow(); });
+}
+
+const wchar_t* RowList_GetHotPart(IPlugin* list) {
+    return OnRowList("RowList_GetHotPart", list, static_cast<const wchar_t*>(L""),
+                     [](auto& rows) { return rows.HotPart(); });
 }
 
 BOOL RowList_GetRowRect(IPlugin* list, int row, const wchar_t* part, RECT* rect) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QImage>
 #include <QPointer>
 
 #include <cstdint>
@@ -219,7 +220,8 @@ class ListControlNode : public PlainNode, public Scrollable {
 // laid out and painted, so that a list of many thousand such rows holds no widget per row.
 // A click raises PLUGIN_EVENT_ITEM_CLICK and a right click PLUGIN_EVENT_ROW_CLICK (value 1 =
 // the row's id, value 2 = the part's index), after which a check box part toggles; the
-// pointer entering a row raises PLUGIN_EVENT_ITEM_HOVER.
+// pointer entering a row, or another part of the row, raises PLUGIN_EVENT_ITEM_HOVER (value 1 =
+// the row's id, value 2 = the part's index).
 class RowListNode : public PlainNode, public Scrollable {
   public:
     using PlainNode::PlainNode;
@@ -246,6 +248,11 @@ class RowListNode : public PlainNode, public Scrollable {
     int PartShown(int id, const std::wstring& part);
     bool SetPartCheck(int id, const std::wstring& part, bool check);
     int PartCheck(int id, const std::wstring& part);
+    bool SetPartDisabled(int id, const std::wstring& part, bool disabled);
+    int PartDisabled(int id, const std::wstring& part);
+    // A null image removes the row's picture of the part.
+    bool SetPartImage(int id, const std::wstring& part, QImage image);
+    bool HasPartImage(int id, const std::wstring& part);
     // Scrolls the least that brings the row into view.
     void EnsureVisible(int id);
     // The row drawn in the focus look (0: none).
@@ -253,6 +260,7 @@ class RowListNode : public PlainNode, public Scrollable {
     int EventRow() const { return eventRow_; }
     const wchar_t* EventPart();
     int HotRow() const { return hot_; }
+    const wchar_t* HotPart();
     // The row's rectangle in own coordinates (empty for an unknown row).
     QRect RowRect(int id) const;
     // The part's rectangle in the row at the row's top-left corner (empty for an unknown part).
@@ -283,7 +291,11 @@ class RowListNode : public PlainNode, public Scrollable {
         std::uint32_t checked;
         // The texts set on the row, by part; the other parts show the template's.
         std::vector<std::pair<int, std::wstring>> texts;
+        std::uint32_t disabled = 0;
+        // Pictures drawn over the parts' looks, by part.
+        std::vector<std::pair<int, QImage>> images;
         const std::wstring* TextOf(int part) const;
+        const QImage* ImageOf(int part) const;
     };
     static constexpr int kMaxParts = 32;
     Node* Template();
@@ -310,6 +322,7 @@ class RowListNode : public PlainNode, public Scrollable {
     int pressedRow_ = 0;
     int eventRow_ = 0;
     int eventPart_ = -1;
+    int hotPart_ = 0;
     QPoint hotPoint_;
     std::vector<QPointer<ScrollBarNode>> bars_;
 };

@@ -222,6 +222,14 @@ QORVEL_API int RowList_SetPartVisible(IPlugin* list, int row, const wchar_t* par
 QORVEL_API int RowList_IsPartVisible(IPlugin* list, int row, const wchar_t* part);
 QORVEL_API int RowList_SetPartCheck(IPlugin* list, int row, const wchar_t* part, int check);
 QORVEL_API int RowList_GetPartCheck(IPlugin* list, int row, const wchar_t* part);
+// A disabled part shows its disabled look; its clicks are still reported.
+QORVEL_API int RowList_SetPartDisabled(IPlugin* list, int row, const wchar_t* part, int disabled);
+QORVEL_API int RowList_IsPartDisabled(IPlugin* list, int row, const wchar_t* part);
+// A picture (PNG, JPEG, BMP ... bytes) drawn scaled into the part over its look; null bytes
+// remove it. 0 also when the bytes are no picture.
+QORVEL_API int RowList_SetPartImage(IPlugin* list, int row, const wchar_t* part, const void* bytes,
+                                    int size);
+QORVEL_API int RowList_HasPartImage(IPlugin* list, int row, const wchar_t* part);
 // Scrolls the least that brings the row into view; draws it in the focus look.
 QORVEL_API void RowList_EnsureVisible(IPlugin* list, int row);
 QORVEL_API void RowList_SetFocusRow(IPlugin* list, int row);
@@ -230,6 +238,8 @@ QORVEL_API void RowList_SetFocusRow(IPlugin* list, int row);
 QORVEL_API int RowList_GetEventRow(IPlugin* list);
 QORVEL_API const wchar_t* RowList_GetEventPart(IPlugin* list);
 QORVEL_API int RowList_GetHotRow(IPlugin* list);
+// The part under the pointer in the hot row ("" for the row itself or without a hot row).
+QORVEL_API const wchar_t* RowList_GetHotPart(IPlugin* list);
 // Where a row, or a part of it (null or "" for the whole row), lies now in the window's
 // client coordinates; FALSE for an unknown row or part.
 QORVEL_API BOOL RowList_GetRowRect(IPlugin* list, int row, const wchar_t* part, RECT* rect);

@@ -107,7 +107,7 @@ int RowListNode::AddRow() {
     if (!Template()) {
         return 0;
     }
-    Row row{nextId_++, 0, 0, {}};
+    Row row{nextId_++, 0, 0, {}, 0, {}};
     for (size_t i = 0; i < parts_.size(); ++i) {
         const Node* node = parts_[i].node;
         if (i == 0 || node->shown_) {
@@ -226,6 +226,50 @@ int RowListNode::PartCheck(int id, const std::wstring& part) {
     Row* row = FindRow(id);
     const int index = PartIndex(part);
     return row && index >= 0 && (row->checked & Bit(index)) ? 1 : 0;
+}
+
+bool RowListNode::SetPartDisabled(int id, const std::wstring& part, bool disabled) {
+    Row* row = FindRow(id);
+    const int index = PartIndex(part);
+    if (!row || index < 0) {
+        return false;
+    }
+    row->disabled = disabled ? row->disabled | Bit(index) : row->disabled & ~Bit(index);
+    return true;
+}
+
+int RowListNode::PartDisabled(int id, const std::wstring& part) {
+    Row* row = FindRow(id);
+    const int index = PartIndex(part);
+    return row && index >= 0 && (row->disabled & Bit(index)) ? 1 : 0;
+}
+
+const QImage* RowListNode::Row::ImageOf(int part) const {
+    for (const auto& [index, image] : images) {
+        if (index == part) {
+            return &image;
+        }
+    }
+    return nullptr;
+}
+
+bool RowListNode::SetPartImage(int id, const std::wstring& part, QImage image) {
+    Row* row = FindRow(id);
+    const int index = PartIndex(part);
+    if (!row || index < 0) {
+        return false;
+    }
+    std::erase_if(row->images, [index](const auto& entry) { return entry.first == index; });
+    if (!image.isNull()) {
+        row->images.emplace_back(index, std::move(image));
+    }
+    return true;
+}
+
+bool RowListNode::HasPartImage(int id, const std::wstring& part) {
+    Row* row = FindRow(id);
+    const int index = PartIndex(part);
+    return row && index >= 0 && row->ImageOf(index);
 }
 
 bool RowListNode::IsPartShown(const Row& row, int part) const {
@@ -351,26 +395,44 @@ void RowListNode::PaintNode(QPainter& painter) {
             const Node* node = parts_[i].node;
             const bool hover =
                 hotRow && (i == 0 || (row.id == hot_ && parts_[i].rect.contains(inRow)));
-            const NodeState state{(row.checked & Bit(part)) != 0, hover, false, disabled};
+            const NodeState state{(row.checked & Bit(part)) != 0, hover, false,
+                                  disabled || (row.disabled & Bit(part)) != 0};
             const Look look = skin.Resolve(QString::fromStdWString(node->styleName_), state);
             const std::wstring* own = row.TextOf(part);
             const std::wstring& text = own ? *own : node->text_;
             PaintLook(painter, skin, parts_[i].rect.translated(0, top), look,
                       QString::fromStdWString(text),
                       TextOptions{node->wrap_, node->DefaultTextAlign()});
+            if (const QImage* image = row.ImageOf(part)) {
+                painter.save();
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(parts_[i].rect.translated(0, top), *image);
+                painter.restore();
+            }
         }
     }
 }
 
 void RowListNode::SetHot(int id) {
-    if (id == hot_) {
+    int part = 0;
+    if (Row* row = id ? FindRow(id) : nullptr; row && PrepareParts()) {
+        part = PartAt(*row, hotPoint_ - QPoint(0, IndexOf(id) * rowHeight_ - offset_));
+    }
+    if (id == hot_ && part == hotPart_) {
         return;
     }
     hot_ = id;
+    hotPart_ = part;
     update();
     if (id) {
-        Raise(PLUGIN_EVENT_ITEM_HOVER, id, 0);
+        Raise(PLUGIN_EVENT_ITEM_HOVER, id, part);
     }
+}
+
+const wchar_t* RowListNode::HotPart() {
+    return hot_ && hotPart_ > 0 && hotPart_ < static_cast<int>(parts_.size())
+               ? parts_[static_cast<size_t>(hotPart_)].node->name_.c_str()
+               : L"";
 }
 
 void RowListNode::mousePressEvent(QMouseEvent* event) {

@@ -49,8 +49,12 @@ bool ChooseFileToOpen(HWND owner, const std::wstring& filterName, const std::wst
 }
 
 bool GetOpenFileNames(const std::wstring& title, const std::vector<FileDialogFilter>& filters,
-                      bool multiple, std::vector<std::wstring>& paths) {
+                      bool multiple, std::vector<std::wstring>& paths,
+                      const std::wstring& initialFolder) {
     QFileDialog dialog(nullptr, vexa::ui::ToQString(title));
+    if (!initialFolder.empty()) {
+        dialog.setDirectory(vexa::ui::ToQString(initialFolder));
+    }
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setNameFilters(NameFilters(filters));

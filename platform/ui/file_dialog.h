@@ -27,9 +27,11 @@ bool ChooseFileToOpen(HWND owner, const std::wstring& filterName, const std::wst
                       const std::wstring& initialFolder, std::wstring& path);
 
 // Runs the platform's open dialog for files that exist: one, or several when `multiple` is
-// set. True, with the chosen paths in the dialog's order, when the user accepted.
+// set, starting in `initialFolder` (when not empty). True, with the chosen paths in the
+// dialog's order, when the user accepted.
 bool GetOpenFileNames(const std::wstring& title, const std::vector<FileDialogFilter>& filters,
-                      bool multiple, std::vector<std::wstring>& paths);
+                      bool multiple, std::vector<std::wstring>& paths,
+                      const std::wstring& initialFolder = {});
 
 // Runs the desktop's folder dialog modally over `owner` (may be null) with the title,
 // starting in `initialFolder` (when not empty); the user may type a folder's path. True with

@@ -17,6 +17,8 @@ namespace vexa::apps {
 // The store's answer for one installed app, as the lists need it.
 struct UpgradeOffer {
     std::wstring versionName;  // the store's version
+    std::wstring appName;      // the store's label of the app
+    std::wstring fileUrl;      // where the new package is downloaded from
 };
 
 // The lookups and stores the page needs of the program's upgrade check and update cache.
@@ -28,6 +30,12 @@ struct AppPageServices {
     // Stores the number of upgradable apps (and the app's entry) in the update cache.
     std::function<void(int count)> storeUpgradeCount;
     std::function<void(const Appakg& app)> cacheUpgradableApp;
+    // Takes the app out of the update cache (its row left the upgrade list).
+    std::function<void(const std::wstring& package)> uncacheUpgradableApp;
+    // Forgets the store's offer for a package that was installed anew.
+    std::function<void(const std::wstring& package)> dropOffer;
+    // Writes the update cache to its file (when the upgrade list closes).
+    std::function<void()> saveUpdateCache;
 };
 
 struct AppRowTexts {

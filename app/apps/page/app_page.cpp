@@ -1,5 +1,6 @@
 #include "app/apps/page/app_page.h"
 
+#include "app/apps/task/task_types.h"
 #include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
@@ -118,6 +119,7 @@ int CAppPage::OnCreate() {
 bool CAppPage::CreateList(CInstalledWnd& list, const wchar_t* host, UINT id, AppListKind kind) {
     list.SetServices(&services_);
     list.SetListKind(kind);
+    list.SetTaskEndedHandler([this](const AppTaskEvent& task) { OnPackageTaskEnded(task); });
     AppListNotify notify;
     notify.page = GetSafeHwnd();
     const UINT messages[8] = {kShowDetails, kInstallFromPc, kUninstall, 0,
@@ -413,6 +415,26 @@ LRESULT CAppPage::OnExportMessage(WPARAM wParam, LPARAM lParam) {
     OnExport(reinterpret_cast<std::vector<vexa::Appakg*>*>(wParam),
              folder ? *folder : std::wstring());
     return 0;
+}
+
+void CAppPage::OnPackageTaskEnded(const AppTaskEvent& task) {
+    vexa::TAppakgSystem* apps = ConnectedApps();
+    if (!apps || !apps->IsLoaded() || listsFilled_ != 1 || task.appPackage.empty()) {
+        return;
+    }
+    const auto heapCopy = [](const std::wstring& text) {
+        auto* copy = new wchar_t[text.size() + 1];
+        std::copy(text.c_str(), text.c_str() + text.size() + 1, copy);
+        return reinterpret_cast<WPARAM>(copy);
+    };
+    if (task.state == vexa::task::TASK_STATE_COMPLETE) {
+        if (services_.dropOffer) {
+            services_.dropOffer(task.appPackage);
+        }
+        PostMessage(kAppInstalled, heapCopy(task.appPackage));
+    } else if (!task.packageName.empty()) {
+        PostMessage(kUpgradeEnded, heapCopy(task.packageName));
+    }
 }
 
 LRESULT CAppPage::OnAppInstalledMessage(WPARAM wParam, LPARAM) {

@@ -144,6 +144,9 @@ class CAppPage : public CTabPageWnd {
     void InstallFiles(const std::vector<std::wstring>& paths);
     // Asks for APK files on the PC and installs them.
     void InstallFromPc();
+    // A package task of the task centre completed (the app's rows are replaced, the store's
+    // offer forgotten) or failed (the upgrade buttons of its package come back).
+    void OnPackageTaskEnded(const AppTaskEvent& task);
     // The batch's progress dialog while it runs (null otherwise).
     CVexaProgressDlg* ActiveProgress() const { return progress_; }
 

@@ -7,8 +7,6 @@
 #include <thread>
 
 #include "app/apps/page/app_page.h"
-#include "app/ui/action_manager.h"
-#include "app/ui/action_params.h"
 #include "app/ui/common_util.h"
 #include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
@@ -27,6 +25,7 @@
 #include "outside/tallyo/tallyo.h"
 #include "platform/base/safe_paths.h"
 #include "platform/ui/file_dialog.h"
+#include "settings/QLM.h"
 
 namespace {
 
@@ -212,7 +211,9 @@ LRESULT CAppPage::OnWorkerRowsMessage(WPARAM wParam, LPARAM) {
     }
     if (rows->restore) {
         userList_.AddApp(rows->restore);
-        upgradeList_.AddApp(rows->restore);
+        if (upgradeList_.AddApp(rows->restore) && services_.cacheUpgradableApp) {
+            services_.cacheUpgradableApp(*rows->restore);
+        }
         userList_.SetUninstallButtonState(rows->package, false);
         upgradeList_.SetUninstallButtonState(rows->package, false);
     } else {
@@ -322,19 +323,16 @@ void CAppPage::OnExport(std::vector<vexa::Appakg*>* request, const std::wstring&
 }
 
 void CAppPage::InstallFiles(const std::vector<std::wstring>& paths) {
-    for (const std::wstring& path : paths) {
-        ActionParams params;
-        params.SetString("internet_uri", L"");
-        params.SetString("task_name", CCommonUtil::GetFileTitle(path));
-        params.SetString("local_file", path);
-        params.SetString("task_type", L"package");
-        g_pActionManager.Post("add_task", &params);
-    }
+    QueuePackageInstalls(paths);
 }
 
 void CAppPage::InstallFromPc() {
     std::vector<std::wstring> paths;
-    if (GetOpenFileNames(L"", {{L"Apk Files(*.apk)", L"*.apk"}}, true, paths)) {
+    std::wstring downloads;
+    if (!QLM_GetDownloadPath(downloads)) {
+        downloads.clear();
+    }
+    if (GetOpenFileNames(L"", {{L"Apk Files(*.apk)", L"*.apk"}}, true, paths, downloads)) {
         InstallFiles(paths);
     }
     Plugin_Redraw(root_, 0);

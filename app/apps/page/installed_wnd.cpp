@@ -1,13 +1,91 @@
 #include "app/apps/page/installed_wnd.h"
 
+#include <algorithm>
+#include <cwctype>
+
+#include "app/apps/task/task_kinds.h"
+#include "app/apps/task/task_manager.h"
+#include "app/ui/action_manager.h"
+#include "app/ui/action_params.h"
+#include "app/ui/common_util.h"
+#include "app/ui/phone_session_queries.h"
+#include "app/ui/popup_menu.h"
+#include "app/ui/string_table.h"
 #include "common/appakg.h"
 #include "common/appakg_system.h"
+#include "outside/tallyo/tallyo.h"
+#include "platform/base/safe_paths.h"
+#include "platform/base/text_compare.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/ole_drop_target.h"
+#include "settings/QLM.h"
 
 namespace skin = vexa::apps::installed_skin;
 
+namespace {
+
+constexpr int kUsageRowUpgrade = 121;
+constexpr int kUsageBatchUpgrade = 120;
+constexpr UINT kUpgradingText = 580;
+constexpr UINT kUninstallText = 609;
+constexpr UINT kHoverTipId = 102;
+constexpr int kUsageFilesDropped = 128;
+constexpr int kUsageMoveToPhone = 129;
+constexpr int kUsageMoveToSd = 130;
+// What a move leaves free on its target storage.
+constexpr std::uint64_t kMoveReserve = 10 * 1024 * 1024;
+
+std::wstring Lower(std::wstring text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return text;
+}
+
+// Where the task centre downloads the store's package of the app: its label made a plain
+// local name in the app download folder.
+std::optional<std::wstring> UpgradeDownloadPath(const std::wstring& appName) {
+    std::wstring folder;
+    if (!QLM_GetAppDownloadPath(folder) || folder.empty()) {
+        return std::nullopt;
+    }
+    const auto name = vexa::platform::LocalNameFromOutside(appName + L".apk");
+    return name ? vexa::platform::JoinUnder(folder, *name) : std::nullopt;
+}
+
+// Takes the files that other programs drop on a list.
+class AppListDropTarget : public COleDropTarget {
+  public:
+    explicit AppListDropTarget(CInstalledWnd& list) : list_(list) {}
+    DROPEFFECT OnDragEnter(CWnd*, POINT) override { return DROPEFFECT_COPY; }
+    BOOL OnDrop(CWnd*, const std::vector<std::wstring>* files, POINT) override {
+        if (files) {
+            list_.DropFiles(*files);
+        }
+        // The files stay where they are.
+        return FALSE;
+    }
+
+  private:
+    CInstalledWnd& list_;
+};
+
+}  // namespace
+
+void QueuePackageInstalls(const std::vector<std::wstring>& paths) {
+    for (const std::wstring& path : paths) {
+        ActionParams params;
+        params.SetString("internet_uri", L"");
+        params.SetString("task_name", CCommonUtil::GetFileTitle(path));
+        params.SetString("local_file", path);
+        params.SetString("task_type", L"package");
+        g_pActionManager.Post("add_task", &params);
+    }
+}
+
 const PluginEventEntry<CInstalledWnd> CInstalledWnd::kEvents[] = {
     {skin::kRows, PLUGIN_EVENT_ITEM_CLICK, &CInstalledWnd::OnRowClick},
+    {skin::kRows, PLUGIN_EVENT_ITEM_HOVER, &CInstalledWnd::OnItemHover},
+    {skin::kRows, PLUGIN_EVENT_ROW_CLICK, &CInstalledWnd::OnRowRightClick},
     {skin::kAllCheck, PLUGIN_EVENT_CHECK, &CInstalledWnd::OnAllCheck},
     {skin::kSortByName, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnSortByName},
     {skin::kSortBySize, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnSortBySize},
@@ -15,13 +93,48 @@ const PluginEventEntry<CInstalledWnd> CInstalledWnd::kEvents[] = {
     {skin::kRefresh, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnRefresh},
     {skin::kBatchMove, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnBatchMove},
     {skin::kBatchExport, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnBatchExport},
+    {skin::kBatchUpgrade, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnUpgradeSelected},
     {nullptr, 0, nullptr},
 };
 
-CInstalledWnd::CInstalledWnd() = default;
+CInstalledWnd::CInstalledWnd() : contextMenu_(std::make_unique<CPopupMenu>()) {
+    if (vexa::task::TaskManager* manager = vexa::task::TaskManager::Instance()) {
+        manager->AddObserver(this);
+        observing_ = true;
+    }
+}
 
 CInstalledWnd::~CInstalledWnd() {
+    // The program's task centre outlives the page; a manager of tests may be gone already.
+    if (observing_) {
+        if (vexa::task::TaskManager* manager = vexa::task::TaskManager::Instance()) {
+            manager->RemoveObserver(this);
+        }
+    }
     DestroyWindow();
+}
+
+const MessageMap* CInstalledWnd::GetMessageMap() const {
+    static const MessageMap map{
+        CSkinWnd::GetMessageMap(),
+        {
+            OnMessage(kTaskEventMessage, &CInstalledWnd::OnTaskEventMessage),
+            OnMessage(kUpgradeRowsMessage, &CInstalledWnd::OnUpgradeRowsMessage),
+            OnMessage(kUninstallRowsMessage, &CInstalledWnd::OnUninstallRowsMessage),
+            OnMessage(kExportRowsMessage, &CInstalledWnd::OnExportRowsMessage),
+            OnMessage(kMoveToPhoneMessage, &CInstalledWnd::OnMoveToPhoneMessage),
+            OnMessage(kMoveToSdMessage, &CInstalledWnd::OnMoveToSdMessage),
+        }};
+    return &map;
+}
+
+void CInstalledWnd::OnDestroy() {
+    if (dropTarget_) {
+        dropTarget_->Revoke();
+    }
+    hoverTip_.DestroyWindow();
+    contextMenu_ = std::make_unique<CPopupMenu>();
+    CSkinWnd::OnDestroy();
 }
 
 int CInstalledWnd::OnCreate() {
@@ -31,6 +144,9 @@ int CInstalledWnd::OnCreate() {
     }
     rows_ = root_->FindChild(skin::kRows);
     UpdateBatchButtons();
+    hoverTip_.Create(kHoverTipId);
+    dropTarget_ = std::make_unique<AppListDropTarget>(*this);
+    dropTarget_->Register(this);
     return 0;
 }
 
@@ -53,9 +169,13 @@ void CInstalledWnd::FillRow(int row, vexa::Appakg& app) {
     RowList_SetPartText(rows_, row, skin::kVersion, texts.version.c_str());
     RowList_SetPartText(rows_, row, skin::kSize, texts.size.c_str());
     RowList_SetPartText(rows_, row, skin::kStorage, texts.storage.c_str());
-    const bool offered =
-        services_ && services_->findOffer && services_->findOffer(app.GetPackage(), nullptr);
+    // The phone's picture, drawn 40 by 40; a row without one shows none.
+    RowList_SetPartImage(rows_, row, skin::kIcon, app.GetIcon(),
+                         static_cast<int>(app.GetIconSize()));
+    const bool offered = Offered(app.GetPackage());
     RowList_SetPartVisible(rows_, row, skin::kUpgrade, offered ? 1 : 0);
+    RowList_SetPartDisabled(rows_, row, skin::kUpgrade,
+                            offered && HasUnfinishedTask(app.GetPackage()) ? 1 : 0);
     // The phone's own apps cannot be uninstalled.
     RowList_SetPartVisible(rows_, row, skin::kUninstall, app.GetType() == vexa::Appakg::kUser);
 }
@@ -84,6 +204,7 @@ void CInstalledWnd::ClearItems() {
 }
 
 void CInstalledWnd::LoadApps(vexa::TAppakgSystem& apps) {
+    TakeUnfinishedTasks();
     const int count = apps.GetCount();
     for (int i = 0; i < count; ++i) {
         vexa::Appakg* app = apps.GetAt(i);
@@ -120,14 +241,162 @@ bool CInstalledWnd::RemoveAppItem(const std::wstring& package) {
 }
 
 void CInstalledWnd::SetItemButtonState(const std::wstring& package, int state) {
-    for (int row : order_) {
-        if (package == apps_[row]->GetPackage()) {
-            RowList_SetPartVisible(rows_, row, skin::kUpgrade,
-                                   state == 0 && services_ && services_->findOffer &&
-                                       services_->findOffer(package, nullptr));
-        }
+    if (const int row = RowOfPackage(package, false)) {
+        RowList_SetPartDisabled(rows_, row, skin::kUpgrade, state != 0 ? 1 : 0);
     }
     Plugin_Redraw(rows_, 0);
+}
+
+bool CInstalledWnd::UpgradeButtonEnabled(const std::wstring& package) const {
+    const int row = RowOfPackage(package, false);
+    return row && RowList_IsPartVisible(rows_, row, skin::kUpgrade) == 1 &&
+           RowList_IsPartDisabled(rows_, row, skin::kUpgrade) == 0;
+}
+
+bool CInstalledWnd::ShowsIcon(const std::wstring& package) const {
+    const int row = RowOfPackage(package, false);
+    return row && RowList_HasPartImage(rows_, row, skin::kIcon) == 1;
+}
+
+std::wstring CInstalledWnd::UpgradeButtonText(const std::wstring& package) const {
+    const int row = RowOfPackage(package, false);
+    const wchar_t* text = row ? RowList_GetPartText(rows_, row, skin::kUpgrade) : nullptr;
+    return text ? text : L"";
+}
+
+int CInstalledWnd::RowOfPackage(const std::wstring& package, bool ignoreCase) const {
+    for (int row : order_) {
+        const std::wstring_view own = apps_.at(row)->GetPackage();
+        if (ignoreCase ? vexa::text::EqualsIgnoringCase(own, package) : own == package) {
+            return row;
+        }
+    }
+    return 0;
+}
+
+vexa::Appakg* CInstalledWnd::AppOfRow(int row) const {
+    const auto found = apps_.find(row);
+    return found == apps_.end() ? nullptr : found->second;
+}
+
+bool CInstalledWnd::Offered(const std::wstring& package, vexa::apps::UpgradeOffer* offer) const {
+    return services_ && services_->findOffer && services_->findOffer(package, offer);
+}
+
+// ---------------------------------------------------------------------------------------
+// Upgrades and the task centre
+
+void CInstalledWnd::TakeUnfinishedTasks() {
+    unfinishedTasks_.clear();
+    vexa::task::TaskManager* manager = vexa::task::TaskManager::Instance();
+    if (!manager) {
+        return;
+    }
+    manager->LockTasks();
+    std::vector<vexa::task::TaskBase*> tasks;
+    manager->GetDoingTasks(tasks);
+    for (vexa::task::TaskBase* task : tasks) {
+        if (task->GetType() == vexa::task::TASK_TYPE_PACKAGE) {
+            const auto& package = static_cast<vexa::task::TaskPackage*>(task)->packageName;
+            if (!package.empty()) {
+                unfinishedTasks_.push_back(Lower(package));
+            }
+        }
+    }
+    manager->UnlockTasks();
+}
+
+bool CInstalledWnd::HasUnfinishedTask(const std::wstring& package) const {
+    return std::find(unfinishedTasks_.begin(), unfinishedTasks_.end(), Lower(package)) !=
+           unfinishedTasks_.end();
+}
+
+void CInstalledWnd::OnTaskEvent(int event, vexa::task::TaskBase* task) {
+    if (!task || task->GetType() != vexa::task::TASK_TYPE_PACKAGE) {
+        return;
+    }
+    const auto& package = *static_cast<vexa::task::TaskPackage*>(task);
+    const bool named = !package.packageName.empty();
+    const bool forwarded =
+        event == vexa::task::TASK_COMPLETED ||
+        (named && (event == vexa::task::TASK_ADDED || event == vexa::task::TASK_DELETED ||
+                   event == vexa::task::TASK_FAILED));
+    const HWND window = GetSafeHwnd();
+    if (!forwarded || !window) {
+        return;
+    }
+    AppTaskEvent copy;
+    copy.event = event;
+    copy.state = task->GetState();
+    copy.packageName = package.packageName;
+    if (const vexa::Appakg* app = package.GetAppakg()) {
+        copy.appPackage = app->GetPackage();
+    }
+    PostMessageWithData(window, kTaskEventMessage, std::move(copy));
+}
+
+LRESULT CInstalledWnd::OnTaskEventMessage(WPARAM wParam, LPARAM) {
+    const auto* event = reinterpret_cast<const AppTaskEvent*>(wParam);
+    if (!event) {
+        return 0;
+    }
+    switch (event->event) {
+        case vexa::task::TASK_ADDED:
+            OnPackageTaskAdded(event->packageName);
+            break;
+        case vexa::task::TASK_DELETED:
+            OnPackageTaskDeleted(event->packageName);
+            break;
+        case vexa::task::TASK_COMPLETED:
+        case vexa::task::TASK_FAILED:
+            if (taskEnded_) {
+                taskEnded_(*event);
+            }
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void CInstalledWnd::OnPackageTaskDeleted(const std::wstring& package) {
+    if (const int row = RowOfPackage(package, true)) {
+        RowList_SetPartDisabled(rows_, row, skin::kUpgrade, 0);
+        Plugin_Redraw(rows_, 0);
+    }
+}
+
+bool CInstalledWnd::UpgradeItem(int row) {
+    if (!apps_.count(row) || RowList_IsPartVisible(rows_, row, skin::kUpgrade) != 1 ||
+        RowList_IsPartDisabled(rows_, row, skin::kUpgrade) == 1) {
+        return false;
+    }
+    const std::wstring package = apps_[row]->GetPackage();
+    vexa::apps::UpgradeOffer offer;
+    if (!Offered(package, &offer)) {
+        return false;
+    }
+    const auto localFile = UpgradeDownloadPath(offer.appName);
+    if (!localFile) {
+        return false;
+    }
+    ActionParams params;
+    params.SetString("internet_uri", offer.fileUrl);
+    params.SetString("task_name", offer.appName);
+    params.SetString("task_type", L"package");
+    params.SetString("upgrade_package", package);
+    params.SetString("local_file", *localFile);
+    g_pActionManager.Post("add_task", &params);
+    RowList_SetPartDisabled(rows_, row, skin::kUpgrade, 1);
+    Plugin_Redraw(rows_, 0);
+    return true;
+}
+
+void CInstalledWnd::ClickUpgrade(int row) {
+    tlyo_record(kUsageRowUpgrade);
+    if (UpgradeItem(row)) {
+        OnUpgradeClicked(row);
+    }
 }
 
 void CInstalledWnd::SetUninstallButtonState(const std::wstring& package, bool enabled) {
@@ -274,6 +543,8 @@ LRESULT CInstalledWnd::OnRowClick(IPlugin*, int, int) {
     const std::wstring part = RowList_GetEventPart(rows_);
     if (part == skin::kCheck) {
         UpdateBatchButtons();
+    } else if (part == skin::kUpgrade) {
+        ClickUpgrade(row);
     } else if (part == skin::kUninstall && !uninstallDisabled_[apps_[row]->GetPackage()]) {
         Post(kNotifyUninstall, reinterpret_cast<WPARAM>(new std::vector<std::wstring>{
                                    std::wstring(apps_[row]->GetPackage())}));
@@ -281,6 +552,25 @@ LRESULT CInstalledWnd::OnRowClick(IPlugin*, int, int) {
         current_ = row;
         RowList_SetFocusRow(rows_, row);
         Post(kNotifyShowDetails);
+    }
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnItemHover(IPlugin*, int row, int) {
+    if (!apps_.count(row) || hoverTip_.IsWindowVisible()) {
+        return 0;
+    }
+    // Only a button that takes clicks is hovered.
+    const std::wstring part = RowList_GetHotPart(rows_);
+    std::wstring tip;
+    if (part == skin::kUpgrade && RowList_IsPartDisabled(rows_, row, skin::kUpgrade) == 0) {
+        tip = L"升级";
+    } else if (part == skin::kUninstall && !uninstallDisabled_[apps_[row]->GetPackage()]) {
+        tip = LoadResString(kUninstallText);
+    }
+    RECT area{};
+    if (!tip.empty() && RowList_GetRowRect(rows_, row, part.c_str(), &area)) {
+        hoverTip_.ShowAtArea(rows_, this, CutRemindText(tip), area);
     }
     return 0;
 }
@@ -316,17 +606,129 @@ LRESULT CInstalledWnd::OnSortBySize(IPlugin* node, int, int) {
 }
 
 LRESULT CInstalledWnd::OnBatchUninstall(IPlugin*, int, int) {
-    auto* packages = new std::vector<std::wstring>;
-    for (vexa::Appakg* app : CheckedApps()) {
-        if (app->GetType() == vexa::Appakg::kUser) {
+    std::vector<int> checked;
+    for (int row : order_) {
+        if (RowList_GetPartCheck(rows_, row, skin::kCheck) == 1) {
+            checked.push_back(row);
+        }
+    }
+    RequestUninstall(checked);
+    return 0;
+}
+
+void CInstalledWnd::RequestUninstall(const std::vector<int>& rows) {
+    auto packages = std::make_unique<std::vector<std::wstring>>();
+    for (int row : rows) {
+        vexa::Appakg* app = AppOfRow(row);
+        if (app && app->GetType() == vexa::Appakg::kUser) {
             packages->push_back(app->GetPackage());
         }
     }
-    if (packages->empty()) {
-        delete packages;
-        return 0;
+    if (!packages->empty()) {
+        Post(kNotifyUninstall, reinterpret_cast<WPARAM>(packages.release()));
     }
-    Post(kNotifyUninstall, reinterpret_cast<WPARAM>(packages));
+}
+
+// ---------------------------------------------------------------------------------------
+// The context menu
+
+std::vector<int> CInstalledWnd::ContextRows() const {
+    std::vector<int> rows;
+    for (int row : contextRows_) {
+        if (apps_.count(row)) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+CMenuWnd* CInstalledWnd::ContextMenu() const {
+    return contextMenu_->IsVisible() ? contextMenu_->m_menus.front().get() : nullptr;
+}
+
+LRESULT CInstalledWnd::OnRowRightClick(IPlugin*, int row, int) {
+    OpenContextMenu(row);
+    return 0;
+}
+
+void CInstalledWnd::OpenContextMenu(int row) {
+    if (!apps_.count(row)) {
+        return;
+    }
+    contextRows_.clear();
+    if (RowList_GetPartCheck(rows_, row, skin::kCheck) == 1) {
+        for (int other : order_) {
+            if (RowList_GetPartCheck(rows_, other, skin::kCheck) == 1) {
+                contextRows_.push_back(other);
+            }
+        }
+    } else {
+        for (int other : order_) {
+            RowList_SetPartCheck(rows_, other, skin::kCheck, other == row ? 1 : 0);
+        }
+        contextRows_.push_back(row);
+        UpdateBatchButtons();
+        Plugin_Redraw(rows_, 0);
+    }
+    bool sdCard = false;
+    IsSdCardMounted(sdCard);
+    struct Entry {
+        const wchar_t* text;
+        UINT message;
+        bool enabled;
+    };
+    const bool system = kind_ == kSystemApps;
+    const Entry entries[] = {
+        {L"升级", kUpgradeRowsMessage, true},
+        {L"卸载", kUninstallRowsMessage, !system},
+        {L"导出", kExportRowsMessage, !system},
+        {L"转移至手机内存", kMoveToPhoneMessage, !system && sdCard},
+        {L"转移至SD卡", kMoveToSdMessage, !system && sdCard},
+    };
+    contextMenu_ = std::make_unique<CPopupMenu>();
+    CMenuWnd* menu = contextMenu_->CreateMenuWnd(this, nullptr);
+    if (!menu) {
+        return;
+    }
+    int index = 0;
+    for (const Entry& entry : entries) {
+        menu->AddItem(index, entry.text, entry.message, nullptr);
+        menu->SetItemDisabled(index++, !entry.enabled);
+    }
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    contextMenu_->Toggle(RECT{cursor.x, cursor.y, cursor.x, cursor.y});
+}
+
+LRESULT CInstalledWnd::OnUpgradeRowsMessage(WPARAM, LPARAM) {
+    for (int row : ContextRows()) {
+        UpgradeItem(row);
+    }
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnUninstallRowsMessage(WPARAM, LPARAM) {
+    RequestUninstall(ContextRows());
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnExportRowsMessage(WPARAM, LPARAM) {
+    std::vector<vexa::Appakg*> apps;
+    for (int row : ContextRows()) {
+        apps.push_back(AppOfRow(row));
+    }
+    RequestExportOfChosenFolder(apps);
+    return 0;
+}
+
+// The context selection is the ticked rows, which a move takes.
+LRESULT CInstalledWnd::OnMoveToPhoneMessage(WPARAM, LPARAM) {
+    RequestMove(0);
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnMoveToSdMessage(WPARAM, LPARAM) {
+    RequestMove(1);
     return 0;
 }
 
@@ -349,23 +751,57 @@ std::vector<MenuCommand> CInstalledWnd::MoveChoices() const {
 }
 
 void CInstalledWnd::RequestMove(int target) {
+    tlyo_record(target == 0 ? kUsageMoveToPhone : kUsageMoveToSd);
+    const int source = target == 0 ? vexa::Appakg::kSdCard : vexa::Appakg::kPhoneMemory;
     auto apps = std::make_unique<std::vector<vexa::Appakg*>>();
+    std::uint64_t total = 0;
     for (vexa::Appakg* app : CheckedApps()) {
-        if (app->GetType() == vexa::Appakg::kUser && app->GetStorage() != target + 1) {
+        if (app->GetType() == vexa::Appakg::kUser && app->GetStorage() == source) {
             apps->push_back(app);
+            total += app->GetSize();
         }
     }
-    if (!apps->empty()) {
-        Post(kNotifyMove, reinterpret_cast<WPARAM>(apps.release()), target);
+    if (apps->empty()) {
+        return;
     }
+    // Apps go to the application-data partition when they leave the SD card.
+    const std::int64_t free = target == 0 ? GetPhoneDataFreeSpace() : GetSdCardFreeSpace();
+    if (free < 0 || total + kMoveReserve > static_cast<std::uint64_t>(free)) {
+        return;
+    }
+    Post(kNotifyMove, reinterpret_cast<WPARAM>(apps.release()), target);
+}
+
+void CInstalledWnd::DropFiles(const std::vector<std::wstring>& paths) {
+    tlyo_record(kUsageFilesDropped);
+    std::vector<std::wstring> packages;
+    for (const std::wstring& path : paths) {
+        if (path.size() >= 3 && vexa::text::EqualsIgnoringCase(
+                                    std::wstring_view(path).substr(path.size() - 3), L"APK")) {
+            packages.push_back(path);
+        }
+    }
+    QueuePackageInstalls(packages);
 }
 
 void CInstalledWnd::RequestExport(const std::wstring& folder) {
+    RequestExport(folder, CheckedApps());
+}
+
+void CInstalledWnd::RequestExport(const std::wstring& folder,
+                                  const std::vector<vexa::Appakg*>& apps) {
     const UINT message = notify_.messages[kNotifyExport];
     if (notify_.page && message) {
         ::SendMessage(notify_.page, message,
-                      reinterpret_cast<WPARAM>(new std::vector<vexa::Appakg*>(CheckedApps())),
+                      reinterpret_cast<WPARAM>(new std::vector<vexa::Appakg*>(apps)),
                       reinterpret_cast<LPARAM>(&folder));
+    }
+}
+
+void CInstalledWnd::RequestExportOfChosenFolder(const std::vector<vexa::Appakg*>& apps) {
+    std::wstring folder;
+    if (!apps.empty() && ChooseFolder(GetSafeHwnd(), L"请选择软件本地保存路径", L"", folder)) {
+        RequestExport(folder, apps);
     }
 }
 
@@ -387,11 +823,18 @@ LRESULT CInstalledWnd::OnBatchMove(IPlugin* node, int, int) {
     return 0;
 }
 
-LRESULT CInstalledWnd::OnBatchExport(IPlugin*, int, int) {
-    std::wstring folder;
-    if (!CheckedApps().empty() && ChooseFolder(GetSafeHwnd(), L"", L"", folder)) {
-        RequestExport(folder);
+LRESULT CInstalledWnd::OnUpgradeSelected(IPlugin*, int, int) {
+    tlyo_record(kUsageBatchUpgrade);
+    for (int row : order_) {
+        if (RowList_GetPartCheck(rows_, row, skin::kCheck) == 1) {
+            UpgradeItem(row);
+        }
     }
+    return 0;
+}
+
+LRESULT CInstalledWnd::OnBatchExport(IPlugin*, int, int) {
+    RequestExportOfChosenFolder(CheckedApps());
     return 0;
 }
 
@@ -422,4 +865,42 @@ void CUpgradeWnd::FillRow(int row, vexa::Appakg& app) {
         RowList_SetPartText(Rows(), row, vexa::apps::installed_skin::kVersion, text.c_str());
     }
     RowList_SetPartVisible(Rows(), row, vexa::apps::installed_skin::kUpgrade, 1);
+}
+
+bool CUpgradeWnd::RemoveAppItem(const std::wstring& package) {
+    if (!CInstalledWnd::RemoveAppItem(package)) {
+        return false;
+    }
+    if (services_ && services_->uncacheUpgradableApp) {
+        services_->uncacheUpgradableApp(package);
+    }
+    return true;
+}
+
+void CUpgradeWnd::OnPackageTaskAdded(const std::wstring& package) {
+    if (const int row = RowOfPackage(package, true)) {
+        RowList_SetPartDisabled(Rows(), row, skin::kUpgrade, 1);
+        Plugin_Redraw(Rows(), 0);
+    }
+}
+
+void CUpgradeWnd::OnUpgradeClicked(int row) {
+    vexa::apps::UpgradeOffer offer;
+    vexa::Appakg* app = AppOfRow(row);
+    if (!app || !Offered(app->GetPackage(), &offer)) {
+        return;
+    }
+    const std::wstring version =
+        services_->formatVersion ? services_->formatVersion(offer.versionName) : offer.versionName;
+    RowList_SetPartText(Rows(), row, skin::kUninstall, version.c_str());
+    RowList_SetPartText(Rows(), row, skin::kUpgrade, LoadResString(kUpgradingText).c_str());
+    RowList_SetPartDisabled(Rows(), row, skin::kUpgrade, 1);
+    Plugin_Redraw(Rows(), 0);
+}
+
+void CUpgradeWnd::OnDestroy() {
+    CInstalledWnd::OnDestroy();
+    if (services_ && services_->saveUpdateCache) {
+        services_->saveUpdateCache();
+    }
 }

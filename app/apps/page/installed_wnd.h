@@ -6,11 +6,15 @@
 // that cache is read again.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/apps/page/app_list_rows.h"
+#include "app/apps/task/task_observer.h"
+#include "app/ui/remind_popup.h"
 #include "app/ui/skinned_window.h"
 #include "platform/ui/tray_icon.h"
 
@@ -33,6 +37,7 @@ inline constexpr wchar_t kBatchExport[] = L"batch_export_btn";
 inline constexpr wchar_t kRefresh[] = L"refresh_apps_btn";
 inline constexpr wchar_t kState[] = L"apps_list_state";
 inline constexpr wchar_t kCheck[] = L"app_item_check";
+inline constexpr wchar_t kIcon[] = L"app_item_icon";
 inline constexpr wchar_t kName[] = L"app_item_name";
 inline constexpr wchar_t kVersion[] = L"app_item_version";
 inline constexpr wchar_t kSize[] = L"app_item_size";
@@ -54,8 +59,41 @@ struct AppListNotify {
     UINT messages[8] = {};
 };
 
-class CInstalledWnd : public CSkinWnd {
+// What a list keeps of a task-centre event until its own thread handles it (the task may be
+// gone by then).
+struct AppTaskEvent {
+    int event = 0;
+    int state = 0;
+    // The package the task upgrades, or the package of its APK once that was read.
+    std::wstring packageName;
+    // The package of the task's app description; empty without one.
+    std::wstring appPackage;
+};
+
+class CPopupMenu;
+class CMenuWnd;
+class COleDropTarget;
+
+// Queues the install of each APK file on the PC in the task centre ("add_task"), one task per
+// path.
+void QueuePackageInstalls(const std::vector<std::wstring>& paths);
+
+class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
   public:
+    // The list's own messages; the context menu's rows send them to the list.
+    static constexpr UINT kMoveToPhoneMessage = WM_USER + 1;    // 1025
+    static constexpr UINT kMoveToSdMessage = WM_USER + 2;       // 1026
+    static constexpr UINT kTaskEventMessage = WM_USER + 3;      // 1027
+    static constexpr UINT kUninstallRowsMessage = WM_USER + 4;  // 1028
+    static constexpr UINT kUpgradeRowsMessage = WM_USER + 5;    // 1029
+    static constexpr UINT kExportRowsMessage = WM_USER + 6;     // 1030
+    // The context menu "ContectMenuOfAppPage": 升级, 卸载, 导出, 转移至手机内存, 转移至SD卡.
+    static constexpr int kMenuUpgrade = 0;
+    static constexpr int kMenuUninstall = 1;
+    static constexpr int kMenuExport = 2;
+    static constexpr int kMenuToPhone = 3;
+    static constexpr int kMenuToSd = 4;
+
     static constexpr int kNotifyShowDetails = 0;
     static constexpr int kNotifyInstallFromPc = 1;
     static constexpr int kNotifyUninstall = 2;
@@ -70,6 +108,15 @@ class CInstalledWnd : public CSkinWnd {
     void SetListKind(AppListKind kind) { kind_ = kind; }
     AppListKind ListKind() const { return kind_; }
     void SetServices(const vexa::apps::AppPageServices* services) { services_ = services; }
+    // Called on the list's thread when a package task completed or failed.
+    void SetTaskEndedHandler(std::function<void(const AppTaskEvent&)> handler) {
+        taskEnded_ = std::move(handler);
+    }
+
+    // From the task centre, on any thread: package tasks' additions, deletions, completions
+    // and failures are handed to the list's own thread.
+    void OnTaskEvent(int event, vexa::task::TaskBase* task) override;
+    void OnTaskListLoaded(int, vexa::task::TaskManager*) override {}
 
     // Empties the list (the rows forget their packages).
     void ClearItems();
@@ -79,9 +126,28 @@ class CInstalledWnd : public CSkinWnd {
     // Adds the app's row at the end; false when it does not belong in this list.
     bool AddApp(vexa::Appakg* app);
     // Removes the package's row; false when the list has none.
-    bool RemoveAppItem(const std::wstring& package);
-    // Enables (state 0) or disables (1) the row's upgrade button.
+    virtual bool RemoveAppItem(const std::wstring& package);
+    // Enables (state 0) or disables (1) the upgrade button of the package's first row.
     void SetItemButtonState(const std::wstring& package, int state);
+    bool UpgradeButtonEnabled(const std::wstring& package) const;
+    // Right click on the row: a ticked row acts with every ticked row, another one alone (it
+    // becomes the only ticked row); then the context menu opens at the pointer.
+    void OpenContextMenu(int row);
+    // Files dropped on the list: those whose names end in "apk" (any case) are installed.
+    void DropFiles(const std::vector<std::wstring>& paths);
+    // The open context menu, else null.
+    CMenuWnd* ContextMenu() const;
+    // The tip over the rows' upgrade and uninstall buttons.
+    CVexaRemindTextPopupWnd& HoverTip() { return hoverTip_; }
+    // Whether the package's row shows the app's own icon.
+    bool ShowsIcon(const std::wstring& package) const;
+    std::wstring UpgradeButtonText(const std::wstring& package) const;
+    // Queues the store's newer version of the row's app in the task centre ("add_task") and
+    // disables the row's upgrade button; false when that button is disabled or hidden, or
+    // the store offers nothing.
+    bool UpgradeItem(int row);
+    // As a click on the row's upgrade button.
+    void ClickUpgrade(int row);
     // Enables or disables the row's uninstall button.
     void SetUninstallButtonState(const std::wstring& package, bool enabled);
     bool UninstallButtonEnabled(const std::wstring& package) const;
@@ -96,11 +162,13 @@ class CInstalledWnd : public CSkinWnd {
     // The transfer button's choices for the ticked apps: "到手机内存" (command 1) when one
     // lies on the SD card, "到SD卡" (command 2) when one lies in phone memory.
     std::vector<MenuCommand> MoveChoices() const;
-    // Asks the page to move the ticked user apps that are not on the target storage yet
-    // (0 phone memory, 1 SD card); nothing when there is none.
+    // Asks the page to move the ticked user apps that lie on the other storage to the target
+    // (0 phone memory, 1 SD card), when they fit there with 10 MB to spare; nothing when there
+    // is none or they do not fit.
     void RequestMove(int target);
     // Asks the page, synchronously, to export the ticked apps into the folder.
     void RequestExport(const std::wstring& folder);
+    void RequestExport(const std::wstring& folder, const std::vector<vexa::Appakg*>& apps);
     // Sorts the rows by size or by name; each click on the same key flips the direction.
     void SortBySize(bool ascending);
     void SortByName(bool ascending);
@@ -117,17 +185,45 @@ class CInstalledWnd : public CSkinWnd {
     virtual bool Accepts(vexa::Appakg& app) const;
     // Fills the row's texts and buttons.
     virtual void FillRow(int row, vexa::Appakg& app);
+    // A task of the package was added (3) or deleted (4) in the task centre.
+    virtual void OnPackageTaskAdded(const std::wstring&) {}
+    virtual void OnPackageTaskDeleted(const std::wstring& package);
+    // After a click on the row's upgrade button queued the upgrade.
+    virtual void OnUpgradeClicked(int) {}
+    void OnDestroy() override;
+    const MessageMap* GetMessageMap() const override;
+    // Whether an unfinished package task of the task centre upgrades or installs the package
+    // (as the list last took them).
+    bool HasUnfinishedTask(const std::wstring& package) const;
+    // The first row of the package, its letters' case ignored or not; 0 when none.
+    int RowOfPackage(const std::wstring& package, bool ignoreCase) const;
+    bool Offered(const std::wstring& package, vexa::apps::UpgradeOffer* offer = nullptr) const;
+    vexa::Appakg* AppOfRow(int row) const;
 
     const vexa::apps::AppPageServices* services_ = nullptr;
 
   private:
     static const PluginEventEntry<CInstalledWnd> kEvents[];
 
+    // Copies the packages of the task centre's unfinished package tasks.
+    void TakeUnfinishedTasks();
+    LRESULT OnTaskEventMessage(WPARAM wParam, LPARAM lParam);
     int AddRow(vexa::Appakg* app);
     void RebuildRows(const std::vector<vexa::Appakg*>& apps);
     void UpdateBatchButtons();
     void Post(int notifyIndex, WPARAM wParam = 0, LPARAM lParam = 0);
     LRESULT OnRowClick(IPlugin*, int, int);
+    LRESULT OnItemHover(IPlugin*, int row, int);
+    LRESULT OnRowRightClick(IPlugin*, int row, int);
+    LRESULT OnUpgradeRowsMessage(WPARAM, LPARAM);
+    LRESULT OnUninstallRowsMessage(WPARAM, LPARAM);
+    LRESULT OnExportRowsMessage(WPARAM, LPARAM);
+    LRESULT OnMoveToPhoneMessage(WPARAM, LPARAM);
+    LRESULT OnMoveToSdMessage(WPARAM, LPARAM);
+    // The context selection's rows that are still there.
+    std::vector<int> ContextRows() const;
+    void RequestUninstall(const std::vector<int>& rows);
+    void RequestExportOfChosenFolder(const std::vector<vexa::Appakg*>& apps);
     LRESULT OnAllCheck(IPlugin*, int, int);
     LRESULT OnSortByName(IPlugin*, int, int);
     LRESULT OnSortBySize(IPlugin*, int, int);
@@ -135,6 +231,7 @@ class CInstalledWnd : public CSkinWnd {
     LRESULT OnRefresh(IPlugin*, int, int);
     LRESULT OnBatchMove(IPlugin*, int, int);
     LRESULT OnBatchExport(IPlugin*, int, int);
+    LRESULT OnUpgradeSelected(IPlugin*, int, int);
 
     AppListKind kind_ = kUserApps;
     AppListNotify notify_;
@@ -144,6 +241,13 @@ class CInstalledWnd : public CSkinWnd {
     std::map<int, vexa::Appakg*> apps_;               // by row id
     std::vector<int> order_;                          // row ids in shown order
     std::map<std::wstring, bool> uninstallDisabled_;  // by package
+    std::vector<std::wstring> unfinishedTasks_;       // packages, in lower case
+    std::function<void(const AppTaskEvent&)> taskEnded_;
+    bool observing_ = false;
+    CVexaRemindTextPopupWnd hoverTip_;
+    std::unique_ptr<CPopupMenu> contextMenu_;
+    std::unique_ptr<COleDropTarget> dropTarget_;
+    std::vector<int> contextRows_;
     int current_ = 0;
     bool nameAscending_ = false;
     bool sizeAscending_ = false;
@@ -153,8 +257,14 @@ class CInstalledWnd : public CSkinWnd {
 class CUpgradeWnd : public CInstalledWnd {
   public:
     CUpgradeWnd() { SetListKind(kUpgradableApps); }
+    // The app leaves the update cache with its row.
+    bool RemoveAppItem(const std::wstring& package) override;
 
   protected:
     bool Accepts(vexa::Appakg& app) const override;
     void FillRow(int row, vexa::Appakg& app) override;
+    void OnPackageTaskAdded(const std::wstring& package) override;
+    // The clicked row says "升级中.." on its disabled button, beside the store's version.
+    void OnUpgradeClicked(int row) override;
+    void OnDestroy() override;
 };

@@ -165,6 +165,14 @@ TEST_F(MainFrameTest, ATabMakesItsPageOnceAndSwitchingHidesTheOther) {
 
     ClickNode(*frame_, frame_->TabButton(Tab::Contacts));
     EXPECT_EQ(frame_->Page(Tab::Contacts), nullptr) << "a disabled tab does nothing";
+
+    // Closing the apps page destroys it; its tab makes a new one.
+    frame_->SendMessage(VM_CLOSE_APP_PAGE, 0, 0);
+    EXPECT_EQ(frame_->Page(Tab::Apps), nullptr);
+    frame_->SendMessage(VM_CLOSE_APP_PAGE, 0, 0);  // none left: only the update cache is saved
+    ClickNode(*frame_, frame_->TabButton(Tab::Apps));
+    ASSERT_NE(frame_->Page(Tab::Apps), nullptr);
+    EXPECT_TRUE(frame_->Page(Tab::Apps)->IsWindowVisible());
 }
 
 TEST_F(MainFrameTest, AnswersTheMessagesOfOtherWindows) {

@@ -156,6 +156,20 @@ TEST_F(RemindTipTest, ThePointerRestingOnTheAnchorShowsTheTipBesideIt) {
         << "gone within a tick of the pointer leaving the anchor";
 }
 
+TEST_F(RemindTipTest, ATipForAPartOfTheAnchorGoesWhenThePointerLeavesThatPart) {
+    RECT anchor{};
+    owner_->Anchor()->GetRect(&anchor);
+    const RECT part{anchor.left, anchor.top, anchor.left + 20, anchor.bottom};
+    QCursor::setPos(OnAnchor());
+    owner_->tip.ShowAtArea(owner_->Anchor(), owner_.get(), L"升级", part);
+    ASSERT_TRUE(owner_->tip.IsWindowVisible());
+    QTest::qWait(450);
+    EXPECT_TRUE(owner_->tip.IsWindowVisible()) << "the pointer stays in the part";
+    QCursor::setPos(OnAnchor() + QPoint(30, 0));
+    EXPECT_TRUE(WaitFor([this] { return !owner_->tip.IsWindowVisible(); }, 450))
+        << "still on the anchor, but off the part";
+}
+
 TEST_F(RemindTipTest, ShowsUpTo15LinesSizedToTheWidestAndIgnoresASecondRequest) {
     std::wstring text;
     for (int i = 1; i <= 20; ++i) {

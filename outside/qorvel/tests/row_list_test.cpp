@@ -2,6 +2,10 @@
 // per row, their clicks and right clicks by row and part, and scrolling through a bar.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <string>
@@ -71,6 +75,67 @@ TEST_F(RowListTest, RowsKeepTheirOwnPartStatesStartingFromTheTemplate) {
     EXPECT_EQ(RowList_GetRowCount(rows_), 0);
     // The rows are painted by the list: no widget per row.
     EXPECT_LT(window_.GetWidget()->findChildren<QWidget*>().size(), 10);
+}
+
+TEST_F(RowListTest, ARowDrawsItsOwnPictureScaledIntoThePartAndGreysADisabledPart) {
+    const auto ids = Fill(2);
+    QImage red(64, 64, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(red.save(&buffer, "PNG"));
+    EXPECT_EQ(RowList_SetPartImage(rows_, ids[1], L"row_star", png.constData(), png.size()), 1);
+    EXPECT_EQ(RowList_SetPartImage(rows_, ids[0], L"row_star", "not a picture", 13), 0);
+    EXPECT_EQ(RowList_HasPartImage(rows_, ids[1], L"row_star"), 1);
+    EXPECT_EQ(RowList_HasPartImage(rows_, ids[0], L"row_star"), 0);
+    RowList_SetPartVisible(rows_, ids[0], L"row_star", 1);
+    RowList_SetPartVisible(rows_, ids[1], L"row_star", 1);
+    RECT star{};
+    ASSERT_TRUE(RowList_GetRowRect(rows_, ids[1], L"row_star", &star));
+    const QImage shot = window_.GetWidget()->grab().toImage();
+    // The 64 px picture fills the 20 px part to its corners.
+    EXPECT_EQ(shot.pixelColor(star.left + 1, star.top + 1), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(star.right - 2, star.bottom - 2), QColor(Qt::red));
+    EXPECT_NE(shot.pixelColor(star.left + 1, star.top + 1 - 25), QColor(Qt::red));
+    EXPECT_EQ(RowList_SetPartImage(rows_, ids[1], L"row_star", nullptr, 0), 1);
+    EXPECT_EQ(RowList_HasPartImage(rows_, ids[1], L"row_star"), 0);
+
+    EXPECT_EQ(RowList_IsPartDisabled(rows_, ids[0], L"row_star"), 0);
+    EXPECT_EQ(RowList_SetPartDisabled(rows_, ids[0], L"row_star", 1), 1);
+    EXPECT_EQ(RowList_IsPartDisabled(rows_, ids[0], L"row_star"), 1);
+    EXPECT_EQ(RowList_IsPartDisabled(rows_, ids[1], L"row_star"), 0);
+    EXPECT_EQ(RowList_SetPartDisabled(rows_, 9999, L"row_star", 1), 0);
+    // A disabled part still reports its clicks.
+    Click(CentreOfPart(ids[0], L"row_star"));
+    EXPECT_STREQ(RowList_GetEventPart(rows_), L"row_star");
+}
+
+TEST_F(RowListTest, ThePointerMovingOntoAnotherPartOfTheRowIsReported) {
+    const auto ids = Fill(2);
+    RowList_SetPartVisible(rows_, ids[1], L"row_star", 1);
+    const auto hovers = [&] {
+        int n = 0;
+        for (const auto& event : window_.events) {
+            n += event.code == PLUGIN_EVENT_ITEM_HOVER ? 1 : 0;
+        }
+        return n;
+    };
+    const auto move = [&](QPoint at) {
+        auto [widget, local] = window_.At(at);
+        QMouseEvent event(QEvent::MouseMove, local, widget->mapToGlobal(local), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    move(CentreOfPart(ids[1], L"row_text"));
+    EXPECT_EQ(RowList_GetHotRow(rows_), ids[1]);
+    EXPECT_STREQ(RowList_GetHotPart(rows_), L"row_text");
+    const int before = hovers();
+    move(CentreOfPart(ids[1], L"row_star"));
+    EXPECT_EQ(hovers(), before + 1);
+    EXPECT_STREQ(RowList_GetHotPart(rows_), L"row_star");
+    move(CentreOfPart(ids[1], L"row_star") + QPoint(1, 0));
+    EXPECT_EQ(hovers(), before + 1) << "moving within the part says nothing";
 }
 
 TEST_F(RowListTest, ClicksNameTheRowAndThePartAndTickTheBoxAfterwards) {

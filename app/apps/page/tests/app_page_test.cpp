@@ -3,6 +3,11 @@
 // window and receives the page's requests for its data; the tests play the loader.
 #include "app/apps/page/app_page.h"
 
+#include <QApplication>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -12,22 +17,28 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 
+#include "app/apps/task/task_kinds.h"
+#include "app/apps/task/task_manager.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/action_params.h"
 #include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
+#include "app/ui/popup_menu.h"
 #include "app/ui/progress_dialog.h"
 #include "app/ui/tests/node_reading.h"
 #include "app/ui/tests/popup_driver.h"
 #include "app/ui/tests/test_skins.h"
 #include "common/appakg.h"
 #include "common/appakg_system.h"
+#include "common/file_system.h"
 #include "common/session.h"
 #include "common/vm_messages.h"
 #include "phonesim/modules/app_section.h"
 #include "phonesim/modules/file_tree.h"
 #include "platform/base/text_convert.h"
+#include "settings/QLM.h"
 #include "testsupport/simulated_wifi_session.h"
 
 namespace vexa::app::test {
@@ -42,9 +53,41 @@ bool FindOffer(const std::wstring& package, apps::UpgradeOffer* offer) {
     }
     if (offer) {
         offer->versionName = L"9.0";
+        offer->appName = L"新版";
+        offer->fileUrl = L"http://store.example/" + package + L".apk";
     }
     return true;
 }
+
+// A task centre whose transfers never run: its tasks stay unfinished until they are deleted
+// or completed by hand.
+class IdleTransfer : public task::TaskTransfer {
+  public:
+    void Download(task::TaskBase&) override {}
+    void Install(task::TaskBase&) override {}
+};
+
+// Records the actions posted on the bus.
+class RecordingActions : public ActionManager {
+  public:
+    void Post(std::string_view action, const ActionParams* params) override {
+        std::lock_guard lock(mutex);
+        posted.emplace_back(std::string(action), params ? params->GetString("local_file") : L"");
+        types.push_back(params && params->GetString("task_type") ? params->GetString("task_type")
+                                                                 : L"");
+        if (params) {
+            const wchar_t* uri = params->GetString("internet_uri");
+            const wchar_t* upgrade = params->GetString("upgrade_package");
+            uris.push_back(uri ? uri : L"");
+            upgrades.push_back(upgrade ? upgrade : L"");
+        }
+    }
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::wstring>> posted;
+    std::vector<std::wstring> types;
+    std::vector<std::wstring> uris;
+    std::vector<std::wstring> upgrades;
+};
 
 class AppPageTest : public vexa::test::SimulatedWifiSessionTest {
   protected:
@@ -72,6 +115,8 @@ class AppPageTest : public vexa::test::SimulatedWifiSessionTest {
     }
     void TearDown() override {
         page_.reset();
+        g_pActionManager.Reset();
+        task::TaskManager::Shutdown();
         AfxSetMainWnd(nullptr);
         host_.DestroyWindow();
         FlushDeletes();
@@ -81,7 +126,14 @@ class AppPageTest : public vexa::test::SimulatedWifiSessionTest {
     void OpenPage() {
         page_ = std::make_unique<CAppPage>();
         apps::AppPageServices services;
-        services.findOffer = FindOffer;
+        services.findOffer = [this](const std::wstring& package, apps::UpgradeOffer* offer) {
+            return dropped_.count(package) == 0 && FindOffer(package, offer);
+        };
+        services.dropOffer = [this](const std::wstring& package) { dropped_.insert(package); };
+        services.saveUpdateCache = [this] { ++cacheSaves_; };
+        services.uncacheUpgradableApp = [this](const std::wstring& package) {
+            uncached_.push_back(package);
+        };
         services.formatVersion = [](const std::wstring& v) { return L"v" + v; };
         services.storeUpgradeCount = [this](int count) { storedCount_ = count; };
         services.cacheUpgradableApp = [this](const Appakg& app) {
@@ -173,7 +225,77 @@ class AppPageTest : public vexa::test::SimulatedWifiSessionTest {
         std::ofstream(host, std::ios::binary) << bytes;
     }
 
+    // The task centre, with transfers that never run.
+    void StartTaskCentre() {
+        task::TaskManager::Links links;
+        links.isPhoneConnected = [] { return false; };
+        links.transfer = std::make_shared<IdleTransfer>();
+        task::TaskManager::Load(links);
+        ASSERT_NE(task::TaskManager::Instance(), nullptr);
+    }
+    // Adds an unfinished upgrade of the package to the task centre.
+    task::TaskPackage* AddUpgradeTask(const std::wstring& package) {
+        auto task = std::make_unique<task::TaskPackage>();
+        task->name = L"升级 " + package;
+        task->internetUri = L"http://store.example/" + package + L".apk";
+        task->localFile = text::Utf8ToWide(folders_.root()) + L"/" + package + L".apk.temp";
+        task->packageName = package;
+        task::TaskPackage* added = task.get();
+        task::TaskManager::Instance()->AddTask(std::move(task));
+        return added;
+    }
+    void SetAppDownloadFolder() {
+        const std::filesystem::path downloads = std::filesystem::path(folders_.root()) / "apps";
+        std::filesystem::create_directories(downloads);
+        ASSERT_TRUE(QLM_SetAppDownloadPath(text::Utf8ToWide(downloads.string()).c_str()));
+    }
+    static int RowOf(CInstalledWnd& list, const wchar_t* package) {
+        for (int i = 0; i < list.RowCount(); ++i) {
+            if (std::wstring(package) == list.AppAt(i)->GetPackage()) {
+                return RowList_GetRowAt(list.Rows(), i);
+            }
+        }
+        return 0;
+    }
+    // A click with the button on the middle of a part of the package's row.
+    static void ClickRow(CInstalledWnd& list, const wchar_t* package, const wchar_t* part,
+                         Qt::MouseButton button) {
+        RECT area{};
+        ASSERT_TRUE(RowList_GetRowRect(list.Rows(), RowOf(list, package), part, &area));
+        ClickAt(list, QPoint((area.left + area.right) / 2, (area.top + area.bottom) / 2), button);
+    }
+    // The open context menu's rows: text, and whether it is greyed.
+    static std::vector<std::pair<std::wstring, bool>> MenuRows(CInstalledWnd& list) {
+        std::vector<std::pair<std::wstring, bool>> rows;
+        CMenuWnd* menu = list.ContextMenu();
+        for (int i = 0; menu && i < menu->List()->GetCount(); ++i) {
+            std::wstring text;
+            menu->List()->GetText(i, text);
+            rows.emplace_back(text, menu->List()->IsRowDisabled(i));
+        }
+        return rows;
+    }
+    static void ChooseMenuRow(CInstalledWnd& list, int row) {
+        CMenuWnd* menu = list.ContextMenu();
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(menu->List()->GetWidget(), Qt::LeftButton, {},
+                          QPoint(20, row * CMenuListBox::kRowHeight + 10));
+    }
+    void SetSdCardState(const char* state) {
+        phone_.Files().SetState(phonesim::StorageKind::kSdCard, state);
+        ASSERT_TRUE(session_->GetFileSystem()->RefreshStorage());
+    }
+    RecordingActions* RecordActions() {
+        auto recorder = std::make_unique<RecordingActions>();
+        RecordingActions* actions = recorder.get();
+        g_pActionManager.Reset(std::move(recorder));
+        return actions;
+    }
+
     DeviceGuardState guard_;
+    std::set<std::wstring> dropped_;
+    int cacheSaves_ = 0;
+    std::vector<std::wstring> uncached_;
     ui::test::RecordingWindow host_;
     std::unique_ptr<CAppPage> page_;
     TAppakgSystem* apps_ = nullptr;
@@ -210,9 +332,11 @@ TEST_F(AppPageTest, LoadsTheAppsThroughTheMainWindowAndCountsEachList) {
     EXPECT_EQ(storedCount_, 2);
     EXPECT_EQ(cached_, (std::vector<std::wstring>{L"com.android.browser", L"org.sample.weather"}));
 
-    // The rows: name, version, size and storage, as the phone has them.
+    // The rows: icon, name, version, size and storage, as the phone has them.
     for (int i = 0; i < page_->UserList().RowCount(); ++i) {
         Appakg* app = page_->UserList().AppAt(i);
+        EXPECT_EQ(page_->UserList().ShowsIcon(app->GetPackage()), app->GetIconSize() > 0)
+            << text::WideToUtf8(app->GetPackage());
         EXPECT_EQ(RowText(page_->UserList(), i, apps::installed_skin::kName), app->GetName());
         EXPECT_EQ(RowText(page_->UserList(), i, apps::installed_skin::kVersion),
                   std::wstring(L"v") + app->GetVersion());
@@ -229,6 +353,22 @@ TEST_F(AppPageTest, LoadsTheAppsThroughTheMainWindowAndCountsEachList) {
     EXPECT_FALSE(IsShown(*page_, skin::kSystemListLayout));
     QTest::qWait(30);
     SaveWindow(*page_, "apps_user_list");
+    // The first row's icon is drawn from the phone's picture: colours other than the row's.
+    CInstalledWnd& user = page_->UserList();
+    ASSERT_GT(user.AppAt(0)->GetIconSize(), 0u);
+    RECT icon{};
+    ASSERT_TRUE(RowList_GetRowRect(user.Rows(), RowList_GetRowAt(user.Rows(), 0),
+                                   apps::installed_skin::kIcon, &icon));
+    EXPECT_EQ(icon.right - icon.left, 40);
+    EXPECT_EQ(icon.bottom - icon.top, 40);
+    const QImage shot = user.GetWidget()->grab().toImage();
+    int coloured = 0;
+    for (int y = icon.top; y < icon.bottom; ++y) {
+        for (int x = icon.left; x < icon.right; ++x) {
+            coloured += shot.pixelColor(x, y).saturation() > 60 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(coloured, 400);
     page_->Navigate(kNavUpgradableApps);
     EXPECT_TRUE(IsShown(*page_, skin::kUpgradeListLayout));
     EXPECT_FALSE(IsShown(*page_, skin::kUserListLayout));
@@ -302,6 +442,8 @@ TEST_F(AppPageTest, UninstallConfirmsThenTakesUserAppsOffAndSkipsThePhonesOwn) {
     EXPECT_EQ(page_->UserList().RowCount(), 3);
     EXPECT_EQ(page_->SystemList().RowCount(), 5) << "the phone's own apps stay";
     EXPECT_EQ(page_->UpgradeList().RowCount(), 1);
+    EXPECT_EQ(uncached_, std::vector<std::wstring>{L"org.sample.weather"})
+        << "the update cache forgets the uninstalled app";
     EXPECT_EQ(page_->Tree().Label(kNavUserApps), L"用户软件(3)");
 
     // One app: no cancel button.
@@ -387,6 +529,7 @@ TEST_F(AppPageTest, MoveTakesAppsToTheSdCardAndSaysHowManyMoved) {
 }
 
 TEST_F(AppPageTest, TheTransferButtonOffersTheOtherStorageOfTheTickedApps) {
+    SetSdCardState("mounted");  // as the session read it on connecting
     OpenLoadedPage();
     CInstalledWnd& list = page_->UserList();
     const auto tick = [&](const wchar_t* package) {
@@ -446,25 +589,9 @@ TEST_F(AppPageTest, ExportKeepsEveryFileInTheFolderUnderAnOwnName) {
     EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "同名.apk"));
 }
 
-// Records the actions posted on the bus.
-class RecordingActions : public ActionManager {
-  public:
-    void Post(std::string_view action, const ActionParams* params) override {
-        std::lock_guard lock(mutex);
-        posted.emplace_back(std::string(action), params ? params->GetString("local_file") : L"");
-        types.push_back(params && params->GetString("task_type") ? params->GetString("task_type")
-                                                                 : L"");
-    }
-    std::mutex mutex;
-    std::vector<std::pair<std::string, std::wstring>> posted;
-    std::vector<std::wstring> types;
-};
-
 TEST_F(AppPageTest, InstallingFilesQueuesOneTaskPerFileAndNoneForNone) {
     OpenLoadedPage();
-    auto recorder = std::make_unique<RecordingActions>();
-    RecordingActions* actions = recorder.get();
-    g_pActionManager.Reset(std::move(recorder));
+    RecordingActions* actions = RecordActions();
     page_->InstallFiles({});
     EXPECT_TRUE(actions->posted.empty());
     page_->InstallFiles({L"/tmp/a.apk", L"/tmp/b.APK"});
@@ -475,6 +602,311 @@ TEST_F(AppPageTest, InstallingFilesQueuesOneTaskPerFileAndNoneForNone) {
     EXPECT_EQ(actions->posted, expected);
     EXPECT_EQ(actions->types, std::vector<std::wstring>(3, L"package"));
     g_pActionManager.Reset();
+}
+
+TEST_F(AppPageTest, UpgradeButtonsFollowThePackageTasksOfTheTaskCentre) {
+    StartTaskCentre();
+    task::TaskPackage* weatherTask = AddUpgradeTask(L"org.sample.weather");
+    OpenLoadedPage();
+    CInstalledWnd& user = page_->UserList();
+    CUpgradeWnd& upgrades = page_->UpgradeList();
+    // An unfinished task of the package keeps its upgrade buttons disabled through a refill.
+    EXPECT_FALSE(user.UpgradeButtonEnabled(L"org.sample.weather"));
+    EXPECT_FALSE(upgrades.UpgradeButtonEnabled(L"org.sample.weather"));
+    EXPECT_TRUE(upgrades.UpgradeButtonEnabled(L"com.android.browser"));
+    EXPECT_TRUE(page_->SystemList().UpgradeButtonEnabled(L"com.android.browser"));
+
+    // Deleting the task brings them back.
+    task::TaskManager::Instance()->DeleteTask(weatherTask);
+    ASSERT_TRUE(WaitFor([&] { return upgrades.UpgradeButtonEnabled(L"org.sample.weather"); }));
+    EXPECT_TRUE(WaitFor([&] { return user.UpgradeButtonEnabled(L"org.sample.weather"); }));
+
+    // A task added elsewhere (the package's case aside) disables the upgrade list's row at once;
+    // the installed lists wait for their next filling.
+    task::TaskPackage* browserTask = AddUpgradeTask(L"COM.ANDROID.BROWSER");
+    EXPECT_TRUE(WaitFor([&] { return !upgrades.UpgradeButtonEnabled(L"com.android.browser"); }));
+    EXPECT_TRUE(page_->SystemList().UpgradeButtonEnabled(L"com.android.browser"));
+    task::TaskManager::Instance()->DeleteTask(browserTask);
+    EXPECT_TRUE(WaitFor([&] { return upgrades.UpgradeButtonEnabled(L"com.android.browser"); }));
+
+    // Closing the page writes the update cache.
+    EXPECT_EQ(cacheSaves_, 0);
+    page_->DestroyWindow();
+    EXPECT_EQ(cacheSaves_, 1);
+}
+
+TEST_F(AppPageTest, ARowsUpgradeQueuesTheStoresPackageAndShowsItIsUnderWay) {
+    StartTaskCentre();
+    const std::filesystem::path downloads = std::filesystem::path(folders_.root()) / "apps";
+    std::filesystem::create_directories(downloads);
+    ASSERT_TRUE(QLM_SetAppDownloadPath(text::Utf8ToWide(downloads.string()).c_str()));
+    OpenLoadedPage();
+    RecordingActions* actions = RecordActions();
+    CUpgradeWnd& upgrades = page_->UpgradeList();
+    CInstalledWnd& user = page_->UserList();
+    const auto rowOf = [](CInstalledWnd& list, const wchar_t* package) {
+        for (int i = 0; i < list.RowCount(); ++i) {
+            if (std::wstring(package) == list.AppAt(i)->GetPackage()) {
+                return RowList_GetRowAt(list.Rows(), i);
+            }
+        }
+        return 0;
+    };
+    upgrades.ClickUpgrade(rowOf(upgrades, L"org.sample.weather"));
+    ASSERT_EQ(actions->posted.size(), 1u);
+    EXPECT_EQ(actions->posted[0].first, "add_task");
+    EXPECT_EQ(actions->uris[0], L"http://store.example/org.sample.weather.apk");
+    EXPECT_EQ(actions->upgrades[0], L"org.sample.weather");
+    EXPECT_EQ(actions->posted[0].second, text::Utf8ToWide((downloads / "新版.apk").string()));
+    EXPECT_EQ(upgrades.UpgradeButtonText(L"org.sample.weather"), L"升级中..");
+    EXPECT_FALSE(upgrades.UpgradeButtonEnabled(L"org.sample.weather"));
+    EXPECT_EQ(RowText(upgrades, 1, apps::installed_skin::kUninstall), L"v9.0")
+        << "the store's version beside the button";
+    page_->Navigate(kNavUpgradableApps);
+    QTest::qWait(30);
+    SaveWindow(upgrades, "apps_upgrade_under_way");
+    // A disabled button queues nothing more.
+    upgrades.ClickUpgrade(rowOf(upgrades, L"org.sample.weather"));
+    EXPECT_EQ(actions->posted.size(), 1u);
+
+    // The installed list only disables its button.
+    user.ClickUpgrade(rowOf(user, L"org.sample.weather"));
+    EXPECT_EQ(actions->posted.size(), 2u);
+    EXPECT_FALSE(user.UpgradeButtonEnabled(L"org.sample.weather"));
+    EXPECT_EQ(user.UpgradeButtonText(L"org.sample.weather"), L"升级");
+
+    // The task fails once its package was read: the buttons come back.
+    auto failing = std::make_unique<task::TaskPackage>();
+    failing->name = L"新版";
+    failing->localFile = L"/tmp/新版.apk";
+    failing->packageName = L"org.sample.weather";
+    auto description = std::make_unique<Appakg>();
+    description->SetPackage(L"org.sample.weather");
+    failing->AttachAppakg(std::move(description));
+    task::TaskPackage* task = failing.get();
+    task::TaskManager::Instance()->AddTask(std::move(failing));
+    task->SetError(task::TASK_ERROR_INSTALL, 3);
+    EXPECT_TRUE(WaitFor([&] { return upgrades.UpgradeButtonEnabled(L"org.sample.weather"); }));
+    EXPECT_TRUE(WaitFor([&] { return user.UpgradeButtonEnabled(L"org.sample.weather"); }));
+
+    // It completes: the store's offer is forgotten and the app keeps one row, in its list.
+    task->WriteState(task::TASK_STATE_INSTALLING);
+    task::TaskManager::Instance()->CompleteTask(task);
+    ASSERT_TRUE(WaitFor([&] { return rowOf(upgrades, L"org.sample.weather") == 0; }));
+    EXPECT_EQ(dropped_.count(L"org.sample.weather"), 1u);
+    QTest::qWait(50);
+    int rows = 0;
+    for (int i = 0; i < user.RowCount(); ++i) {
+        rows += std::wstring(L"org.sample.weather") == user.AppAt(i)->GetPackage();
+    }
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(page_->Tree().Label(kNavUpgradableApps), L"可升级软件(1)");
+}
+
+TEST_F(AppPageTest, TheRowButtonsSayWhatTheyDoWhenHovered) {
+    OpenLoadedPage();
+    page_->Navigate(kNavUserApps);
+    CInstalledWnd& user = page_->UserList();
+    // The pointer rests on a part of a row, in the list's client coordinates.
+    const auto hover = [&](int index, const wchar_t* part) {
+        const int row = RowList_GetRowAt(user.Rows(), index);
+        RECT area{};
+        ASSERT_TRUE(RowList_GetRowRect(user.Rows(), row, part, &area));
+        const QPoint at((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+        QWidget* widget = user.GetWidget();
+        QWidget* target = widget->childAt(at);
+        target = target ? target : widget;
+        const QPoint local = target->mapFrom(widget, at);
+        QMouseEvent move(QEvent::MouseMove, local, target->mapToGlobal(local), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+    };
+    const auto tip = [&] {
+        CVexaRemindTextPopupWnd& popup = user.HoverTip();
+        return popup.IsWindowVisible() ? popup.m_strText : std::wstring();
+    };
+    int weather = -1;
+    for (int i = 0; i < user.RowCount(); ++i) {
+        weather = std::wstring(L"org.sample.weather") == user.AppAt(i)->GetPackage() ? i : weather;
+    }
+    ASSERT_GE(weather, 0);
+    hover(weather, apps::installed_skin::kName);
+    EXPECT_EQ(tip(), L"");
+    hover(weather, apps::installed_skin::kUpgrade);
+    EXPECT_EQ(tip(), L"升级");
+    user.HoverTip().ShowWindow(SW_HIDE);
+    hover(weather, apps::installed_skin::kUninstall);
+    EXPECT_EQ(tip(), L"卸载");
+    user.HoverTip().ShowWindow(SW_HIDE);
+    // A disabled upgrade button has no tip.
+    user.SetItemButtonState(L"org.sample.weather", 1);
+    hover(weather, apps::installed_skin::kName);
+    hover(weather, apps::installed_skin::kUpgrade);
+    EXPECT_EQ(tip(), L"");
+}
+
+TEST_F(AppPageTest, TheContextMenuOffersWhatTheListAndTheSdCardAllow) {
+    SetSdCardState("mounted");  // as the session read it on connecting
+    OpenLoadedPage();
+    page_->Navigate(kNavUserApps);
+    CInstalledWnd& user = page_->UserList();
+    using Rows = std::vector<std::pair<std::wstring, bool>>;
+    const Rows allOpen{{L"升级", false},
+                       {L"卸载", false},
+                       {L"导出", false},
+                       {L"转移至手机内存", false},
+                       {L"转移至SD卡", false}};
+    // An unticked row becomes the only ticked one.
+    RowList_SetPartCheck(user.Rows(), RowOf(user, L"org.sample.notes"),
+                         apps::installed_skin::kCheck, 1);
+    ClickRow(user, L"org.sample.weather", apps::installed_skin::kName, Qt::RightButton);
+    ASSERT_NE(user.ContextMenu(), nullptr);
+    EXPECT_EQ(MenuRows(user), allOpen);
+    SaveWindow(*user.ContextMenu(), "apps_context_menu");
+    EXPECT_EQ(user.CheckedApps(), std::vector<Appakg*>{FindApp(L"org.sample.weather")});
+
+    // "卸载" asks the page to uninstall the selection.
+    std::vector<std::wstring> texts;
+    AnswerBoxes({IDCANCEL}, &texts);
+    ChooseMenuRow(user, CInstalledWnd::kMenuUninstall);
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 1 && !OpenBox(); }));
+    EXPECT_EQ(texts[0], L"您选中1个软件,确定卸载吗？");
+    EXPECT_EQ(user.ContextMenu(), nullptr) << "a choice closes the menu";
+
+    // The phone's own apps offer only the upgrade.
+    page_->Navigate(kNavSystemApps);
+    CInstalledWnd& system = page_->SystemList();
+    ClickRow(system, L"com.android.browser", apps::installed_skin::kName, Qt::RightButton);
+    EXPECT_EQ(MenuRows(system), (Rows{{L"升级", false},
+                                      {L"卸载", true},
+                                      {L"导出", true},
+                                      {L"转移至手机内存", true},
+                                      {L"转移至SD卡", true}}));
+    system.ContextMenu()->ShowWindow(SW_HIDE);
+
+    // Without the SD card both moves are greyed, also in the upgrade list.
+    SetSdCardState("removed");
+    page_->Navigate(kNavUpgradableApps);
+    CUpgradeWnd& upgrades = page_->UpgradeList();
+    ClickRow(upgrades, L"org.sample.weather", apps::installed_skin::kName, Qt::RightButton);
+    Rows noCard = allOpen;
+    noCard[3].second = noCard[4].second = true;
+    EXPECT_EQ(MenuRows(upgrades), noCard);
+}
+
+const PluginEventArgs kClick{PLUGIN_EVENT_CLICK, 0, 0};
+
+TEST_F(AppPageTest, UpgradingTheTickedRowsFromTheContextMenuOnlyDisablesTheirButtons) {
+    SetAppDownloadFolder();
+    OpenLoadedPage();
+    page_->Navigate(kNavUpgradableApps);
+    RecordingActions* actions = RecordActions();
+    CUpgradeWnd& upgrades = page_->UpgradeList();
+    for (const wchar_t* package : {L"org.sample.weather", L"com.android.browser"}) {
+        RowList_SetPartCheck(upgrades.Rows(), RowOf(upgrades, package),
+                             apps::installed_skin::kCheck, 1);
+    }
+    ClickRow(upgrades, L"com.android.browser", apps::installed_skin::kName, Qt::RightButton);
+    ChooseMenuRow(upgrades, CInstalledWnd::kMenuUpgrade);
+    ASSERT_TRUE(WaitFor([&] { return actions->posted.size() == 2; }));
+    EXPECT_EQ(actions->upgrades,
+              (std::vector<std::wstring>{L"com.android.browser", L"org.sample.weather"}));
+    for (const wchar_t* package : {L"org.sample.weather", L"com.android.browser"}) {
+        EXPECT_FALSE(upgrades.UpgradeButtonEnabled(package));
+        EXPECT_EQ(upgrades.UpgradeButtonText(package), L"升级");
+    }
+
+    // The toolbar's upgrade button takes the ticked rows whose buttons are still enabled.
+    page_->Navigate(kNavUserApps);
+    CInstalledWnd& user = page_->UserList();
+    RowList_SetPartCheck(user.Rows(), RowOf(user, L"org.sample.weather"),
+                         apps::installed_skin::kCheck, 1);
+    RowList_SetPartCheck(user.Rows(), RowOf(user, L"org.sample.notes"),
+                         apps::installed_skin::kCheck, 1);
+    user.SendMessage(
+        WM_PLUGIN_EVENT,
+        reinterpret_cast<WPARAM>(user.Root()->FindChild(apps::installed_skin::kBatchUpgrade)),
+        reinterpret_cast<LPARAM>(&kClick));
+    ASSERT_EQ(actions->posted.size(), 3u) << "notes has no offer";
+    EXPECT_EQ(actions->upgrades[2], L"org.sample.weather");
+    EXPECT_FALSE(user.UpgradeButtonEnabled(L"org.sample.weather"));
+}
+
+TEST_F(AppPageTest, DroppedApkFilesAreQueuedAndOtherFilesIgnored) {
+    OpenLoadedPage();
+    RecordingActions* actions = RecordActions();
+    page_->UserList().DropFiles({L"/tmp/a.APK", L"/tmp/b.apkx", L"/tmp/c.txt", L"/tmp/d.apk"});
+    // Through the desktop's drop, on the upgrade list.
+    page_->Navigate(kNavUpgradableApps);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/新.apk"), QUrl::fromLocalFile("/tmp/e.zip")});
+    QWidget* list = page_->UpgradeList().GetWidget();
+    QDragEnterEvent enter(QPoint(20, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // The desktop hands the drop to the list's window: its nodes take no drops.
+    QApplication::sendEvent(list, &drop);
+    QApplication::processEvents();
+    const std::vector<std::pair<std::string, std::wstring>> expected{
+        {"add_task", L"/tmp/a.APK"}, {"add_task", L"/tmp/d.apk"}, {"add_task", L"/tmp/新.apk"}};
+    EXPECT_EQ(actions->posted, expected);
+    EXPECT_EQ(actions->types, std::vector<std::wstring>(3, L"package"));
+}
+
+TEST_F(AppPageTest, TheInstallDialogOpensInTheDownloadFolderAndQueuesNothingWhenClosed) {
+    OpenLoadedPage();
+    const std::filesystem::path downloads = std::filesystem::path(folders_.root()) / "下载";
+    std::filesystem::create_directories(downloads);
+    ASSERT_TRUE(QLM_SetDownloadPath(text::Utf8ToWide(downloads.string()).c_str()));
+    RecordingActions* actions = RecordActions();
+    QString shownFolder;
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        shownFolder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    poll->start(1);
+    page_->SendMessage(CAppPage::kInstallFromPc);
+    EXPECT_EQ(shownFolder.toStdString(), downloads.string());
+    EXPECT_TRUE(actions->posted.empty());
+}
+
+TEST_F(AppPageTest, AMoveThatWouldLeaveLessThan10MbFreeRequestsNothing) {
+    OpenLoadedPage();
+    CInstalledWnd& user = page_->UserList();
+    Appakg* calc = FindApp(L"net.example.calc_pro");
+    ASSERT_EQ(calc->GetStorage(), Appakg::kSdCard);
+    RowList_SetPartCheck(user.Rows(), RowOf(user, L"net.example.calc_pro"),
+                         apps::installed_skin::kCheck, 1);
+    const auto dataFree = [&] {
+        auto lock = phone_.Store().Lock();
+        return phone_.Files().Report(phonesim::StorageKind::kDataPartition).figures[1];
+    };
+    // Room for the app and a little less than the reserve.
+    const std::uint64_t used = phone_.Files().Report(phonesim::StorageKind::kDataPartition).used;
+    phone_.Files().SetTotal(phonesim::StorageKind::kDataPartition,
+                            used + calc->GetSize() + 10 * 1024 * 1024 - 1);
+    ASSERT_LT(dataFree(), static_cast<std::int64_t>(calc->GetSize() + 10 * 1024 * 1024));
+    user.RequestMove(0);
+    QTest::qWait(100);
+    EXPECT_EQ(OpenBox(), nullptr) << "dropped without a word";
+
+    // One byte more and the move is asked for.
+    phone_.Files().SetTotal(phonesim::StorageKind::kDataPartition,
+                            used + calc->GetSize() + 10 * 1024 * 1024);
+    std::vector<std::wstring> texts;
+    AnswerBoxes({IDCANCEL}, &texts);
+    user.RequestMove(0);
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 1 && !OpenBox(); }));
+    EXPECT_EQ(texts[0], L"您选中软件中有1个可以转移到目标位置，确定转移吗？");
+    EXPECT_EQ(calc->GetStorage(), Appakg::kSdCard);
 }
 
 TEST(AppListRows, SortsBySizeAndByNameWithShorterNamesFirstOnTies) {
