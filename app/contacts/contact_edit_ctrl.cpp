@@ -115,6 +115,14 @@ int CContactEditCtrl::OnCreate() {
         }
     }
     if (m_date.Create(WS_CHILD, RECT{}, this, kDatePickerId)) {
+        SYSTEMTIME first{};
+        first.wYear = 1920;
+        first.wMonth = first.wDay = 1;
+        SYSTEMTIME last{};
+        last.wYear = 2050;
+        last.wMonth = 12;
+        last.wDay = 31;
+        m_date.SetRange(&first, &last);
         ApplySkinFont(m_date);
         m_date.m_hNotifyWnd = GetSafeHwnd();
         m_date.m_nNotifyMessage = kDateDoneMsg;

@@ -4,6 +4,8 @@
 #include <QDateEdit>
 #include <QEvent>
 
+#include <algorithm>
+
 #include "platform/ui/window_widget.h"
 
 namespace {
@@ -104,6 +106,22 @@ DWORD CDateTimeCtrl::GetTime(SYSTEMTIME* time) const {
         ::SendMessage(GetSafeHwnd(), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(time)));
 }
 
+BOOL CDateTimeCtrl::SetRange(const SYSTEMTIME* first, const SYSTEMTIME* last) {
+    auto* edit = dynamic_cast<DateEditWidget*>(GetWidget());
+    if (!edit) {
+        return FALSE;
+    }
+    const QDate from = first ? ToQDate(*first) : edit->minimumDate();
+    const QDate to = last ? ToQDate(*last) : edit->maximumDate();
+    if (!from.isValid() || !to.isValid() || from < kFirstDate || to > kLastDate || to < from) {
+        return FALSE;
+    }
+    const QDate shown = std::clamp(edit->date(), from, to);
+    edit->setDateRange(from, to);
+    edit->SetDateQuietly(shown);
+    return TRUE;
+}
+
 BOOL CDateTimeCtrl::IsCalendarOpen() const {
     auto* edit = dynamic_cast<DateEditWidget*>(GetWidget());
     QWidget* calendar = edit ? edit->Calendar() : nullptr;
@@ -151,7 +169,7 @@ LRESULT CDateTimeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 return 0;
             }
             const QDate date = ToQDate(*time);
-            if (!date.isValid() || date < kFirstDate || date > kLastDate) {
+            if (!date.isValid() || date < edit->minimumDate() || date > edit->maximumDate()) {
                 return 0;
             }
             edit->SetDateQuietly(date);

@@ -36,6 +36,10 @@ class CDateTimeCtrl : public CWnd {
     BOOL SetTime(const SYSTEMTIME& time);
     // GDT_VALID and the date (the time of day is 0); GDT_ERROR without a window.
     DWORD GetTime(SYSTEMTIME* time) const;
+    // Limits the dates the control takes and offers (a null end keeps that end as it is);
+    // FALSE for a date that does not exist, lies outside the years 1601 to 9999, or a range
+    // that ends before it starts. A date outside the new range moves to its nearest end.
+    BOOL SetRange(const SYSTEMTIME* first, const SYSTEMTIME* last);
     // Whether the drop-down calendar is open.
     BOOL IsCalendarOpen() const;
     // Opens or closes the drop-down calendar, as its button and Esc do.

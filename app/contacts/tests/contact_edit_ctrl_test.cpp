@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/contacts/contact_web_address.h"
 #include "app/contacts/tests/contacts_fixture.h"
 #include "app/ui/combo_popup_list.h"
@@ -313,6 +315,15 @@ TEST_F(ContactEditCtrlTest, AddMoreOffersTheKindsWithoutRowsAndTheBirthdayTakesT
     ASSERT_GE(birthday, 0);
     EXPECT_TRUE(editor_.m_bModified);
     ASSERT_TRUE(editor_.DatePicker().IsWindowVisible()) << "the date picker edits the birthday";
+    for (const auto& [year, month, day, taken] :
+         {std::tuple{1919, 12, 31, false}, std::tuple{1920, 1, 1, true},
+          std::tuple{2050, 12, 31, true}, std::tuple{2051, 1, 1, false}}) {
+        SYSTEMTIME date{};
+        date.wYear = static_cast<WORD>(year);
+        date.wMonth = static_cast<WORD>(month);
+        date.wDay = static_cast<WORD>(day);
+        EXPECT_EQ(editor_.DatePicker().SetTime(date) != FALSE, taken) << year;
+    }
     editor_.DatePicker().SetDateText(L"1988-03-04");
     editor_.SendMessage(CContactEditCtrl::kDateDoneMsg);
     EXPECT_FALSE(editor_.DatePicker().IsWindowVisible());

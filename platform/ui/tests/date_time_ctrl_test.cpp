@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/ui/tests/artifacts.h"
 #include "platform/ui/tests/recording_window.h"
 
@@ -96,6 +98,26 @@ TEST_F(DateTimeCtrlTest, TakesDaysThatExistAndKeepsItsDateOtherwise) {
     CDateTimeCtrl never;
     EXPECT_EQ(never.GetTime(&now), GDT_ERROR);
     EXPECT_FALSE(never.SetTime(Date(2012, 1, 1)));
+}
+
+TEST_F(DateTimeCtrlTest, ARangeLimitsTheDatesItTakesAndMovesTheShownOneInside) {
+    ASSERT_TRUE(picker_.SetTime(Date(2060, 6, 1)));
+    const SYSTEMTIME first = Date(1920, 1, 1);
+    const SYSTEMTIME last = Date(2050, 12, 31);
+    EXPECT_FALSE(picker_.SetRange(&last, &first)) << "a range that ends before it starts";
+    ASSERT_TRUE(picker_.SetRange(&first, &last));
+    SYSTEMTIME now;
+    ASSERT_EQ(picker_.GetTime(&now), GDT_VALID);
+    EXPECT_EQ(std::tie(now.wYear, now.wMonth, now.wDay), std::make_tuple(2050, 12, 31));
+    EXPECT_TRUE(codes_.empty()) << "moving the date inside is no change of the user's";
+    EXPECT_FALSE(picker_.SetTime(Date(1919, 12, 31)));
+    EXPECT_TRUE(picker_.SetTime(Date(1920, 1, 1)));
+    EXPECT_FALSE(picker_.SetTime(Date(2051, 1, 1)));
+
+    const SYSTEMTIME later = Date(2000, 1, 1);
+    ASSERT_TRUE(picker_.SetRange(&later, nullptr)) << "a null end keeps that end";
+    EXPECT_TRUE(picker_.SetTime(Date(2050, 12, 31)));
+    EXPECT_FALSE(picker_.SetTime(Date(2051, 1, 1)));
 }
 
 TEST_F(DateTimeCtrlTest, TellsItsParentOfTheUsersChangesOnly) {
