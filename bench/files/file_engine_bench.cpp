@@ -5,7 +5,9 @@
 // longest gap between 1 ms ticks of the window thread's event loop during the run) and,
 // beside them in the same run, the plain local copy of the same bytes (reference_MBps).
 // The sizes follow the goals (1 x 2 GiB, 20,000 x 4 KiB, 2,000 folders); VEXA_BENCH_LARGE_MIB
-// makes the large file smaller where the disk has no room for two copies of it. The uploads
+// makes the large file smaller where the disk has no room for two copies of it, and
+// VEXA_BENCH_SMALL_FILES sets the number of small files: the phone takes each Wi-Fi upload
+// as complete 500 ms after its last byte, so 20,000 files take at least 2.8 hours. The uploads
 // run unpaced ("[bulk] PauseMs=0"): at the companion app's pace of 4096 bytes every 30 ms
 // any Wi-Fi upload goes at about 133 KB/s, whatever the engine costs.
 // Run: build/bench/file_engine_bench
@@ -26,6 +28,7 @@
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
+#include "bench/ui_bench_main.h"
 #include "common/file_system.h"
 #include "common/korlib.h"
 #include "common/session.h"
@@ -40,9 +43,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kAddress = "127.0.61.90";
 
+// A size or count from the environment, else the goal's.
+std::uint64_t FromEnvironment(const char* name, std::uint64_t goal) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::strtoull(value, nullptr, 10) : goal;
+}
+
 std::uint64_t LargeBytes() {
-    const char* mib = std::getenv("VEXA_BENCH_LARGE_MIB");
-    return (mib ? std::strtoull(mib, nullptr, 10) : 2048ull) << 20;
+    return FromEnvironment("VEXA_BENCH_LARGE_MIB", 2048) << 20;
 }
 
 void WriteFileOfSize(const fs::path& path, std::uint64_t size) {
@@ -114,9 +122,14 @@ struct Rig {
     }
 };
 
+// Made on first use; its window goes before the application does.
 Rig& TheRig() {
-    static Rig rig;
-    return rig;
+    static std::unique_ptr<Rig> rig;
+    if (!rig) {
+        rig = std::make_unique<Rig>();
+        AtBenchmarksEnd([] { rig.reset(); });
+    }
+    return *rig;
 }
 
 // Imports the PC path into a fresh phone folder; reports the run's figures.
@@ -186,7 +199,7 @@ BENCHMARK(BM_ImportOneLargeFile)->Unit(benchmark::kMillisecond)->Iterations(1)->
 
 void BM_ImportManySmallFiles(benchmark::State& state) {
     const fs::path source = fs::path(TheRig().folders.root()) / "small";
-    const int count = 20000;
+    const int count = static_cast<int>(FromEnvironment("VEXA_BENCH_SMALL_FILES", 20000));
     if (!fs::exists(source)) {
         for (int i = 0; i < count; ++i)
             WriteFileOfSize(source / ("f" + std::to_string(i) + ".bin"), 4096);
