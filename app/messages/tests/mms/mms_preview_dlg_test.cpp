@@ -85,10 +85,10 @@ TEST_F(MmsPreviewTest, PlaysToTheEndAndBackToTheFirstSlide) {
         EXPECT_EQ(dialog.TextBox().GetWindowText(), L"三");
         ASSERT_TRUE(
             WaitFor([&] { return dialog.GetPlayState() == CMmsPreviewDlg::kStopped; }, 5000));
-        ASSERT_TRUE(WaitFor([&] { return TextOf(dialog, skin::kPage) == L"1/3"; }));
+        ASSERT_TRUE(WaitFor([&] { return dialog.TextBox().GetWindowText() == L"一"; }));
+        ASSERT_TRUE(WaitFor([&] { return TextOf(dialog, skin::kPlayed) == L"00:00"; }));
+        EXPECT_EQ(TextOf(dialog, skin::kPage), L"1/3");
         EXPECT_EQ(dialog.GetElapsed(), 0);
-        EXPECT_EQ(TextOf(dialog, skin::kPlayed), L"00:00");
-        EXPECT_EQ(dialog.TextBox().GetWindowText(), L"一");
         ASSERT_TRUE(WaitFor([&] { return IsShown(dialog, skin::kPlay); }));
         EXPECT_FALSE(IsShown(dialog, skin::kPause));
         // Play again from the start.
