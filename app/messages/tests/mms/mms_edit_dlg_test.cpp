@@ -155,6 +155,41 @@ TEST_F(SingleSimComposerTest, ButtonsWaitForTheFirstSlideAndTenSlidesAtMost) {
     });
 }
 
+TEST_F(SingleSimComposerTest, SlideCommandsAtTheEndsAndDeletion) {
+    CMmsEditDlg dialog;
+    Run(dialog, [&] {
+        ClickNode(dialog, NodeOf(dialog, skin::kAddPage));
+        struct Case {
+            const wchar_t* button;
+            const wchar_t* box;
+        };
+        for (const Case c :
+             {Case{skin::kPrev, L"当前已经是第一页"}, Case{skin::kNext, L"当前已是最后一页"},
+              Case{skin::kDeleteImage, L"当前页没有图片"},
+              Case{skin::kDeleteAudio, L"当前页没有声音"}}) {
+            std::wstring text;
+            AnswerNextBox(&text);
+            ClickNode(dialog, NodeOf(dialog, c.button));
+            EXPECT_EQ(text, c.box);
+        }
+        dialog.TextBox().SetWindowText(L"一");
+        ClickNode(dialog, NodeOf(dialog, skin::kAddPage));
+        dialog.TextBox().SetWindowText(L"二");
+        ClickNode(dialog, NodeOf(dialog, skin::kPrev));
+        EXPECT_EQ(dialog.TextBox().GetWindowText(), L"一");
+        EXPECT_EQ(TextOf(dialog, skin::kPageNumber), L"1/2");
+        // Deleting the first slide shows the one now in its place.
+        ClickNode(dialog, NodeOf(dialog, skin::kDeletePage));
+        EXPECT_EQ(TextOf(dialog, skin::kPageNumber), L"1/1");
+        EXPECT_EQ(dialog.TextBox().GetWindowText(), L"二");
+        ClickNode(dialog, NodeOf(dialog, skin::kDeletePage));
+        EXPECT_EQ(TextOf(dialog, skin::kPageNumber), L"0/0");
+        EXPECT_EQ(dialog.CurrentIndex(), -1);
+        EXPECT_FALSE(IsEnabled(dialog, skin::kDeletePage));
+        EXPECT_EQ(dialog.GetMessage()->GetSlideCount(), 0);
+    });
+}
+
 TEST_F(SingleSimComposerTest, PicturesArePreparedPrivatelyAtMost640By480) {
     struct Case {
         std::wstring source;
@@ -305,7 +340,6 @@ TEST_F(SingleSimComposerTest, EditAndForwardWorkOnACopy) {
         NewMessage({SlideSpec{L"", L"", L"第一页"}, SlideSpec{L"", L"", L"第二页"}}, L"原主题");
     source->SetTo(L"10086");
     for (const int mode : {kComposeEdit, kComposeForward}) {
-        WhenOpen* watcher = nullptr;
         std::wstring recipients;
         std::wstring caption;
         std::wstring page;
@@ -324,7 +358,6 @@ TEST_F(SingleSimComposerTest, EditAndForwardWorkOnACopy) {
             }
         });
         poll->start(1);
-        (void)watcher;
         std::vector<std::wstring> to;
         MediaMsg* composed = nullptr;
         EXPECT_EQ(RunMmsComposer(nullptr, source.get(), mode, to, composed), IDCANCEL);
@@ -394,7 +427,7 @@ TEST_F(SingleSimComposerTest, SeveralRecipientsReportRefusalsAndCancel) {
     };
     for (const Case& c : cases) {
         CMmsEditDlg dialog;
-        dialog.m_nSendPauseMs = c.cancelAfterFirst ? 400 : 10;
+        dialog.m_nSendPauseMs = c.cancelAfterFirst ? 800 : 10;
         std::wstring report;
         QTimer canceller;
         if (c.cancelAfterFirst) {

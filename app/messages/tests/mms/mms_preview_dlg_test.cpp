@@ -164,7 +164,7 @@ TEST_F(MmsPreviewTest, GifFramesFollowTheirDelaysAndStandStillWhilePaused) {
         const UINT first = player.FrameIndex();
         ASSERT_TRUE(WaitFor([&] { return player.FrameIndex() == (first + 2) % 3; }, 1000));
         PauseWhenPlaying(dialog);
-        QTest::qWait(60);
+        QTest::qWait(150);  // a frame step posted before the pause may still arrive
         const UINT held = player.FrameIndex();
         QTest::qWait(400);
         EXPECT_EQ(player.FrameIndex(), held);
