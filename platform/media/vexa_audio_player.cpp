@@ -56,6 +56,13 @@ bool VexaAudioPlayer::Open(HWND notifyWindow, const std::wstring& path) {
     start_ = 0;
     stop_ = duration_;
     ApplyGains();
+    if (!output_.HasDevice()) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            LOG_Info("[VexaAudioPlayer] no audio output device: sounds play silently.");
+        }
+    }
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include "phonesim/device_profile.h"
 #include "phonesim/modules/mms_section.h"
 #include "platform/base/work_folder.h"
+#include "platform/media/tests/sound_fixtures.h"
 #include "platform/ui/tests/artifacts.h"
 #include "testsupport/simulated_wifi_session.h"
 
@@ -380,10 +381,12 @@ TEST_F(SingleSimComposerTest, EditAndForwardWorkOnACopy) {
 
 TEST_F(DualSimComposerTest, SendThroughSim2ToOneRecipientStoresTheComposedMessage) {
     const std::wstring photo = Picture("photo.jpg", 1280, 960);
-    SetMmsFileChooser([&](HWND, const std::wstring&, const std::wstring&, std::wstring& path) {
-        path = photo;
-        return true;
-    });
+    const std::wstring tune = W(folders_.WriteFile("tune.mid", vexa::media::test::MidiBytes(500)));
+    SetMmsFileChooser(
+        [&](HWND, const std::wstring&, const std::wstring& patterns, std::wstring& path) {
+            path = patterns == L"*.mid" ? tune : photo;
+            return true;
+        });
     CMmsEditDlg dialog;
     std::wstring text;
     const int result = Run(dialog, [&] {
@@ -391,6 +394,8 @@ TEST_F(DualSimComposerTest, SendThroughSim2ToOneRecipientStoresTheComposedMessag
         EXPECT_FALSE(IsShown(dialog, skin::kSend));
         Compose(dialog, L"13800000001", L"你好，彩信");
         ClickNode(dialog, NodeOf(dialog, skin::kAddPicture));
+        ClickNode(dialog, NodeOf(dialog, skin::kAddMusic));
+        EXPECT_TRUE(IsShown(dialog, skin::kSoundMark));
         // The send key does nothing on a dual-SIM phone.
         QTest::keyClick(dialog.TextBox().GetWidget(), Qt::Key_Return, Qt::ControlModifier);
         EXPECT_FALSE(dialog.HasEnded());
@@ -410,6 +415,10 @@ TEST_F(DualSimComposerTest, SendThroughSim2ToOneRecipientStoresTheComposedMessag
     EXPECT_EQ(decoded->GetSlide(0)->text, L"你好，彩信");
     EXPECT_EQ(ReadText(vexa::text::WideToUtf8(decoded->GetSlide(0)->picturePath)),
               ReadText(vexa::text::WideToUtf8(composed->GetSlide(0)->picturePath)));
+    EXPECT_EQ(QImage(QString::fromStdWString(decoded->GetSlide(0)->picturePath)).size(),
+              QSize(640, 480));
+    EXPECT_EQ(ReadText(vexa::text::WideToUtf8(decoded->GetSlide(0)->soundPath)),
+              ReadText(vexa::text::WideToUtf8(tune)));
 }
 
 TEST_F(SingleSimComposerTest, SeveralRecipientsReportRefusalsAndCancel) {

@@ -214,6 +214,21 @@ TEST_F(MmsPreviewTest, AreasFollowSlideContentAndPicturesAreNeverEnlarged) {
     });
 }
 
+TEST_F(MmsPreviewTest, ContentTallerThanThePlayerShowsTheScrollBar) {
+    MessagePtr message = NewMessage({SlideSpec{Picture("tall.png", 200, 1500), L"", L"", 60000},
+                                     SlideSpec{Picture("low.png", 200, 50), L"", L"", 60000}});
+    CMmsPreviewDlg dialog;
+    Run(dialog, message.get(), [&] {
+        PauseWhenPlaying(dialog);
+        ASSERT_TRUE(WaitFor([&] { return IsShown(dialog, skin::kScrollBar); }));
+        const RECT tall = dialog.Player().PictureRect();
+        EXPECT_EQ(tall.bottom - tall.top, 1500);  // never enlarged, never shrunk to the height
+        ClickNode(dialog, NodeOf(dialog, skin::kNext));
+        EXPECT_FALSE(IsShown(dialog, skin::kScrollBar));
+        EXPECT_EQ(dialog.Player().GetScrollOffset(), 0);
+    });
+}
+
 TEST_F(MmsPreviewTest, MessageWithoutSlidesSaysSoAndCloses) {
     MessagePtr message = NewMessage({});
     CMmsPreviewDlg dialog;
