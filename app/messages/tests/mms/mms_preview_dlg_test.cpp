@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,18 @@ TEST_F(MmsPreviewTest, ContentTallerThanThePlayerShowsTheScrollBar) {
         ASSERT_TRUE(WaitFor([&] { return IsShown(dialog, skin::kScrollBar); }));
         const RECT tall = dialog.Player().PictureRect();
         EXPECT_EQ(tall.bottom - tall.top, 1500);  // never enlarged, never shrunk to the height
+        // The wheel scrolls the player down and back up, never above the top.
+        auto wheel = [&](int delta) {
+            QWidget* widget = dialog.GetWidget();
+            const QPointF at(widget->width() / 2.0, 100.0);
+            QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(widget, &event);
+        };
+        wheel(-240);
+        EXPECT_EQ(dialog.Player().GetScrollOffset(), 80);
+        wheel(360);
+        EXPECT_EQ(dialog.Player().GetScrollOffset(), 0);
         ClickNode(dialog, NodeOf(dialog, skin::kNext));
         EXPECT_FALSE(IsShown(dialog, skin::kScrollBar));
         EXPECT_EQ(dialog.Player().GetScrollOffset(), 0);
