@@ -10,6 +10,8 @@ packages=(
   libxml2-dev libboost-regex-dev libboost-serialization-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev libminizip-dev libjsoncpp-dev libjpeg62-turbo-dev
   libsodium-dev libudev-dev libcpp-httplib-dev libical-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev qt6-multimedia-dev
+  libwildmidi-dev libwildmidi-config freepats
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei adb unicode-data iproute2 procps python3 zip
 )

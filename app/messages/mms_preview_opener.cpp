@@ -1,19 +1,20 @@
 #include "app/messages/mms_preview_opener.h"
 
+#include "app/messages/mms_preview_dlg.h"
 #include "common/mms.h"
-#include "outside/jotter/jotter.h"
 
 namespace vexa::messages {
 
 namespace {
 
-void PreviewStandIn(vexa::MMS& message, CWnd*) {
-    LOG_Info("[MmsPreviewStandIn] The MMS preview is not offered yet (MMS %llu).%s:%d",
-             static_cast<unsigned long long>(message.GetId()), __FILE__, __LINE__);
+void RunPreviewDialog(vexa::MMS& message, CWnd* owner) {
+    CMmsPreviewDlg preview(owner);
+    preview.SetMessage(message.GetInnerObject());
+    preview.DoModal();
 }
 
 MmsPreviewOpener& CurrentOpener() {
-    static MmsPreviewOpener opener = PreviewStandIn;
+    static MmsPreviewOpener opener = RunPreviewDialog;
     return opener;
 }
 
@@ -24,7 +25,7 @@ void OpenMmsPreview(vexa::MMS& message, CWnd* owner) {
 }
 
 void SetMmsPreviewOpener(MmsPreviewOpener opener) {
-    CurrentOpener() = opener ? std::move(opener) : MmsPreviewOpener(PreviewStandIn);
+    CurrentOpener() = opener ? std::move(opener) : MmsPreviewOpener(RunPreviewDialog);
 }
 
 }  // namespace vexa::messages

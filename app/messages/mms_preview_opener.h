@@ -1,5 +1,5 @@
-// Opening an MMS in its preview dialog. The preview dialog comes with later work; until then a
-// stand-in writes the request to the log. Tests may put their own opener in place.
+// Opening an MMS in its preview dialog (CMmsPreviewDlg), run modally over the owner. Tests may
+// put their own opener in place.
 #pragma once
 
 #include <functional>
@@ -16,7 +16,7 @@ using MmsPreviewOpener = std::function<void(vexa::MMS& message, CWnd* owner)>;
 
 // Runs the preview of a decoded MMS modally over owner.
 void OpenMmsPreview(vexa::MMS& message, CWnd* owner);
-// Replaces the opener; an empty one restores the stand-in.
+// Replaces the opener; an empty one restores the preview dialog.
 void SetMmsPreviewOpener(MmsPreviewOpener opener);
 
 }  // namespace vexa::messages

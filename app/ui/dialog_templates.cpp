@@ -33,6 +33,9 @@ const std::map<UINT, DialogTemplate>& Templates() {
         {1105, {kUncaptioned, 507, 295, L""}},
         // The reply dialog of a pushed short message, 420 x 380 pixels.
         {1174, {kUncaptioned, 280, 234, L""}},
+        // The MMS composer and the MMS preview.
+        {117, {kUncaptioned, 400, 400, L""}},
+        {440, {kUncaptioned, 307, 373, L""}},
         // The reminder toast, 270 x 165 pixels: a notice that takes no place in the task bar
         // and leaves the active window active.
         {1175, {kUncaptioned, 180, 102, L"", WS_EX_TOOLWINDOW}},
