@@ -15,8 +15,8 @@
 // drafts as HTML pages, each made on first use and refreshed lazily through its stale flag
 // (message_page_switching.cpp). The message commands (message_page_commands.cpp) import and
 // export messages, resend failed ones, check forwards, open the SMS edit dialog to write,
-// forward or edit a message and save composed MMS as drafts; the MMS composer and the quick
-// add of a contact are stand-ins until they exist.
+// forward or edit a message, run the MMS composer and save what it composed as drafts; the
+// quick add of a contact is a stand-in until it exists.
 // Deleting runs behind a progress dialog (message_page_delete.cpp); the refresh paths after
 // changes live in message_page_refresh.cpp.
 #pragma once

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/messages/message_page.h"
+#include "app/messages/mms_composer_entry.h"
 #include "app/messages/msg_content_view.h"
 #include "app/messages/msg_import_and_export.h"
 #include "app/messages/msg_page_views.h"
@@ -94,6 +95,19 @@ const SelectedMessage* SelectionOf(WPARAM wParam) {
     return reinterpret_cast<const SelectedMessage*>(wParam);
 }
 
+// A message the MMS composer handed over: the page's to free.
+struct ComposedMms {
+    explicit ComposedMms(MediaMsg* message) : message(message) {}
+    ~ComposedMms() {
+        if (message) {
+            MMS_FreeMediaMsg(message);
+        }
+    }
+    ComposedMms(const ComposedMms&) = delete;
+    ComposedMms& operator=(const ComposedMms&) = delete;
+    MediaMsg* message;
+};
+
 }  // namespace
 
 // The SMS edit dialog in its mode, with the recipients and text it starts from; it reports
@@ -107,19 +121,8 @@ int RunSmsEditDlg(CWnd* page, int mode, const std::wstring& recipients, const st
     return static_cast<int>(dialog.DoModal());
 }
 
-// The MMS composer and the quick add of a contact come with later work; until then these
-// stand-ins say so and report a cancel.
-
-int RunMmsEditDlgStandIn(CWnd*, MediaMsg*, int mode, std::vector<std::wstring>&, MediaMsg*&) {
-    LOG_Info("[CMessagePage] the MMS composer (mode %d) is not offered yet.", mode);
-    return IDCANCEL;
-}
-
-bool ResendMmsThroughComposerStandIn(MediaMsg*) {
-    LOG_Info("[CMessagePage] the MMS composer's resend is not offered yet.");
-    return false;
-}
-
+// The quick add of a contact comes with later work; until then this stand-in says so and
+// reports a cancel.
 int RunQuickAddContactDlgStandIn(const std::wstring&, CWnd*) {
     LOG_Info("[CMessagePage] the quick add of a contact is not offered yet.");
     return CMessagePage::kQuickAddCancelled;
@@ -223,8 +226,10 @@ LRESULT CMessagePage::OnNewMmsClicked(IPlugin*, int, int) {
     }
     std::vector<std::wstring> recipients;
     MediaMsg* composed = nullptr;
-    if (RunMmsEditDlgStandIn(this, nullptr, 0, recipients, composed) == kComposerSaved &&
-        SaveMmsDrafts(composed, recipients)) {
+    const int result = vexa::messages::RunMmsComposer(this, nullptr, vexa::messages::kComposeNew,
+                                                      recipients, composed);
+    const ComposedMms owned(composed);
+    if (result == kComposerSaved && SaveMmsDrafts(composed, recipients)) {
         ReloadDrafts();
     }
     return 0;
@@ -254,7 +259,10 @@ LRESULT CMessagePage::OnForward(WPARAM wParam, LPARAM) {
     }
     std::vector<std::wstring> recipients;
     MediaMsg* composed = nullptr;
-    if (RunMmsEditDlgStandIn(this, message, 2, recipients, composed) == kComposerSaved) {
+    const int result = vexa::messages::RunMmsComposer(
+        this, message, vexa::messages::kComposeForward, recipients, composed);
+    const ComposedMms owned(composed);
+    if (result == kComposerSaved) {
         SaveMmsDrafts(composed, recipients);
         ReloadDrafts();
     }
@@ -282,8 +290,9 @@ LRESULT CMessagePage::OnEdit(WPARAM wParam, LPARAM) {
     }
     std::vector<std::wstring> recipients;
     MediaMsg* composed = nullptr;
-    const int result =
-        RunMmsEditDlgStandIn(nullptr, mms->GetInnerObject(), 1, recipients, composed);
+    const int result = vexa::messages::RunMmsComposer(
+        nullptr, mms->GetInnerObject(), vexa::messages::kComposeEdit, recipients, composed);
+    const ComposedMms owned(composed);
     if (result == kComposerSaved) {
         OverwriteOrSaveEditedMms(*mms, composed, recipients);
     } else if (result == kComposerSent) {
@@ -345,7 +354,7 @@ void CMessagePage::ResendMms(std::uint64_t id) {
         return;
     }
     // The failed message goes only once its copy was sent; otherwise the user still has it.
-    if (ResendMmsThroughComposerStandIn(failed->GetInnerObject())) {
+    if (vexa::messages::ResendMmsThroughComposer(failed->GetInnerObject())) {
         system->DeleteMMS(failed);
     }
     RebuildConversations();

@@ -1,6 +1,8 @@
 #include "app/messages/mms_contact_chooser.h"
 
-#include "outside/jotter/jotter.h"
+#include <optional>
+
+#include "app/messages/select_contact_or_number.h"
 
 namespace vexa::messages {
 namespace {
@@ -17,11 +19,17 @@ void SetMmsContactChooser(MmsContactChooser chooser) {
 }
 
 bool ChooseMmsContacts(CWnd* owner, std::vector<std::pair<std::wstring, std::wstring>>& chosen) {
-    if (!Chooser()) {
-        LOG_Info("[CMmsEditDlg] choosing contacts is not offered yet.%s:%d", __FILE__, __LINE__);
+    if (Chooser()) {
+        return Chooser()(owner, chosen);
+    }
+    const std::optional<std::vector<SelectedRecipient>> rows = ChooseContacts();
+    if (!rows) {
         return false;
     }
-    return Chooser()(owner, chosen);
+    for (const SelectedRecipient& row : *rows) {
+        chosen.emplace_back(row.name, row.number);
+    }
+    return true;
 }
 
 }  // namespace vexa::messages

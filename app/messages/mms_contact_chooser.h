@@ -1,6 +1,5 @@
-// Where the MMS composer asks the user for contacts: the choose-contacts dialog, plugged in
-// by whoever offers it (and by tests). Without one, the composer's contact buttons log that
-// the choice is not offered and change nothing.
+// Where the MMS composer asks the user for contacts: the choose-contacts dialog, unless
+// another chooser is plugged in (tests do).
 #pragma once
 
 #include <functional>

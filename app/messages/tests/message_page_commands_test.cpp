@@ -177,15 +177,29 @@ TEST_F(MessagePageCommands, ABrokenMmsIsNotForwarded) {
     EXPECT_EQ(boxes[0].text, "很抱歉，当前彩信损坏，无法转发！");
 }
 
-TEST_F(MessagePageCommands, AFailedMmsStaysWhenItsResendFails) {
-    RemoveAllMms();
-    const std::int64_t failed =
-        AddTextMms(phonesim::EncodeTextMms({"s", "10086", "13900000000", 1700000000}, "hello"), 5);
-    OpenPage();
-    Send(CMessagePage::kResend, failed, 1);
-    EXPECT_EQ(PhoneMmsCount(), 1u);
-    EXPECT_NE(session_->GetMediaMsgSystem()->FindMMSById(static_cast<std::uint64_t>(failed)),
-              nullptr);
+TEST_F(MessagePageCommands, AFailedMmsGoesOnlyOnceItsResendWasSent) {
+    for (const bool phoneSends : {false, true}) {
+        SCOPED_TRACE(phoneSends ? "sent" : "refused");
+        RemoveAllMms();
+        const std::int64_t failed = AddTextMms(
+            phonesim::EncodeTextMms({"s", "10086", "13900000000", 1700000000}, "hello"), 5);
+        phonesim::Handler send = phone_.Handlers().Find(module_mms, mms_send);
+        phone_.Handlers().Register(
+            module_mms, mms_send,
+            [send, phoneSends](const phonesim::Request& request, phonesim::PhoneStore& store) {
+                return phoneSends ? send(request, store) : phonesim::Reply{0, 0, {}};
+            });
+        OpenPage();
+        const std::vector<Box> boxes = Run([&] { Send(CMessagePage::kResend, failed, 1); });
+        phone_.Handlers().Register(module_mms, mms_send, send);
+        ASSERT_EQ(boxes.size(), 1u) << "the resend says how it went";
+        {
+            auto lock = phone_.Store().Lock();
+            EXPECT_EQ(phone_.Store().Section<phonesim::MmsSection>().Messages().count(failed) == 1,
+                      !phoneSends);
+        }
+        page_.reset();
+    }
 }
 
 TEST_F(MessagePageCommands, DraftsForEveryRecipientAndTheRefusedOnesNamed) {
