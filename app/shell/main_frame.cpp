@@ -120,11 +120,7 @@ CMainFrame::~CMainFrame() {
     if (GetSafeHwnd()) {
         DestroyWindow();
     }
-    // The account is not left logged in on the service when the window goes.
-    if (LoginManager* login = LoginManager::Instance(); login && !login->GetToken().empty()) {
-        LOG_Info("[CMainFrame] Logging out.%s:%d", __FILE__, __LINE__);
-        login->Logout();
-    }
+    JoinLogoutThread();
     m_serviceStarter.Wait();
     m_initOver.Release();
     m_optionsMenu.m_menus.clear();
@@ -167,7 +163,7 @@ const MessageMap* CMainFrame::GetMessageMap() const {
             OnMessage(VM_OPEN_FAQ, &CMainFrame::OnOpenFaq),
             OnMessage(VM_CHECK_PC_UPDATE, &CMainFrame::OnCheckProgramUpdate),
             OnMessage(VM_TASK_NOTIFY, &CMainFrame::OnTaskNotify),
-            OnMessage(VM_LOGIN_STATE_CHANGED, &CMainFrame::OnLoginStateChanged),
+            OnMessage(VM_LOGIN_STATE_CHANGED, &CMainFrame::OnLoginStateMessage),
             OnMessage(VM_TASK_ANIMATION_STEP, &CMainFrame::OnTaskAnimationStep),
             OnMessage(VM_SHOW_PUSHED_SMS, &CMainFrame::OnShowPushedSms),
             OnMessage(VM_REFRESH_MESSAGES, &CMainFrame::OnRefreshMessages),
@@ -214,6 +210,7 @@ int CMainFrame::OnCreate() {
     vexa::shell::EnsureDefaultFolders();
     CreateTaskCentreWindow();
     PlaceTaskFlightEnd();
+    AttachTaskAndAccountDisplays();
     m_serviceStarter.Start();
     BuildOptionsMenu();
     RefreshUpdateCaption();
@@ -319,6 +316,7 @@ void CMainFrame::OnDestroy() {
     }
     m_guardState.SignalWindowDestroyed();
     vexa::shell::SetSessionCallbackWindow(nullptr);
+    DetachTaskAndAccountDisplays();
     m_deviceListWorkers.JoinAll();
     m_loadHelper.WaitAll();
     DestroyPages();
@@ -626,17 +624,13 @@ LRESULT CMainFrame::OnFeedbackButton(IPlugin*, int, int) {
 
 LRESULT CMainFrame::OnLoginButton(IPlugin*, int, int) {
     CLogInDlg login(this);
-    login.DoModal();
-    if (login.m_nRegisterWanted) {
+    if (login.DoModal() != IDOK && login.m_nRegisterWanted) {
         CRegisterDlg registration(this);
         registration.DoModal();
     }
     return 0;
 }
 
-LRESULT CMainFrame::OnLogoutButton(IPlugin*, int, int) {
-    return 0;
-}
 
 LRESULT CMainFrame::OnTaskCentreButton(IPlugin*, int, int) {
     tlyo_record(36);
@@ -768,9 +762,6 @@ LRESULT CMainFrame::OnAfterCreate(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnLogoutFinished(WPARAM, LPARAM) {
-    return 0;
-}
 
 LRESULT CMainFrame::OnFlashFirmwareFile(WPARAM, LPARAM) {
     if (!m_bConnected) {
@@ -832,13 +823,6 @@ LRESULT CMainFrame::OnCheckProgramUpdate(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnTaskNotify(WPARAM, LPARAM) {
-    return 0;
-}
-
-LRESULT CMainFrame::OnLoginStateChanged(WPARAM, LPARAM) {
-    return 0;
-}
 
 LRESULT CMainFrame::OnTaskAnimationStep(WPARAM, LPARAM) {
     m_pTaskFlight->Step();
