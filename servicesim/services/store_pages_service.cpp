@@ -69,7 +69,8 @@ std::string StorePagesService::DownloadItem(const std::string& base, int product
            "/x?id=" + std::to_string(productId);
 }
 
-std::string StorePagesService::Page(const std::string& title, const ServiceRequest& request) {
+std::string StorePagesService::Page(const std::string& title, const ServiceRequest& request,
+                                    const std::string& moreLinks) {
     const std::string& base = request.baseAddress;
     const std::string item = DownloadItem(base, kStorePagesProductId);
     // One download link of three items: only the first names a download.
@@ -83,7 +84,7 @@ std::string StorePagesService::Page(const std::string& title, const ServiceReque
     html += "<a id=\"detail\" href=\"/ProductDetail.aspx?productid=" +
             std::to_string(kStorePagesProductId) + "\">软件详情</a>";
     html += "<a id=\"other_origin\" href=\"" + OtherOrigin(base) + kStoreHomePagePath +
-            "\">其他网站</a></p><ul>";
+            "\">其他网站</a>" + moreLinks + "</p><ul>";
     html += "<li><b>天气预报</b><br><a id=\"install\" href=\"" + HtmlEscaped(threeItems) +
             "\">安装</a></li>";
     html +=
@@ -103,6 +104,15 @@ void StorePagesService::Register(ServiceRoutes& routes) {
         {kStoreGamesPagePath, "游戏"},        {kStoreGuessPagePath, "猜你喜欢"},
         {kStoreProductPagePath, "软件详情"},
     };
+    routes.Add("GET", kStoreRecommendPagePath, [](const ServiceRequest& request) {
+        const std::string more =
+            "<a id=\"hot_apps\" href=\"/ASPX/USERAPP/HOTPRODUCTS.ASPX?SOFTCATEGORY=7&amp;PF=0&amp;"
+            "FROM=HOTPRO\">热门应用</a><a id=\"hot_games\" href=\"/Aspx/UserApp/HotProducts.aspx?"
+            "softCategory=8&amp;pf=0&amp;from=hotgame\">热门游戏</a><a id=\"other_detail\" "
+            "href=\"" +
+            OtherOrigin(request.baseAddress) + "/ProductDetail.aspx?productid=1003\">别处详情</a>";
+        return ServiceReply{200, "text/html; charset=utf-8", Page("热门推荐", request, more)};
+    });
     for (const auto& [path, title] : pages) {
         routes.Add("GET", path, [title = std::string(title)](const ServiceRequest& request) {
             return ServiceReply{200, "text/html; charset=utf-8", Page(title, request)};

@@ -19,6 +19,7 @@
 #include "app/apps/task/ui/tests/task_centre_fixture.h"
 #include "app/shell/log_in_dlg.h"
 #include "app/shell/login_manager.h"
+#include "app/shell/recomm_app_view.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/string_table.h"
 #include "app/ui/tests/popup_driver.h"
@@ -86,7 +87,8 @@ class StoreViewTest : public task::test::TaskCentreTest {
             "\n[tivola]\nUrlType=tivola_sim\nRequestTimeLimit=2\n[tivola_sim]\nStoreServer=" +
             services_.BaseAddress() + "/\nFileUrlPassPhrase=" + servicesim::kStoreTestPassPhrase +
             "\nHomePage=" + Page("home.html") + "\nAppPage=" + Page("apps.html") + "\nGamePage=" +
-            Page("games.html") + "\nGuessYouLikePage=" + Page("guess.html?package=") + "\n");
+            Page("games.html") + "\nGuessYouLikePage=" + Page("guess.html?package=") +
+            "\nAppRecommandPage=" + Page("recommend.html") + "\n");
         LoginManager::Create();
         ASSERT_TRUE(main_.CreateEx(0, L"main", L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 1000, 640},
                                    nullptr, 0));
@@ -452,6 +454,88 @@ TEST_F(StoreViewTest, TheDetailsPaneShowsAnAppItsPermissionsAndTheStoresRecommen
     EXPECT_EQ(details.PermissionRowCount(), 0);
     EXPECT_FALSE(Visible(root, details_skin::kHtmlArea));
     EXPECT_EQ(root->FindChild(details_skin::kName)->GetText(), std::wstring());
+}
+
+TEST(RecommendationLinks, StorePagesOfTheStoreOriginGoToTheStoreTab) {
+    using shell::RecommendationLink;
+    const std::wstring home = L"http://store.example:8080/pcsuite/home.html";
+    const std::wstring s = L"http://store.example:8080";
+    const struct {
+        std::wstring address;
+        RecommendationLink link;
+    } cases[] = {
+        {s + L"/Aspx/UserApp/HotProducts.aspx?softCategory=7&pf=0&from=hotpro",
+         RecommendationLink::kHotApps},
+        {s + L"/ASPX/USERAPP/HOTPRODUCTS.ASPX?SOFTCATEGORY=7&PF=0&FROM=HOTPRO",
+         RecommendationLink::kHotApps},
+        {s + L"/Aspx/UserApp/HotProducts.aspx?softCategory=8&pf=0&from=hotgame",
+         RecommendationLink::kHotGames},
+        {s + L"/Aspx/UserApp/HotProducts.aspx?softCategory=9&pf=0&from=hotgame",
+         RecommendationLink::kNavigate},
+        {s + L"/ProductDetail.aspx?productid=7", RecommendationLink::kProductDetail},
+        {s + L"/x/productdetail.ASPX?PRODUCTID=7", RecommendationLink::kProductDetail},
+        // Another origin never becomes a store-tab request.
+        {L"http://other.example:8080/ProductDetail.aspx?productid=7",
+         RecommendationLink::kNavigate},
+        {L"http://other.example:8080/Aspx/UserApp/HotProducts.aspx?softCategory=7&pf=0&from=hotpro",
+         RecommendationLink::kNavigate},
+        // At the very start of the text the mark is no product page of the store.
+        {L"/ProductDetail.aspx?productid=7", RecommendationLink::kNavigate},
+        {s + L"/pcsuite/recommend.html", RecommendationLink::kNavigate},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shell::ClassifyRecommendationLink(c.address, home), c.link)
+            << text::WideToUtf8(c.address);
+    }
+}
+
+TEST_F(StoreViewTest, TheHomePagesRecommendationsSendStoreLinksToTheStoreTab) {
+    CRecommAppView view;
+    ASSERT_TRUE(view.CreateEx(0, L"AfxWnd", L"", WS_CHILD, RECT{0, 0, 640, 240},
+                              main_.GetSafeHwnd(), 12306));
+    IPlugin* root = view.Root();
+    EXPECT_TRUE(Visible(root, shell::recomm_skin::kLoading));
+    EXPECT_FALSE(Visible(root, shell::recomm_skin::kHtmlArea));
+    view.ShowRecommendations();
+    EXPECT_TRUE(view.IsWindowVisible());
+    const std::wstring page = base_ + L"/pcsuite/recommend.html";
+    ASSERT_TRUE(WaitLoaded(*view.View(), page)) << text::WideToUtf8(Address(*view.View()));
+    EXPECT_TRUE(WaitFor([&] { return Visible(root, shell::recomm_skin::kHtmlArea); }));
+    EXPECT_FALSE(Visible(root, shell::recomm_skin::kLoading));
+    QTest::qWait(500);
+    SaveWindow(main_, "home_recommendations");
+
+    struct Request {
+        std::wstring address;
+        LPARAM section;
+    };
+    std::vector<Request> requests;
+    main_.onMessage = [&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
+        if (message == VM_SHOW_STORE_PAGE) {
+            requests.push_back({*reinterpret_cast<const std::wstring*>(wParam), lParam});
+        }
+        return false;
+    };
+    Click(*view.View(), "hot_apps");
+    Click(*view.View(), "hot_games");
+    Click(*view.View(), "detail");
+    ASSERT_TRUE(WaitFor([&] { return requests.size() == 3; }));
+    EXPECT_EQ(requests[0].address, base_ + L"/pcsuite/apps.html");
+    EXPECT_EQ(requests[0].section, 1);
+    EXPECT_EQ(requests[1].address, base_ + L"/pcsuite/games.html");
+    EXPECT_EQ(requests[1].section, 2);
+    EXPECT_EQ(requests[2].address, base_ + L"/ProductDetail.aspx?productid=1003");
+    EXPECT_EQ(requests[2].section, 0);
+    EXPECT_EQ(Address(*view.View()), page);
+
+    // A download becomes a task; a product page elsewhere opens in the view.
+    Click(*view.View(), "free");
+    EXPECT_TRUE(WaitFor([&] { return TaskNames().size() == 1; }, 10000));
+    Click(*view.View(), "other_detail");
+    const std::wstring other = L"http://localhost:" + std::to_wstring(services_.Port()) +
+                               L"/ProductDetail.aspx?productid=1003";
+    EXPECT_TRUE(WaitLoaded(*view.View(), other));
+    EXPECT_EQ(requests.size(), 3u);
 }
 
 }  // namespace
