@@ -162,8 +162,9 @@ void CAppsDetailsWnd::AddPermissionRow(const std::wstring& text) {
     if (!row || !detail) {
         return;
     }
+    // The row stays enabled: the skin engine gives a disabled node no clicks, and the row
+    // opens and closes on a click.
     Plugin_SetClonedVisible(row, 1);
-    row->SetDisabled(1);
     if (IPlugin* first = row->GetFirstChild()) {
         if (IPlugin* second = first->GetNextSibling()) {
             second->SetText(text.c_str());

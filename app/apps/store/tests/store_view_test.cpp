@@ -421,8 +421,23 @@ TEST_F(StoreViewTest, TheDetailsPaneShowsAnAppItsPermissionsAndTheStoresRecommen
     ASSERT_TRUE(WaitLoaded(*details.View(), guess));
     EXPECT_TRUE(WaitFor([&] { return Visible(root, details_skin::kHtmlArea); }, kLoadWaitMs));
     EXPECT_FALSE(Visible(root, details_skin::kLoading));
+    // A permission row opens to its whole text and closes again.
+    IPlugin* list = root->FindChild(details_skin::kPermissionList);
+    IPlugin* row = list->FindChild(L"permission_details_node0");
+    IPlugin* detail = list->FindChild(L"list_item_template0");
+    ASSERT_TRUE(row && detail);
+    IPlugin* holder = row->GetItemHolder(0);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_FALSE(Plugin_IsVisible(detail));
+    app::test::ClickNode(details, holder->GetNextSibling());
+    EXPECT_TRUE(WaitFor([&] { return Plugin_IsVisible(detail) != 0; }));
+    EXPECT_TRUE(Plugin_IsVisible(holder));
+    EXPECT_EQ(std::wstring(detail->GetFirstChild()->GetText()), LoadResString(496));
     QTest::qWait(500);
     SaveWindow(page, "app_details");
+    app::test::ClickNode(details, holder);
+    EXPECT_TRUE(WaitFor([&] { return Plugin_IsVisible(detail) == 0; }));
+    EXPECT_FALSE(Plugin_IsVisible(holder));
 
     // The same app again: nothing is loaded again.
     const std::size_t guesses = Requests(servicesim::kStoreGuessPagePath);
