@@ -9,6 +9,7 @@
 #include "app/apps/task/task_types.h"
 #include "app/shell/login_manager.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/update_info_cache.h"
 #include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
 #include "app/ui/tests/box_driver.h"
@@ -141,6 +142,25 @@ TEST_F(TaskBadgeAccountTest, TheBadgeFollowsTheRunningTasks) {
     Notify(task::TASK_DELETED, &third);
     EXPECT_EQ(badge.Doing(), 0);
     EXPECT_FALSE(Shown(badge_skin::kCount));
+}
+
+TEST_F(TaskBadgeAccountTest, ACompletedUpgradeLeavesTheUpdateCache) {
+    ASSERT_TRUE(UpdateInfoCache::Reset());
+    for (const wchar_t* package : {L"org.sample.weather", L"org.sample.notes"}) {
+        UpdateAppInfo info;
+        info.appName = package;
+        ASSERT_TRUE(UpdateInfoCache::AddAppInfo(info));
+    }
+    task::TaskPackage install;  // an install of a file: no upgrade
+    task::TaskPackage upgrade;
+    upgrade.packageName = L"ORG.SAMPLE.WEATHER";
+    Notify(task::TASK_ADDED, &install);
+    Notify(task::TASK_ADDED, &upgrade);
+    Notify(task::TASK_COMPLETED, &install);
+    Notify(task::TASK_COMPLETED, &upgrade);
+    EXPECT_FALSE(UpdateInfoCache::RemoveApp(L"org.sample.weather")) << "gone already";
+    EXPECT_TRUE(UpdateInfoCache::RemoveApp(L"org.sample.notes")) << "kept";
+    EXPECT_FALSE(Shown(badge_skin::kCount)) << "no task runs in the centre";
 }
 
 TEST_F(TaskBadgeAccountTest, TheAccountAreaFollowsLoginAndLogout) {
