@@ -184,14 +184,16 @@ int CDHtmlViewSpec::OnCreate() {
     browser_->SetFrameNavigationFilter([this](const std::wstring& url, bool mainFrame) {
         return !OnBeforeNavigate2(url, mainFrame);
     });
-    browser_->SetLoadFinishedHandler([this](const std::wstring& url, bool ok) {
-        if (!ok) {
+    browser_->SetLoadFinishedHandler([this, alive = alive_](const std::wstring& url, bool ok) {
+        if (!ok || !*alive) {
             return;
         }
         // The page answers script calls only once the load's signal has been handled.
-        QTimer::singleShot(0, browser_, [this, url] {
-            OnNavigateComplete2(url);
-            OnDocumentComplete(url);
+        QTimer::singleShot(0, browser_, [this, alive, url] {
+            if (*alive) {
+                OnNavigateComplete2(url);
+                OnDocumentComplete(url);
+            }
         });
     });
     browser_->SetKeyFilter([this](WPARAM key, bool ctrl, bool, bool alt) {
@@ -213,6 +215,7 @@ int CDHtmlViewSpec::OnCreate() {
 }
 
 void CDHtmlViewSpec::OnDestroy() {
+    *alive_ = false;
     DisconnectDocumentEvents();
     DropDocument();
     if (browser_) {
@@ -265,10 +268,16 @@ void CDHtmlViewSpec::InstallPageScripts() {
 }
 
 std::optional<QString> CDHtmlViewSpec::AnswerPrompt(const QUrl& origin, const QString& text) {
+    if (!*alive_ || !browser_) {
+        return std::nullopt;
+    }
     if (text.startsWith(sinkMark_)) {
         // The page goes on at once; the handlers run afterwards.
-        QTimer::singleShot(0, browser_,
-                           [this, json = text.mid(sinkMark_.size())] { HandleSinkReport(json); });
+        QTimer::singleShot(0, browser_, [this, alive = alive_, json = text.mid(sinkMark_.size())] {
+            if (*alive) {
+                HandleSinkReport(json);
+            }
+        });
         return QString();
     }
     const QString externalMark = QString::fromLatin1(kExternalMark);
@@ -285,7 +294,11 @@ std::optional<QString> CDHtmlViewSpec::AnswerPrompt(const QUrl& origin, const QS
     --externalDepth_;
     if (externalDepth_ == 0 && !afterExternal_.empty()) {
         for (auto& work : std::exchange(afterExternal_, {})) {
-            QTimer::singleShot(0, browser_, std::move(work));
+            QTimer::singleShot(0, browser_, [alive = alive_, work = std::move(work)] {
+                if (*alive) {
+                    work();
+                }
+            });
         }
     }
     if (!answer) {
@@ -343,7 +356,11 @@ void CDHtmlViewSpec::Navigate(const std::wstring& url) {
 
 void CDHtmlViewSpec::NavigateLater(const std::wstring& url) {
     if (browser_) {
-        QTimer::singleShot(0, browser_, [this, url] { Navigate(url); });
+        QTimer::singleShot(0, browser_, [this, alive = alive_, url] {
+            if (*alive) {
+                Navigate(url);
+            }
+        });
     }
 }
 
@@ -416,8 +433,9 @@ HRESULT CDHtmlViewSpec::ConnectElementSinks() {
             .arg(generation)
             .arg(QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact)));
     browser_->page()->runJavaScript(
-        script, QWebEngineScript::UserWorld, [this, map, generation](const QVariant& found) {
-            if (generation != generation_ || !browser_) {
+        script, QWebEngineScript::UserWorld,
+        [this, alive = alive_, map, generation](const QVariant& found) {
+            if (!*alive || generation != generation_ || !browser_) {
                 return;
             }
             for (const QVariant& index : found.toList()) {

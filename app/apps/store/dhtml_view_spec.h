@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,6 +113,8 @@ class CDHtmlViewSpec : public CWnd, public CDHtmlSpecEventSink {
     bool RunScript(const QString& script, QVariant* result);
 
     vexa::web::RemoteHtmlView* browser_ = nullptr;  // owned by the window's widget
+    // False from the window's destruction on: late answers of the page find the view gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QString sinkMark_;
     int generation_ = 0;
     int documentCookie_ = 0;
