@@ -41,6 +41,7 @@ ServiceSimulator::ServiceSimulator(ServiceSimulatorOptions options)
     account_.Register(routes_);
     firmware_.Register(routes_);
     store_.Register(routes_);
+    storePages_.Register(routes_);
     update_.Register(routes_);
     feedback_.Register(routes_);
     downloads_.Register(routes_);

@@ -22,9 +22,10 @@
 #include "servicesim/request_log.h"
 #include "servicesim/service_routes.h"
 #include "servicesim/services/account_service.h"
-#include "servicesim/services/feedback_service.h"
 #include "servicesim/services/download_service.h"
+#include "servicesim/services/feedback_service.h"
 #include "servicesim/services/firmware_service.h"
+#include "servicesim/services/store_pages_service.h"
 #include "servicesim/services/store_service.h"
 #include "servicesim/services/update_service.h"
 #include "servicesim/signing_key.h"
@@ -69,6 +70,7 @@ class ServiceSimulator {
     AccountService& Account() { return account_; }
     FirmwareService& Firmware() { return firmware_; }
     StoreService& Store() { return store_; }
+    StorePagesService& StorePages() { return storePages_; }
     UpdateService& Update() { return update_; }
     FeedbackService& Feedback() { return feedback_; }
     DownloadService& Downloads() { return downloads_; }
@@ -87,6 +89,7 @@ class ServiceSimulator {
     AccountService account_;
     FirmwareService firmware_;
     StoreService store_;
+    StorePagesService storePages_;
     UpdateService update_;
     FeedbackService feedback_;
     DownloadService downloads_;

@@ -15,7 +15,7 @@
 
 #include "app/shell/connect_hwndobj.h"
 #include "app/shell/device_data_show.h"
-#include "app/shell/home_part_placeholders.h"
+#include "app/shell/recomm_app_view.h"
 #include "app/shell/memory_data.h"
 #include "app/shell/mobile_version_hwnobj.h"
 #include "app/shell/phone_player.h"

@@ -82,10 +82,10 @@ std::optional<ServiceSettings> ReadServiceSettings() {
 }
 
 // The answer's bytes of an accepted exchange (no error, status 200 or 206).
-std::optional<std::string> Exchange(const std::string& address, const std::string& body) {
+std::optional<std::string> Exchange(const std::string& address, const std::string& body,
+                                    const app::WebRequestLimits& limits = {}) {
     std::string reply;
-    const app::WebTransferResult result =
-        app::PostToMemory(address, body, app::WebRequestLimits{}, reply);
+    const app::WebTransferResult result = app::PostToMemory(address, body, limits, reply);
     if (!result.CompleteWith200Or206()) {
         LOG_Error("[LoginManager] The account service did not answer (error %d, status %ld).%s:%d",
                   result.error, result.status, __FILE__, __LINE__);
@@ -249,6 +249,10 @@ bool LoginManager::Login(const std::wstring& loginName, const std::wstring& pass
 }
 
 bool LoginManager::Logout() {
+    return LogoutWithin(app::WebRequestLimits{}.totalSeconds);
+}
+
+bool LoginManager::LogoutWithin(long seconds) {
     std::wstring token;
     std::wstring passwordHash;
     {
@@ -264,7 +268,10 @@ bool LoginManager::Logout() {
         return false;
     }
     const std::string body = WideToAnsi(BuildLogoutBody(service->keys, token, passwordHash));
-    const auto answer = Exchange(service->server + kLogoutPath, body);
+    app::WebRequestLimits limits;
+    limits.totalSeconds = seconds;
+    limits.connectSeconds = std::min(limits.connectSeconds, seconds);
+    const auto answer = Exchange(service->server + kLogoutPath, body, limits);
     const auto reply = answer ? ReadLoginReply(*answer, false) : std::nullopt;
     if (!reply || reply->resultCode != kSuccessCode) {
         LOG_Info("[LoginManager] The account service refused the logout.%s:%d", __FILE__, __LINE__);

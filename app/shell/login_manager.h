@@ -74,6 +74,8 @@ class LoginManager {
     bool Login(const std::wstring& loginName, const std::wstring& password);
     // Synchronous; true when the service confirmed the logout. A failed logout changes nothing.
     bool Logout();
+    // The same within `seconds` at most (the logout at exit, which must not hang the exit).
+    bool LogoutWithin(long seconds);
 
     std::wstring GetToken() const;
     std::wstring GetUserName() const;

@@ -121,11 +121,7 @@ CMainFrame::~CMainFrame() {
     if (GetSafeHwnd()) {
         DestroyWindow();
     }
-    // The account is not left logged in on the service when the window goes.
-    if (LoginManager* login = LoginManager::Instance(); login && !login->GetToken().empty()) {
-        LOG_Info("[CMainFrame] Logging out.%s:%d", __FILE__, __LINE__);
-        login->Logout();
-    }
+    JoinLogoutThread();
     m_serviceStarter.Wait();
     m_initOver.Release();
     m_optionsMenu.m_menus.clear();
@@ -168,7 +164,7 @@ const MessageMap* CMainFrame::GetMessageMap() const {
             OnMessage(VM_OPEN_FAQ, &CMainFrame::OnOpenFaq),
             OnMessage(VM_CHECK_PC_UPDATE, &CMainFrame::OnCheckProgramUpdate),
             OnMessage(VM_TASK_NOTIFY, &CMainFrame::OnTaskNotify),
-            OnMessage(VM_LOGIN_STATE_CHANGED, &CMainFrame::OnLoginStateChanged),
+            OnMessage(VM_LOGIN_STATE_CHANGED, &CMainFrame::OnLoginStateMessage),
             OnMessage(VM_TASK_ANIMATION_STEP, &CMainFrame::OnTaskAnimationStep),
             OnMessage(VM_SHOW_PUSHED_SMS, &CMainFrame::OnShowPushedSms),
             OnMessage(VM_REFRESH_MESSAGES, &CMainFrame::OnRefreshMessages),
@@ -215,6 +211,7 @@ int CMainFrame::OnCreate() {
     vexa::shell::EnsureDefaultFolders();
     CreateTaskCentreWindow();
     PlaceTaskFlightEnd();
+    AttachTaskAndAccountDisplays();
     m_serviceStarter.Start();
     BuildOptionsMenu();
     RefreshUpdateCaption();
@@ -320,6 +317,7 @@ void CMainFrame::OnDestroy() {
     }
     m_guardState.SignalWindowDestroyed();
     vexa::shell::SetSessionCallbackWindow(nullptr);
+    DetachTaskAndAccountDisplays();
     m_deviceListWorkers.JoinAll();
     m_loadHelper.WaitAll();
     DestroyPages();
@@ -627,17 +625,13 @@ LRESULT CMainFrame::OnFeedbackButton(IPlugin*, int, int) {
 
 LRESULT CMainFrame::OnLoginButton(IPlugin*, int, int) {
     CLogInDlg login(this);
-    login.DoModal();
-    if (login.m_nRegisterWanted) {
+    if (login.DoModal() != IDOK && login.m_nRegisterWanted) {
         CRegisterDlg registration(this);
         registration.DoModal();
     }
     return 0;
 }
 
-LRESULT CMainFrame::OnLogoutButton(IPlugin*, int, int) {
-    return 0;
-}
 
 LRESULT CMainFrame::OnTaskCentreButton(IPlugin*, int, int) {
     tlyo_record(36);
@@ -781,9 +775,6 @@ LRESULT CMainFrame::OnAfterCreate(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnLogoutFinished(WPARAM, LPARAM) {
-    return 0;
-}
 
 LRESULT CMainFrame::OnFlashFirmwareFile(WPARAM, LPARAM) {
     if (!m_bConnected) {
@@ -845,13 +836,6 @@ LRESULT CMainFrame::OnCheckProgramUpdate(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnTaskNotify(WPARAM, LPARAM) {
-    return 0;
-}
-
-LRESULT CMainFrame::OnLoginStateChanged(WPARAM, LPARAM) {
-    return 0;
-}
 
 LRESULT CMainFrame::OnTaskAnimationStep(WPARAM, LPARAM) {
     m_pTaskFlight->Step();

@@ -10,13 +10,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/apps/task/task_observer.h"
 #include "app/messages/sms_and_call_remind_dlg.h"
 #include "app/shell/device_check_thread.h"
 #include "app/shell/device_connector.h"
 #include "app/shell/device_service_starter.h"
 #include "app/shell/load_data_helper.h"
+#include "app/shell/login_manager.h"
+#include "app/shell/task_badge.h"
+#include "app/shell/usage_host_info.h"
 #include "app/ui/close_tip_dlg.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/popup_menu.h"
@@ -59,10 +64,20 @@ class CTaskManageWnd;
 class TaskFlight;
 }  // namespace vexa::task
 
-class CMainFrame : public CWnd {
+class CMainFrame : public CWnd, public vexa::task::ITaskObserver, public ILoginStateObserver {
   public:
+    // How long the logout at exit may take.
+    static constexpr int kExitLogoutLimitMs = 3000;
+
     CMainFrame();
     ~CMainFrame() override;
+
+    // The task centre's reports and the login manager's changes, on their threads: each only
+    // posts a message to the window.
+    void OnTaskEvent(int event, vexa::task::TaskBase* task) override;
+    void OnTaskListLoaded(int event, vexa::task::TaskManager* manager) override;
+    void OnLoginStateChanged() override;
+    vexa::shell::TaskBadge& Badge() { return m_taskBadge; }
 
     // The guard state that BeginDeviceOperation and EndDeviceOperation use.
     DeviceGuardState& GuardState() { return m_guardState; }
@@ -142,7 +157,7 @@ class CMainFrame : public CWnd {
     LRESULT OnOpenFaq(WPARAM wParam, LPARAM lParam);
     LRESULT OnCheckProgramUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnTaskNotify(WPARAM wParam, LPARAM lParam);
-    LRESULT OnLoginStateChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLoginStateMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnTaskAnimationStep(WPARAM wParam, LPARAM lParam);
     LRESULT OnShowPushedSms(WPARAM wParam, LPARAM lParam);
     LRESULT OnRefreshMessages(WPARAM wParam, LPARAM lParam);
@@ -189,7 +204,19 @@ class CMainFrame : public CWnd {
     CDeviceConnector::Target ConnectTarget() const;
     void ShowConnectFailure();
     void ForEachPageInSessionOrder(const std::function<void(CTabPageWnd&)>& visit);
-    void ReportConnectToStatistics();
+    void ReportHostToStatistics(vexa::shell::HostMoment moment);
+    // The account area: logged out (login button) or logged in (welcome text and logout).
+    void ShowLoggedOutLook();
+    void ShowLoggedInLook(const std::wstring& userName);
+    // The logout thread: the service's logout, then VM_LOGOUT_FINISHED.
+    void StartLogout();
+    void JoinLogoutThread();
+    // The badge follows the task centre and the account area the login manager (from the
+    // window's creation to its destruction, which ends a held login).
+    void AttachTaskAndAccountDisplays();
+    void DetachTaskAndAccountDisplays();
+    // The number of running tasks of the task centre, read under its list lock.
+    static int RunningTaskCount();
     void FitInstallPlaceToStorage();
     void ShowToast(vexa::ShortMsg* message);
     // Sends the reply behind a wait dialog; IDCANCEL when the dialog was closed first.
@@ -212,6 +239,8 @@ class CMainFrame : public CWnd {
     }};
     CTabPageWnd* m_pCurrentPage = nullptr;
     int m_nCurrentTab = 0;
+    vexa::shell::TaskBadge m_taskBadge;
+    std::thread m_logoutThread;
     // Set from VM_DEVICE_CONNECTED until VM_DEVICE_DISCONNECTED; read by workers.
     std::atomic<bool> m_bConnected{false};
     // The companion-install code of the last USB connect, set by the connect worker.

@@ -221,7 +221,7 @@ LRESULT CMainFrame::OnDeviceConnected(WPARAM, LPARAM) {
     vexa::shell::RegisterSessionCallbacks(*session);
     SetDeviceBusyState(vexa::kDeviceIdle);
     ForEachPageInSessionOrder([](CTabPageWnd& page) { page.OnConnected(); });
-    ReportConnectToStatistics();
+    ReportHostToStatistics(vexa::shell::HostMoment::Connect);
     FitInstallPlaceToStorage();
     return 0;
 }
@@ -235,7 +235,7 @@ void CMainFrame::ForEachPageInSessionOrder(const std::function<void(CTabPageWnd&
     }
 }
 
-void CMainFrame::ReportConnectToStatistics() {
+void CMainFrame::ReportHostToStatistics(vexa::shell::HostMoment moment) {
     vexa::TSession* session = CurrentSession();
     vexa::TDeviceInfoSystem* info = session ? session->GetDeviceInfoSystem() : nullptr;
     vexa::shell::HostPhoneFacts phone;
@@ -247,7 +247,7 @@ void CMainFrame::ReportConnectToStatistics() {
         phone.deviceId = text(info->GetDeviceId());
     }
     const UsageHostInfo host = vexa::shell::MakeUsageHostInfo(
-        vexa::shell::HostMoment::Connect, phone, CModulePath::GetFileVersion(),
+        moment, phone, CModulePath::GetFileVersion(),
         CCommonUtil::GetProxySettings().server);
     tlyo_hostinfo(&host);
     SignalUsageHostInfo();

@@ -1,5 +1,6 @@
 // What an embedded web page tells the window that hosts it: that a document has completed,
-// and each navigation before it happens (the host may keep the page from going there).
+// each navigation before it happens (the host may keep the page from going there), and the
+// download items a store page hands over.
 #pragma once
 
 #include <string>
@@ -15,4 +16,11 @@ class IDocNavigateObserver {
     virtual ~IDocNavigateObserver() = default;
     // True: the page does not go to the address.
     virtual bool OnNavigate(const std::wstring& address) = 0;
+};
+
+// Receives the download items that a store page hands to the program ("tivolaapp://...").
+class IAppDownloadObserver {
+  public:
+    virtual ~IAppDownloadObserver() = default;
+    virtual void OnAppDownload(const std::wstring& item) = 0;
 };

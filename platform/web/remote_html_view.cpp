@@ -13,10 +13,16 @@ namespace vexa::web {
 
 namespace {
 
+struct RemoteHooks {
+    std::function<bool(const std::wstring&)>& filter;
+    std::function<bool(const std::wstring&, bool)>& frameFilter;
+    RemoteHtmlView::PromptHandler& prompt;
+};
+
 class RemotePage : public QWebEnginePage {
   public:
-    RemotePage(std::function<bool(const std::wstring&)>& filter, QObject* parent)
-        : QWebEnginePage(RemoteProfile(), parent), filter_(filter) {
+    RemotePage(RemoteHooks hooks, QObject* parent)
+        : QWebEnginePage(RemoteProfile(), parent), hooks_(hooks) {
         settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         // A page whose certificate does not check out is not shown.
         connect(this, &QWebEnginePage::certificateError,
@@ -28,23 +34,35 @@ class RemotePage : public QWebEnginePage {
         if (url.scheme() == QLatin1String(kAppScheme)) {
             return false;
         }
-        return !isMainFrame || !filter_ || filter_(url.toString().toStdWString());
+        if (hooks_.frameFilter) {
+            return hooks_.frameFilter(url.toString().toStdWString(), isMainFrame);
+        }
+        return !isMainFrame || !hooks_.filter || hooks_.filter(url.toString().toStdWString());
     }
-    // Remote pages get no answer from the program.
-    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
-        return false;
+    // Remote pages get no answer from the program unless the owner gives one.
+    bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString&,
+                          QString* result) override {
+        if (!hooks_.prompt) {
+            return false;
+        }
+        const std::optional<QString> answer = hooks_.prompt(origin, text);
+        if (!answer) {
+            return false;
+        }
+        *result = *answer;
+        return true;
     }
     // Nor a window of their own.
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
   private:
-    std::function<bool(const std::wstring&)>& filter_;
+    RemoteHooks hooks_;
 };
 
 }  // namespace
 
 RemoteHtmlView::RemoteHtmlView(QWidget* parent) : QWebEngineView(parent) {
-    setPage(new RemotePage(navigationFilter_, this));
+    setPage(new RemotePage(RemoteHooks{navigationFilter_, frameFilter_, promptHandler_}, this));
     installEventFilter(this);
     connect(page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (loadFinished_) {
@@ -55,6 +73,15 @@ RemoteHtmlView::RemoteHtmlView(QWidget* parent) : QWebEngineView(parent) {
 
 void RemoteHtmlView::SetNavigationFilter(std::function<bool(const std::wstring&)> filter) {
     navigationFilter_ = std::move(filter);
+}
+
+void RemoteHtmlView::SetFrameNavigationFilter(
+    std::function<bool(const std::wstring&, bool)> filter) {
+    frameFilter_ = std::move(filter);
+}
+
+void RemoteHtmlView::SetPromptHandler(PromptHandler handler) {
+    promptHandler_ = std::move(handler);
 }
 
 void RemoteHtmlView::SetKeyFilter(std::function<bool(WPARAM, bool, bool, bool)> filter) {

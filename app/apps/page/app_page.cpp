@@ -4,6 +4,7 @@
 #include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
+#include "app/ui/phone_session_queries.h"
 #include "app/ui/skin_objects.h"
 #include "app/ui/string_table.h"
 #include "common/appakg.h"
@@ -100,6 +101,7 @@ int CAppPage::OnCreate() {
     CreateList(userList_, skin::kUserListHost, kUserListId, kUserApps);
     CreateList(systemList_, skin::kSystemListHost, kSystemListId, kSystemApps);
     CreateList(upgradeList_, skin::kUpgradeListHost, kUpgradeListId, kUpgradableApps);
+    CreateStoreWindows();
     ShowNode(skin::kStoreLayout, true);
 
     vexa::TSession* session = CurrentSession();
@@ -135,6 +137,24 @@ bool CAppPage::CreateList(CInstalledWnd& list, const wchar_t* host, UINT id, App
         hostNode->AttachWindow(list.GetSafeHwnd());
     }
     return true;
+}
+
+void CAppPage::CreateStoreWindows() {
+    if (details_.CreateEx(0, L"AfxWnd", L"", WS_CHILD | WS_VISIBLE, RECT{}, GetSafeHwnd(),
+                          kDetailsId)) {
+        details_.SetNotify(GetSafeHwnd(), kUninstall);
+        if (IPlugin* host = root_->FindChild(skin::kDetailsHost)) {
+            host->AttachWindow(details_.GetSafeHwnd());
+        }
+    }
+    if (store_.CreateEx(0, L"AfxWnd", L"", WS_CHILD | WS_VISIBLE, RECT{}, GetSafeHwnd(),
+                        kStoreId)) {
+        if (IPlugin* host = root_->FindChild(skin::kStoreHost)) {
+            host->AttachWindow(store_.GetSafeHwnd());
+        }
+    } else {
+        LOG_Error("[CAppPage] The store area cannot be made.%s:%d", __FILE__, __LINE__);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -181,7 +201,19 @@ void CAppPage::OnDisconnected() {
     ClearLists();
     listsFilled_ = 0;
     tree_.ShowManagementGroup(false);
-    ShowStoreSection(kNavStoreHome);
+    ShowNode(skin::kUserListLayout, false);
+    ShowNode(skin::kSystemListLayout, false);
+    ShowNode(skin::kUpgradeListLayout, false);
+    ShowNode(skin::kDetailsLayout, false);
+    ShowNode(skin::kStoreLayout, true);
+    if (details_.GetSafeHwnd()) {
+        details_.ShowApp(nullptr);
+    }
+    Plugin_Redraw(root_, 0);
+    const int current = tree_.IdOf(current_);
+    if (current < kNavStoreHome || current > kNavStoreGames) {
+        ShowStoreSection(kNavStoreHome);
+    }
 }
 
 void CAppPage::OnDataLoaded(int result) {
@@ -213,6 +245,9 @@ void CAppPage::ClearLists() {
 void CAppPage::ReloadApps() {
     listsFilled_ = 0;
     ClearLists();
+    if (details_.GetSafeHwnd()) {
+        details_.ShowApp(nullptr);
+    }
     RequestAppData();
 }
 
@@ -355,14 +390,43 @@ void CAppPage::ShowStoreSection(int id) {
         ShowNode(skin::kStoreLayout, true);
         Plugin_Redraw(root_, 0);
     }
-    // The store's sections open in the store area once it exists.
+    OpenStoreSection(id);
 }
 
-void CAppPage::ShowStoreDetail(int section, const wchar_t*) {
+void CAppPage::OpenStoreSection(int id) {
+    if (!store_.GetSafeHwnd()) {
+        return;
+    }
+    switch (id) {
+        case kNavStoreHome:
+            store_.ShowPage(L"home", L"");
+            break;
+        case kNavStoreApps:
+            store_.ShowPage(L"application", L"");
+            break;
+        case kNavStoreGames:
+            store_.ShowPage(L"game", L"");
+            break;
+        default:
+            break;
+    }
+}
+
+void CAppPage::ShowStoreDetail(int section, const wchar_t* url) {
     if (section >= 0 && section <= 2) {
         SelectEntry(tree_.Find(kNavStoreHome + section));
     }
-    ShowStoreSection(tree_.IdOf(current_));
+    if (root_ && !StoreAreaShown()) {
+        ShowNode(skin::kUserListLayout, false);
+        ShowNode(skin::kSystemListLayout, false);
+        ShowNode(skin::kUpgradeListLayout, false);
+        ShowNode(skin::kDetailsLayout, false);
+        ShowNode(skin::kStoreLayout, true);
+        Plugin_Redraw(root_, 0);
+    }
+    if (store_.GetSafeHwnd()) {
+        store_.ShowPage(L"detail", url ? url : L"");
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -396,7 +460,22 @@ LRESULT CAppPage::OnReloadMessage(WPARAM, LPARAM) {
 }
 
 LRESULT CAppPage::OnShowDetailsMessage(WPARAM, LPARAM) {
-    // The details pane comes with later work.
+    if (!details_.GetSafeHwnd()) {
+        return 0;
+    }
+    // The current row of the first visible list (user, system, upgradable apps).
+    std::wstring package;
+    for (const auto& [layout, list] :
+         {std::pair<const wchar_t*, CInstalledWnd*>{skin::kUserListLayout, &userList_},
+          {skin::kSystemListLayout, &systemList_},
+          {skin::kUpgradeListLayout, static_cast<CInstalledWnd*>(&upgradeList_)}}) {
+        IPlugin* node = root_ ? root_->FindChild(layout) : nullptr;
+        if (node && Plugin_IsVisible(node)) {
+            package = list->CurrentPackage();
+            break;
+        }
+    }
+    details_.ShowApp(package.empty() ? nullptr : FindInstalledApp(package));
     return 0;
 }
 

@@ -9,8 +9,8 @@
 // type) and fills its lists from the session's app cache once it is loaded. Every handler
 // that reads the app cache runs inside the device-operation guard.
 //
-// The store area and the details pane come with later work: until then their places show
-// what they will hold.
+// The store area shows the store's pages (CMobileInternetWnd); the details pane beside the
+// lists shows the current app (CAppsDetailsWnd).
 #pragma once
 
 #include <atomic>
@@ -22,6 +22,8 @@
 
 #include "app/apps/page/app_list_rows.h"
 #include "app/apps/page/installed_wnd.h"
+#include "app/apps/store/apps_details_wnd.h"
+#include "app/apps/store/mobile_internet_wnd.h"
 #include "app/ui/tab_page_wnd.h"
 #include "outside/qorvel/qorvel.h"
 
@@ -44,9 +46,8 @@ inline constexpr wchar_t kStoreLayout[] = L"web_iternet_layout";
 inline constexpr wchar_t kUserListHost[] = L"user_app_list_ctrl";
 inline constexpr wchar_t kSystemListHost[] = L"sys_app_list_ctrl";
 inline constexpr wchar_t kUpgradeListHost[] = L"update_APPS_list_ctrl";
-// Where the store's web pages and the app details will be, until they exist.
-inline constexpr wchar_t kStorePlaceholder[] = L"apps_store_placeholder";
-inline constexpr wchar_t kDetailsPlaceholder[] = L"apps_details_placeholder";
+inline constexpr wchar_t kStoreHost[] = L"web_iternet_show_obj";
+inline constexpr wchar_t kDetailsHost[] = L"apps_details_show_ctrl";
 }  // namespace vexa::apps::app_page_skin
 
 // The entries of the navigation tree.
@@ -111,6 +112,8 @@ class CAppPage : public CTabPageWnd {
     static constexpr UINT kUserListId = 150;
     static constexpr UINT kSystemListId = 151;
     static constexpr UINT kUpgradeListId = 152;
+    static constexpr UINT kDetailsId = 153;
+    static constexpr UINT kStoreId = 154;
 
     CAppPage();
     ~CAppPage() override;
@@ -154,6 +157,8 @@ class CAppPage : public CTabPageWnd {
     CInstalledWnd& UserList() { return userList_; }
     CInstalledWnd& SystemList() { return systemList_; }
     CUpgradeWnd& UpgradeList() { return upgradeList_; }
+    CMobileInternetWnd& StoreHost() { return store_; }
+    CAppsDetailsWnd& Details() { return details_; }
     AppNavTree& Tree() { return tree_; }
     int CurrentEntry() const { return tree_.IdOf(current_); }
     bool ListsFilled() const { return listsFilled_ != 0; }
@@ -167,6 +172,8 @@ class CAppPage : public CTabPageWnd {
     static const PluginEventEntry<CAppPage> kEvents[];
 
     bool CreateList(CInstalledWnd& list, const wchar_t* host, UINT id, AppListKind kind);
+    void CreateStoreWindows();
+    void OpenStoreSection(int id);
     void RequestAppData();
     void UpdateListCounts();
     void SelectEntry(IPlugin* entry);
@@ -203,6 +210,8 @@ class CAppPage : public CTabPageWnd {
     CInstalledWnd userList_;
     CInstalledWnd systemList_;
     CUpgradeWnd upgradeList_;
+    CAppsDetailsWnd details_;
+    CMobileInternetWnd store_;
     int listsFilled_ = 0;
     CVexaProgressDlg* progress_ = nullptr;
 };

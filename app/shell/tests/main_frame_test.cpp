@@ -128,7 +128,7 @@ TEST_F(MainFrameTest, TheTaskCentreButtonsShowTheHiddenTaskCentreAndDownloadsFly
     ASSERT_NE(icon, nullptr);
     ASSERT_TRUE(WaitFor([&] { return !icon->IsWindowVisible(); }, 5000));
     RECT button{};
-    Node(L"task_center_button")->GetRect(&button);
+    Node(L"task_center_layout")->GetRect(&button);
     POINT end{button.left + (button.right - button.left) / 2, button.bottom};
     frame_->ClientToScreen(&end);
     RECT last{};

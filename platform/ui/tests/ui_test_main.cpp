@@ -1,6 +1,10 @@
 // The main of the window tests: the application object lives for the whole program, as in
-// the suite's own programs.
+// the suite's own programs. Windows that hold a browser (the main window's home page and apps
+// tab) start one: as root its sandbox cannot run, so it is switched off, for the tests only.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/ui/application.h"
 
@@ -19,6 +23,9 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (::geteuid() == 0) {
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    }
     g_defaultHandler = qInstallMessageHandler(QuietHandler);
     vexa::ui::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

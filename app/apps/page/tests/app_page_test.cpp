@@ -19,6 +19,8 @@
 #include <mutex>
 #include <set>
 
+#include "app/apps/store/store_links.h"
+#include "app/apps/store/store_page_address.h"
 #include "app/apps/task/task_kinds.h"
 #include "app/apps/task/task_manager.h"
 #include "app/ui/action_manager.h"
@@ -32,6 +34,7 @@
 #include "app/ui/tests/test_skins.h"
 #include "common/appakg.h"
 #include "common/appakg_system.h"
+#include "common/device_info_system.h"
 #include "common/file_system.h"
 #include "common/session.h"
 #include "common/vm_messages.h"
@@ -374,6 +377,34 @@ TEST_F(AppPageTest, LoadsTheAppsThroughTheMainWindowAndCountsEachList) {
     EXPECT_FALSE(IsShown(*page_, skin::kUserListLayout));
     QTest::qWait(30);
     SaveWindow(*page_, "apps_upgrade_list");
+}
+
+TEST_F(AppPageTest, TheDetailsPaneShowsTheCurrentRowsAppAndStorePagesCarryThePhonesModel) {
+    OpenLoadedPage();
+    page_->Navigate(kNavUserApps);
+    Appakg* first = page_->UserList().AppAt(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return page_->Details().ShownApp() == first; }));
+    page_->Navigate(kNavSystemApps);
+    EXPECT_TRUE(
+        WaitFor([&] { return page_->Details().ShownApp() == page_->SystemList().AppAt(0); }));
+
+    // A store page request selects its section and shows the store area.
+    page_->ShowStoreDetail(1, L"http://store.vexa.invalid/ProductDetail.aspx?productid=7");
+    EXPECT_TRUE(page_->StoreAreaShown());
+    EXPECT_EQ(page_->CurrentEntry(), kNavStoreApps);
+
+    // With the phone connected, store addresses name its model, encoded.
+    const std::wstring model = session_->GetDeviceInfoSystem()->GetDeviceType();
+    ASSERT_FALSE(model.empty());
+    std::wstring address;
+    EXPECT_TRUE(apps::store::AppendMobileNameParam(address, L"http://s/home.html"));
+    EXPECT_EQ(address, L"http://s/home.html?mobileName=" + apps::store::PercentEncode(model));
+    EXPECT_TRUE(apps::store::AppendMobileNameParam(address, L"http://s/p?a=1"));
+    EXPECT_EQ(address, L"http://s/p?a=1&mobileName=" + apps::store::PercentEncode(model));
+
+    page_->OnDisconnected();
+    EXPECT_EQ(page_->Details().ShownApp(), nullptr);
 }
 
 TEST_F(AppPageTest, DisconnectingHidesTheManagementGroupAndReturnsToTheStoreHome) {
