@@ -75,6 +75,11 @@ class ProgramTest : public ::testing::Test {
         arguments.insert(arguments.begin(), BinFolder() + "/VexaPhoneZunari");
         ProcessOptions options;
         options.environment = {{"QT_QPA_PLATFORM", platform}};
+        // The home page holds a browser; as root, Chromium starts only without its sandbox
+        // (as with the run command).
+        if (::geteuid() == 0) {
+            options.environment.emplace_back("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        }
         options.output = ProcessOptions::Output::Capture;
         return process.Start(arguments, options);
     }
