@@ -1,5 +1,6 @@
 #include "platform/web/remote_html_view.h"
 
+#include <QContextMenuEvent>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
@@ -15,8 +16,9 @@ namespace {
 
 class RemotePage : public QWebEnginePage {
   public:
-    RemotePage(std::function<bool(const std::wstring&)>& filter, QObject* parent)
-        : QWebEnginePage(RemoteProfile(), parent), filter_(filter) {
+    RemotePage(std::function<bool(const std::wstring&)>& filter,
+               std::function<bool(const std::wstring&, bool)>& requestFilter, QObject* parent)
+        : QWebEnginePage(RemoteProfile(), parent), filter_(filter), requestFilter_(requestFilter) {
         settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         // A page whose certificate does not check out is not shown.
         connect(this, &QWebEnginePage::certificateError,
@@ -27,6 +29,9 @@ class RemotePage : public QWebEnginePage {
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
         if (url.scheme() == QLatin1String(kAppScheme)) {
             return false;
+        }
+        if (requestFilter_) {
+            return requestFilter_(url.toString(QUrl::FullyEncoded).toStdWString(), isMainFrame);
         }
         return !isMainFrame || !filter_ || filter_(url.toString().toStdWString());
     }
@@ -39,12 +44,13 @@ class RemotePage : public QWebEnginePage {
 
   private:
     std::function<bool(const std::wstring&)>& filter_;
+    std::function<bool(const std::wstring&, bool)>& requestFilter_;
 };
 
 }  // namespace
 
 RemoteHtmlView::RemoteHtmlView(QWidget* parent) : QWebEngineView(parent) {
-    setPage(new RemotePage(navigationFilter_, this));
+    setPage(new RemotePage(navigationFilter_, requestFilter_, this));
     installEventFilter(this);
     connect(page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (loadFinished_) {
@@ -55,6 +61,23 @@ RemoteHtmlView::RemoteHtmlView(QWidget* parent) : QWebEngineView(parent) {
 
 void RemoteHtmlView::SetNavigationFilter(std::function<bool(const std::wstring&)> filter) {
     navigationFilter_ = std::move(filter);
+}
+
+void RemoteHtmlView::SetRequestFilter(std::function<bool(const std::wstring&, bool)> filter) {
+    requestFilter_ = std::move(filter);
+}
+
+void RemoteHtmlView::SetContextMenuHandler(std::function<void(POINT)> handler) {
+    contextMenu_ = std::move(handler);
+}
+
+void RemoteHtmlView::contextMenuEvent(QContextMenuEvent* event) {
+    if (!contextMenu_) {
+        QWebEngineView::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    contextMenu_(POINT{event->globalPos().x(), event->globalPos().y()});
 }
 
 void RemoteHtmlView::SetKeyFilter(std::function<bool(WPARAM, bool, bool, bool)> filter) {
