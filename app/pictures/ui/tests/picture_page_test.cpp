@@ -36,7 +36,7 @@ QVariant RunScript(web::RemoteHtmlView& view, const QString& script) {
 
 class PicturePageTest : public PicturesWindowTest {
   protected:
-    PicturePageTest() : PicturesWindowTest("127.0.72.9") {}
+    PicturePageTest() : PicturesWindowTest("127.0.72.23") {}
     void SetUp() override {
         PicturesWindowTest::SetUp();
         if (HasFatalFailure()) {
