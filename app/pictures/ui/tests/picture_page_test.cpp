@@ -193,6 +193,15 @@ TEST_F(WallpaperPageTest, RefusesOtherSchemesAndProbesOnlyTheMainFrame) {
     EXPECT_TRUE(Tasks().empty());
 }
 
+TEST_F(WallpaperPageTest, ThePagesScriptHasNoWayIntoTheProgram) {
+    // No method of the program on window.external, and the prompt hook answers nothing.
+    EXPECT_EQ(RunScript(*view_, QStringLiteral("typeof (window.external || {}).GetDeviceType"))
+                  .toString(),
+              QStringLiteral("undefined"));
+    EXPECT_TRUE(RunScript(*view_, QStringLiteral("String(window.prompt('GetDeviceType', ''))"))
+                    .toString() == QStringLiteral("null"));
+}
+
 TEST_F(WallpaperPageTest, DownloadsOnlyFromAllowedHostsAndRefreshForgetsClicks) {
     vexa::pictures::ProbeResult jpeg;
     jpeg.status = 200;
