@@ -216,9 +216,12 @@ TEST_F(WallpaperPageTest, DownloadsOnlyFromAllowedHostsAndRefreshForgetsClicks) 
     EXPECT_EQ(Tasks()[0].params.GetInt("file_size"), 77);
     page_.OnProbeAnswer(elsewhere, jpeg);
     EXPECT_EQ(Tasks().size(), 1u) << "a repeat within half a second";
+    const std::size_t startPages = Requests("/wallpaper/");
     page_.SendMessage(WM_COMMAND, CWallpaperHtmlDlg::kRefreshCommand, 0);
     page_.OnProbeAnswer(elsewhere, jpeg);
     EXPECT_EQ(Tasks().size(), 2u) << "refresh empties the recent requests";
+    EXPECT_TRUE(Until([&] { return Requests("/wallpaper/") > startPages; }))
+        << "refresh opens the site again";
 
     // Enter and Esc never close the page.
     page_.SendMessage(WM_COMMAND, IDOK, 0);
