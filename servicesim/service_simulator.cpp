@@ -45,6 +45,7 @@ ServiceSimulator::ServiceSimulator(ServiceSimulatorOptions options)
     update_.Register(routes_);
     feedback_.Register(routes_);
     downloads_.Register(routes_);
+    wallpaperSite_.Register(routes_);
 }
 
 ServiceSimulator::~ServiceSimulator() {
@@ -185,6 +186,10 @@ void ServiceSimulator::Send(const ServiceRequest& request, ServiceReply reply,
     }
     if (!reply.shared) {
         out.set_content(reply.body, reply.contentType);
+        if (reply.lowerCaseContentType) {
+            out.headers.erase("Content-Type");
+            out.headers.emplace("content-type", reply.contentType);
+        }
         return;
     }
     const std::shared_ptr<const std::string> shared = reply.shared;

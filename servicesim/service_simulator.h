@@ -28,6 +28,7 @@
 #include "servicesim/services/store_pages_service.h"
 #include "servicesim/services/store_service.h"
 #include "servicesim/services/update_service.h"
+#include "servicesim/services/wallpaper_site_service.h"
 #include "servicesim/signing_key.h"
 
 namespace httplib {
@@ -74,6 +75,7 @@ class ServiceSimulator {
     UpdateService& Update() { return update_; }
     FeedbackService& Feedback() { return feedback_; }
     DownloadService& Downloads() { return downloads_; }
+    WallpaperSiteService& WallpaperSite() { return wallpaperSite_; }
 
   private:
     void Serve(const std::string& method, const httplib::Request& in, httplib::Response& out);
@@ -93,6 +95,7 @@ class ServiceSimulator {
     UpdateService update_;
     FeedbackService feedback_;
     DownloadService downloads_;
+    WallpaperSiteService wallpaperSite_;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

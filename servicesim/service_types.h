@@ -51,6 +51,8 @@ struct ServiceReply {
     std::size_t sharedLength = 0;
     // The shared body goes out in chunks, without announcing its length.
     bool chunked = false;
+    // The type goes out under the header name "content-type", in lower case.
+    bool lowerCaseContentType = false;
 };
 
 using ServiceHandler = std::function<ServiceReply(const ServiceRequest&)>;

@@ -71,6 +71,11 @@ QLM_API int QLM_GetAccountAppKey(wchar_t* buffer, int size);
 // The web sites ("scheme://host[:port]", separated by commas) whose firmware download
 // addresses a firmware offer from the browser may name; an offer from elsewhere is dropped.
 QLM_API int QLM_GetFirmwareOfferSites(wchar_t* buffer, int size);
+// The online wallpaper site of the pictures page: its start address, and the hosts (names
+// separated by commas) whose links may become download tasks; an empty list allows the host
+// of the start address only.
+QLM_API int QLM_GetWallpaperSiteUrl(wchar_t* buffer, int size);
+QLM_API int QLM_GetWallpaperSiteHosts(wchar_t* buffer, int size);
 
 // [options]
 // The comma-separated language list; *count is the number of commas plus one.

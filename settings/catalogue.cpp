@@ -177,6 +177,18 @@ int QLM_GetFirmwareOfferSites(wchar_t* buffer, int size) {
     });
 }
 
+int QLM_GetWallpaperSiteUrl(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"config", L"WallpaperSiteUrl"}, buffer, size);
+    });
+}
+
+int QLM_GetWallpaperSiteHosts(wchar_t* buffer, int size) {
+    return Guarded([&] {
+        return GetText(Settings(), {L"config", L"WallpaperSiteHosts"}, buffer, size);
+    });
+}
+
 int QLM_GetLanOptions(wchar_t* buffer, int size, int* count) {
     return Guarded([&] {
         return GetList(Settings(), {L"options", L"Languages"}, buffer, size, count);

@@ -61,6 +61,8 @@ sed -i -e "s#^AccountServer=.*#AccountServer=$services#" -e "s#^AccountUserCente
   -e "s#^AccountRegisterServer=.*#AccountRegisterServer=$services#" \
   -e "s#^AccountSignKey=.*#AccountSignKey=0f3c5a9e7b21d4c6880e1f2a3b4c5d6e#" \
   -e "s#^AccountAppKey=.*#AccountAppKey=VexaSuiteClient#" "$run/Mobivane.ini"
+# The online wallpaper site of the pictures page is the simulator's.
+sed -i -e "s#^WallpaperSiteUrl=.*#WallpaperSiteUrl=$services/wallpaper/#" "$run/Mobivane.ini"
 cat >"$run/Korlib.ini" <<EOF
 [bridge]
 Port=$adb_port

@@ -23,6 +23,7 @@
 #include "app/shell/update_info_cache.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/shell/zunaria_update.h"
+#include "app/pictures/ui/picture_page.h"
 #include "app/themes/ui/theme_page.h"
 #include "app/ui/about_dlg.h"
 #include "app/ui/action_manager.h"
@@ -690,8 +691,8 @@ std::unique_ptr<CTabPageWnd> CMainFrame::MakePage(Tab tab) {
     if (tab == Tab::Themes) {
         return std::make_unique<CThemePage>();
     }
-    if (tab != Tab::Home) {
-        return std::make_unique<CPlaceholderPage>(Describe(tab).placeholderText);
+    if (tab == Tab::Pictures) {
+        return std::make_unique<CPicturePage>();
     }
     auto home = std::make_unique<CHomePage>();
     home->SetFrameTarget(GetSafeHwnd(), vexa::VM_SELECT_TAB, vexa::VM_QUERY_TRUE,

@@ -1,5 +1,6 @@
 #include "platform/web/remote_html_view.h"
 
+#include <QContextMenuEvent>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
@@ -17,6 +18,7 @@ struct RemoteHooks {
     std::function<bool(const std::wstring&)>& filter;
     std::function<bool(const std::wstring&, bool)>& frameFilter;
     RemoteHtmlView::PromptHandler& prompt;
+    bool& frameFilterEncoded;
 };
 
 class RemotePage : public QWebEnginePage {
@@ -35,7 +37,9 @@ class RemotePage : public QWebEnginePage {
             return false;
         }
         if (hooks_.frameFilter) {
-            return hooks_.frameFilter(url.toString().toStdWString(), isMainFrame);
+            const QUrl::ComponentFormattingOptions form =
+                hooks_.frameFilterEncoded ? QUrl::FullyEncoded : QUrl::PrettyDecoded;
+            return hooks_.frameFilter(url.toString(form).toStdWString(), isMainFrame);
         }
         return !isMainFrame || !hooks_.filter || hooks_.filter(url.toString().toStdWString());
     }
@@ -62,7 +66,7 @@ class RemotePage : public QWebEnginePage {
 }  // namespace
 
 RemoteHtmlView::RemoteHtmlView(QWidget* parent) : QWebEngineView(parent) {
-    setPage(new RemotePage(RemoteHooks{navigationFilter_, frameFilter_, promptHandler_}, this));
+    setPage(new RemotePage(RemoteHooks{navigationFilter_, frameFilter_, promptHandler_, frameFilterEncoded_}, this));
     installEventFilter(this);
     connect(page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (loadFinished_) {
@@ -78,10 +82,29 @@ void RemoteHtmlView::SetNavigationFilter(std::function<bool(const std::wstring&)
 void RemoteHtmlView::SetFrameNavigationFilter(
     std::function<bool(const std::wstring&, bool)> filter) {
     frameFilter_ = std::move(filter);
+    frameFilterEncoded_ = false;
 }
 
 void RemoteHtmlView::SetPromptHandler(PromptHandler handler) {
     promptHandler_ = std::move(handler);
+}
+
+void RemoteHtmlView::SetRequestFilter(std::function<bool(const std::wstring&, bool)> filter) {
+    SetFrameNavigationFilter(std::move(filter));
+    frameFilterEncoded_ = true;
+}
+
+void RemoteHtmlView::SetContextMenuHandler(std::function<void(POINT)> handler) {
+    contextMenu_ = std::move(handler);
+}
+
+void RemoteHtmlView::contextMenuEvent(QContextMenuEvent* event) {
+    if (!contextMenu_) {
+        QWebEngineView::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    contextMenu_(POINT{event->globalPos().x(), event->globalPos().y()});
 }
 
 void RemoteHtmlView::SetKeyFilter(std::function<bool(WPARAM, bool, bool, bool)> filter) {

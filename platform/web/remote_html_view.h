@@ -29,6 +29,12 @@ class RemoteHtmlView : public QWebEngineView {
     using PromptHandler =
         std::function<std::optional<QString>(const QUrl& origin, const QString& text)>;
     void SetPromptHandler(PromptHandler handler);
+    // As SetFrameNavigationFilter, with the address fully percent-encoded as the browser will
+    // request it.
+    void SetRequestFilter(std::function<bool(const std::wstring& url, bool mainFrame)> filter);
+    // When set, a context-menu request calls it with the pointer's screen position in place of
+    // the browser's own menu.
+    void SetContextMenuHandler(std::function<void(POINT screen)> handler);
     // Gets key presses (virtual key, Ctrl, Shift, Alt) before the page; true swallows one.
     void SetKeyFilter(std::function<bool(WPARAM key, bool ctrl, bool shift, bool alt)> filter);
     // Called when a load of the main frame ended (ok or not) with the page's address.
@@ -38,12 +44,15 @@ class RemoteHtmlView : public QWebEngineView {
     void Embed(QWidget* parent);
 
   protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     std::function<bool(const std::wstring&)> navigationFilter_;
     std::function<bool(const std::wstring&, bool)> frameFilter_;
     PromptHandler promptHandler_;
+    bool frameFilterEncoded_ = false;
+    std::function<void(POINT)> contextMenu_;
     std::function<bool(WPARAM, bool, bool, bool)> keyFilter_;
     std::function<void(const std::wstring&, bool)> loadFinished_;
 };

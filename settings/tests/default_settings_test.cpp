@@ -53,6 +53,7 @@ TEST_F(DefaultSettings, HoldsEveryKeyThatNoFunctionWrites) {
         {"AccountUserCenter", QLM_GetAccountUserCenterUrl},
         {"AccountRegisterServer", QLM_GetAccountRegisterUrl},
         {"FirmwareOfferSites", QLM_GetFirmwareOfferSites},
+        {"WallpaperSiteUrl", QLM_GetWallpaperSiteUrl},
     };
     for (const auto& [name, get] : texts) {
         wchar_t buffer[260] = L"";

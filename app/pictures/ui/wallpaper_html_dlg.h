@@ -1,0 +1,74 @@
+// CWallpaperHtmlDlg: the online wallpaper site of the pictures page, in the remote web view
+// (no bridge into the program). It opens the site's start address (the setting
+// `WallpaperSiteUrl`) and probes every other address the page navigates to before the
+// browser may follow it: the navigation is refused at once and the probe runs on a worker;
+// a link that does not answer 200 is then navigated to again and let through, a JPEG link
+// becomes a wallpaper download task and an Android package link a package task (only for the
+// hosts the settings allow), and any other 200 answer is logged and not followed. Addresses
+// that are not http or https are refused, in frames too; frames are not probed.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "app/pictures/online/probe_answer.h"
+#include "app/pictures/online/recent_requests.h"
+#include "app/ui/worker_group.h"
+#include "platform/ui/dialog.h"
+
+namespace vexa::web {
+class RemoteHtmlView;
+}
+
+class CWallpaperHtmlDlg : public CDialog {
+  public:
+    static constexpr UINT kRefreshCommand = 7652;
+    static constexpr UINT kProbeDone = WM_USER + 241;
+    using ProbeFunction = std::function<vexa::pictures::ProbeResult(const std::string& address)>;
+
+    CWallpaperHtmlDlg();
+    ~CWallpaperHtmlDlg() override;
+
+    // Makes the page as a frameless child of the parent and opens the site.
+    BOOL CreateChild(CWnd* parent);
+    vexa::web::RemoteHtmlView* View() const { return view_; }
+    // The start address as last read from the settings.
+    std::wstring SiteUrl() const { return siteUrl_; }
+    // Tests put in a probe of their own; set before navigations start.
+    void SetProbe(ProbeFunction probe) { probe_ = std::move(probe); }
+
+    // The browser's question before it goes to an address: true lets it go on.
+    bool OnBeforeNavigate(const std::wstring& address, bool mainFrame);
+    // What a finished probe of the address makes of it (UI thread).
+    void OnProbeAnswer(const std::wstring& address, const vexa::pictures::ProbeResult& result);
+    // The "刷新" menu at the pointer (screen coordinates); none at x or y of 0 or less.
+    void ShowContextMenu(POINT cursor);
+    bool AddWallpaperTask(const std::wstring& address, std::int32_t length);
+    bool AddPackageTask(const std::wstring& address, std::int32_t length);
+
+  protected:
+    BOOL OnInitDialog() override;
+    // Every command is handled here: Enter and Esc never close the page.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    const MessageMap* GetMessageMap() const override;
+
+  private:
+    LRESULT OnProbeDone(WPARAM, LPARAM lParam);
+    void NavigateToSite();
+    bool IsStartAddress(const std::wstring& address) const;
+    void StartProbe(const std::wstring& address);
+    bool IsAllowedHost(const std::wstring& address) const;
+
+    vexa::web::RemoteHtmlView* view_ = nullptr;  // owned by the dialog's widget
+    std::wstring siteUrl_;
+    std::wstring siteUrlEncoded_;  // as the browser writes it
+    ProbeFunction probe_;
+    vexa::pictures::RecentRequests recent_;
+    // Addresses whose probe said "not a download": the browser's next request for each
+    // goes through.
+    std::multiset<std::wstring> letThrough_;
+    WorkerGroup probes_;  // last: joined before the rest goes
+};
