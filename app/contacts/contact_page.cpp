@@ -110,6 +110,7 @@ int CContactPage::OnCreate() {
     if (!CreateChildren()) {
         return -1;
     }
+    m_dataHelper.SetPage(this);
     m_dataHelper.SetControls(&m_wndTree, &m_treeSource, &m_wndList, &m_listFiller, &m_wndEditor);
     m_searchHelper.SetTargets(&m_wndList, &m_wndCallRecord);
     // A page made while a phone is connected works on that phone's contacts.

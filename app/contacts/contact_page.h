@@ -139,6 +139,7 @@ class CContactPage : public CTabPageWnd {
     CCallRecordWnd& CallRecordView() { return m_wndCallRecord; }
     CContactSearchHelper& SearchHelper() { return m_searchHelper; }
     CContactDataHelper& DataHelper() { return m_dataHelper; }
+    CGroupTreeDataSource& TreeSource() { return m_treeSource; }
     IPlugin* Root() const { return m_pRoot; }
     // How many node fills ran behind the wait dialog (for tests).
     int WaitedFills() const { return m_nWaitedFills; }
