@@ -6,8 +6,8 @@
 #include <thread>
 #include <unordered_map>
 
-#include "app/contacts/call_log_stand_ins.h"
 #include "app/contacts/call_log_text.h"
+#include "app/contacts/quick_add_contact_dlg.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
 #include "app/ui/progress_dialog.h"
@@ -289,7 +289,9 @@ void CCallRecordWnd::AddCheckedToContacts() {
         return;
     }
     vexa::Contact* created = nullptr;
-    if (QuickAddContactStandIn::Run(group->GetNumber(), this, true, &created) != 0 || !created) {
+    if (RunQuickAddContact(group->GetNumber(), this, true, &created) !=
+            CQuickAddContactDlg::kStored ||
+        !created) {
         return;
     }
     group->m_pContact = created;

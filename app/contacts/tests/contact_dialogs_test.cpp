@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/contacts/edit_group_dlg.h"
+#include "app/contacts/quick_add_contact_dlg.h"
 #include "app/contacts/tests/contacts_fixture.h"
 #include "app/ui/common_util.h"
 #include "app/ui/image_cut_dialog.h"
@@ -157,6 +158,108 @@ TEST_F(ContactDialogsTest, CancelKeepsTheCallersIcon) {
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(dialog.m_pNewIcon, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// The quick add-contact dialog
+
+TEST_F(ContactDialogsTest, QuickAddStoresTheDigitsABlankNameAndTheChosenGroup) {
+    ASSERT_GE(contacts_->GetGroupCount(), 2);
+    vexa::Group* group = contacts_->GetGroup(1);
+    CQuickAddContactDlg dialog(L"", &host_);
+    RECT placed{};
+    std::vector<std::wstring> rows;
+    WhenOpen<CQuickAddContactDlg>([&](CQuickAddContactDlg& open) {
+        open.GetWindowRect(&placed);
+        for (const auto& row : open.GroupRows()) {
+            rows.push_back(row.text);
+        }
+        EXPECT_EQ(NodeText(open, quick_add_skin::kNameLabel), L"输入姓名");
+        EXPECT_EQ(NodeText(open, quick_add_skin::kNumberLabel), L"输入号码");
+        open.OnNameLabelClick();
+        open.NameEdit().SetWindowText(L"   ");
+        open.OnNumberLabelClick();
+        open.NumberEdit().SetWindowText(L"138 0013-8000");
+        open.SelectGroupRow(2);
+        SaveWindow(open, "quick_add_contact_dialog");
+        ClickNode(open, GetPluginByName(open.GetSafeHwnd(), quick_add_skin::kAdd));
+    });
+    EXPECT_EQ(dialog.DoModal(), 0);
+    // Centred on the main window (700 x 580) by the layout's size (340 x 230).
+    EXPECT_EQ(placed.left, 180);
+    EXPECT_EQ(placed.top, 175);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(contacts_->GetGroupCount() + 1));
+    EXPECT_EQ(rows[0], L"（无）");
+    EXPECT_EQ(rows[2], group->GetName());
+    vexa::Contact* stored = CachedWithNumber(L"13800138000");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored, dialog.m_pCreated);
+    vexa::tagCONTACT_FORMATED_NAME name;
+    stored->GetformatedName(&name);
+    EXPECT_EQ(name.familyName, L"");
+    ASSERT_EQ(stored->GetGroupCount(), 1);
+    EXPECT_EQ(stored->GetGroup(0), group);
+    EXPECT_EQ(Posted(CQuickAddContactDlg::kContactAdded).size(), 1u);
+}
+
+TEST_F(ContactDialogsTest, QuickAddAsksForANameAndAValidNumberAndStaysOpen) {
+    CQuickAddContactDlg dialog(L"", &host_);
+    std::vector<std::wstring> hints;
+    WhenOpen<CQuickAddContactDlg>([&](CQuickAddContactDlg& open) {
+        open.Submit();  // no name
+        open.NameEdit().SetWindowText(L"王五");
+        open.Submit();  // no number
+        hints.push_back(NodeText(open, quick_add_skin::kNumberLabel));
+        open.NumberEdit().SetWindowText(L"12a45");
+        open.Submit();
+        hints.push_back(NodeText(open, quick_add_skin::kNumberLabel));
+        open.NumberEdit().SetWindowText(L"10010");
+        open.Submit();  // "（无）" is chosen: no group
+    });
+    EXPECT_EQ(dialog.DoModal(), 0);
+    EXPECT_EQ(boxTexts_, std::vector<std::wstring>{L"请先输入联系人姓名"});
+    EXPECT_EQ(hints, (std::vector<std::wstring>{L"输入号码", L"输入正确的号码"}));
+    vexa::Contact* stored = CachedWithNumber(L"10010");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->GetFullName(), L"王五");
+    EXPECT_EQ(stored->GetGroupCount(), 0);
+}
+
+TEST_F(ContactDialogsTest, AFixedNumberCannotBeEditedAndEnterStoresAtOnce) {
+    CQuickAddContactDlg dialog(L"95588", &host_);
+    dialog.m_bNumberFixed = true;
+    bool editable = true;
+    bool labelShown = true;
+    WhenOpen<CQuickAddContactDlg>([&](CQuickAddContactDlg& open) {
+        labelShown = NodeShown(open, quick_add_skin::kNumberLabel);
+        open.OnNumberLabelClick();
+        editable = open.NumberEdit().IsWindowEnabled() != FALSE;
+        open.OnNameLabelClick();
+        open.NameEdit().SetWindowText(L"银行");
+        QTest::keyClick(open.NameEdit().GetWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog.DoModal(), 0) << "a stored contact ends with 0, not IDOK";
+    EXPECT_FALSE(labelShown);
+    EXPECT_FALSE(editable);
+    ASSERT_NE(dialog.m_pCreated, nullptr);
+    EXPECT_EQ(std::wstring(dialog.m_pCreated->GetPhone(0)->GetNumber()), L"95588");
+}
+
+TEST_F(ContactDialogsTest, AFailedStoreEndsWithOneAndStoresNothing) {
+    const int before = contacts_->GetContactCount(contact_store_all);
+    CQuickAddContactDlg dialog(L"10086", &host_);
+    WhenOpen<CQuickAddContactDlg>([&](CQuickAddContactDlg& open) {
+        open.NameEdit().SetWindowText(L"客服");
+        phonesim::FaultSwitches faults;
+        faults.end = phonesim::ConnectionEnd::kResetBeforeReply;
+        phone_.SetFaults(faults);
+        open.Submit();
+        phone_.SetFaults({});
+    });
+    EXPECT_EQ(dialog.DoModal(), 1);
+    EXPECT_EQ(dialog.m_pCreated, nullptr);
+    EXPECT_EQ(contacts_->GetContactCount(contact_store_all), before);
+    EXPECT_TRUE(Posted(CQuickAddContactDlg::kContactAdded).empty());
 }
 
 }  // namespace
