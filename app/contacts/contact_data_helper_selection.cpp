@@ -5,6 +5,7 @@
 
 #include "app/contacts/contact_data_helper.h"
 #include "app/contacts/contact_edit_ctrl.h"
+#include "app/contacts/contact_group_membership.h"
 #include "app/contacts/group_tree_data_source.h"
 #include "app/contacts/pb_list_helper.h"
 #include "app/contacts/pb_list_wnd.h"
@@ -339,12 +340,7 @@ void CContactDataHelper::ChangeGroupsOfSelected() {
     {
         WorkerTask worker([&] {
             for (vexa::Contact* contact : contacts) {
-                while (contact->GetGroupCount() > 0) {
-                    contact->RemoveFromGroup(contact->GetGroup(0));
-                }
-                for (vexa::Group* group : chosen) {
-                    contact->AssignToGroup(group);
-                }
+                SetContactGroups(*contact, chosen);
                 if (!m_pContacts->UpdateContact(contact)) {
                     dialog.Close(2);
                     return;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/contacts/contact_edit_ctrl.h"
+#include "app/contacts/contact_edit_fields.h"
 #include "app/contacts/tests/contact_ops_fixture.h"
 #include "app/ui/multi_selection_dlg.h"
 #include "common/contact.h"
@@ -181,6 +182,32 @@ TEST_F(DataHelperTest, NothingTickedLeavesTheCheckedContactsUngrouped) {
     EXPECT_TRUE(boxTexts_.empty());
 }
 
+TEST_F(DataHelperTest, AGroupTickedAgainStaysOnThePhone) {
+    vexa::Contact* member = nullptr;
+    for (int i = 0; i < contacts_->GetContactCount(contact_store_phone) && !member; ++i) {
+        vexa::Contact* contact = contacts_->GetContact(contact_store_phone, i);
+        member = contact->GetGroupCount() == 1 ? contact : nullptr;
+    }
+    ASSERT_NE(member, nullptr);
+    vexa::Group* kept = member->GetGroup(0);
+    CheckContacts({static_cast<std::int64_t>(member->GetId())});
+    WhenOpen<CMultiSelectionDlg>([&](CMultiSelectionDlg& dialog) {
+        for (MultiSelectItem& item : dialog.m_items) {
+            item.checked = item.value == reinterpret_cast<INT_PTR>(kept);
+        }
+        dialog.EndDialog(IDOK);
+    });
+    Helper().ChangeGroupsOfSelected();
+    const auto memberId = static_cast<std::int64_t>(member->GetId());
+    const std::uint64_t keptId = kept->GetId();
+    page_.reset();  // its rows go with the cache that the reload replaces
+    ASSERT_EQ(contacts_->LoadSimpleAll(), vexa::kContactsLoaded);
+    vexa::Contact* reread = CachedContact(memberId);
+    ASSERT_NE(reread, nullptr);
+    ASSERT_EQ(reread->GetGroupCount(), 1);
+    EXPECT_EQ(reread->GetGroup(0)->GetId(), keptId);
+}
+
 TEST_F(DataHelperTest, FavouritesComeAndGo) {
     vexa::Contact* contact = nullptr;
     for (int i = 0; i < contacts_->GetContactCount(contact_store_phone) && !contact; ++i) {
@@ -207,6 +234,51 @@ TEST_F(DataHelperTest, FavouritesComeAndGo) {
     EXPECT_FALSE(Helper().AddToFavorites(contact));
     phone_.SetFaults({});
     EXPECT_EQ(boxTexts_.back(), L"加入收藏夹失败");
+}
+
+class SaveRoundTripTest : public ContactOpsTest {
+  protected:
+    SaveRoundTripTest() : ContactOpsTest("127.0.40.6", PhoneSetup{}) {}
+    void PreparePhone() override { id_ = AddFullSampleContact(PhoneGroupIds().front()); }
+    phonesim::PhoneContact OnPhoneNow() {
+        auto lock = phone_.Store().Lock();
+        return phone_.Store().Section<phonesim::ContactsSection>().Contacts().at(id_);
+    }
+    std::int64_t id_ = 0;
+};
+
+TEST_F(SaveRoundTripTest, AnEditSavedFromTheEditorIsWhatThePhoneHoldsAndNothingElseChanged) {
+    const phonesim::PhoneContact before = OnPhoneNow();
+    vexa::Contact* contact = CachedContact(id_);
+    ASSERT_NE(contact, nullptr);
+    CContactEditCtrl& editor = page_->Editor();
+    editor.StartEditContact(*contact);
+    editor.m_pContact = contact;
+    ASSERT_TRUE(editor.RemoveRow(editor.RowKey(field_email, 1)));
+    page_->PostMessage(CContactPage::kSaveEdits);
+    ASSERT_TRUE(WaitFor([&] { return !editor.m_bModified && !ChangeRequests().empty(); }, 5000));
+    Settle();
+    EXPECT_EQ(RequestCounts(kUpdateRequest), std::vector<std::uint32_t>{1});
+    EXPECT_EQ(ChangeRequests().size(), 1u) << "one update, nothing else";
+
+    // Read again from the phone: the work e-mail is gone, every other row is as it was.
+    page_.reset();
+    ASSERT_EQ(contacts_->LoadSimpleAll(), vexa::kContactsLoaded);
+    phonesim::PhoneContact after = OnPhoneNow();
+    ASSERT_EQ(after.Rows(phonesim::kRowEmail).size(), 1u);
+    EXPECT_EQ(after.Rows(phonesim::kRowEmail)[0].Data(1), "ming@home.cn");
+    phonesim::PhoneContact expected = before;
+    expected.Rows(phonesim::kRowEmail).pop_back();
+    for (int kind = phonesim::kRowName; kind <= phonesim::kRowEvent; ++kind) {
+        const auto rowKind = static_cast<phonesim::ContactRowKind>(kind);
+        ASSERT_EQ(after.Rows(rowKind).size(), expected.Rows(rowKind).size()) << "kind " << kind;
+        for (std::size_t i = 0; i < after.Rows(rowKind).size(); ++i) {
+            for (int d = 1; d <= 9; ++d) {
+                EXPECT_EQ(after.Rows(rowKind)[i].Data(d), expected.Rows(rowKind)[i].Data(d))
+                    << "kind " << kind << " row " << i << " data " << d;
+            }
+        }
+    }
 }
 
 TEST(ContactDataHelperText, GroupNamesAreCutAfterTenCharacters) {
