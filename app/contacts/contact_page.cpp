@@ -29,6 +29,7 @@ constexpr int kCallRecordNodeEvent = 208;
 constexpr int kContactNodeEvent = 204;
 constexpr int kCallRecordSearchEvent = 212;
 constexpr int kContactSearchEvent = 163;
+constexpr int kAddNumberEvent = 209;
 // The refresh button stands this far left of the load animation's place.
 constexpr int kRefreshBeforeAnimation = 14;
 
@@ -640,7 +641,13 @@ LRESULT CContactPage::OnCallRecordTool(IPlugin* node, int, int) {
 }
 
 LRESULT CContactPage::OnAddNumberCommand(WPARAM, LPARAM) {
+    tlyo_record(kAddNumberEvent);
+    DeviceOperationScope operation(kSourceName, __LINE__);
+    if (!operation) {
+        return 0;
+    }
     m_wndCallRecord.AddCheckedToContacts();
+    m_treeSource.RefreshAllCounts();
     return 0;
 }
 

@@ -166,8 +166,6 @@ class CContactPage : public CTabPageWnd {
     static std::atomic<bool>& SaveQuestionFlag();
 
     // The commands' texts, as they are handed to the message dialog.
-    // SMS recipients: one entry (name, "<", number, ">;") per number.
-    static std::wstring RecipientEntry(const std::wstring& name, const std::wstring& number);
     // The card text of the contacts: names and their numbers as "<n1,n2>;  ".
     static std::wstring CardText(const std::vector<vexa::Contact*>& contacts);
     // The drop-down menus' items (text, page message) for the state now.

@@ -7,6 +7,7 @@
 #include "app/contacts/contact_page.h"
 #include "app/contacts/edit_group_dlg.h"
 #include "app/contacts/outlook/sync_contact.h"
+#include "app/contacts/recipient_text.h"
 #include "app/contacts/transfer/export_contact_helper.h"
 #include "app/contacts/transfer/import_contact_helper.h"
 #include "app/messages/sms_edit_dlg.h"
@@ -128,26 +129,10 @@ void TrimRight(std::wstring& text) {
     }
 }
 
-// A phone name goes into a recipient entry without the characters that would end or start
-// an entry.
-std::wstring RecipientName(const std::wstring& name) {
-    std::wstring safe;
-    for (wchar_t c : name) {
-        if (c != L'<' && c != L'>' && c != L';') {
-            safe += c;
-        }
-    }
-    return safe;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Texts
-
-std::wstring CContactPage::RecipientEntry(const std::wstring& name, const std::wstring& number) {
-    return RecipientName(name) + L"<" + number + L">;";
-}
 
 std::wstring CContactPage::CardText(const std::vector<vexa::Contact*>& contacts) {
     std::wstring text;

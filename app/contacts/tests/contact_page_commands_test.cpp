@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/contacts/edit_group_dlg.h"
+#include "app/contacts/recipient_text.h"
 #include "app/contacts/tests/contact_ops_fixture.h"
 #include "app/messages/sms_edit_dlg.h"
 #include "app/ui/combo_popup_list.h"
@@ -39,7 +40,7 @@ TEST(ContactPageTexts, CardAndRecipientTexts) {
               L"Ann<123,456>;<789>;  ");
     EXPECT_EQ(CContactPage::CardText({}), L"");
     // A name from the phone cannot add or change a recipient.
-    EXPECT_EQ(CContactPage::RecipientEntry(L"王<1>;x", L"10086"), L"王1x<10086>;");
+    EXPECT_EQ(RecipientEntry(L"王<1>;x", L"10086"), L"王1x<10086>;");
 }
 
 class PageCommandsTest : public ContactOpsTest {
