@@ -86,6 +86,19 @@ class CContactDataHelper {
     // After at least one contact was copied or moved: counts, and the list where needed.
     void RefreshAfterCopyOrMove(bool move);
 
+    // The same-name merge: contained contacts are merged automatically, the other same-name
+    // groups go to the hand merge.
+    void MergeSameNameContacts();
+    // One group's automatic merges; the number done. Merged contacts join the group's end;
+    // members a failed commit deleted leave it.
+    int MergeGroupAutomatically(std::vector<vexa::Contact*>& group);
+    // Stores the union, then deletes the sources in order; true when all of that worked.
+    // The sources that were deleted are added to `deleted`.
+    bool CommitMerge(vexa::Contact* merged, const std::vector<vexa::Contact*>& sources,
+                     std::vector<vexa::Contact*>& deleted);
+    // The groups that are left, with the text so far.
+    void RunHandMerge(const std::wstring& text, std::vector<std::vector<vexa::Contact*>>& groups);
+
     // The number of contacts behind a tree node.
     int GetNodeContactCount(ContactNodeId id);
     // Unchecks the select-all box when the selected node holds no contact now.

@@ -46,7 +46,7 @@ const PluginEventEntry<CContactPage> CContactPage::kEvents[] = {
     {skin::kImport, PLUGIN_EVENT_CLICK, &CContactPage::OnImportClicked},
     {skin::kExport, PLUGIN_EVENT_CLICK, &CContactPage::OnExportClicked},
     {skin::kDelete, PLUGIN_EVENT_CLICK, &CContactPage::OnDeleteClicked},
-    {skin::kMerge, PLUGIN_EVENT_CLICK, &CContactPage::OnLaterPartEvent},
+    {skin::kMerge, PLUGIN_EVENT_CLICK, &CContactPage::OnMergeClicked},
     {skin::kMore, PLUGIN_EVENT_CLICK, &CContactPage::OnMoreClicked},
     {skin::kAddNumber, PLUGIN_EVENT_CLICK, &CContactPage::OnCallRecordTool},
     {skin::kDeleteRecord, PLUGIN_EVENT_CLICK, &CContactPage::OnCallRecordTool},

@@ -219,6 +219,7 @@ class CContactPage : public CTabPageWnd {
     LRESULT OnExportClicked(IPlugin* node, int, int);
     LRESULT OnDeleteClicked(IPlugin*, int, int);
     LRESULT OnMoreClicked(IPlugin* node, int, int);
+    LRESULT OnMergeClicked(IPlugin*, int, int);
     // The posted commands without arguments, by their message.
     template <UINT message>
     LRESULT OnCommandOf(WPARAM, LPARAM) {

@@ -69,6 +69,8 @@ constexpr UINT kLoadingDetailsText = 417;
 constexpr UINT kChooseAddressTitle = 416;
 constexpr UINT kNoAddressText = 415;
 constexpr UINT kInsertSimText = 753;
+constexpr UINT kMergeTitle = 310;
+constexpr UINT kMergeQuestion = 309;
 constexpr UINT kMoveTitle = 749;
 constexpr UINT kCopyTitle = 748;
 constexpr UINT kToPhoneText = 750;
@@ -98,6 +100,7 @@ constexpr int kSendMailEvent = 181;
 constexpr int kCopyEvent = 182;
 constexpr int kMoveEvent = 183;
 constexpr int kSyncEvent = 186;
+constexpr int kMergeEvent = 168;
 
 // The tree's group commands (wParam of 1026).
 constexpr WPARAM kGroupAdd = 1;
@@ -249,6 +252,23 @@ LRESULT CContactPage::OnDeleteClicked(IPlugin*, int, int) {
 
 LRESULT CContactPage::OnMoreClicked(IPlugin* button, int, int) {
     RunMenu(button, MoreMenu());
+    return 0;
+}
+
+LRESULT CContactPage::OnMergeClicked(IPlugin*, int, int) {
+    tlyo_record(kMergeEvent);
+    if (!ConfirmSaveOfEdits()) {
+        return 0;
+    }
+    DeviceOperationScope operation(kSourceName, __LINE__);
+    if (!operation) {
+        return 0;
+    }
+    if (ShowMessageBox(LoadResString(kMergeTitle).c_str(), LoadResString(kMergeQuestion).c_str(),
+                       MB_OKCANCEL, this) == IDOK) {
+        StopSearch();
+        m_dataHelper.MergeSameNameContacts();
+    }
     return 0;
 }
 
