@@ -8,6 +8,7 @@
 #include "app/contacts/contact_data_helper.h"
 #include "app/contacts/contact_edit_ctrl.h"
 #include "app/contacts/group_tree_data_source.h"
+#include "app/contacts/hand_merge_dlg.h"
 #include "app/contacts/pb_list_helper.h"
 #include "app/contacts/vexa_tree_ctrl.h"
 #include "app/ui/animate_dialog.h"
@@ -161,8 +162,24 @@ void CContactDataHelper::MergeSameNameContacts() {
 
 void CContactDataHelper::RunHandMerge(const std::wstring& text,
                                       std::vector<std::vector<vexa::Contact*>>& groups) {
-    // Stand-in until the hand-merge dialog exists: the user learns which contacts are left.
-    LOG_Info("[CContactDataHelper] hand merge of %zu same-name groups is not offered yet.%s:%d",
-             groups.size(), __FILE__, __LINE__);
-    ShowMessageBox(L"", text.c_str(), MB_OK, m_pPage);
+    CHandMergeDlg dialog(groups, m_pContacts, m_pPage);
+    dialog.m_strRemind = text;
+    if (dialog.DoModal() != IDOK) {
+        return;
+    }
+    m_pContacts->SortContacts(vexa::contact_list_every, nullptr);
+    if (m_pSource) {
+        m_pSource->RefreshAllCounts();
+    }
+    if (m_pTree && m_pTree->SelectedElement()) {
+        FillListForNode(SelectedNodeId());
+    } else {
+        if (m_pTree) {
+            m_pTree->Select(m_pTree->ElementOf(node::kPhoneMemory));
+        }
+        FillListForNode(node::kPhoneMemory);
+    }
+    if (m_pEditor) {
+        m_pEditor->UpdateWindow();
+    }
 }

@@ -4,7 +4,9 @@
 
 #include "app/contacts/contact_auto_merger.h"
 #include "app/contacts/contact_data_helper.h"
+#include "app/contacts/hand_merge_dlg.h"
 #include "app/contacts/tests/contact_ops_fixture.h"
+#include "app/ui/tests/box_driver.h"
 #include "common/contact.h"
 #include "common/contact_items.h"
 
@@ -122,21 +124,84 @@ TEST_F(MergeCommandTest, ContainedSetsMergeAndTheRestIsLeftForTheHandMerge) {
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ(sizes, (std::vector<std::size_t>{2, 2, 3}));
 
+    // The set left is merged by hand: its union in the editor, saved.
+    std::wstring remind;
+    std::size_t rows = 0;
+    std::wstring unitedName;
+    WhenOpen<CHandMergeDlg>([&](CHandMergeDlg& dialog) {
+        remind = dialog.m_strRemind;
+        rows = dialog.List().Rows().size();
+        ASSERT_EQ(dialog.Groups().size(), 1u);
+        dialog.ChooseGroup(const_cast<SameNameGroup*>(&dialog.Groups().front()));
+        unitedName = dialog.Editor().CurrentFields().givenName;
+        SaveWindow(dialog, "hand_merge_dialog");
+        dialog.SendMessage(CHandMergeDlg::kSaveMerged);
+    });
     page_->DataHelper().MergeSameNameContacts();
-    EXPECT_EQ(boxTexts_.back(), L"智能合并3个联系人,以下联系人建议手动合并");
+    EXPECT_EQ(remind, L"智能合并3个联系人,以下联系人建议手动合并");
+    EXPECT_EQ(rows, 3u) << "two members and a gap";
+    EXPECT_EQ(unitedName, L"Trail");
     // Each union is stored before its sources are deleted.
-    EXPECT_EQ(ChangeRequests(),
-              (std::vector<std::uint8_t>{kCreateRequest, kDeleteRequest, kDeleteRequest,
-                                         kCreateRequest, kDeleteRequest, kDeleteRequest,
-                                         kCreateRequest, kDeleteRequest, kDeleteRequest}));
+    std::vector<std::uint8_t> expected;
+    for (int merge = 0; merge < 4; ++merge) {
+        expected.insert(expected.end(), {kCreateRequest, kDeleteRequest, kDeleteRequest});
+    }
+    EXPECT_EQ(ChangeRequests(), expected);
     const auto phone = PhoneContactsIn(0);
-    EXPECT_EQ(phone.size(), 5u) << "合并甲, Trail twice, trail, 三连";
+    EXPECT_EQ(phone.size(), 4u) << "合并甲, Trail, trail, 三连";
     int threeNumbers = 0;
     for (const auto& contact : phone) {
         threeNumbers += contact.Rows(phonesim::kRowPhone).size() == 3 ? 1 : 0;
     }
     EXPECT_EQ(threeNumbers, 1);
-    EXPECT_EQ(contacts_->GetContactCount(contact_store_phone), 5);
+    EXPECT_EQ(contacts_->GetContactCount(contact_store_phone), 4);
+}
+
+TEST_F(MergeCommandTest, TheHandMergeClosedWithoutASaveEndsCancelled) {
+    std::vector<SameNameGroup> groups = FindSameNameGroups(*contacts_);
+    ASSERT_EQ(groups.size(), 3u);
+    CHandMergeDlg dialog(groups, contacts_, &host_);
+    bool editorShown = false;
+    bool editorHidden = false;
+    WhenOpen<CHandMergeDlg>([&](CHandMergeDlg& open) {
+        auto first = const_cast<SameNameGroup*>(&open.Groups().front());
+        open.ChooseGroup(first);
+        // Another set replaces the union without a question.
+        open.ChooseGroup(const_cast<SameNameGroup*>(&open.Groups().back()));
+        editorShown = open.Editor().IsWindowVisible() != FALSE;
+        open.SendMessage(CHandMergeDlg::kCancelEdit);
+        editorHidden = open.Editor().IsWindowVisible() == FALSE;
+        ClickNode(open, GetPluginByName(open.GetSafeHwnd(), hand_merge_skin::kClose));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(editorShown);
+    EXPECT_TRUE(editorHidden);
+    EXPECT_TRUE(ChangeRequests().empty());
+}
+
+TEST(HandMergeUnionTest, EqualPhonesAndRemarksAreNotRepeatedAndTheLastPhotoWins) {
+    vexa::Contact a, b, united;
+    a.SetName(vexa::name_given, L"甲");
+    a.SetNickname(L"小甲");
+    a.AddPhone(vexa::phone_mobile, L"", L"13800000000", nullptr);
+    a.AddRemark(L"同学");
+    const unsigned char photoA[] = {1};
+    const unsigned char photoB[] = {2, 2};
+    a.SetIcon(photoA, 1);
+    b.SetName(vexa::name_given, L"乙");
+    b.SetNickname(L"小乙");
+    b.AddPhone(vexa::phone_mobile, L"", L"13800000000", nullptr);
+    b.AddPhone(vexa::phone_home, L"", L"01061234567", nullptr);
+    b.AddRemark(L"同学");
+    b.AddRemark(L"邻居");
+    b.SetIcon(photoB, 2);
+    CHandMergeDlg::UniteMembers(united, {&a, &b});
+    EXPECT_EQ(united.GetFullName(), L"乙") << "the last member's name parts";
+    EXPECT_EQ(std::wstring(united.GetNickname()), L"小甲");
+    ASSERT_EQ(united.GetPhoneCount(), 2);
+    EXPECT_EQ(std::wstring(united.GetPhone(1)->GetNumber()), L"01061234567");
+    EXPECT_EQ(united.GetRemarkCount(), 2);
+    EXPECT_EQ(united.GetIconSize(), 2u);
 }
 
 TEST_F(MergeCommandTest, AContactGoneInAPartialCommitLeavesItsGroupAndIsNotCounted) {
