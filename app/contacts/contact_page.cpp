@@ -30,6 +30,8 @@ constexpr int kContactNodeEvent = 204;
 constexpr int kCallRecordSearchEvent = 212;
 constexpr int kContactSearchEvent = 163;
 constexpr int kAddNumberEvent = 209;
+constexpr int kDeleteRecordsEvent = 210;
+constexpr int kReplyEvent = 211;
 // The refresh button stands this far left of the load animation's place.
 constexpr int kRefreshBeforeAnimation = 14;
 
@@ -652,9 +654,14 @@ LRESULT CContactPage::OnAddNumberCommand(WPARAM, LPARAM) {
 }
 
 LRESULT CContactPage::OnReplyCommand(WPARAM, LPARAM) {
+    tlyo_record(kReplyEvent);
     const std::wstring recipients = m_wndCallRecord.GetRecipientsText();
     if (recipients.empty()) {
         ShowMessageBoxById(0, kNoRecipientText, MB_OK, this);
+        return 0;
+    }
+    DeviceOperationScope operation(kSourceName, __LINE__);
+    if (!operation) {
         return 0;
     }
     CSmsEditDlg dialog(this, CSmsEditDlg::kModeNew);
@@ -664,6 +671,7 @@ LRESULT CContactPage::OnReplyCommand(WPARAM, LPARAM) {
 }
 
 LRESULT CContactPage::OnDeleteRecordsCommand(WPARAM, LPARAM) {
+    tlyo_record(kDeleteRecordsEvent);
     m_wndCallRecord.DeleteChecked(m_wndCallRecord.m_nCurrentKind);
     return 0;
 }

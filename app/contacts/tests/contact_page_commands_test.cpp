@@ -48,6 +48,8 @@ class PageCommandsTest : public ContactOpsTest {
     PageCommandsTest() : ContactOpsTest("127.0.46.1", PhoneSetup{true, 3, 0, "2.0"}) {}
 
     void PreparePhone() override {
+        mailA_ = PutMail("邮甲", {"a@x.cn"});
+        mailB_ = PutMail("邮乙", {"b@x.cn", "c@x.cn"});
         single_ = PutContact("", "单号", {"13000000001"});
         double_ = PutContact("", "双号", {"13000000002", "13000000003"});
         for (int i = static_cast<int>(PhoneContactsIn(2).size()); i < 250; ++i) {
@@ -73,8 +75,25 @@ class PageCommandsTest : public ContactOpsTest {
         return texts;
     }
 
+    std::int64_t PutMail(const std::string& name, const std::vector<std::string>& addresses) {
+        phonesim::PhoneContact contact;
+        phonesim::ContactRow row;
+        row.Data(2) = name;
+        contact.Rows(phonesim::kRowName).push_back(row);
+        for (const std::string& address : addresses) {
+            phonesim::ContactRow mail;
+            mail.type = 1;
+            mail.Data(1) = address;
+            contact.Rows(phonesim::kRowEmail).push_back(mail);
+        }
+        auto lock = phone_.Store().Lock();
+        return phone_.Store().Section<phonesim::ContactsSection>().AddContact(contact).id;
+    }
+
     std::int64_t single_ = 0;
     std::int64_t double_ = 0;
+    std::int64_t mailA_ = 0;
+    std::int64_t mailB_ = 0;
 };
 
 TEST_F(PageCommandsTest, TheMenusFollowTheChecksAndTheSimCards) {
@@ -185,6 +204,32 @@ TEST_F(PageCommandsTest, TheNumberChoiceListsEveryNumberWithSingleNumbersTicked)
     });
     page_->SendMessage(CContactPage::kSendSms);
     EXPECT_EQ(recipients, L"单号<13000000001>;");
+}
+
+TEST_F(PageCommandsTest, MailGoesToTheChosenAddressesAfterTheDetailsAreLoaded) {
+    std::vector<std::wstring> opened;
+    page_->m_openAddress = [&](const std::wstring& address) { opened.push_back(address); };
+    // One address: straight to the mail program.
+    CheckContacts({mailA_});
+    page_->SendMessage(CContactPage::kSendMail);
+    // Three addresses: the user ticks two.
+    page_->List().EmptySelection();
+    CheckContacts({mailA_, mailB_});
+    std::size_t offered = 0;
+    WhenOpen<CTwoColumnMultiSelectionDlg>([&](CTwoColumnMultiSelectionDlg& dialog) {
+        offered = dialog.m_items.size();
+        dialog.m_items[0].checked = 1;
+        dialog.m_items[2].checked = 1;
+        dialog.EndDialog(IDOK);
+    });
+    page_->SendMessage(CContactPage::kSendMail);
+    EXPECT_EQ(offered, 3u);
+    // None: said so.
+    page_->List().EmptySelection();
+    CheckContacts({single_});
+    page_->SendMessage(CContactPage::kSendMail);
+    EXPECT_EQ(opened, (std::vector<std::wstring>{L"mailto:a@x.cn", L"mailto:a@x.cn;c@x.cn;"}));
+    EXPECT_EQ(boxTexts_, std::vector<std::wstring>{L"不存在可用的邮件地址"});
 }
 
 TEST_F(PageCommandsTest, AFullSimTakesNoNewContact) {
