@@ -6,8 +6,9 @@
 #include <thread>
 #include <unordered_map>
 
-#include "app/contacts/call_log_stand_ins.h"
 #include "app/contacts/call_log_text.h"
+#include "app/contacts/quick_add_contact_dlg.h"
+#include "app/contacts/recipient_text.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
 #include "app/ui/progress_dialog.h"
@@ -276,7 +277,7 @@ std::wstring CCallRecordWnd::GetRecipientsText() {
     for (CallRow row : m_list.CheckedRows()) {
         CRecordOfSpecialNumber* group = m_list.GroupOfRow(row);
         if (group) {
-            text += group->GetContactName() + L"<" + group->GetNumber() + L">;";
+            text += RecipientEntry(group->GetContactName(), group->GetNumber());
         }
     }
     return text;
@@ -289,7 +290,9 @@ void CCallRecordWnd::AddCheckedToContacts() {
         return;
     }
     vexa::Contact* created = nullptr;
-    if (QuickAddContactStandIn::Run(group->GetNumber(), this, true, &created) != 0 || !created) {
+    if (RunQuickAddContact(group->GetNumber(), this, true, &created) !=
+            CQuickAddContactDlg::kStored ||
+        !created) {
         return;
     }
     group->m_pContact = created;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/contacts/contact_group_membership.h"
 #include "common/connection_manager.h"
 #include "common/contact.h"
 #include "common/contact_group.h"
@@ -145,9 +146,7 @@ bool ContactEditTransfer::WriteBack(vexa::Contact& contact) {
     if (!m_fields.displayName.empty()) {
         m_bEmpty = false;
     }
-    for (vexa::Group* group : m_fields.groups) {
-        contact.AssignToGroup(group);
-    }
+    SetContactGroups(contact, m_fields.groups);
     contact.SetRing(m_fields.ringPath.c_str());
     if (m_fields.storage != 0) {
         WriteSimNumber(contact);
@@ -172,8 +171,6 @@ bool ContactEditTransfer::WriteBack(vexa::Contact& contact) {
 
 void ContactEditTransfer::ClearContact(vexa::Contact& contact) {
     contact.SetIcon(nullptr, 0);
-    DeleteAll([&] { return contact.GetGroupCount(); },
-              [&] { contact.RemoveFromGroup(contact.GetGroup(0)); });
     DeleteAll([&] { return contact.GetPhoneCount(); },
               [&] { contact.DeletePhone(contact.GetPhone(0)); });
     DeleteAll([&] { return contact.GetEmailCount(); },

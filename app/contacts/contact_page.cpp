@@ -29,6 +29,9 @@ constexpr int kCallRecordNodeEvent = 208;
 constexpr int kContactNodeEvent = 204;
 constexpr int kCallRecordSearchEvent = 212;
 constexpr int kContactSearchEvent = 163;
+constexpr int kAddNumberEvent = 209;
+constexpr int kDeleteRecordsEvent = 210;
+constexpr int kReplyEvent = 211;
 // The refresh button stands this far left of the load animation's place.
 constexpr int kRefreshBeforeAnimation = 14;
 
@@ -41,12 +44,12 @@ vexa::TSession* CurrentSession() {
 
 const PluginEventEntry<CContactPage> CContactPage::kEvents[] = {
     {skin::kRefresh, PLUGIN_EVENT_CLICK, &CContactPage::OnRefreshClicked},
-    {skin::kNewContact, PLUGIN_EVENT_CLICK, &CContactPage::OnLaterPartEvent},
-    {skin::kImport, PLUGIN_EVENT_CLICK, &CContactPage::OnLaterPartEvent},
-    {skin::kExport, PLUGIN_EVENT_CLICK, &CContactPage::OnLaterPartEvent},
-    {skin::kDelete, PLUGIN_EVENT_CLICK, &CContactPage::OnLaterPartEvent},
-    {skin::kMerge, PLUGIN_EVENT_CLICK, &CContactPage::OnLaterPartEvent},
-    {skin::kMore, PLUGIN_EVENT_CLICK, &CContactPage::OnLaterPartEvent},
+    {skin::kNewContact, PLUGIN_EVENT_CLICK, &CContactPage::OnNewContactClicked},
+    {skin::kImport, PLUGIN_EVENT_CLICK, &CContactPage::OnImportClicked},
+    {skin::kExport, PLUGIN_EVENT_CLICK, &CContactPage::OnExportClicked},
+    {skin::kDelete, PLUGIN_EVENT_CLICK, &CContactPage::OnDeleteClicked},
+    {skin::kMerge, PLUGIN_EVENT_CLICK, &CContactPage::OnMergeClicked},
+    {skin::kMore, PLUGIN_EVENT_CLICK, &CContactPage::OnMoreClicked},
     {skin::kAddNumber, PLUGIN_EVENT_CLICK, &CContactPage::OnCallRecordTool},
     {skin::kDeleteRecord, PLUGIN_EVENT_CLICK, &CContactPage::OnCallRecordTool},
     {skin::kReplyRecord, PLUGIN_EVENT_CLICK, &CContactPage::OnCallRecordTool},
@@ -77,15 +80,31 @@ const MessageMap* CContactPage::GetMessageMap() const {
         {
             OnMessage(WM_PLUGIN_EVENT, &CContactPage::OnPluginEventMessage),
             OnMessage(kNodeChanged, &CContactPage::OnNodeChangedMessage),
-            OnMessage(kGroupCommand, &CContactPage::OnLaterPartMessage),
+            OnMessage(kGroupCommand, &CContactPage::OnGroupCommandMessage),
             OnMessage(kListNotice, &CContactPage::OnListNotice),
             OnMessage(kFirstShow, &CContactPage::OnFirstShow),
             OnMessage(kSaveEdits, &CContactPage::OnSaveEditsMessage),
             OnMessage(kCancelEdits, &CContactPage::OnCancelEditsMessage),
-            OnMessage(kAddFavorite, &CContactPage::OnLaterPartMessage),
-            OnMessage(kRemoveFavorite, &CContactPage::OnLaterPartMessage),
-            OnMessage(kEditorSendSms, &CContactPage::OnLaterPartMessage),
-            OnMessage(kEditorSendMail, &CContactPage::OnLaterPartMessage),
+            OnMessage(kAddFavorite, &CContactPage::OnAddFavoriteMessage),
+            OnMessage(kRemoveFavorite, &CContactPage::OnRemoveFavoriteMessage),
+            OnMessage(kEditorSendSms, &CContactPage::OnEditorSendSms),
+            OnMessage(kEditorSendMail, &CContactPage::OnEditorSendMail),
+            OnMessage(kExportCsv, &CContactPage::OnCommandOf<kExportCsv>),
+            OnMessage(kExportVcf, &CContactPage::OnCommandOf<kExportVcf>),
+            OnMessage(kDeleteCommand, &CContactPage::OnCommandOf<kDeleteCommand>),
+            OnMessage(kSendSms, &CContactPage::OnCommandOf<kSendSms>),
+            OnMessage(kChangeGroups, &CContactPage::OnCommandOf<kChangeGroups>),
+            OnMessage(kSendMail, &CContactPage::OnCommandOf<kSendMail>),
+            OnMessage(kSendCard, &CContactPage::OnCommandOf<kSendCard>),
+            OnMessage(kMoveContacts, &CContactPage::OnCommandOf<kMoveContacts>),
+            OnMessage(kCopyContacts, &CContactPage::OnCommandOf<kCopyContacts>),
+            OnMessage(kNewPhoneContact, &CContactPage::OnCommandOf<kNewPhoneContact>),
+            OnMessage(kNewSimContact, &CContactPage::OnCommandOf<kNewSimContact>),
+            OnMessage(kNewSim1Contact, &CContactPage::OnCommandOf<kNewSim1Contact>),
+            OnMessage(kNewSim2Contact, &CContactPage::OnCommandOf<kNewSim2Contact>),
+            OnMessage(kImportCsv, &CContactPage::OnCommandOf<kImportCsv>),
+            OnMessage(kImportVcf, &CContactPage::OnCommandOf<kImportVcf>),
+            OnMessage(kSyncOutlook, &CContactPage::OnCommandOf<kSyncOutlook>),
             OnMessage(kTreeMouseMove, &CContactPage::OnIgnored),
             OnMessage(kListMouseMove, &CContactPage::OnIgnored),
             OnMessage(kEditorMouseMove, &CContactPage::OnIgnored),
@@ -110,6 +129,7 @@ int CContactPage::OnCreate() {
     if (!CreateChildren()) {
         return -1;
     }
+    m_dataHelper.SetPage(this);
     m_dataHelper.SetControls(&m_wndTree, &m_treeSource, &m_wndList, &m_listFiller, &m_wndEditor);
     m_searchHelper.SetTargets(&m_wndList, &m_wndCallRecord);
     // A page made while a phone is connected works on that phone's contacts.
@@ -623,14 +643,25 @@ LRESULT CContactPage::OnCallRecordTool(IPlugin* node, int, int) {
 }
 
 LRESULT CContactPage::OnAddNumberCommand(WPARAM, LPARAM) {
+    tlyo_record(kAddNumberEvent);
+    DeviceOperationScope operation(kSourceName, __LINE__);
+    if (!operation) {
+        return 0;
+    }
     m_wndCallRecord.AddCheckedToContacts();
+    m_treeSource.RefreshAllCounts();
     return 0;
 }
 
 LRESULT CContactPage::OnReplyCommand(WPARAM, LPARAM) {
+    tlyo_record(kReplyEvent);
     const std::wstring recipients = m_wndCallRecord.GetRecipientsText();
     if (recipients.empty()) {
         ShowMessageBoxById(0, kNoRecipientText, MB_OK, this);
+        return 0;
+    }
+    DeviceOperationScope operation(kSourceName, __LINE__);
+    if (!operation) {
         return 0;
     }
     CSmsEditDlg dialog(this, CSmsEditDlg::kModeNew);
@@ -640,6 +671,7 @@ LRESULT CContactPage::OnReplyCommand(WPARAM, LPARAM) {
 }
 
 LRESULT CContactPage::OnDeleteRecordsCommand(WPARAM, LPARAM) {
+    tlyo_record(kDeleteRecordsEvent);
     m_wndCallRecord.DeleteChecked(m_wndCallRecord.m_nCurrentKind);
     return 0;
 }

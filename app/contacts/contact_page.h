@@ -13,7 +13,9 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/contacts/call_record_wnd.h"
 #include "app/contacts/contact_data_helper.h"
@@ -68,6 +70,13 @@ class CContactPage : public CTabPageWnd {
     static constexpr UINT kFirstShow = WM_USER + 4;         // 1028
     static constexpr UINT kSaveEdits = WM_USER + 5;         // 1029
     static constexpr UINT kCancelEdits = WM_USER + 6;       // 1030
+    static constexpr UINT kExportCsv = WM_USER + 7;         // 1031
+    static constexpr UINT kExportVcf = WM_USER + 8;         // 1032
+    static constexpr UINT kDeleteCommand = WM_USER + 9;     // 1033
+    static constexpr UINT kSendSms = WM_USER + 10;          // 1034
+    static constexpr UINT kChangeGroups = WM_USER + 11;     // 1035
+    static constexpr UINT kSendMail = WM_USER + 12;         // 1036
+    static constexpr UINT kSendCard = WM_USER + 13;         // 1037
     static constexpr UINT kAddFavorite = WM_USER + 14;      // 1038 (sent)
     static constexpr UINT kRemoveFavorite = WM_USER + 15;   // 1039 (sent)
     static constexpr UINT kEditorSendSms = WM_USER + 16;    // 1040 (name, number)
@@ -77,7 +86,16 @@ class CContactPage : public CTabPageWnd {
     static constexpr UINT kEditorMouseMove = WM_USER + 22;  // 1046
     static constexpr UINT kSearchChanged = WM_USER + 23;    // 1047
     static constexpr UINT kCallButtons = WM_USER + 24;      // 1048
+    static constexpr UINT kMoveContacts = WM_USER + 18;     // 1042
+    static constexpr UINT kCopyContacts = WM_USER + 19;     // 1043
+    static constexpr UINT kNewPhoneContact = WM_USER + 25;  // 1049
+    static constexpr UINT kNewSimContact = WM_USER + 26;    // 1050
+    static constexpr UINT kNewSim1Contact = WM_USER + 27;   // 1051
+    static constexpr UINT kNewSim2Contact = WM_USER + 28;   // 1052
+    static constexpr UINT kImportCsv = WM_USER + 29;        // 1053
+    static constexpr UINT kImportVcf = WM_USER + 30;        // 1054
     static constexpr UINT kSaved = WM_USER + 31;            // 1055 (stored contact)
+    static constexpr UINT kSyncOutlook = WM_USER + 32;      // 1056
     // The call log's commands (from its row menu and the call-record toolbar).
     static constexpr UINT kAddNumberCommand = WM_USER + 34;      // 1058
     static constexpr UINT kReplyCommand = WM_USER + 35;          // 1059
@@ -139,12 +157,28 @@ class CContactPage : public CTabPageWnd {
     CCallRecordWnd& CallRecordView() { return m_wndCallRecord; }
     CContactSearchHelper& SearchHelper() { return m_searchHelper; }
     CContactDataHelper& DataHelper() { return m_dataHelper; }
+    CGroupTreeDataSource& TreeSource() { return m_treeSource; }
     IPlugin* Root() const { return m_pRoot; }
     // How many node fills ran behind the wait dialog (for tests).
     int WaitedFills() const { return m_nWaitedFills; }
 
     // Whether the page is asking the user to save edits; program-wide.
     static std::atomic<bool>& SaveQuestionFlag();
+
+    // The commands' texts, as they are handed to the message dialog.
+    // The card text of the contacts: names and their numbers as "<n1,n2>;  ".
+    static std::wstring CardText(const std::vector<vexa::Contact*>& contacts);
+    // The drop-down menus' items (text, page message) for the state now.
+    struct MenuItem {
+        std::wstring text;
+        UINT message = 0;
+    };
+    std::vector<MenuItem> NewContactMenu() const;
+    std::vector<MenuItem> MoreMenu() const;
+    // Whether a SIM store has room for one more contact; tells the user when not.
+    bool CheckSimRoom(int store);
+    // Opens an address with the desktop ("mailto:..."); tests put another opener here.
+    std::function<void(const std::wstring& address)> m_openAddress;
 
   protected:
     int OnCreate() override;
@@ -178,6 +212,48 @@ class CContactPage : public CTabPageWnd {
     LRESULT OnIgnored(WPARAM, LPARAM) { return 0; }
     // Messages of the page's commands that come with later work: nothing happens yet.
     LRESULT OnLaterPartMessage(WPARAM wParam, LPARAM lParam);
+
+    // The commands (contact_page_commands.cpp).
+    LRESULT OnNewContactClicked(IPlugin* node, int, int);
+    LRESULT OnImportClicked(IPlugin* node, int, int);
+    LRESULT OnExportClicked(IPlugin* node, int, int);
+    LRESULT OnDeleteClicked(IPlugin*, int, int);
+    LRESULT OnMoreClicked(IPlugin* node, int, int);
+    LRESULT OnMergeClicked(IPlugin*, int, int);
+    // The posted commands without arguments, by their message.
+    template <UINT message>
+    LRESULT OnCommandOf(WPARAM, LPARAM) {
+        RunCommand(message);
+        return 0;
+    }
+    void RunCommand(UINT message);
+    void NewContactCommand(UINT message);
+    void ImportCommand(bool vcard);
+    void ExportCommand(bool vcard);
+    void DeleteCommand();
+    void ChangeGroupsCommand();
+    LRESULT OnAddFavoriteMessage(WPARAM, LPARAM lParam);
+    LRESULT OnRemoveFavoriteMessage(WPARAM, LPARAM lParam);
+    LRESULT OnGroupCommandMessage(WPARAM wParam, LPARAM lParam);
+    void SendSmsCommand();
+    void SendCardCommand();
+    void SendMailCommand();
+    LRESULT OnEditorSendSms(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEditorSendMail(WPARAM wParam, LPARAM);
+    void MoveOrCopyCommand(bool move);
+    void SyncOutlookCommand();
+    // The menu below the button; posts the chosen item's message.
+    void RunMenu(IPlugin* button, const std::vector<MenuItem>& items);
+    std::vector<vexa::Contact*> CheckedContacts();
+    void StartNewContactIn(int store);
+    void AddGroup();
+    void EditGroup(ContactNodeId id);
+    void DeleteGroupAsked(ContactNodeId id);
+    // The group name is refused (empty, or another group's; a renamed group may keep its old
+    // name, null for a new group); says why.
+    bool RefuseGroupName(const std::wstring& name, const std::wstring* oldName);
+    void OpenAddress(const std::wstring& address);
+    void RunSmsDialog(const std::wstring& recipients, const std::wstring& message);
 
     // Skin events.
     LRESULT OnRefreshClicked(IPlugin*, int, int);

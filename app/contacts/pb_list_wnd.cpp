@@ -147,6 +147,7 @@ void CPbListWnd::RemoveRow(PbRow row) {
     }
     RowList_DeleteRow(m_pRows, row);
     m_rows.erase(row);
+    std::erase(m_checked, row);
 }
 
 bool CPbListWnd::SessionStands() {

@@ -77,7 +77,10 @@ class CPbListWnd : public CSkinWnd {
 
     // A row for the contact at the end of the list; 0 when the skin cannot make one.
     PbRow AddContactRow(vexa::Contact* contact);
+    // Also drops the row from the checked rows.
     void RemoveRow(PbRow row);
+    // Unchecks every checked row.
+    void EmptySelection() { UncheckAll(); }
     // The row's contact; null for an unknown row, and once the session is gone (the rows are
     // then dropped first).
     vexa::Contact* ContactOfRow(PbRow row);

@@ -6,6 +6,7 @@
 #include "app/apps/task/ui/task_animate_wnd.h"
 #include "app/apps/task/ui/task_manage_wnd.h"
 #include "app/contacts/contact_page.h"
+#include "app/contacts/quick_add_contact_dlg.h"
 #include "app/messages/message_page.h"
 #include "app/shell/app_upgrade_info.h"
 #include "app/shell/competitor_suites.h"
@@ -677,6 +678,10 @@ std::unique_ptr<CTabPageWnd> CMainFrame::MakePage(Tab tab) {
         auto messages = std::make_unique<CMessagePage>();
         messages->SetReloadedFlags(&ThePhoneDataLoadState().shortMessages,
                                    &ThePhoneDataLoadState().mediaMessages);
+        // The dialog's results are the page's: 0 stored, 1 failed, 2 cancelled.
+        messages->quickAddContact = [](const std::wstring& number, CWnd* parent) {
+            return static_cast<int>(RunQuickAddContact(number, parent, false, nullptr));
+        };
         return messages;
     }
     if (tab == Tab::Contacts) {

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/shell/autostart_entry.h"
-#include "app/shell/center_on_main_window.h"
+#include "app/ui/center_on_main_window.h"
 #include "app/ui/message_box.h"
 #include "app/ui/phone_session_queries.h"
 #include "app/ui/string_table.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/contacts/call_log_stand_ins.h"
 #include "app/contacts/call_log_text.h"
 #include "app/contacts/call_record_wnd.h"
+#include "app/contacts/quick_add_contact_dlg.h"
 #include "app/contacts/tests/contacts_fixture.h"
 #include "app/ui/message_box.h"
 #include "app/ui/progress_dialog.h"
@@ -154,7 +154,6 @@ class CallLogTest : public ContactsSessionTest {
     }
     void TearDown() override {
         boxPoll_.stop();
-        QuickAddContactStandIn::Current() = nullptr;
         view_.DestroyWindow();
         ContactsSessionTest::TearDown();
     }
@@ -519,20 +518,20 @@ TEST_F(CallLogTest, AnUnknownNumberAddedToTheContactsShowsItsNewName) {
     ClickRow(unknownRow, list_skin::kCheck);
     EXPECT_EQ(LastState(), (std::pair<WPARAM, LPARAM>{0, 1})) << "an unknown number can be added";
 
-    vexa::Contact added;
-    added.SetName(vexa::name_given, L"新朋友");
     std::wstring asked;
-    QuickAddContactStandIn::Current() = [&](const std::wstring& number, vexa::Contact** made) {
-        asked = number;
-        *made = &added;
-        return 0;
-    };
+    vexa::Contact* added = nullptr;
+    WhenOpen<CQuickAddContactDlg>([&](CQuickAddContactDlg& dialog) {
+        asked = dialog.NumberEdit().GetWindowText();
+        dialog.NameEdit().SetWindowText(L"新朋友");
+        dialog.Submit();
+        added = dialog.m_pCreated;
+    });
     view_.AddCheckedToContacts();
     Settle();
     EXPECT_EQ(asked, group->GetNumber());
-    EXPECT_EQ(group->m_pContact, &added);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(group->m_pContact, added);
     EXPECT_EQ(PartText(unknownRow, list_skin::kName), L"新朋友");
-    group->m_pContact = nullptr;  // `added` goes with the test
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ namespace vexa::app::test {
 struct PhoneSetup {
     bool dualSim = true;
     int simMask = 3;
-    int extraContacts = 0;  // sample contacts added to the sample phone's 300
+    int extraContacts = 0;                 // sample contacts added to the sample phone's 300
+    const char* serviceVersion = nullptr;  // "major.minor"; null: the profile's own
 };
 
 class ContactsSessionTest : public vexa::test::SimulatedWifiSessionTest {
@@ -32,6 +33,9 @@ class ContactsSessionTest : public vexa::test::SimulatedWifiSessionTest {
     ContactsSessionTest(const char* address, PhoneSetup setup)
         : SimulatedWifiSessionTest(address), setup_(setup) {
         phonesim::UseSimCards(phone_.Store().device, setup.dualSim, setup.simMask);
+        if (setup.serviceVersion) {
+            phone_.Store().device.serviceVersion = setup.serviceVersion;
+        }
     }
 
     static void SetUpTestSuite() { ASSERT_EQ(LKW_Init(), 1); }

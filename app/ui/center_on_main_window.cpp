@@ -1,4 +1,4 @@
-#include "app/shell/center_on_main_window.h"
+#include "app/ui/center_on_main_window.h"
 
 #include "app/ui/skinned_window.h"
 #include "platform/ui/geometry.h"
