@@ -11,6 +11,7 @@
 #include "app/ui/message_box.h"
 #include "app/ui/string_table.h"
 #include "outside/mirel/mirel.h"
+#include "platform/base/atomic_replace.h"
 #include "platform/base/safe_paths.h"
 #include "platform/base/text_convert.h"
 #include "platform/base/unique_fd.h"
@@ -25,40 +26,6 @@ constexpr UINT kChooseFolderTitle = 1026;
 constexpr UINT kSaved = 1027;
 
 using vexa::platform::UniqueFd;
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool CopyBytes(int from, int to) {
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got == 0) {
-            return true;
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) {
-            return false;
-        }
-    }
-}
 
 bool IsExistingFile(const std::wstring& path) {
     std::error_code error;
@@ -108,7 +75,7 @@ bool CopyAttachmentToFolder(const std::wstring& source, const std::wstring& fold
             }
             return false;
         }
-        if (!CopyBytes(from.get(), to.get())) {
+        if (!vexa::platform::CopyAllBytes(from.get(), to.get())) {
             ::unlinkat(target.get(), copyName.c_str(), 0);
             return false;
         }

@@ -36,6 +36,7 @@
 #include "outside/jotter/jotter.h"
 #include "outside/mirel/mirel.h"
 #include "outside/tallyo/tallyo.h"
+#include "platform/base/atomic_replace.h"
 #include "platform/base/safe_paths.h"
 #include "platform/base/text_convert.h"
 #include "platform/base/unique_fd.h"
@@ -140,42 +141,12 @@ const vexa::platform::WorkFolder* ComposerWorkFolder() {
     return folder ? &*folder : nullptr;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 bool CopyFileInto(const std::wstring& source, int to) {
     UniqueFd from(::open(vexa::text::WideToUtf8(source).c_str(), O_RDONLY | O_CLOEXEC));
     if (!from.valid()) {
         return false;
     }
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(from.get(), buffer, sizeof buffer);
-        if (got == 0) {
-            return true;
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (!WriteAll(to, buffer, static_cast<std::size_t>(got))) {
-            return false;
-        }
-    }
+    return vexa::platform::CopyAllBytes(from.get(), to);
 }
 
 }  // namespace
@@ -723,7 +694,9 @@ bool CMmsEditDlg::PreparePicture(const std::wstring& source, std::wstring& prepa
     std::optional<WorkCopy> target = MakeTempCopy(extension, source);
     const bool saved =
         target && buffer.open(QIODevice::WriteOnly) && scaled.save(&buffer, "JPG") &&
-        WriteAll(target->fd.get(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        vexa::platform::WriteAllBytes(
+            target->fd.get(),
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!saved) {
         if (target) {
             ::unlinkat(ComposerWorkFolder()->fd(), target->name.c_str(), 0);

@@ -45,6 +45,25 @@ bool WriteAllBytes(int fd, std::string_view bytes) {
     return true;
 }
 
+bool CopyAllBytes(int from, int to) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0) {
+            return true;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (!WriteAllBytes(to, std::string_view(buffer, static_cast<std::size_t>(got)))) {
+            return false;
+        }
+    }
+}
+
 bool AtomicReplaceFile(const std::string& path, const FileWriter& writer, mode_t mode) {
     if (path.empty() || path.back() == '/') {
         return false;

@@ -24,5 +24,8 @@ bool AtomicReplaceFileBytes(const std::string& path, std::string_view bytes, mod
 
 // Writes all the bytes, going on after interruptions; false on a write error.
 bool WriteAllBytes(int fd, std::string_view bytes);
+// Copies what is left to read from one descriptor into the other; false on a read or write
+// error.
+bool CopyAllBytes(int from, int to);
 
 }  // namespace vexa::platform

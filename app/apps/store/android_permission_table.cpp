@@ -1,6 +1,6 @@
 #include "app/apps/store/android_permission_table.h"
 
-#include <cwctype>
+#include "platform/base/text_trim.h"
 
 namespace vexa::apps::store {
 
@@ -129,18 +129,6 @@ const wchar_t* const kPermissionNames[kPermissionCount] = {
     L"android.permission.WRITE_SYNC_SETTINGS",
 };
 
-std::wstring Trimmed(const std::wstring& text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && std::iswspace(text[first])) {
-        ++first;
-    }
-    while (last > first && std::iswspace(text[last - 1])) {
-        --last;
-    }
-    return text.substr(first, last - first);
-}
-
 }  // namespace
 
 std::optional<unsigned> PermissionTextId(const std::wstring& name) {
@@ -161,7 +149,8 @@ std::vector<unsigned> PermissionTextIds(const std::wstring& permissions) {
             end = permissions.size();
         }
         if (end > start) {
-            const std::wstring name = Trimmed(permissions.substr(start, end - start));
+            const std::wstring name =
+                vexa::text::TrimWhitespace(permissions.substr(start, end - start));
             if (name.empty()) {
                 break;
             }

@@ -3,10 +3,10 @@
 #include <json/json.h>
 
 #include <cctype>
-#include <cwctype>
 
 #include "app/ui/common_util.h"
 #include "platform/base/text_convert.h"
+#include "platform/base/text_trim.h"
 
 namespace vexa::apps::store {
 
@@ -16,18 +16,6 @@ constexpr std::size_t kSchemeLength = 12;  // "tivolaapp://"
 
 bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
     return text.rfind(prefix, 0) == 0;
-}
-
-std::wstring Trimmed(const std::wstring& text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && std::iswspace(text[first])) {
-        ++first;
-    }
-    while (last > first && std::iswspace(text[last - 1])) {
-        --last;
-    }
-    return text.substr(first, last - first);
 }
 
 // The decimal number at the start of the text, as the C library reads it (0 for none).
@@ -75,7 +63,7 @@ std::vector<std::wstring> AcceptedStoreLinkItems(const std::wstring& link) {
             end = link.size();
         }
         if (end > start) {  // consecutive ';' give no item
-            const std::wstring item = Trimmed(link.substr(start, end - start));
+            const std::wstring item = vexa::text::TrimWhitespace(link.substr(start, end - start));
             if (item.empty()) {
                 break;
             }

@@ -4,11 +4,11 @@
 #include "app/ui/message_box.h"
 #include "app/ui/phone_session_queries.h"
 #include "app/ui/string_table.h"
+#include "platform/base/text_trim.h"
 
 namespace albumSkin = vexa::pictures::album_dialog_skin;
 namespace cropSkin = vexa::pictures::crop_bar_skin;
 using vexa::pictures::BreaksPictureNameRule;
-using vexa::pictures::TrimmedName;
 
 namespace {
 
@@ -84,7 +84,7 @@ std::wstring CAddPhotoAlbumDlg::EditText() {
 
 BOOL CAddPhotoAlbumDlg::Validate() {
     const std::wstring text = EditText();
-    const std::wstring trimmed = TrimmedName(text);
+    const std::wstring trimmed = vexa::text::TrimWhitespace(text);
     if (trimmed.empty()) {
         ShowMessageBoxById(0, text.empty() ? kTextEnterName : kTextBlankName, MB_OK, this);
         return FALSE;

@@ -26,6 +26,7 @@
 #include "app/ui/string_table.h"
 #include "outside/tallyo/tallyo.h"
 #include "platform/base/text_convert.h"
+#include "platform/base/text_trim.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/ole_drop_target.h"
 
@@ -1356,7 +1357,7 @@ void CPicGridList::CommitRename() {
         EndRename();
         return;
     }
-    const std::wstring text = vexa::pictures::TrimmedName(rename_.GetWindowText());
+    const std::wstring text = vexa::text::TrimWhitespace(rename_.GetWindowText());
     if (text.empty()) {
         EndRename();
         return;

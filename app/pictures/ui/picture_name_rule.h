@@ -9,7 +9,4 @@ namespace vexa::pictures {
 
 bool BreaksPictureNameRule(const std::wstring& name);
 
-// The text without leading and trailing white space.
-std::wstring TrimmedName(const std::wstring& text);
-
 }  // namespace vexa::pictures

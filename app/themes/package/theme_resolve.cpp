@@ -12,6 +12,7 @@
 #include <ctime>
 #include <optional>
 
+#include "platform/base/atomic_replace.h"
 #include "platform/base/safe_paths.h"
 #include "platform/base/text_convert.h"
 #include "platform/base/unique_fd.h"
@@ -87,21 +88,6 @@ class ZipArchive {
     unzFile zip_;
 };
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // The preview file, made new in its folder without following a link there.
 platform::UniqueFd CreatePreviewFile(const std::wstring& previewPath) {
     const std::string folder = text::WideToUtf8(FolderOf(previewPath));
@@ -117,9 +103,10 @@ void CopyPreview(ZipArchive& zip, int fd) {
     if (!zip.Locate(kPreviewJpegEntry) && !zip.Locate(kPreviewPngEntry)) {
         return;
     }
-    const bool whole = zip.ReadCurrent(
-        CThemeResolve::kMaxPreviewBytes,
-        [fd](const char* data, std::size_t size) { return WriteAll(fd, data, size); });
+    const bool whole =
+        zip.ReadCurrent(CThemeResolve::kMaxPreviewBytes, [fd](const char* data, std::size_t size) {
+            return vexa::platform::WriteAllBytes(fd, std::string_view(data, size));
+        });
     if (!whole) {
         // A cut or damaged picture shows nothing rather than half a picture.
         (void)::ftruncate(fd, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/pictures/ui/picture_name_rule.h"
+#include "platform/base/text_trim.h"
 
 namespace vexa::pictures {
 namespace {
@@ -125,8 +126,8 @@ TEST(PictureNameRule, LeadingOrTrailingDotsAndForbiddenCharactersBreakIt) {
     for (const Case& c : cases) {
         EXPECT_EQ(BreaksPictureNameRule(c.name), c.breaks) << c.name;
     }
-    EXPECT_EQ(TrimmedName(L"  a b \t"), L"a b");
-    EXPECT_EQ(TrimmedName(L"   "), L"");
+    EXPECT_EQ(vexa::text::TrimWhitespace(L"  a b \t"), L"a b");
+    EXPECT_EQ(vexa::text::TrimWhitespace(L"   "), L"");
 }
 
 }  // namespace
