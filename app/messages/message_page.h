@@ -16,7 +16,7 @@
 // (message_page_switching.cpp). The message commands (message_page_commands.cpp) import and
 // export messages, resend failed ones, check forwards, open the SMS edit dialog to write,
 // forward or edit a message, run the MMS composer and save what it composed as drafts; the
-// quick add of a contact is a stand-in until it exists.
+// quick add of a contact is the contacts subsystem's, plugged in by the main window.
 // Deleting runs behind a progress dialog (message_page_delete.cpp); the refresh paths after
 // changes live in message_page_refresh.cpp.
 #pragma once
@@ -281,7 +281,7 @@ class CMessagePage : public CTabPageWnd {
     void ReloadAfterImport();
     // Where import and export get their files (null: the platform's dialogs).
     void SetMessageFileChooser(IMessageFileChooser* chooser);
-    // The quick add of a contact for a number (null: the stand-in until it exists); returns
+    // The quick add of a contact for a number (null: none, the request is logged); returns
     // kQuickAddCreated, kQuickAddFailed or kQuickAddCancelled.
     std::function<int(const std::wstring& number, CWnd* parent)> quickAddContact;
 

@@ -121,10 +121,10 @@ int RunSmsEditDlg(CWnd* page, int mode, const std::wstring& recipients, const st
     return static_cast<int>(dialog.DoModal());
 }
 
-// The quick add of a contact comes with later work; until then this stand-in says so and
-// reports a cancel.
-int RunQuickAddContactDlgStandIn(const std::wstring&, CWnd*) {
-    LOG_Info("[CMessagePage] the quick add of a contact is not offered yet.");
+// The quick add of a contact belongs to the contacts subsystem, which the main window plugs
+// in; a page without it (in its own tests) logs the request and reports a cancel.
+int NoQuickAddContact(const std::wstring&, CWnd*) {
+    LOG_Info("[CMessagePage] no quick add of a contact is plugged in.");
     return CMessagePage::kQuickAddCancelled;
 }
 
@@ -434,7 +434,7 @@ LRESULT CMessagePage::OnAddNumberToContacts(IPlugin*, int, int) {
         return 0;
     }
     const int result = quickAddContact ? quickAddContact(ShownNumber(), this)
-                                       : RunQuickAddContactDlgStandIn(ShownNumber(), this);
+                                       : NoQuickAddContact(ShownNumber(), this);
     if (result == kQuickAddCreated) {
         ShowMessageBoxById(0, kContactAddedText, MB_OK, nullptr);
     } else if (result == kQuickAddFailed) {

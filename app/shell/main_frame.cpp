@@ -8,6 +8,7 @@
 #include "app/contacts/contact_page.h"
 #include "app/contacts/quick_add_contact_dlg.h"
 #include "app/messages/message_page.h"
+#include "app/pictures/ui/picture_page.h"
 #include "app/shell/app_upgrade_info.h"
 #include "app/shell/competitor_suites.h"
 #include "app/shell/default_folders.h"
@@ -16,7 +17,6 @@
 #include "app/shell/login_manager.h"
 #include "app/shell/main_frame_placement.h"
 #include "app/shell/new_version_info.h"
-#include "app/shell/placeholder_page.h"
 #include "app/shell/register_dlg.h"
 #include "app/shell/session_callbacks.h"
 #include "app/shell/settings_dlg.h"
@@ -24,7 +24,6 @@
 #include "app/shell/update_info_cache.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/shell/zunaria_update.h"
-#include "app/pictures/ui/picture_page.h"
 #include "app/themes/ui/theme_page.h"
 #include "app/ui/about_dlg.h"
 #include "app/ui/action_manager.h"
@@ -634,7 +633,6 @@ LRESULT CMainFrame::OnLoginButton(IPlugin*, int, int) {
     return 0;
 }
 
-
 LRESULT CMainFrame::OnTaskCentreButton(IPlugin*, int, int) {
     tlyo_record(36);
     CreateTaskCentreWindow();
@@ -781,7 +779,6 @@ LRESULT CMainFrame::OnAfterCreate(WPARAM, LPARAM) {
     return 0;
 }
 
-
 LRESULT CMainFrame::OnFlashFirmwareFile(WPARAM, LPARAM) {
     if (!m_bConnected) {
         ShowMessageBox(L"", LoadResString(1137).c_str(), MB_OK, nullptr, -1);
@@ -841,7 +838,6 @@ LRESULT CMainFrame::OnCheckProgramUpdate(WPARAM, LPARAM) {
     vexa::shell::ZunariaUpdate().CheckManually(this);
     return 0;
 }
-
 
 LRESULT CMainFrame::OnTaskAnimationStep(WPARAM, LPARAM) {
     m_pTaskFlight->Step();

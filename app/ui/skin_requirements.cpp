@@ -87,7 +87,6 @@ const SkinNeeds& SkinRequirements() {
                                     L"IssueFeedbackBtn",   L"log_in_btn",
                                     L"exit_longin_btn",    L"task_click_button",
                                     L"task_center_button", kMeasuringNodeName}},
-                {L"placeholder_page", {L"placeholder_text"}},
                 {L"message_page",
                  {L"time_sort_message_btn",
                   L"time_sort_Icon_btn",

@@ -15,11 +15,10 @@
 
 #include <filesystem>
 
+#include "app/apps/page/app_page.h"
 #include "app/apps/task/ui/task_animate_wnd.h"
 #include "app/apps/task/ui/task_manage_wnd.h"
 #include "app/shell/main_frame_placement.h"
-#include "app/apps/page/app_page.h"
-#include "app/shell/placeholder_page.h"
 #include "app/ui/about_dlg.h"
 #include "app/ui/skin_objects.h"
 #include "app/ui/tests/popup_driver.h"
@@ -68,10 +67,6 @@ class MainFrameTest : public ::testing::Test {
 
     HWND Window() const { return frame_->GetSafeHwnd(); }
     IPlugin* Node(const wchar_t* name) const { return GetPluginByName(Window(), name); }
-    std::wstring PageText(Tab tab) const {
-        auto* page = dynamic_cast<CPlaceholderPage*>(frame_->Page(tab));
-        return page ? page->Text() : L"";
-    }
 
     vexa::test::TempFolders folders_;
     std::unique_ptr<CMainFrame> frame_;
