@@ -143,8 +143,9 @@ bool TaskBase::Download() {
         return true;
     }
     if (stopRequestEvent.Wait(0)) {
-        stoppedEvent.Set();
+        // Paused before the stop is confirmed: whoever waited for it reads the new state.
         SetState(TASK_STATE_DOWNLOAD_PAUSED);
+        stoppedEvent.Set();
         Raise(DOWNLOAD_PAUSED, this);
     } else {
         SetError(TASK_ERROR_DOWNLOAD, TASK_ERROR_CODE_NONE);

@@ -169,8 +169,8 @@ bool TaskBase::Upload() {
     }
     remotePath.clear();
     if (stopRequestEvent.Wait(0)) {
-        stoppedEvent.Set();
         SetState(TASK_STATE_INSTALL_PAUSED);
+        stoppedEvent.Set();
     } else {
         FailUpload();
     }
