@@ -29,11 +29,16 @@ bool Blank(const std::wstring& text) {
 
 }  // namespace
 
-// The offer files go to a runtime folder of this run, never the user's.
+// The offer files go to a runtime folder of this run, never the user's; it goes at exit.
+char g_runtimeFolder[] = "/tmp/web_offer_fuzz.XXXXXX";
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/web_offer_fuzz.XXXXXX";
-    Check(mkdtemp(folder) != nullptr);
-    setenv("XDG_RUNTIME_DIR", folder, 1);
+    Check(mkdtemp(g_runtimeFolder) != nullptr);
+    setenv("XDG_RUNTIME_DIR", g_runtimeFolder, 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_runtimeFolder, ignored);
+    });
     return 0;
 }
 

@@ -107,9 +107,9 @@ HtmlElement ElementFromJson(const QJsonObject& object) {
 }
 
 // The remote browser of the view: right-clicks and dropped files stay away from the page.
-class SpecBrowser : public vexa::web::RemoteHtmlView {
+class EventSinkBrowser : public vexa::web::RemoteHtmlView {
   public:
-    SpecBrowser(CDHtmlViewSpec& owner, const bool& dropTarget)
+    EventSinkBrowser(CDHtmlViewSpec& owner, const bool& dropTarget)
         : owner_(owner), dropTarget_(dropTarget) {
         setContextMenuPolicy(Qt::NoContextMenu);
         setAcceptDrops(false);
@@ -177,7 +177,7 @@ BOOL CDHtmlViewSpec::CreateView(CWnd* parent, UINT id, const RECT& rect) {
 }
 
 int CDHtmlViewSpec::OnCreate() {
-    auto* browser = new SpecBrowser(*this, dropTarget_);
+    auto* browser = new EventSinkBrowser(*this, dropTarget_);
     browser_ = browser;
     browser_->page()->settings()->setUnknownUrlSchemePolicy(
         QWebEngineSettings::DisallowUnknownUrlSchemes);

@@ -41,7 +41,7 @@ class MmsAttachmentsTest : public MmsWindowTest {
 };
 
 TEST_F(MmsAttachmentsTest, TextOnlyMessageSaysSoWithoutFolderDialog) {
-    MessagePtr message = NewMessage({SlideSpec{L"", L"", L"只有文字"}});
+    MessagePtr message = NewMessage({SlideContent{L"", L"", L"只有文字"}});
     int flag = 1;
     std::wstring boxText;
     AnswerNextBox(&boxText);
@@ -55,8 +55,9 @@ TEST_F(MmsAttachmentsTest, SavesPictureBeforeSoundAndNumbersAgainOnSecondSave) {
     const std::wstring photo = W(folders_.WriteFile("in/photo.jpg", "jpeg bytes"));
     const std::wstring sound = W(folders_.WriteFile("in/tune.mid", "midi bytes"));
     const std::wstring stretched = W(folders_.WriteFile("work/stretch_0001.jpg", "stretched"));
-    MessagePtr message = NewMessage({SlideSpec{photo, sound, L""}, SlideSpec{stretched, L"", L"x"},
-                                     SlideSpec{W(folders_.root() + "/gone.jpg"), L"", L""}});
+    MessagePtr message =
+        NewMessage({SlideContent{photo, sound, L""}, SlideContent{stretched, L"", L"x"},
+                    SlideContent{W(folders_.root() + "/gone.jpg"), L"", L""}});
     for (int round = 0; round < 2; ++round) {
         int flag = 1;
         std::wstring boxText;

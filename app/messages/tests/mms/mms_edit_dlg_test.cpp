@@ -337,8 +337,8 @@ TEST_F(SingleSimComposerTest, SaveEndsWithTheRecipientsAndRefusesBadNumbers) {
 }
 
 TEST_F(SingleSimComposerTest, EditAndForwardWorkOnACopy) {
-    MessagePtr source =
-        NewMessage({SlideSpec{L"", L"", L"第一页"}, SlideSpec{L"", L"", L"第二页"}}, L"原主题");
+    MessagePtr source = NewMessage(
+        {SlideContent{L"", L"", L"第一页"}, SlideContent{L"", L"", L"第二页"}}, L"原主题");
     source->SetTo(L"10086");
     for (const int mode : {kComposeEdit, kComposeForward}) {
         std::wstring recipients;
@@ -460,7 +460,7 @@ TEST_F(SingleSimComposerTest, SeveralRecipientsReportRefusalsAndCancel) {
 }
 
 TEST_F(SingleSimComposerTest, FailedNumbersBreakAfterEveryThird) {
-    MessagePtr message = NewMessage({SlideSpec{L"", L"", L"x"}});
+    MessagePtr message = NewMessage({SlideContent{L"", L"", L"x"}});
     std::vector<std::wstring> numbers;
     for (int i = 1; i <= 7; ++i) {
         numbers.push_back(std::wstring(static_cast<std::size_t>(i), L'+'));
@@ -475,7 +475,7 @@ TEST_F(SingleSimComposerTest, FailedNumbersBreakAfterEveryThird) {
 }
 
 TEST_F(SingleSimComposerTest, ResendSendsACopyWithoutTheComposer) {
-    MessagePtr message = NewMessage({SlideSpec{L"", L"", L"重发"}}, L"问候");
+    MessagePtr message = NewMessage({SlideContent{L"", L"", L"重发"}}, L"问候");
     message->SetTo(L"13800000009");
     std::wstring text;
     AnswerNextBox(&text);

@@ -57,8 +57,8 @@ class MmsPreviewTest : public MmsWindowTest {
 
 TEST(MmsSlideTimeline, EndsTotalsAndTimeTexts) {
     MessagePtr message =
-        NewMessage({SlideSpec{L"", L"", L"a", 5000}, SlideSpec{L"", L"", L"b", 800},
-                    SlideSpec{L"", L"", L"c", 3000}});
+        NewMessage({SlideContent{L"", L"", L"a", 5000}, SlideContent{L"", L"", L"b", 800},
+                    SlideContent{L"", L"", L"c", 3000}});
     const SlideTimeline timeline = SlideTimeline::Of(message.get());
     EXPECT_EQ(timeline.ends, (std::vector<int>{5000, 6200, 9200}));
     EXPECT_EQ(timeline.total, 9200);
@@ -71,8 +71,8 @@ TEST(MmsSlideTimeline, EndsTotalsAndTimeTexts) {
 
 TEST_F(MmsPreviewTest, PlaysToTheEndAndBackToTheFirstSlide) {
     MessagePtr message =
-        NewMessage({SlideSpec{L"", L"", L"一", 5000}, SlideSpec{L"", L"", L"二", 800},
-                    SlideSpec{L"", L"", L"三", 3000}},
+        NewMessage({SlideContent{L"", L"", L"一", 5000}, SlideContent{L"", L"", L"二", 800},
+                    SlideContent{L"", L"", L"三", 3000}},
                    L"测试");
     CMmsPreviewDlg dialog;
     dialog.m_nTickWaitMs = 2;
@@ -100,7 +100,7 @@ TEST_F(MmsPreviewTest, PlaysToTheEndAndBackToTheFirstSlide) {
 }
 
 TEST_F(MmsPreviewTest, PauseHoldsTimeAndSoundAndPlayContinues) {
-    MessagePtr message = NewMessage({SlideSpec{L"", Sound("s.wav", 10000), L"声音", 10000}});
+    MessagePtr message = NewMessage({SlideContent{L"", Sound("s.wav", 10000), L"声音", 10000}});
     CMmsPreviewDlg dialog;
     dialog.m_nTickWaitMs = 5;
     Run(dialog, message.get(), [&] {
@@ -123,7 +123,7 @@ TEST_F(MmsPreviewTest, PauseHoldsTimeAndSoundAndPlayContinues) {
 
 TEST_F(MmsPreviewTest, PrevAndNextAtTheEndsSayNoMoreAndPlaybackContinues) {
     MessagePtr message =
-        NewMessage({SlideSpec{L"", L"", L"a", 60000}, SlideSpec{L"", L"", L"b", 60000}});
+        NewMessage({SlideContent{L"", L"", L"a", 60000}, SlideContent{L"", L"", L"b", 60000}});
     CMmsPreviewDlg dialog;
     Run(dialog, message.get(), [&] {
         ASSERT_TRUE(WaitFor([&] { return dialog.GetElapsed() > 0; }));
@@ -154,7 +154,7 @@ TEST_F(MmsPreviewTest, PrevAndNextAtTheEndsSayNoMoreAndPlaybackContinues) {
 
 TEST_F(MmsPreviewTest, GifFramesFollowTheirDelaysAndStandStillWhilePaused) {
     const std::wstring gif = W(folders_.WriteFile("anim.gif", GifBytes(40, 30, 3, 10)));
-    MessagePtr message = NewMessage({SlideSpec{gif, L"", L"", 60000}});
+    MessagePtr message = NewMessage({SlideContent{gif, L"", L"", 60000}});
     CMmsPreviewDlg dialog;
     Run(dialog, message.get(), [&] {
         CMmsImageAndTextPlayer& player = dialog.Player();
@@ -176,8 +176,8 @@ TEST_F(MmsPreviewTest, AreasFollowSlideContentAndPicturesAreNeverEnlarged) {
     const std::wstring small = Picture("small.png", 40, 30);
     const std::wstring wide = Picture("wide.jpg", 2000, 100);
     MessagePtr message =
-        NewMessage({SlideSpec{L"", L"", L"只有文字", 60000}, SlideSpec{small, L"", L"", 60000},
-                    SlideSpec{wide, L"", L"文字", 60000}});
+        NewMessage({SlideContent{L"", L"", L"只有文字", 60000},
+                    SlideContent{small, L"", L"", 60000}, SlideContent{wide, L"", L"文字", 60000}});
     CMmsPreviewDlg dialog;
     Run(dialog, message.get(), [&] {
         PauseWhenPlaying(dialog);
@@ -216,8 +216,8 @@ TEST_F(MmsPreviewTest, AreasFollowSlideContentAndPicturesAreNeverEnlarged) {
 }
 
 TEST_F(MmsPreviewTest, ContentTallerThanThePlayerShowsTheScrollBar) {
-    MessagePtr message = NewMessage({SlideSpec{Picture("tall.png", 200, 1500), L"", L"", 60000},
-                                     SlideSpec{Picture("low.png", 200, 50), L"", L"", 60000}});
+    MessagePtr message = NewMessage({SlideContent{Picture("tall.png", 200, 1500), L"", L"", 60000},
+                                     SlideContent{Picture("low.png", 200, 50), L"", L"", 60000}});
     CMmsPreviewDlg dialog;
     Run(dialog, message.get(), [&] {
         PauseWhenPlaying(dialog);
@@ -253,9 +253,9 @@ TEST_F(MmsPreviewTest, MessageWithoutSlidesSaysSoAndCloses) {
 }
 
 TEST_F(MmsPreviewTest, Screenshot) {
-    MessagePtr message = NewMessage({SlideSpec{Picture("view.png", 320, 200), L"",
-                                               L"周末一起去爬山吧！\r\n记得带上相机。", 5000},
-                                     SlideSpec{L"", L"", L"第二页", 3000}},
+    MessagePtr message = NewMessage({SlideContent{Picture("view.png", 320, 200), L"",
+                                                  L"周末一起去爬山吧！\r\n记得带上相机。", 5000},
+                                     SlideContent{L"", L"", L"第二页", 3000}},
                                     L"周末计划");
     CMmsPreviewDlg dialog;
     Run(dialog, message.get(), [&] {

@@ -1,4 +1,4 @@
-// Shared by the MMS tests: the product skin, messages built from slide specs, answering the
+// Shared by the MMS tests: the product skin, messages built from slide contents, answering the
 // next message box, and small file helpers.
 #pragma once
 
@@ -30,25 +30,25 @@ struct MessageFree {
 };
 using MessagePtr = std::unique_ptr<MediaMsg, MessageFree>;
 
-struct SlideSpec {
+struct SlideContent {
     std::wstring picture;
     std::wstring sound;
     std::wstring text;
     int durationMs = 5000;
 };
 
-inline MessagePtr NewMessage(const std::vector<SlideSpec>& slides,
+inline MessagePtr NewMessage(const std::vector<SlideContent>& slides,
                              const std::wstring& subject = L"") {
     MessagePtr message(MMS_NewMediaMsg());
     message->SetSubject(subject.c_str());
-    for (const SlideSpec& spec : slides) {
+    for (const SlideContent& content : slides) {
         MmsSlide* slide = MMS_NewSlide();
-        slide->duration = spec.durationMs;
-        slide->picturePath = spec.picture;
-        slide->soundPath = spec.sound;
-        slide->soundKind = spec.sound.empty() ? 0 : MMS_SLIDE_SOUND;
-        slide->text = spec.text;
-        slide->textKind = spec.text.empty() ? 0 : MMS_SLIDE_TEXT;
+        slide->duration = content.durationMs;
+        slide->picturePath = content.picture;
+        slide->soundPath = content.sound;
+        slide->soundKind = content.sound.empty() ? 0 : MMS_SLIDE_SOUND;
+        slide->text = content.text;
+        slide->textKind = content.text.empty() ? 0 : MMS_SLIDE_TEXT;
         message->AddSlide(slide);
     }
     return message;
