@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
 #include "phonesim/adb/device_services.h"
@@ -13,6 +14,7 @@ namespace vexa::phonesim::adb {
 namespace {
 
 constexpr std::size_t kAuthTokenSize = 20;
+constexpr std::chrono::seconds kLastMessageWait{1};
 
 ConnectionSettings WithUsablePayload(ConnectionSettings settings) {
     settings.maxPayload = std::max(settings.maxPayload, kMinPayload);
@@ -31,6 +33,12 @@ DeviceConnection::~DeviceConnection() {
 }
 
 void DeviceConnection::Interrupt() {
+    // A message half written would leave the host reading a header whose data never
+    // comes; let one in flight finish, but do not wait for ever on a host that stopped
+    // reading.
+    shutdown(socket_.get(), SHUT_RD);
+    std::unique_lock lock(sendMutex_, std::defer_lock);
+    (void)lock.try_lock_for(kLastMessageWait);
     shutdown(socket_.get(), SHUT_RDWR);
 }
 

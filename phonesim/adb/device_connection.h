@@ -68,7 +68,7 @@ class DeviceConnection final : public MessageSender {
     AdbPhone& phone_;
     const ConnectionSettings settings_;
 
-    std::mutex sendMutex_;
+    std::timed_mutex sendMutex_;
     static constexpr std::uint32_t kVersionUnknown = 0;
     std::atomic<std::uint32_t> version_{kVersionUnknown};  // agreed in the handshake
     std::atomic<std::uint32_t> maxPayload_{kMinPayload};

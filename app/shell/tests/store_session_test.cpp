@@ -188,7 +188,12 @@ TEST_F(StoreTaskSessionTest, TheFirmwareOffersDownloadFliesToTheTaskCentreAndIsC
     auto* home = dynamic_cast<CHomePage*>(frame_->Page(Tab::Home));
     ASSERT_NE(home, nullptr);
     CMobileVersionHwnobj& widget = home->FirmwareWidget();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.m_bJobBusy; }, 10000));
+    // The check needs the phone's firmware version, which the home page shows once read.
+    IPlugin* version = GetPluginByName(widget.GetSafeHwnd(), mobile_version_skin::kVersion);
+    ASSERT_NE(version, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return version->GetText() && std::wstring(version->GetText()) != L""; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget.m_bJobBusy; }, kWaitMs));
     bool offered = false;
     WhenOpen<CMobileUpdateInfoDlg>([&](CMobileUpdateInfoDlg& dialog) {
         offered = true;
