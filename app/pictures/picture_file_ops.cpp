@@ -104,7 +104,7 @@ bool PictureModel::ImportOne(const std::wstring& pcPath, int& kind, std::wstring
 }
 
 bool PictureModel::AddPhoto(const std::wstring& pcPath) {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     SetError(0);
     if (!ContinueBatch(0, 1)) {
         return false;
@@ -130,7 +130,7 @@ bool PictureModel::AddPhoto(const std::wstring& pcPath) {
 }
 
 bool PictureModel::AddPhotos(const std::vector<std::wstring>& pcPaths) {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     SetError(0);
     if (GetPhotoSystem() == nullptr || GetFileSystem() == nullptr) {
         ClearProgress();
@@ -184,7 +184,7 @@ bool PictureModel::AddPhotos(const std::vector<std::wstring>& pcPaths) {
 }
 
 bool PictureModel::ExportPhoto(PhotoHandle handle, const std::wstring& pcFolder) {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     SetError(0);
     const auto photo = PhotoImpl(handle);
     vexa::TFileSystem* files = photo ? GetFileSystem() : nullptr;
@@ -218,7 +218,7 @@ bool PictureModel::ExportPhoto(PhotoHandle handle, const std::wstring& pcFolder)
 }
 
 bool PictureModel::ExportSelected(const std::wstring& pcFolder) {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     SetError(0);
     vexa::TFileSystem* files = GetFileSystem();
     const auto album = CurrentImpl();
@@ -269,7 +269,7 @@ bool PictureModel::ExportSelected(const std::wstring& pcFolder) {
 }
 
 void PictureModel::DeletePhoto(PhotoHandle handle) {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     SetError(0);
     const auto photo = PhotoImpl(handle);
     if (!photo) {
@@ -307,7 +307,7 @@ void PictureModel::DeletePhoto(PhotoHandle handle) {
 }
 
 bool PictureModel::DeleteSelected() {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     SetError(0);
     vexa::TPhotoSystem* photos = GetPhotoSystem();
     const auto current = CurrentImpl();
@@ -372,7 +372,7 @@ bool PictureModel::DeleteSelected() {
 }
 
 bool PictureModel::MoveSelected(AlbumHandle targetHandle) {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     SetError(0);
     vexa::TFileSystem* files = GetFileSystem();
     vexa::TPhotoSystem* photos = files ? GetPhotoSystem() : nullptr;
@@ -473,7 +473,7 @@ bool PictureModel::MoveSelected(AlbumHandle targetHandle) {
 }
 
 bool PictureModel::AddAlbum(bool onSdCard, const std::wstring& name) {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     SetError(0);
     vexa::TFileSystem* files = GetFileSystem();
     if (files == nullptr) {
@@ -528,7 +528,7 @@ bool PictureModel::AddAlbum(bool onSdCard, const std::wstring& name) {
 }
 
 bool PictureModel::RenamePhoto(PhotoHandle handle, const std::wstring& newName) {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     SetError(0);
     const auto photo = PhotoImpl(handle);
     vexa::TFileSystem* files = photo ? GetFileSystem() : nullptr;

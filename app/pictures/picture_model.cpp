@@ -238,7 +238,23 @@ bool PictureModel::ContinueBatch(int done, int total) {
     return true;
 }
 
+PictureModel::Operation::Operation(PictureModel& owner, const char* file, int line)
+    : model(owner), lock(owner.opMutex_), device(file, line) {
+    if (device) {
+        model.sessionHolder_.store(std::this_thread::get_id());
+    }
+}
+
+PictureModel::Operation::~Operation() {
+    if (device) {
+        model.sessionHolder_.store(std::thread::id());
+    }
+}
+
 vexa::TSession* PictureModel::Session() const {
+    if (sessionHolder_.load() != std::this_thread::get_id()) {
+        return nullptr;
+    }
     vexa::IConnectionManager* bridge = korGetBridge();
     return bridge ? bridge->GetSession() : nullptr;
 }
@@ -395,7 +411,7 @@ StorageRoots PictureModel::Roots() const {
 }
 
 void PictureModel::Refresh(bool force) {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     SetError(0);
     vexa::TPhotoSystem* photos = GetPhotoSystem();
     if (photos == nullptr) {
@@ -414,7 +430,7 @@ void PictureModel::Refresh(bool force) {
 }
 
 bool PictureModel::OnDataLoaded(bool loaded) {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     if (!loaded) {
         Notify(PIC_EVENT_RELOADED);
         Pause(100);
@@ -459,7 +475,7 @@ void PictureModel::RemoveSearchAlbum() {
 }
 
 void PictureModel::ChangeAlbum(AlbumHandle handle) {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     {
         std::lock_guard guard(*lock_);
         auto album = AlbumImplOf(handle);
@@ -471,7 +487,7 @@ void PictureModel::ChangeAlbum(AlbumHandle handle) {
 }
 
 bool PictureModel::Search(const std::wstring& keyword) {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     const std::wstring key = LowerText(keyword);
     {
         std::lock_guard guard(*lock_);
@@ -506,7 +522,7 @@ bool PictureModel::Search(const std::wstring& keyword) {
 }
 
 void PictureModel::Preview(PhotoHandle handle) {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     SetError(0);
     const auto photo = PhotoImpl(handle);
     if (!photo) {
@@ -608,7 +624,7 @@ void PictureModel::OnTaskEvent(int event, vexa::task::TaskBase* task) {
         task->GetType() != kTaskTypeWallpaper || task->remotePath.empty()) {
         return;
     }
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     vexa::TSession* session = Session();
     vexa::TPhotoSystem* photos = session ? session->GetPhotoSystem() : nullptr;
     vexa::Photo* photo = nullptr;
@@ -679,7 +695,7 @@ void PictureModel::ThumbnailLoop() {
         }
         bool loaded = false;
         {
-            const Operation op(opMutex_, __FILE__, __LINE__);
+            const Operation op(*this, __FILE__, __LINE__);
             {
                 std::lock_guard guard(*lock_);
                 if (stopping_) {

@@ -10,6 +10,7 @@
 // one data lock that readers take too; observers are called with no lock held.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -118,9 +119,14 @@ class PictureModel : public vexa::task::ITaskObserver {
     using OpLock = std::unique_lock<std::mutex>;
     // One operation: the operation lock, and a registration with the device-operation
     // guard so that a disconnect waits for the operation before it releases the session.
+    // Only a registered operation sees the session (a disconnect under way refuses new
+    // registrations and would release the session under an unregistered one).
     struct Operation {
-        Operation(std::mutex& mutex, const char* file, int line)
-            : lock(mutex), device(file, line) {}
+        Operation(PictureModel& model, const char* file, int line);
+        ~Operation();
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+        PictureModel& model;
         OpLock lock;
         DeviceOperationScope device;
     };
@@ -177,6 +183,8 @@ class PictureModel : public vexa::task::ITaskObserver {
     DataLock lock_;
     std::mutex ownOpMutex_;
     std::mutex& opMutex_;  // one operation at a time; the photo list lock
+    // The thread of the operation now running, when the device guard counted it.
+    std::atomic<std::thread::id> sessionHolder_{};
     std::mutex observerMutex_;
     // Held while reports are delivered (observers only post messages; a report may come from
     // inside another on the same thread).

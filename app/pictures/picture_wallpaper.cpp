@@ -39,7 +39,7 @@ bool PictureModel::SetPhoneWallpaper(const std::wstring& phonePath) {
 }
 
 bool PictureModel::SetWallpaper(PhotoHandle handle, const std::wstring& pcCopy) {
-    const Operation op(opMutex_, __FILE__, __LINE__);
+    const Operation op(*this, __FILE__, __LINE__);
     SetError(0);
     const auto photo = PhotoImpl(handle);
     vexa::TFileSystem* files = photo ? GetFileSystem() : nullptr;

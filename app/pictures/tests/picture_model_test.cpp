@@ -241,6 +241,22 @@ TEST_F(PictureModelTest, ACompletedWallpaperTaskAddsItsPicture) {
     EXPECT_TRUE(PhotoOnPhone("/mnt/sdcard/one/w2.jpg"));
 }
 
+// While a disconnect is under way the guard refuses new phone operations: the model then
+// behaves as without a phone instead of reaching a session about to be released.
+TEST_F(PictureModelTest, AnOperationTheGuardRefusesSeesNoPhone) {
+    Load();
+    events_.Clear();
+    deviceGuard_.ForbidOperations();
+    model_->Refresh(true);
+    EXPECT_EQ(events_.Codes(), (std::vector<int>{PIC_EVENT_ERROR, PIC_EVENT_RELOADED}));
+    EXPECT_EQ(model_->GetLastError(), PIC_ERR_NO_DEVICE);
+    deviceGuard_.AllowOperations();
+    events_.Clear();
+    model_->Refresh(false);
+    EXPECT_EQ(events_.Codes(), std::vector<int>{PIC_EVENT_RELOADED});
+    EXPECT_EQ(model_->GetLastError(), 0);
+}
+
 TEST_F(PictureModelTest, GoingOfflineShowsTheOnlinePageOnce) {
     model_->OnDeviceOffline();
     EXPECT_EQ(model_->GetViewMode(), 3);

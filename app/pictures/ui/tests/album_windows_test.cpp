@@ -163,8 +163,7 @@ TEST_F(AlbumListTest, WithoutAPhoneOnlyTheWallpapersRemainMarked) {
     bus_->Clear();
     model_->ShowOnline();  // the online view is shown already: no second request for it
     ASSERT_TRUE(Until([&] { return list_.MarkedEntry() == list_.WallpaperEntry(); }));
-    bridge_->CloseSession();
-    session_ = nullptr;
+    DisconnectPhone();
     list_.SendMessage(CPictureCategoryList::kDeviceOffline);
     EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"在线资源", L"安卓壁纸"}));
     EXPECT_EQ(list_.MarkedEntry(), list_.WallpaperEntry());

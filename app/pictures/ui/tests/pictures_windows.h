@@ -8,8 +8,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +21,7 @@
 #include "app/pictures/tests/pictures_phone.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/action_params.h"
+#include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
 #include "app/ui/string_table.h"
@@ -144,6 +147,24 @@ class PicturesWindowTest : public PicturesPhoneTest {
     // Waits, serving events, until the condition holds.
     static bool Until(const std::function<bool()>& condition, int ms = 5000) {
         return QTest::qWaitFor(condition, ms);
+    }
+    // Takes the phone away as the main window's disconnect does: the session is released only
+    // once the phone operations under way (the thumbnail loader's, say) have ended.
+    void DisconnectPhone() {
+        DeviceDisconnectSteps steps;
+        steps.postDisconnectedNotice = [] {};
+        steps.closeSession = [this] { session_->Close(); };
+        steps.releaseSession = [this] { bridge_->CloseSession(); };
+        steps.clearSerialNumber = [] {};
+        steps.postReleasedNotice = [] {};
+        auto released = std::async(std::launch::async,
+                                   [&] { return RunDeviceDisconnect(deviceGuard_, steps); });
+        ASSERT_TRUE(Until(
+            [&] { return released.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            20000));
+        ASSERT_TRUE(released.get());
+        session_ = nullptr;
+        deviceGuard_.AllowOperations();
     }
     static std::wstring Text(UINT id) { return LoadResString(id); }
     static void Save(CWnd& window, const char* name) {
