@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -254,13 +255,19 @@ TEST_F(WinTime, ZoneChangesTakeEffectAndDaylightSavingFollowsTheInstant) {
 }
 
 TEST_F(WinTime, CurrentLocalAndUtcTimesAgree) {
-    const std::time_t before = std::time(nullptr);
+    // std::time reads a coarse clock that may lag the precise one by a tick.
+    const auto nowMilliseconds = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const std::int64_t before = nowMilliseconds();
     SYSTEMTIME utc, local;
     GetSystemTime(&utc);
     GetLocalTime(&local);
     FILETIME nowFile;
     GetSystemTimeAsFileTime(&nowFile);
-    const std::time_t after = std::time(nullptr);
+    const std::int64_t after = nowMilliseconds();
 
     FILETIME utcFile;
     ASSERT_TRUE(SystemTimeToFileTime(&utc, &utcFile));
@@ -269,8 +276,8 @@ TEST_F(WinTime, CurrentLocalAndUtcTimesAgree) {
     ASSERT_TRUE(LocalSystemTimeToUnixMilliseconds(local, &localMilliseconds));
     ASSERT_TRUE(FileTimeToUnixMilliseconds(nowFile, &fileMilliseconds));
     for (std::int64_t ms : {utcMilliseconds, localMilliseconds, fileMilliseconds}) {
-        EXPECT_GE(ms / 1000, before);
-        EXPECT_LE(ms / 1000, after);
+        EXPECT_GE(ms, before);
+        EXPECT_LE(ms, after);
     }
     // The local calendar is eight hours ahead of the UTC one.
     EXPECT_NE(utc.wHour, local.wHour);
