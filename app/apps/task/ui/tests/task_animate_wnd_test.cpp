@@ -14,10 +14,13 @@
 namespace vexa::task::test {
 namespace {
 
-// Stands in for the main window: each tick message takes one step of the flight.
+// Stands in for the main window: each tick message takes one step of the flight. Ticks
+// posted before the flight ended may still arrive and move nothing, so the frame counts the
+// messages and, apart, the steps taken while the icon was shown.
 class FlightFrame : public CWnd {
   public:
     TaskFlight flight;
+    int messages = 0;
     int steps = 0;
 
   protected:
@@ -29,7 +32,10 @@ class FlightFrame : public CWnd {
 
   private:
     LRESULT OnStep(WPARAM, LPARAM) {
-        ++steps;
+        ++messages;
+        if (flight.Window() && flight.Window()->IsWindowVisible()) {
+            ++steps;
+        }
         flight.Step();
         return 0;
     }
@@ -64,7 +70,10 @@ TEST_F(TaskAnimateWndTest, AFlightTakesThirtyStepsToTheButtonAndShrinksTwelvePix
     icon->GetWindowRect(&last);
     EXPECT_EQ(last.left, 100 + 29 * ((400 - 100) / 30));
     EXPECT_EQ(last.top, 340 + 29 * ((40 - 340) / 30));
-    QTest::qWait(50);  // no tick arrives once the flight has ended
+    QTest::qWait(50);  // ticks posted before the end arrive; then no more come
+    const int messages = frame_.messages;
+    QTest::qWait(100);
+    EXPECT_EQ(frame_.messages, messages);
     EXPECT_EQ(frame_.steps, 30);
 }
 
