@@ -2,7 +2,6 @@
 // the device library's connection manager, and the simulated firmware interface.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,10 +11,8 @@
 #include "common/session.h"
 #include "korlib/connect/tests/bridge_test_support.h"
 #include "notice/notavo/notavo_phone.h"
-#include "outside/apsis/tools/companion_apk.h"
 #include "phonesim/device/simulated_device.h"
 #include "servicesim/service_simulator.h"
-#include "testsupport/free_port.h"
 #include "testsupport/service_simulator_fixture.h"
 
 namespace {
@@ -32,13 +29,7 @@ class NotavoPhoneTest : public korlib_test::BridgeTest {
         folders_.WriteFile("program/Mobivane.ini",
                            "[config]\n" + vexa::test::ServiceSettingsLines(services_));
         temp_.emplace("TEMP", folders_.root());
-        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(vexa::test::FreeTcpPort()) +
-                          "\n[handoff]\nPort=" + std::to_string(vexa::test::FreeTcpPort()) + "\n");
-        const std::string bin = std::getenv("VEXA_BIN_DIR");
-        for (const char* file :
-             {vexa::apsis::kCompanionApkFile, vexa::apsis::kCompanionSdkApkFile}) {
-            std::filesystem::copy_file(bin + "/" + file, folders_.programFolder() + "/" + file);
-        }
+        ASSERT_NO_FATAL_FAILURE(PrepareUsbSession());
     }
     void TearDown() override {
         korCleanup();

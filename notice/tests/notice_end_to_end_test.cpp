@@ -23,14 +23,12 @@
 #include "notice/notavo/notavo_app.h"
 #include "notice/notavo/notavo_dlg.h"
 #include "notice/notavo/zunaria_dlg.h"
-#include "outside/apsis/tools/companion_apk.h"
 #include "phonesim/device/simulated_device.h"
 #include "platform/base/named_object.h"
 #include "platform/base/private_profile.h"
 #include "platform/base/process.h"
 #include "platform/base/text_convert.h"
 #include "servicesim/service_simulator.h"
-#include "testsupport/free_port.h"
 #include "testsupport/service_simulator_fixture.h"
 
 namespace {
@@ -60,18 +58,13 @@ class NoticeEndToEndTest : public korlib_test::BridgeTest {
             std::filesystem::create_symlink(bin_ + "/" + file,
                                             folders_.programFolder() + "/" + file);
         }
-        for (const char* file :
-             {vexa::apsis::kCompanionApkFile, vexa::apsis::kCompanionSdkApkFile}) {
-            std::filesystem::copy_file(bin_ + "/" + file, folders_.programFolder() + "/" + file);
-        }
         const std::string main = folders_.WriteFile(
             "program/VexaPhoneZunari",
             "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/main_arguments.tmp\"\n"
             "mv \"$(dirname \"$0\")/main_arguments.tmp\" \"$(dirname "
             "\"$0\")/main_arguments.txt\"\n");
         ::chmod(main.c_str(), 0755);
-        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(vexa::test::FreeTcpPort()) +
-                          "\n[handoff]\nPort=" + std::to_string(vexa::test::FreeTcpPort()) + "\n");
+        ASSERT_NO_FATAL_FAILURE(PrepareUsbSession());
         ASSERT_TRUE(services_.Start());
         temp_.emplace("TEMP", folders_.root());
     }

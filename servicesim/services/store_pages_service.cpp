@@ -1,34 +1,12 @@
 #include "servicesim/services/store_pages_service.h"
 
+#include "platform/base/xml_escape.h"
 #include "servicesim/services/download_service.h"
 #include "servicesim/services/store_cipher.h"
 
 namespace vexa::servicesim {
 
 namespace {
-
-std::string HtmlEscaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 // The same base under the second origin.
 std::string OtherOrigin(const std::string& base) {
@@ -78,20 +56,20 @@ std::string StorePagesService::Page(const std::string& title, const ServiceReque
     std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
                        "</title><style>" + kPageStyle + "</style><script>" + kPageScript +
                        "</script></head><body><h1 id=\"title\">" + title + "</h1>";
-    html += "<div id=\"address\">" + HtmlEscaped(request.target) + "</div>";
+    html += "<div id=\"address\">" + text::XmlEscape(request.target) + "</div>";
     html += "<div id=\"account\">未登录</div>";
     html += "<p><a id=\"login\" href=\"javascript:void(0)\" onclick=\"login()\">登录</a>";
     html += "<a id=\"detail\" href=\"/ProductDetail.aspx?productid=" +
             std::to_string(kStorePagesProductId) + "\">软件详情</a>";
     html += "<a id=\"other_origin\" href=\"" + OtherOrigin(base) + kStoreHomePagePath +
             "\">其他网站</a>" + moreLinks + "</p><ul>";
-    html += "<li><b>天气预报</b><br><a id=\"install\" href=\"" + HtmlEscaped(threeItems) +
+    html += "<li><b>天气预报</b><br><a id=\"install\" href=\"" + text::XmlEscape(threeItems) +
             "\">安装</a></li>";
     html +=
         "<li><b>天气预报</b><br><a id=\"downloading\" "
         "href=\"javascript:void(0)\">下载中..</a></li>";
-    html += "<li><b>天气预报</b><br><a id=\"free\" title=\"免费下载\" href=\"" + HtmlEscaped(item) +
-            "\">下载</a></li>";
+    html += "<li><b>天气预报</b><br><a id=\"free\" title=\"免费下载\" href=\"" +
+            text::XmlEscape(item) + "\">下载</a></li>";
     html += "<li><b>精选</b><br><span id=\"batch\">批量安装</span></li>";
     html += "<li><b>其他</b><br><a id=\"plain\" href=\"javascript:void(0)\">查看</a></li>";
     html += "</ul></body></html>";

@@ -1,34 +1,13 @@
 #include "servicesim/services/update_service.h"
 
+#include "platform/base/xml_escape.h"
+
 namespace vexa::servicesim {
 namespace {
 
 constexpr char kXml[] = "text/xml; charset=utf-8";
 constexpr char kZip[] = "application/zip";
 constexpr char kOctets[] = "application/octet-stream";
-
-std::string Escaped(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
 
 // The post-update script as the maker writes it: UTF-16LE after the mark FF FE.
 std::string ScriptBytes(const std::string& ascii) {
@@ -58,10 +37,10 @@ std::string UpdateManifestText(const std::vector<std::vector<std::string>>& pack
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application>\n"
         "  <baseLocation>{base}</baseLocation>\n";
     for (const auto& package : packages) {
-        text += "  <package id=\"" + Escaped(package.at(0)) + "\" version=\"" +
-                Escaped(package.at(1)) + "\" force=\"false\">";
+        text += "  <package id=\"" + vexa::text::XmlEscape(package.at(0)) + "\" version=\"" +
+                vexa::text::XmlEscape(package.at(1)) + "\" force=\"false\">";
         if (package.size() > 2) {
-            text += "<desc>" + Escaped(package[2]) + "</desc>";
+            text += "<desc>" + vexa::text::XmlEscape(package[2]) + "</desc>";
         }
         text += "</package>\n";
     }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QImageReader>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -11,10 +10,8 @@
 #include "common/connection_manager.h"
 #include "common/korlib.h"
 #include "korlib/connect/tests/bridge_test_support.h"
-#include "outside/apsis/tools/companion_apk.h"
 #include "phonesim/device/simulated_device.h"
 #include "phonesim/modules/media_section.h"
-#include "testsupport/free_port.h"
 
 namespace vexa::pictures::test {
 namespace {
@@ -25,14 +22,7 @@ class PicturesUsbTest : public korlib_test::BridgeTest {
   protected:
     void SetUp() override {
         BridgeTest::SetUp();
-        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(vexa::test::FreeTcpPort()) +
-                          "\n[handoff]\nPort=" + std::to_string(vexa::test::FreeTcpPort()) + "\n");
-        const char* bin = std::getenv("VEXA_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        for (const char* file :
-             {vexa::apsis::kCompanionApkFile, vexa::apsis::kCompanionSdkApkFile}) {
-            fs::copy_file(std::string(bin) + "/" + file, folders_.programFolder() + "/" + file);
-        }
+        ASSERT_NO_FATAL_FAILURE(PrepareUsbSession());
         const fs::path phoneRoot = fs::path(folders_.root()) / "phone";
         fs::create_directories(phoneRoot);
         fs::create_directories(Pc());

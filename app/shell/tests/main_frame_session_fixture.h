@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,11 +17,9 @@
 #include "app/ui/tests/test_skins.h"
 #include "common/korlib.h"
 #include "korlib/connect/tests/bridge_test_support.h"
-#include "outside/apsis/tools/companion_apk.h"
 #include "phonesim/device/simulated_device.h"
 #include "platform/ui/tests/recording_window.h"
 #include "platform/ui/window_class.h"
-#include "testsupport/free_port.h"
 
 namespace vexa::shell {
 
@@ -35,14 +32,7 @@ class MainFrameSessionTest : public korlib_test::BridgeTest {
     // The link ports, the companion packages, the skin and the window class; call from SetUp
     // once the program settings are written.
     void PrepareMainFrame() {
-        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(test::FreeTcpPort()) +
-                          "\n[handoff]\nPort=" + std::to_string(test::FreeTcpPort()) + "\n");
-        const char* bin = std::getenv("VEXA_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        for (const char* file : {apsis::kCompanionApkFile, apsis::kCompanionSdkApkFile}) {
-            std::filesystem::copy_file(std::string(bin) + "/" + file,
-                                       folders_.programFolder() + "/" + file);
-        }
+        ASSERT_NO_FATAL_FAILURE(PrepareUsbSession());
         ASSERT_TRUE(app::LoadAppSkin(app::test::ProductSkinPath()));
         WNDCLASS windowClass;
         windowClass.className = kMainWindowClass;

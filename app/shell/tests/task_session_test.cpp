@@ -26,7 +26,6 @@
 #include "phonesim/modules/app_section.h"
 #include "platform/base/text_convert.h"
 #include "servicesim/service_simulator.h"
-#include "testsupport/free_port.h"
 #include "testsupport/service_simulator_fixture.h"
 #include "testsupport/simulated_wifi_session.h"
 
@@ -49,13 +48,7 @@ class TaskSessionTest : public korlib_test::BridgeTest {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         ASSERT_TRUE(services_.Start());
         folders_.WriteFile("program/Mobivane.ini", "[config]\nEverConnectedToPhone=1\n");
-        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(vexa::test::FreeTcpPort()) +
-                          "\n[handoff]\nPort=" + std::to_string(vexa::test::FreeTcpPort()) + "\n");
-        const char* bin = std::getenv("VEXA_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        for (const char* file : {vexa::apsis::kCompanionApkFile, vexa::apsis::kCompanionSdkApkFile})
-            std::filesystem::copy_file(std::string(bin) + "/" + file,
-                                       folders_.programFolder() + "/" + file);
+        ASSERT_NO_FATAL_FAILURE(PrepareUsbSession());
     }
     void TearDown() override {
         TaskManager::Shutdown();

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "outside/apsis/tools/companion_apk.h"
 #include "platform/base/text_convert.h"
 #include "platform/base/unique_fd.h"
+#include "testsupport/free_port.h"
 
 namespace korlib_test {
 
@@ -72,6 +74,21 @@ void BridgeTest::SetUp() {
 void BridgeTest::WriteLinkSettings(const std::string& otherSections) const {
     folders_.WriteFile("program/Korlib.ini",
                        "[bridge]\nPort=" + std::to_string(server_.Port()) + "\n" + otherSections);
+}
+
+void BridgeTest::CopyCompanionPackages() const {
+    const char* bin = std::getenv("VEXA_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    for (const char* file : {vexa::apsis::kCompanionApkFile, vexa::apsis::kCompanionSdkApkFile}) {
+        std::filesystem::copy_file(std::string(bin) + "/" + file,
+                                   folders_.programFolder() + "/" + file);
+    }
+}
+
+void BridgeTest::PrepareUsbSession() const {
+    WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(vexa::test::FreeTcpPort()) +
+                      "\n[handoff]\nPort=" + std::to_string(vexa::test::FreeTcpPort()) + "\n");
+    CopyCompanionPackages();
 }
 
 BridgePhone& BridgeTest::AddPhone(DeviceMode mode, bool attach) {

@@ -57,6 +57,11 @@ class BridgeTest : public vexa::test::TempFoldersTest {
     BridgePhone& AddPhone(DeviceMode mode = DeviceMode::Online, bool attach = true);
     // Rewrites the link settings: the bridge port and the given further sections.
     void WriteLinkSettings(const std::string& otherSections = "") const;
+    // The companion APK files beside the program, as the build makes them.
+    void CopyCompanionPackages() const;
+    // What a USB session needs: link settings with free ports for the phone channel and the
+    // hand-off listener, and the companion APK files.
+    void PrepareUsbSession() const;
 
     vexa::test::AdbServer server_;
     std::vector<std::unique_ptr<BridgePhone>> phones_;

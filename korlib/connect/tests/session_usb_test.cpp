@@ -90,14 +90,7 @@ class UsbSessionTest : public BridgeTest {
         handOffPort_ = static_cast<std::uint16_t>(vexa::test::FreeTcpPort());
         WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(channelPort_) +
                           "\n[handoff]\nPort=" + std::to_string(handOffPort_) + "\n");
-        // The companion APK files beside the program, as the build makes them.
-        const char* bin = std::getenv("VEXA_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        for (const char* file :
-             {vexa::apsis::kCompanionApkFile, vexa::apsis::kCompanionSdkApkFile}) {
-            std::filesystem::copy_file(std::string(bin) + "/" + file,
-                                       folders_.programFolder() + "/" + file);
-        }
+        ASSERT_NO_FATAL_FAILURE(CopyCompanionPackages());
     }
     void TearDown() override {
         session_.reset();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,10 +14,8 @@
 #include "common/korlib.h"
 #include "common/session.h"
 #include "korlib/connect/tests/bridge_test_support.h"
-#include "outside/apsis/tools/companion_apk.h"
 #include "phonesim/device/simulated_device.h"
 #include "platform/base/text_convert.h"
-#include "testsupport/free_port.h"
 
 namespace vexa::test {
 
@@ -29,14 +26,7 @@ class UsbSessionTest : public korlib_test::BridgeTest {
 
     void SetUp() override {
         BridgeTest::SetUp();
-        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(FreeTcpPort()) +
-                          "\n[handoff]\nPort=" + std::to_string(FreeTcpPort()) + "\n");
-        const char* bin = std::getenv("VEXA_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        for (const char* file : {apsis::kCompanionApkFile, apsis::kCompanionSdkApkFile}) {
-            std::filesystem::copy_file(std::string(bin) + "/" + file,
-                                       folders_.programFolder() + "/" + file);
-        }
+        ASSERT_NO_FATAL_FAILURE(PrepareUsbSession());
         std::filesystem::create_directories(PhoneRoot());
         // The manager first, as the program makes it: then the phone arrives.
         IConnectionManager* bridge = korInitialize();

@@ -17,11 +17,9 @@
 #include "common/connection_manager.h"
 #include "common/korlib.h"
 #include "korlib/connect/tests/bridge_test_support.h"
-#include "outside/apsis/tools/companion_apk.h"
 #include "phonesim/device/simulated_device.h"
 #include "phonesim/modules/media_section.h"
 #include "platform/ui/tests/recording_window.h"
-#include "testsupport/free_port.h"
 
 namespace vexa::pictures::test {
 namespace {
@@ -32,14 +30,7 @@ class PicturesWindowsUsbTest : public korlib_test::BridgeTest {
   protected:
     void SetUp() override {
         BridgeTest::SetUp();
-        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(vexa::test::FreeTcpPort()) +
-                          "\n[handoff]\nPort=" + std::to_string(vexa::test::FreeTcpPort()) + "\n");
-        const char* bin = std::getenv("VEXA_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        for (const char* file :
-             {vexa::apsis::kCompanionApkFile, vexa::apsis::kCompanionSdkApkFile}) {
-            fs::copy_file(std::string(bin) + "/" + file, folders_.programFolder() + "/" + file);
-        }
+        ASSERT_NO_FATAL_FAILURE(PrepareUsbSession());
         const fs::path phoneRoot = fs::path(folders_.root()) / "phone";
         fs::create_directories(phoneRoot);
         ASSERT_NE(korInitialize(), nullptr);
@@ -61,7 +52,8 @@ class PicturesWindowsUsbTest : public korlib_test::BridgeTest {
         ASSERT_TRUE(vexa::app::LoadAppSkin(vexa::app::test::ProductSkinPath()));
         RegisterPictureActionHandlers(registry_);
         auto real = std::make_unique<ActionManagerImpl>(registry_);
-        ASSERT_TRUE(real->Load(vexa::text::Utf8ToWide(std::string(bin) + "/ActionMap.xml")));
+        ASSERT_TRUE(real->Load(
+            vexa::text::Utf8ToWide(std::string(std::getenv("VEXA_BIN_DIR")) + "/ActionMap.xml")));
         auto bus = std::make_unique<RecordingBus>(std::move(real));
         bus_ = bus.get();
         g_pActionManager.Reset(std::move(bus));
