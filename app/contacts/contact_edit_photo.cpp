@@ -25,9 +25,7 @@ constexpr int kSetChoice = 0;
 constexpr int kDeleteChoice = 1;
 
 std::wstring SkinPicture(const wchar_t* name) {
-    IStyle* style = vexa::app::AppStyle();
-    const wchar_t* folder = style ? style->GetSkinFolder() : nullptr;
-    return std::wstring(folder ? folder : L"") + L"/contact_edit_ctrl/" + name;
+    return vexa::app::AppSkinFolder() + L"/contact_edit_ctrl/" + name;
 }
 
 bool PickPictureWithDesktopDialog(std::wstring& path) {

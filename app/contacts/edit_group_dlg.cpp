@@ -36,9 +36,7 @@ bool PickPictureWithDesktopDialog(std::wstring& path) {
 }
 
 std::wstring SkinFile(const wchar_t* name) {
-    IStyle* style = vexa::app::AppStyle();
-    const wchar_t* folder = style ? style->GetSkinFolder() : nullptr;
-    return std::wstring(folder ? folder : L"") + L"/" + name;
+    return vexa::app::AppSkinFolder() + L"/" + name;
 }
 
 }  // namespace

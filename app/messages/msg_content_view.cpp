@@ -169,8 +169,7 @@ BOOL CMsgContentView::CreateView(CWnd* parent) {
 }
 
 void CMsgContentView::SetPageFolder() {
-    IStyle* style = vexa::app::AppStyle();
-    const std::wstring skinFolder = style && style->GetSkinFolder() ? style->GetSkinFolder() : L"";
+    const std::wstring skinFolder = vexa::app::AppSkinFolder();
     pageFolder = skinFolder + L"/" + kPageSubfolder;
     vexa::web::SetAppRoot(kSkinHost, vexa::text::WideToUtf8(skinFolder));
     // The data files hold message texts: they go to a folder of this user only, served

@@ -172,7 +172,7 @@ void CHomePage::CreateChildren() {
         m_mobileVersion.SetSwitchTarget(GetSafeHwnd(), VM_HOME_CONNECT_REQUEST);
     }
     if (CreateChild(m_spinner, L"rotate_animate_ctrl", kSpinnerId, false)) {
-        const std::wstring folder = app::AppStyle() ? app::AppStyle()->GetSkinFolder() : L"";
+        const std::wstring folder = app::AppSkinFolder();
         m_spinner.SetImages(folder + L"/spinner.png", folder + L"/spinner_bkg.png");
     }
     CreateChild(m_phonePlayer, L"phone_player", kPhonePlayerId, true);

@@ -47,9 +47,7 @@ std::vector<int> ParseShellNumbers(const std::wstring& value) {
 
 const std::string& PhoneShellIniPath() {
     static const std::string path = [] {
-        IStyle* style = app::AppStyle();
-        const std::wstring folder = style ? style->GetSkinFolder() : L"";
-        return text::WideToUtf8(folder + L"/screenshot/phone_shell.ini");
+        return text::WideToUtf8(app::AppSkinFolder() + L"/screenshot/phone_shell.ini");
     }();
     return path;
 }

@@ -147,9 +147,8 @@ std::optional<QImage> CScreenshotSaveHelper::FrameForCurrentPhone(const QImage& 
         const wchar_t* version = info->GetFirmwareVersion();
         firmware = version ? version : L"";
     }
-    IStyle* style = vexa::app::AppStyle();
-    const std::wstring folder = style ? style->GetSkinFolder() : L"";
-    return FrameInShell(shot, firmware, folder, vexa::shell::PhoneShellIniPath());
+    return FrameInShell(shot, firmware, vexa::app::AppSkinFolder(),
+                        vexa::shell::PhoneShellIniPath());
 }
 
 QImage CScreenshotSaveHelper::OverWhite(const QImage& picture) {

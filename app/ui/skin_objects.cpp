@@ -38,4 +38,9 @@ IResourceManager* AppResourceManager() {
     return g_style ? g_style->GetResourceManager() : nullptr;
 }
 
+std::wstring AppSkinFolder() {
+    const wchar_t* folder = g_style ? g_style->GetSkinFolder() : nullptr;
+    return folder ? folder : L"";
+}
+
 }  // namespace vexa::app

@@ -19,5 +19,7 @@ void ReleaseAppSkin();
 // Null while no skin is loaded.
 IStyle* AppStyle();
 IResourceManager* AppResourceManager();
+// The loaded skin's folder; empty while no skin is loaded.
+std::wstring AppSkinFolder();
 
 }  // namespace vexa::app

@@ -108,9 +108,7 @@ bool MouseButtonDown() {
 }
 
 std::wstring PlaceholderPath() {
-    IStyle* style = vexa::app::AppStyle();
-    const wchar_t* folder = style ? style->GetSkinFolder() : nullptr;
-    return std::wstring(folder ? folder : L"") + L"/PicturePage/photo_thumb.png";
+    return vexa::app::AppSkinFolder() + L"/PicturePage/photo_thumb.png";
 }
 
 std::wstring FileNameOf(const std::wstring& path) {

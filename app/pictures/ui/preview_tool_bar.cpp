@@ -42,9 +42,7 @@ constexpr UINT kTextDelete = 1147;
 constexpr UINT kTextConfirmDelete = 809;
 
 std::wstring PlaceholderPath() {
-    IStyle* style = vexa::app::AppStyle();
-    const wchar_t* folder = style ? style->GetSkinFolder() : nullptr;
-    return std::wstring(folder ? folder : L"") + L"/PicturePage/photo_thumb.png";
+    return vexa::app::AppSkinFolder() + L"/PicturePage/photo_thumb.png";
 }
 
 }  // namespace

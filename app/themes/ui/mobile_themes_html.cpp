@@ -86,8 +86,7 @@ std::wstring CMobileThemesHtml::PreviewAddress(const std::wstring& previewPath,
 }
 
 BOOL CMobileThemesHtml::CreateView(CWnd* parent) {
-    IStyle* style = vexa::app::AppStyle();
-    const std::wstring skinFolder = style && style->GetSkinFolder() ? style->GetSkinFolder() : L"";
+    const std::wstring skinFolder = vexa::app::AppSkinFolder();
     vexa::web::SetAppRoot(kSkinHost, vexa::text::WideToUtf8(skinFolder));
     ThemeModel* model = ThemeModel::GetInstance();
     workFolder_ = model->TempFolder();

@@ -209,8 +209,7 @@ void CNetworkThemeWnd::FetchPictures(std::vector<StoreTheme>& themes,
 }
 
 BOOL CNetworkThemeWnd::CreateView(CWnd* parent) {
-    IStyle* style = vexa::app::AppStyle();
-    const std::wstring skinFolder = style && style->GetSkinFolder() ? style->GetSkinFolder() : L"";
+    const std::wstring skinFolder = vexa::app::AppSkinFolder();
     vexa::web::SetAppRoot(kSkinHost, vexa::text::WideToUtf8(skinFolder));
     pageUrl_ = vexa::web::AppAddress(kSkinHost, std::wstring(kPageSubfolder) + L"/" + kPageFile);
     address_ = PageAddress(pageUrl_, DeviceType());
