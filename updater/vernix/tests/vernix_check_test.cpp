@@ -6,6 +6,7 @@
 
 #include "outside/jotter/jotter.h"
 #include "servicesim/service_simulator.h"
+#include "testsupport/free_port.h"
 #include "testsupport/temp_folders.h"
 #include "updater/vernix/vernix.h"
 
@@ -98,8 +99,10 @@ TEST_F(VernixCheckTest, TheProxyCarriesTheCheckAndCredentialsNeedAProxy) {
 }
 
 TEST_F(VernixCheckTest, NoServerIsAnInternetError) {
-    const std::string url = services_.BaseAddress() + kUpdateFolder + "manifest.xml";
-    services_.Stop();
+    const test::RefusingTcpPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(closed.port()) + kUpdateFolder + "manifest.xml";
     EXPECT_EQ(libVernix_Check(L"1.0.1.0", std::wstring(url.begin(), url.end()).c_str(), version_,
                               url_, desc_),
               LVSC_INTERNET_ERROR);
