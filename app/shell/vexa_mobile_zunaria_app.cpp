@@ -17,7 +17,7 @@
 #include "app/ui/action_manager.h"
 #include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
-#include "app/ui/startup_action_handlers.h"
+#include "app/shell/startup_action_handlers.h"
 #include "app/ui/string_table.h"
 #include "app/ui/usage_upload.h"
 #include "common/korlib.h"

@@ -214,11 +214,11 @@ std::wstring CCommonUtil::FormatPercent(double fraction) {
 }
 
 std::wstring CCommonUtil::QueryIeProxyServer() {
-    return vexa::app::SystemProxyServer();
+    return vexa::net::SystemProxyServer();
 }
 
-vexa::app::ProxySettings CCommonUtil::GetProxySettings() {
-    return vexa::app::ProgramProxySettings();
+vexa::net::ProxySettings CCommonUtil::GetProxySettings() {
+    return vexa::net::ProgramProxySettings();
 }
 
 bool CCommonUtil::DownloadVersionRevise(const std::wstring& localPath) {

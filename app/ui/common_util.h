@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/apps/net/program_proxy.h"
+#include "platform/net/program_proxy.h"
 #include "app/ui/element_update.h"
 
 class CWnd;
@@ -66,7 +66,7 @@ class CCommonUtil {
     // The system proxy server for HTTP ("http_proxy", else "HTTP_PROXY"); empty when none.
     static std::wstring QueryIeProxyServer();
     // The proxy the program's own requests use, from the stored internet settings.
-    static vexa::app::ProxySettings GetProxySettings();
+    static vexa::net::ProxySettings GetProxySettings();
     // Fetches the revision list into localPath from the download server and referer of the
     // settings file. The list is replaced only by a complete answer with status 200;
     // otherwise the old list stays as it was.

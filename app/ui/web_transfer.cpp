@@ -7,7 +7,7 @@
 namespace vexa::app {
 namespace {
 
-class FileBody : public ResponseBody {
+class FileBody : public net::ResponseBody {
   public:
     explicit FileBody(std::FILE* file) : file_(file) {}
     bool Begin(long) override { return true; }
@@ -19,7 +19,7 @@ class FileBody : public ResponseBody {
     std::FILE* file_;
 };
 
-class TextBody : public ResponseBody {
+class TextBody : public net::ResponseBody {
   public:
     explicit TextBody(std::string& text) : text_(text) {}
     bool Begin(long) override { return true; }
@@ -36,12 +36,12 @@ struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-void SetPostBody(CurlRequest& request, const std::string& body) {
+void SetPostBody(net::CurlRequest& request, const std::string& body) {
     curl_easy_setopt(request.Handle(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
     curl_easy_setopt(request.Handle(), CURLOPT_POSTFIELDS, body.data());
 }
 
-WebTransferResult Perform(CurlRequest& request, ResponseBody& body) {
+WebTransferResult Perform(net::CurlRequest& request, net::ResponseBody& body) {
     WebTransferResult result;
     result.madeHandle = true;
     request.SetBody(&body);
@@ -54,7 +54,7 @@ WebTransferResult Perform(CurlRequest& request, ResponseBody& body) {
 
 WebTransferResult FetchToFile(const std::string& address, const std::string& referer,
                               std::FILE* file) {
-    CurlRequest request;
+    net::CurlRequest request;
     if (!request.Open(address)) {
         return {};
     }
@@ -65,7 +65,7 @@ WebTransferResult FetchToFile(const std::string& address, const std::string& ref
 
 WebTransferResult PostToMemory(const std::string& address, const std::string& body,
                                const WebRequestLimits& limits, std::string& reply) {
-    CurlRequest request;
+    net::CurlRequest request;
     if (!request.Open(address)) {
         return {};
     }
@@ -78,7 +78,7 @@ WebTransferResult PostToMemory(const std::string& address, const std::string& bo
 
 WebTransferResult PostForm(const std::string& address, const std::string& body,
                            std::string& reply) {
-    CurlRequest request;
+    net::CurlRequest request;
     if (!request.Open(address)) {
         return {};
     }

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/apps/net/curl_request.h"
+#include "platform/net/curl_request.h"
 
 namespace vexa::app {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/apps/net/curl_request.h"
+#include "platform/net/curl_request.h"
 #include "app/apps/task/task_factory.h"
 #include "bench/loopback_tcp.h"
 #include "platform/base/text_convert.h"
@@ -58,7 +58,7 @@ class Bench {
     bool ready_ = false;
 };
 
-class DroppedBody : public vexa::app::ResponseBody {
+class DroppedBody : public vexa::net::ResponseBody {
   public:
     bool Begin(long) override { return true; }
     bool Write(const char*, std::size_t size) override {
@@ -71,7 +71,7 @@ class DroppedBody : public vexa::app::ResponseBody {
 void BM_CurlRequestDownload(benchmark::State& state) {
     Bench& bench = Bench::Get();
     for (auto _ : state) {
-        vexa::app::CurlRequest request;
+        vexa::net::CurlRequest request;
         DroppedBody body;
         if (!request.Open(bench.Address())) {
             state.SkipWithError("no handle");

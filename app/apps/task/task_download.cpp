@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "app/apps/net/curl_request.h"
+#include "platform/net/curl_request.h"
 #include "app/apps/task/task_base.h"
 #include "app/apps/task/task_manager.h"
 #include "platform/base/text_convert.h"
@@ -37,7 +37,7 @@ std::string FirmwareReferer() {
 
 // The task's file as the answer arrives: behind the bytes already there when the server sent
 // the rest (206), from its start when it sent the whole file (200).
-class TaskFileBody : public app::ResponseBody {
+class TaskFileBody : public net::ResponseBody {
   public:
     TaskFileBody(TaskBase& task, int fd, std::uint64_t& resumeOffset)
         : task_(task), fd_(fd), resumeOffset_(resumeOffset) {}
@@ -108,7 +108,7 @@ bool TaskBase::Download() {
     stopRequestEvent.Reset();
     stoppedEvent.Reset();
 
-    app::CurlRequest request;
+    net::CurlRequest request;
     if (!request.Open(internetUri)) {
         SetError(TASK_ERROR_DOWNLOAD, TASK_ERROR_CODE_NONE);
         return false;

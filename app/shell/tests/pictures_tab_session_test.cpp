@@ -26,7 +26,7 @@
 #include "app/ui/action_params.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
-#include "app/ui/startup_action_handlers.h"
+#include "app/shell/startup_action_handlers.h"
 #include "app/ui/tests/box_driver.h"
 #include "common/vm_messages.h"
 #include "platform/base/text_convert.h"

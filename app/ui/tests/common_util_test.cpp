@@ -275,7 +275,7 @@ TEST_F(CommonUtilDownload, GoesThroughTheSystemProxyOnlyWhenTheSettingsSaySo) {
     EXPECT_TRUE(proxy.Requests().empty());
 
     StoreProxy(1, L"ve:xa", L"pa:ss");
-    const vexa::app::ProxySettings settings = CCommonUtil::GetProxySettings();
+    const vexa::net::ProxySettings settings = CCommonUtil::GetProxySettings();
     EXPECT_EQ(settings.server, Utf8ToWide(proxy.BaseAddress()));
     EXPECT_EQ(settings.account, L"ve:xa");
     EXPECT_EQ(settings.password, L"pa:ss");

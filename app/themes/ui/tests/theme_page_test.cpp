@@ -19,7 +19,7 @@
 #include "app/themes/ui/theme_ui_actions.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/skin_objects.h"
-#include "app/ui/startup_action_handlers.h"
+#include "app/shell/startup_action_handlers.h"
 #include "app/ui/string_table.h"
 #include "app/ui/tests/node_reading.h"
 #include "app/ui/tests/popup_driver.h"

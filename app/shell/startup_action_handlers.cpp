@@ -1,4 +1,4 @@
-#include "app/ui/startup_action_handlers.h"
+#include "app/shell/startup_action_handlers.h"
 
 #include "app/apps/task/actions/task_action_handlers.h"
 #include "app/contacts/calendar/calendar_action_handlers.h"

@@ -1,7 +1,7 @@
 // The program's HTTP request against the simulated download server: whole and ranged
 // answers, a server that ignores the range, error answers whose pages never reach the body,
 // a redirect to a local file, and the proxy of the settings.
-#include "app/apps/net/curl_request.h"
+#include "platform/net/curl_request.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "testsupport/service_simulator_fixture.h"
 
-namespace vexa::app {
+namespace vexa::net {
 namespace {
 
 using servicesim::Fault;
@@ -142,4 +142,4 @@ TEST_F(CurlRequestTest, NoAddressesButTheWebs) {
 }
 
 }  // namespace
-}  // namespace vexa::app
+}  // namespace vexa::net

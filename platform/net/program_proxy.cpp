@@ -1,4 +1,4 @@
-#include "app/apps/net/program_proxy.h"
+#include "platform/net/program_proxy.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include "platform/base/text_convert.h"
 #include "settings/QLM.h"
 
-namespace vexa::app {
+namespace vexa::net {
 
 std::wstring SystemProxyServer() {
     for (const char* name : {"http_proxy", "HTTP_PROXY"}) {
@@ -30,4 +30,4 @@ ProxySettings ProgramProxySettings() {
     return proxy;
 }
 
-}  // namespace vexa::app
+}  // namespace vexa::net

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace vexa::app {
+namespace vexa::net {
 
 // The proxy of one HTTP request. Account and password are kept apart so that either may
 // hold a ":" without changing what the other means.
@@ -19,4 +19,4 @@ std::wstring SystemProxyServer();
 // The proxy the program's own requests use.
 ProxySettings ProgramProxySettings();
 
-}  // namespace vexa::app
+}  // namespace vexa::net

@@ -16,7 +16,7 @@
 
 typedef void CURL;
 
-namespace vexa::app {
+namespace vexa::net {
 
 inline constexpr char kProgramUserAgent[] = "mobivane/2.1";
 // Used when the settings give no time-out.
@@ -78,4 +78,4 @@ class CurlRequest {
     int lastError_ = 0;
 };
 
-}  // namespace vexa::app
+}  // namespace vexa::net

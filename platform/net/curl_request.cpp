@@ -1,13 +1,13 @@
-#include "app/apps/net/curl_request.h"
+#include "platform/net/curl_request.h"
 
 #include <curl/curl.h>
 
-#include "app/apps/net/program_proxy.h"
+#include "platform/net/program_proxy.h"
 #include "outside/jotter/jotter.h"
 #include "platform/base/text_convert.h"
 #include "settings/QLM.h"
 
-namespace vexa::app {
+namespace vexa::net {
 namespace {
 
 using text::WideToUtf8;
@@ -150,4 +150,4 @@ bool CurlRequest::Perform(long* status) {
     return code == CURLE_OK && IsBodyStatus(answered);
 }
 
-}  // namespace vexa::app
+}  // namespace vexa::net
