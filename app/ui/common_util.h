@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/net/program_proxy.h"
 #include "app/ui/element_update.h"
+#include "platform/net/program_proxy.h"
 
 class CWnd;
 

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/curl_request.h"
 #include "app/apps/task/task_factory.h"
 #include "bench/loopback_tcp.h"
 #include "platform/base/text_convert.h"
 #include "platform/base/unique_fd.h"
+#include "platform/net/curl_request.h"
 #include "servicesim/service_simulator.h"
 
 namespace {

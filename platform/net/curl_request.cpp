@@ -2,9 +2,9 @@
 
 #include <curl/curl.h>
 
-#include "platform/net/program_proxy.h"
 #include "outside/jotter/jotter.h"
 #include "platform/base/text_convert.h"
+#include "platform/net/program_proxy.h"
 #include "settings/QLM.h"
 
 namespace vexa::net {

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/net/curl_request.h"
 #include "app/apps/task/task_base.h"
 #include "app/apps/task/task_manager.h"
 #include "platform/base/text_convert.h"
 #include "platform/base/unique_fd.h"
+#include "platform/net/curl_request.h"
 #include "settings/QLM.h"
 
 namespace vexa::task {

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
+#include "app/shell/startup_action_handlers.h"
 #include "app/themes/tests/themes_phone.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/action_params.h"
-#include "app/shell/startup_action_handlers.h"
 #include "app/ui/xml_manager.h"
 
 namespace vexa::themes::test {
