@@ -15,6 +15,7 @@
 #include "common/korlib.h"
 #include "common/session.h"
 #include "phonesim/simulator.h"
+#include "testsupport/open_wifi_session.h"
 #include "testsupport/temp_folders.h"
 
 namespace vexa::test {
@@ -39,7 +40,7 @@ class SimulatedWifiSessionTest : public TempFoldersTest {
         bridge_ = korInitialize();
         ASSERT_NE(bridge_, nullptr);
         int error = -1;
-        session_ = bridge_->OpenWifiSession(L"1234", &error);
+        session_ = OpenWifiSessionWithin(bridge_, L"1234", &error);
         ASSERT_NE(session_, nullptr) << "error " << error;
     }
     void TearDown() override { korCleanup(); }

@@ -82,8 +82,14 @@ stop() {
   [ -n "$phone" ] && kill "$phone" 2>/dev/null || true
   kill "$service_sim" 2>/dev/null || true
   adb -P "$adb_port" kill-server >/dev/null 2>&1 || true
-  # The device watch service that the program started from this build.
-  pkill -f "^$bin/VexaDeviceService" 2>/dev/null || true
+  # The device watch service that the program started: the one of this run's program folder
+  # (tests start services from the same build, each with a program folder of its own).
+  local pid
+  for pid in $(pgrep -x -u "$(id -u)" VexaDeviceServi 2>/dev/null); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "VEXA_PROGRAM_DIR=$run"; then
+      kill "$pid" 2>/dev/null || true
+    fi
+  done
 }
 trap stop EXIT
 

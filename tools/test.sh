@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test:
-#   1. the whole suite with g++ (unit, integration and window tests, offscreen);
-#   2. the libraries below the user interface with clang under AddressSanitizer and
-#      UndefinedBehaviorSanitizer, with every fuzz target replaying its seed corpus.
+#   1. the programs and libraries with g++, as the suite ships them (RelWithDebInfo, into
+#      build/, target vexa_programs: no tests, benchmarks or fuzz targets);
+#   2. everything with clang under AddressSanitizer and UndefinedBehaviorSanitizer (into
+#      build-asan/), where every test runs, the window, page and program tests included
+#      (offscreen, browsers through Qt WebEngine), and every fuzz target replays its seed
+#      corpus (fuzz/<area>/).
+# The sanitizers' settings and LeakSanitizer's list of leaks that are not ours
+# (tools/lsan-suppressions.txt) are part of every test's environment (cmake/VexaTargets.cmake),
+# so ctest in build-asan/ runs the same on its own. Qt WebEngine's helper processes are not
+# instrumented; the browser side in the test process is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -10,14 +17,22 @@ bash tools/install-deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
-(cd build && ctest -j "$jobs" --output-on-failure --timeout 600)
+build_programs() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$jobs" --target vexa_programs
+}
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVEXA_SANITIZE=ON -DVEXA_WITH_UI=OFF -DVEXA_BUILD_BENCH=OFF >/dev/null
-cmake --build build-asan -j "$jobs"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 900)
+build_sanitized() {
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DVEXA_SANITIZE=ON -DVEXA_WITH_UI=ON -DVEXA_BUILD_TESTS=ON -DVEXA_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-asan -j "$jobs"
+}
+
+run_sanitized_tests() {
+  (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 900)
+}
+
+build_programs
+build_sanitized
+run_sanitized_tests

@@ -20,7 +20,7 @@ TEST(InstallToolEntry, RegisteringTwiceLeavesOneEntryAndUnregisteringRemovesIt) 
     const std::string entry = vexa::platform::UserApplicationsFolder() + "/VexaInstorix.desktop";
 
     for (int run = 0; run < 2; ++run) {
-        ASSERT_TRUE(vexa::platform::RunAndCapture({program, "--register"}, 10000).Succeeded());
+        ASSERT_TRUE(vexa::platform::RunAndCapture({program, "--register"}, 60000).Succeeded());
     }
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(vexa::platform::UserApplicationsFolder()),
@@ -31,7 +31,7 @@ TEST(InstallToolEntry, RegisteringTwiceLeavesOneEntryAndUnregisteringRemovesIt) 
     EXPECT_NE(text.find("Exec=\"" + folders.programFolder() + "/Instorix\" %f\n"),
               std::string::npos);
 
-    ASSERT_TRUE(vexa::platform::RunAndCapture({program, "--unregister"}, 10000).Succeeded());
+    ASSERT_TRUE(vexa::platform::RunAndCapture({program, "--unregister"}, 60000).Succeeded());
     EXPECT_FALSE(std::filesystem::exists(entry));
     EXPECT_TRUE(vexa::instorix::UnregisterInstallTool()) << "nothing left to remove";
 }

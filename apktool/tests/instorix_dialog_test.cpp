@@ -27,6 +27,7 @@
 #include "platform/base/text_convert.h"
 #include "platform/base/window_endpoint.h"
 #include "platform/ui/tests/artifacts.h"
+#include "testsupport/free_port.h"
 #include "testsupport/temp_folders.h"
 
 namespace vexa::instorix {
@@ -50,10 +51,14 @@ class InstorixDialogTest : public test::TempFoldersTest {
   protected:
     void SetUp() override {
         // No hand-off listener, and a bridge no one serves: nothing of the PC is touched.
-        folders_.WriteFile("program/Korlib.ini",
-                           "[bridge]\nPort=1\nProgram=/bin/false\n"
-                           "[handoff]\nPort=1\n");
+        const std::string refused = std::to_string(nothing_.port());
+        folders_.WriteFile("program/Korlib.ini", "[bridge]\nPort=" + refused +
+                                                     "\nProgram=/bin/false\n"
+                                                     "[handoff]\nPort=" +
+                                                     refused + "\n");
     }
+
+    const test::RefusingTcpPort nothing_;
 
     std::wstring WriteApk(const std::string& name = "notes.apk") const {
         apsis::TestApk apk;

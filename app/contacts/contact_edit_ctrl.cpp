@@ -28,7 +28,6 @@ constexpr UINT kDefaultRingText = 185;
 constexpr UINT kNoNumberText = 257;
 constexpr int kUsageChangeInPreview = 172;
 constexpr int kMaxFieldText = 200;
-constexpr wchar_t kColon[] = L"：";
 // The strip below the rows that holds the add button, and the button's place in it.
 constexpr int kAddMoreArea = 40;
 constexpr int kAddMoreGap = 6;

@@ -182,7 +182,7 @@ const PluginEventEntry<CMmsEditDlg> CMmsEditDlg::kEvents[] = {
     {nullptr, 0, nullptr},
 };
 
-CMmsEditDlg::CMmsEditDlg(CWnd* parent) : CSkinDialog(kTemplateId, parent), m_pParent(parent) {}
+CMmsEditDlg::CMmsEditDlg(CWnd* parent) : CSkinDialog(kTemplateId, parent) {}
 
 CMmsEditDlg::~CMmsEditDlg() {
     MMS_FreeMediaMsg(m_pMessage);

@@ -175,7 +175,6 @@ class CMmsEditDlg : public CSkinDialog {
     void SendToMany(const std::vector<std::wstring>& numbers);
     void ShowMenu(IPlugin* anchor);
 
-    CWnd* m_pParent = nullptr;
     MediaMsg* m_pMessage = nullptr;
     int m_nCurrent = -1;
     int m_nSendMode = 1;

@@ -57,6 +57,7 @@ class CPopupContactWnd : public CWnd {
     void Choose(int row);
     int VisibleRows() const;
     LRESULT OnRefill(WPARAM, LPARAM);
+    using CWnd::OnClose;  // the window's own close stays reachable beside the message's
     LRESULT OnClose(WPARAM, LPARAM);
     LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
     LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam);

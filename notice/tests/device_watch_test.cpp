@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 
 #include "korlib/connect/tests/bridge_test_support.h"
 #include "notice/service/device_watch.h"
+#include "outside/jotter/jotter.h"
+#include "testsupport/wait_until.h"
 
 namespace {
 
@@ -26,18 +29,48 @@ class DeviceWatchTest : public korlib_test::BridgeTest {
     }
     void TearDown() override {
         Stop();
+        LOG_Free();
         ::close(usbPipe_[1]);
         ::close(stopPipe_[0]);
         ::close(stopPipe_[1]);
     }
 
-    void StartWatch() {
+    // Starts the watch; with a server that answers, waits until it has counted the phones
+    // of its first list, which tells only what is there.
+    void StartWatch(bool serverAnswers = true) {
+        LOG_Free();  // a log that an earlier test left open
+        ASSERT_EQ(LOG_Init(), 1);
         vexa::notice::BridgeEndpoint bridge = vexa::notice::ReadBridgeEndpoint();
         ASSERT_EQ(bridge.port, server_.Port());
         watch_ = std::make_unique<vexa::notice::DeviceWatch>(
             bridge, vexa::notice::MakeLineEventSource(usbPipe_[0]), [this] { ++launches_; });
         thread_ = std::thread([this] { watch_->Run(stopPipe_[0]); });
-        std::this_thread::sleep_for(300ms);  // the first list is only what is there
+        if (serverAnswers) {
+            ASSERT_TRUE(WaitForCounts(1));
+        }
+    }
+    // Waits until the watch has counted the maker's phones `counts` times since it started.
+    bool WaitForCounts(std::size_t counts) const {
+        return vexa::test::WaitUntil([&] { return Counts() >= counts; });
+    }
+    std::size_t Counts() const {
+        const std::string log = folders_.programFolder() + "/log/" +
+                                std::filesystem::read_symlink("/proc/self/exe").filename().string() +
+                                ".log";
+        return Occurrences(vexa::test::TempFolders::ReadFile(log), kCountLine);
+    }
+    // Hands the watch a USB event and waits until it has counted the phones after it.
+    void SendUsbAndWait(const char* line) {
+        const std::size_t before = Counts();
+        SendUsb(line);
+        ASSERT_TRUE(WaitForCounts(before + 1));
+    }
+    static std::size_t Occurrences(const std::string& text, const std::string& part) {
+        std::size_t count = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++count;
+        }
+        return count;
     }
     void Stop() {
         if (thread_.joinable()) {
@@ -48,13 +81,12 @@ class DeviceWatchTest : public korlib_test::BridgeTest {
     void SendUsb(const char* line) { ASSERT_GT(::write(usbPipe_[1], line, strlen(line)), 0); }
     // Waits until the count reaches `expected`, then a while longer for any surplus.
     int LaunchesAfterSettling(int expected) {
-        for (int i = 0; i < 100 && launches_ < expected; ++i) {
-            std::this_thread::sleep_for(50ms);
-        }
+        vexa::test::WaitUntil([&] { return launches_ >= expected; });
         std::this_thread::sleep_for(500ms);
         return launches_;
     }
 
+    static constexpr const char* kCountLine = "phone(s) of the maker attached.";
     int usbPipe_[2] = {-1, -1};
     int stopPipe_[2] = {-1, -1};
     std::atomic<int> launches_{0};
@@ -78,18 +110,18 @@ TEST_F(DeviceWatchTest, CountsOnlyReadyPhonesOfTheMaker) {
 TEST_F(DeviceWatchTest, OnePhoneArrivingStartsTheNoticeAndEveryUsbArrivalAgain) {
     StartWatch();
     EXPECT_EQ(launches_, 0);
-    SendUsb("add\n");
+    SendUsbAndWait("add\n");
     EXPECT_EQ(LaunchesAfterSettling(0), 0) << "no phone attached";
 
     AddPhone();
     EXPECT_EQ(LaunchesAfterSettling(1), 1) << "the adb server's list brought the phone";
-    SendUsb("remove\n");
+    SendUsbAndWait("remove\n");
     EXPECT_EQ(LaunchesAfterSettling(1), 1) << "a removal starts nothing";
-    SendUsb("add\n");
+    SendUsbAndWait("add\n");
     EXPECT_EQ(LaunchesAfterSettling(2), 2) << "any arrival while one phone is attached";
 
     AddPhone();
-    SendUsb("add\n");
+    SendUsbAndWait("add\n");
     EXPECT_EQ(LaunchesAfterSettling(2), 2) << "two phones: nothing";
 }
 
@@ -107,15 +139,10 @@ TEST_F(DeviceWatchTest, UsbArrivalStartsAServerWhenNoneAnswers) {
     if (adb && *adb) {
         WriteLinkSettings(std::string("Program=") + adb + "\n");
     }
-    StartWatch();
-    SendUsb("add\n");
-    bool answered = false;
-    for (int i = 0; i < 100 && !answered; ++i) {
-        std::this_thread::sleep_for(100ms);
-        answered = korlib_test::ServerAnswers(port);
-    }
-    ASSERT_TRUE(answered);
-    std::this_thread::sleep_for(300ms);
+    StartWatch(/*serverAnswers=*/false);
+    // The arrival's count follows the server's start; a phone attached after it arrives.
+    SendUsbAndWait("add\n");
+    ASSERT_TRUE(korlib_test::ServerAnswers(port));
     auto& phone = AddPhone(DeviceMode::Online, false);
     EXPECT_TRUE(phone.Attach(port));
     EXPECT_EQ(LaunchesAfterSettling(1), 1) << "a phone on the server the watch started";

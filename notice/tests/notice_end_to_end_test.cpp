@@ -9,12 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "app/ui/tests/popup_driver.h"
 #include "common/korlib.h"
@@ -29,7 +26,9 @@
 #include "platform/base/process.h"
 #include "platform/base/text_convert.h"
 #include "servicesim/service_simulator.h"
+#include "testsupport/own_processes.h"
 #include "testsupport/service_simulator_fixture.h"
+#include "testsupport/wait_until.h"
 
 namespace {
 
@@ -38,19 +37,11 @@ using vexa::app::test::ClickNode;
 using vexa::app::test::WhenOpen;
 using vexa::platform::NamedObject;
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
+using vexa::test::WaitUntil;
 
 class NoticeEndToEndTest : public korlib_test::BridgeTest {
   protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(vexa::test::AdoptLeftProcesses()); }
     void SetUp() override {
         BridgeTest::SetUp();
         bin_ = std::getenv("VEXA_BIN_DIR");
@@ -82,21 +73,10 @@ class NoticeEndToEndTest : public korlib_test::BridgeTest {
                                                        vexa::test::ServiceSettingsLines(services_) +
                                                        "[services]\n" + services + more);
     }
-    // The processes of this test's program folder that are still running, ended by their id.
-    void EndOwnProcesses() {
-        for (const auto& entry : vexa::platform::ListProcesses()) {
-            if ((entry.name == "Notavo" || entry.name == "VexaDeviceService") &&
-                FromThisTest(entry.pid)) {
-                vexa::platform::KillProcess(entry.pid, SIGTERM);
-            }
-        }
-    }
-    bool FromThisTest(pid_t pid) const {
-        std::ifstream file("/proc/" + std::to_string(pid) + "/environ");
-        std::stringstream content;
-        content << file.rdbuf();
-        return content.str().find("VEXA_PROGRAM_DIR=" + folders_.programFolder() + '\0') !=
-               std::string::npos;
+    // The programs that the service started detached stayed below this program.
+    static void EndOwnProcesses() {
+        vexa::test::EndDescendantsNamed("VexaDeviceService");
+        vexa::test::EndDescendantsNamed("Notavo");
     }
     std::string MainArguments() const {
         const std::string path = folders_.programFolder() + "/main_arguments.txt";
@@ -104,8 +84,7 @@ class NoticeEndToEndTest : public korlib_test::BridgeTest {
             [&] {
                 struct stat status {};
                 return ::stat(path.c_str(), &status) == 0;
-            },
-            5000);
+            }, 60000);
         return vexa::test::TempFolders::ReadFile(path);
     }
     vexa::phonesim::SimulatedDevice& AttachWholePhone() {
@@ -142,22 +121,27 @@ TEST_F(NoticeEndToEndTest, AttachedPhoneMakesTheServiceStartNotavoWithTheStartOf
     WriteSettings("CheckStartupWhenConnectPhone=1\n");
     vexa::test::ScopedVariable display("WAYLAND_DISPLAY", std::string("vexa-test"));
     const auto started = vexa::platform::RunAndCapture(
-        {folders_.programFolder() + "/VexaDeviceService", "-o"}, 10000);
+        {folders_.programFolder() + "/VexaDeviceService", "-o"}, 60000);
     ASSERT_TRUE(started.Succeeded());
-    ASSERT_TRUE(WaitUntil([] { return NamedObject::IsHeld("VexaDeviceService"); }, 5s));
-    std::this_thread::sleep_for(500ms);  // the service's first device list
+    // The service's first device list tells only what is there.
+    const std::string serviceLog = folders_.programFolder() + "/log/VexaDeviceService.log";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return vexa::test::TempFolders::ReadFile(serviceLog).find(
+                       "phone(s) of the maker attached.") != std::string::npos;
+        }))
+        << vexa::test::TempFolders::ReadFile(serviceLog);
     EXPECT_FALSE(NamedObject::IsHeld("Notavo"));
 
     AddPhone();
-    ASSERT_TRUE(WaitUntil([] { return NamedObject::IsHeld("Notavo"); }, 20s))
+    ASSERT_TRUE(WaitUntil([] { return NamedObject::IsHeld("Notavo"); }))
         << "the service started Notavo";
     const std::string log = folders_.programFolder() + "/log/Notavo.log";
     EXPECT_TRUE(WaitUntil(
         [&] {
             return vexa::test::TempFolders::ReadFile(log).find("[APP] notice 2 shown.") !=
                    std::string::npos;
-        },
-        10s))
+        }))
         << vexa::test::TempFolders::ReadFile(log);
     EXPECT_TRUE(NamedObject::IsHeld("VexaPhoneZunaria")) << "held while the notice is up";
 }

@@ -59,8 +59,7 @@ class NoticeWindowsTest : public vexa::test::TempFoldersTest {
             [&] {
                 struct stat status {};
                 return ::stat(path.c_str(), &status) == 0;
-            },
-            5000);
+            }, 60000);
         return vexa::test::TempFolders::ReadFile(path);
     }
     static IPlugin* Node(CWnd& window, const wchar_t* name) {

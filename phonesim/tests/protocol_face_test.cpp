@@ -11,6 +11,7 @@
 
 #include "common/phone_modules.h"
 #include "phonesim/simulator.h"
+#include "testsupport/wait_until.h"
 
 namespace vexa::phonesim {
 namespace {
@@ -147,10 +148,7 @@ TEST_F(ProtocolFaceTest, ServesPackagesUntilThePcClosesTheConnection) {
     EXPECT_EQ(simulator_.OpenProtocolConnections(), 1u);
 
     pc.Close();
-    for (int i = 0; i < 200 && simulator_.OpenProtocolConnections() != 0; ++i) {
-        std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_EQ(simulator_.OpenProtocolConnections(), 0u);
+    EXPECT_TRUE(test::WaitUntil([&] { return simulator_.OpenProtocolConnections() == 0; }));
 }
 
 TEST_F(ProtocolFaceTest, AStreamHandlerTakesTheConnectionAfterTheHeader) {
@@ -222,9 +220,7 @@ TEST_F(ProtocolFaceTest, PushesGoOutOnThePingedConnectionOnly) {
 
     requests.Close();
     push.Close();
-    for (int i = 0; i < 200 && simulator_.OpenProtocolConnections() != 0; ++i) {
-        std::this_thread::sleep_for(5ms);
-    }
+    EXPECT_TRUE(test::WaitUntil([&] { return simulator_.OpenProtocolConnections() == 0; }));
     EXPECT_FALSE(simulator_.PushCallEvent(true));  // the push connection is gone
 }
 

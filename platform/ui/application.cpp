@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "outside/jotter/jotter.h"
+#include "platform/ui/foreign_qobjects.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/window_registry.h"
@@ -109,7 +110,7 @@ void Application::PopPopup(PopupRedirect* popup) {
     popups_.erase(std::remove(popups_.begin(), popups_.end(), popup), popups_.end());
 }
 
-bool Application::notify(QObject* receiver, QEvent* event) {
+VEXA_TAKES_FOREIGN_QOBJECTS bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         const QEvent::Type type = event->type();
         const bool input = IsMouseEvent(type) || IsKeyEvent(type) || type == QEvent::Wheel;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include "platform/ui/foreign_qobjects.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/window_widget.h"
 
@@ -24,7 +25,7 @@ class InputWatch::Filter : public QObject {
     explicit Filter(std::function<void(const MSG&)> watcher) : watcher_(std::move(watcher)) {}
 
   protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override {
+    VEXA_TAKES_FOREIGN_QOBJECTS bool eventFilter(QObject* receiver, QEvent* event) override {
         MSG msg;
         switch (event->type()) {
             case QEvent::MouseButtonPress:

@@ -12,6 +12,7 @@
 
 #include "platform/base/process.h"
 #include "servicesim/service_simulator.h"
+#include "testsupport/wait_until.h"
 
 namespace vexa::servicesim {
 namespace {
@@ -151,15 +152,15 @@ TEST(ServiceSimulatorProgram, ServesUntilItIsStopped) {
     ASSERT_TRUE(process.Start({program, "--port", std::to_string(port)}, options));
     httplib::Client client("127.0.0.1", port);
     int status = 0;
-    for (int i = 0; i < 100 && status == 0; ++i) {
-        std::this_thread::sleep_for(50ms);
+    vexa::test::WaitUntil([&] {
         if (const auto answer = client.Get(kRevisionListPath)) {
             status = answer->status;
         }
-    }
+        return status != 0;
+    });
     EXPECT_EQ(status, 200);
     ASSERT_TRUE(process.Signal(SIGTERM));
-    ASSERT_TRUE(process.Wait(5000));
+    ASSERT_TRUE(process.Wait(60000));
     EXPECT_EQ(process.ExitCode(), 0);
 }
 

@@ -141,6 +141,7 @@ class CAppPage : public CTabPageWnd {
     // stops at the first failure; move takes apps to phone memory (0) or the SD card (1);
     // export copies the apps' package files into the folder, each under a name of its own.
     void OnUninstall(std::vector<std::wstring>* request);
+    using CWnd::OnMove;  // the window's own move stays reachable beside the apps' move
     void OnMove(std::vector<vexa::Appakg*>* apps, int target);
     void OnExport(std::vector<vexa::Appakg*>* apps, const std::wstring& folder);
     // Queues the install of each APK file in the task centre ("add_task"); none for none.

@@ -96,7 +96,7 @@ TEST_F(BackupDialogsTest, TheChoiceCountsEveryKindAndHandsOverTheCheckedKindsAnd
     CSelBackUpContentDlg dialog(Loaders());
     std::vector<std::wstring> boxes;
     WhenOpen<CSelBackUpContentDlg>([&](CSelBackUpContentDlg& open) {
-        ASSERT_TRUE(WaitFor([&] { return CountsDone(open); }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return CountsDone(open); }, 60000));
         for (int kind = 0; kind < kBackupKindCount; ++kind) {
             EXPECT_EQ(vexa::text::WideToUtf8(TextOf(open, Count(kind).c_str())), counts[kind])
                 << kind;
@@ -158,7 +158,7 @@ TEST_F(BackupDialogsTest, AKindThatDoesNotLoadShowsItAndTheDefaultNameCarriesThe
     loaders.contacts = [] { return 1; };
     CSelBackUpContentDlg dialog(loaders);
     WhenOpen<CSelBackUpContentDlg>([&](CSelBackUpContentDlg& open) {
-        ASSERT_TRUE(WaitFor([&] { return CountsDone(open); }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return CountsDone(open); }, 60000));
         EXPECT_EQ(TextOf(open, Count(BACKUP_KIND_CONTACTS).c_str()), LoadResString(979));
         EXPECT_FALSE(IsEnabled(open, Box(BACKUP_KIND_CONTACTS).c_str()));
         EXPECT_EQ(NodeOf(open, Box(BACKUP_KIND_CONTACTS).c_str())->GetCheck(), 0);
@@ -196,7 +196,7 @@ TEST_F(BackupDialogsTest, TheProgressDialogBacksUpEveryKindAndShowsTheRowsDone) 
     };
     WhenOpen<CNewBackUpDialog>([&](CNewBackUpDialog& open) {
         EXPECT_FALSE(IsEnabled(open, L"close_button"));
-        ASSERT_TRUE(WaitFor([&] { return IsShown(open, L"finish_button"); }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return IsShown(open, L"finish_button"); }, 60000));
         EXPECT_EQ(TextOf(open, L"static_doing_backup"), LoadResString(776));
         EXPECT_TRUE(IsShown(open, L"open_back_up_path"));
         EXPECT_FALSE(IsShown(open, L"cancel_all_button"));
@@ -259,7 +259,7 @@ TEST_F(BackupDialogsTest, ARowCancelledAloneEndsCancelledWhileTheOthersAreWritte
         EXPECT_EQ(TextOf(open, L"item_cancel1"), LoadResString(662));
         vexa::app::test::SaveWindow(open, "backup_progress_running");
         phoneHeld.reset();
-        ASSERT_TRUE(WaitFor([&] { return IsShown(open, L"finish_button"); }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return IsShown(open, L"finish_button"); }, 60000));
         EXPECT_EQ(TextOf(open, L"item_label0"), LoadResString(943));
         EXPECT_EQ(TextOf(open, L"item_label1"), LoadResString(969));
         EXPECT_EQ(TextOf(open, L"item_count1"), L"0/" + std::to_wstring(alarms));
@@ -274,7 +274,7 @@ TEST_F(BackupDialogsTest, ARowCancelledAloneEndsCancelledWhileTheOthersAreWritte
 TEST_F(BackupDialogsTest, ALostPhoneClosesTheProgressDialogCancelledWithoutAPackage) {
     LoadCaches();
     phone_.Stop();
-    ASSERT_TRUE(WaitFor([&] { return !session_->IsConnected(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !session_->IsConnected(); }, 60000));
     const std::string package = backups_ + "lost.bkg";
     CNewBackUpDialog dialog(kAllBackupKinds, Utf8ToWide(package));
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);

@@ -14,6 +14,7 @@
 #include "common/appakg.h"
 #include "platform/base/text_convert.h"
 #include "platform/base/work_folder.h"
+#include "testsupport/wait_until.h"
 
 namespace backup_test {
 namespace {
@@ -46,12 +47,7 @@ struct RecordingSink : BackupRunSink {
     int packPosts = 0;
 };
 
-bool WaitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500 && !condition(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
+using vexa::test::WaitUntil;
 
 class BackupRunTest : public BackupPhoneTest {
   protected:

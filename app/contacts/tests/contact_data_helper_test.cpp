@@ -256,7 +256,7 @@ TEST_F(SaveRoundTripTest, AnEditSavedFromTheEditorIsWhatThePhoneHoldsAndNothingE
     editor.m_pContact = contact;
     ASSERT_TRUE(editor.RemoveRow(editor.RowKey(field_email, 1)));
     page_->PostMessage(CContactPage::kSaveEdits);
-    ASSERT_TRUE(WaitFor([&] { return !editor.m_bModified && !ChangeRequests().empty(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !editor.m_bModified && !ChangeRequests().empty(); }, 60000));
     Settle();
     EXPECT_EQ(RequestCounts(kUpdateRequest), std::vector<std::uint32_t>{1});
     EXPECT_EQ(ChangeRequests().size(), 1u) << "one update, nothing else";

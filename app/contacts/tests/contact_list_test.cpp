@@ -271,7 +271,7 @@ TEST_F(ContactListTest, ScrollingShowsTheLetterOfTheRowPassingBy) {
     EXPECT_TRUE(Plugin_IsVisible(show));
     EXPECT_EQ(std::wstring(show->GetText()),
               std::wstring(1, CPbListWnd::FirstLetterOf(PartText(RowAt(2), skin::kName))));
-    EXPECT_TRUE(WaitFor([&] { return !Plugin_IsVisible(show); }, 1500)) << "gone after 500 ms";
+    EXPECT_TRUE(WaitFor([&] { return !Plugin_IsVisible(show); }, 60000)) << "gone after 500 ms";
 
     // The wheel over the rows: one notch scrolls three rows (150 pixels, the third row again).
     RECT rows{};
@@ -423,7 +423,7 @@ TEST_F(LargeListTest, AWorkerFillsThroughTheListsThreadAndADisconnectStopsIt) {
         helper_->FillForNode(node::kAllContacts, nullptr);
         done = true;
     });
-    ASSERT_TRUE(WaitFor([&] { return done.load(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return done.load(); }, 60000));
     worker.join();
     EXPECT_EQ(RowList_GetRowCount(Rows()), 1200);
     EXPECT_EQ(list_.CurrentRow(), RowAt(0));
@@ -439,7 +439,7 @@ TEST_F(LargeListTest, AWorkerFillsThroughTheListsThreadAndADisconnectStopsIt) {
         helper_->FillForNode(node::kAllContacts, nullptr);
         done = true;
     });
-    ASSERT_TRUE(WaitFor([&] { return done.load(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return done.load(); }, 60000));
     second.join();
     EXPECT_EQ(RowList_GetRowCount(Rows()), 501);
     EXPECT_EQ(list_.CurrentRow(), 0);

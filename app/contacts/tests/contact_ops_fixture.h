@@ -48,7 +48,7 @@ class ContactOpsTest : public ContactsSessionTest {
         ASSERT_EQ(session_->GetCallRecordSystem()->ListAll(), 0);
         // The page finds the contacts loaded and shows them all by itself.
         const int all = contacts_->GetContactCount(contact_store_all);
-        ASSERT_TRUE(WaitFor([&] { return page_->List().RowCount() == all; }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return page_->List().RowCount() == all; }, 60000));
         Settle();
         ASSERT_EQ(page_->List().RowCount(), all);
         QObject::connect(&boxPoll_, &QTimer::timeout, [this] {

@@ -124,7 +124,7 @@ TEST_F(PageCommandsTest, TheMenusFollowTheChecksAndTheSimCards) {
     });
     poll->start(5);
     ClickNode(*page_, GetPluginByName(page_->GetSafeHwnd(), skin::kMore));
-    ASSERT_TRUE(WaitFor([&] { return !shot.isNull(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !shot.isNull(); }, 60000));
     EXPECT_TRUE(ui::test::SaveArtifact(shot, "contact_page_more_menu"));
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/contacts/contact_page.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/tests/wifi_connect_driver.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
@@ -93,9 +94,7 @@ class ContactPageFrameTest : public korlib_test::BridgeTest {
         ASSERT_TRUE(frame_->CreateEx(0, kMainWindowClass, L"VEXA手机祖纳", WS_POPUP | WS_SYSMENU,
                                      RECT{0, 0, 980, 703}, nullptr, 0));
         frame_->ShowWindow(SW_SHOW);
-        frame_->PostMessage(VM_CONNECT_DEVICE, CDeviceConnector::WIFI,
-                            reinterpret_cast<LPARAM>(kCode));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return frame_->IsDeviceConnected(); }, 20000));
+        ASSERT_TRUE(app::test::ConnectOverWifi(*frame_, kCode, boxTexts_, 20000));
     }
     bool ContactTabEnabled() const {
         IPlugin* button = frame_->TabButton(Tab::Contacts);
@@ -126,8 +125,7 @@ TEST_F(ContactPageFrameTest, TheContactsTabLoadsFindsByInitialsAndGoesAwayWithTh
         [&] {
             return page->ToolbarStateNow() == CContactPage::kLoaded && contacts->IsLoaded() &&
                    page->List().RowCount() == contacts->GetContactCount(contact_store_all);
-        },
-        20000))
+        }, 60000))
         << page->ToolbarStateNow() << " " << contacts->IsLoaded() << " " << page->List().RowCount()
         << " " << contacts->GetContactCount(contact_store_all);
     EXPECT_GT(page->List().RowCount(), 300);
@@ -147,15 +145,14 @@ TEST_F(ContactPageFrameTest, TheContactsTabLoadsFindsByInitialsAndGoesAwayWithTh
             const std::vector<std::wstring> names = RowNames(page->List());
             return page->SearchHelper().IsIdle() && names.size() < 20 &&
                    std::find(names.begin(), names.end(), L"张三丰") != names.end();
-        },
-        5000))
+        }, 60000))
         << page->List().RowCount();
     EXPECT_EQ(page->Tree().SelectedElement(), nullptr) << "a search leaves no node chosen";
     SaveWindow(*frame_, "contact_page_search");
 
     frame_->PostMessage(VM_DISCONNECT_DEVICE, 0, 0);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !frame_->IsDeviceConnected(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !ContactTabEnabled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !frame_->IsDeviceConnected(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !ContactTabEnabled(); }, 60000));
     EXPECT_EQ(frame_->CurrentPage(), frame_->Page(Tab::Home));
 }
 

@@ -57,7 +57,7 @@ class ContactPageTest : public ContactsSessionTest {
     void FinishLoad() {
         ASSERT_EQ(calls_->ListAll(), 0);
         page_->OnDataLoaded(1);
-        ASSERT_TRUE(WaitFor([&] { return page_->List().RowCount() > 0; }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return page_->List().RowCount() > 0; }, 60000));
     }
     std::vector<std::pair<WPARAM, LPARAM>> LoadRequests() const {
         std::vector<std::pair<WPARAM, LPARAM>> requests;
@@ -389,7 +389,7 @@ TEST_F(ContactPageSaveTest, ANewContactIsStoredAndShownUnderItsStorageNode) {
     page_->Editor().StartNewContact(2);
     Edit(L"测", L"试", L"137-0000 1111");
     page_->PostMessage(CContactPage::kSaveEdits);
-    ASSERT_TRUE(WaitFor([&] { return ShowsStored(node::kSim2, L"测试"); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return ShowsStored(node::kSim2, L"测试"); }, 60000));
     EXPECT_EQ(contacts_->GetContactCount(contact_store_all), before + 1);
     EXPECT_EQ(CurrentContact()->GetStorage(), 2);
     EXPECT_EQ(std::wstring(CurrentContact()->GetPhone(0)->GetNumber()), L"13700001111");
@@ -415,7 +415,7 @@ TEST_F(ContactPageSaveTest, FailuresShowTheirTextAndKeepTheEdits) {
     faults.end = phonesim::ConnectionEnd::kResetBeforeReply;
     phone_.SetFaults(faults);
     page_->PostMessage(CContactPage::kSaveEdits);
-    ASSERT_TRUE(WaitFor([&] { return boxTexts_.size() == 2; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return boxTexts_.size() == 2; }, 60000));
     EXPECT_EQ(boxTexts_.back(), L"修改联系人失败");
     phone_.SetFaults({});
 
@@ -424,7 +424,7 @@ TEST_F(ContactPageSaveTest, FailuresShowTheirTextAndKeepTheEdits) {
     Edit(L"新", L"人", L"13900000001");
     phone_.SetFaults(faults);
     page_->PostMessage(CContactPage::kSaveEdits);
-    ASSERT_TRUE(WaitFor([&] { return boxTexts_.size() == 3; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return boxTexts_.size() == 3; }, 60000));
     EXPECT_EQ(boxTexts_.back(), L"创建联系人失败");
     phone_.SetFaults({});
     EXPECT_EQ(page_->Editor().CurrentFields().familyName, L"新") << "the edits stay";
@@ -450,7 +450,7 @@ TEST_F(ContactPageSaveTest, YesToTheSaveQuestionSavesAndShowsTheStorageNodeInste
     answer_ = IDYES;
     page_->SendMessage(CContactPage::kNodeChanged, node::kFavorites, node::kAllContacts);
     ASSERT_EQ(boxTexts_.size(), 1u);
-    ASSERT_TRUE(WaitFor([&] { return ShowsStored(node::kSim1, L"保存"); }, 5000))
+    ASSERT_TRUE(WaitFor([&] { return ShowsStored(node::kSim1, L"保存"); }, 60000))
         << "the chosen node is not shown";
     EXPECT_FALSE(page_->Editor().m_bModified);
     EXPECT_FALSE(CContactPage::SaveQuestionFlag());

@@ -222,7 +222,7 @@ class ContactSearchTest : public ContactsSessionTest {
     // Waits until the worker has taken every text and is idle again.
     bool WaitUntilDone(int searches) {
         return WaitFor([&] { return helper_->SearchesRun() >= searches && helper_->IsIdle(); },
-                       5000);
+                       60000);
     }
     std::set<vexa::Contact*> Listed() const {
         std::set<vexa::Contact*> listed;

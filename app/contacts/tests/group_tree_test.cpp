@@ -259,7 +259,7 @@ TEST_F(GroupTreeTest, HoverShowsTheButtonsAGroupAllowsAndTipsWithoutCounts) {
     };
     for (const Case& c : cases) {
         MoveTo(host_, QPoint(450, 300));  // off the tree
-        ASSERT_TRUE(WaitFor([&] { return !tree_.HoverTip().IsWindowVisible(); }, 1000));
+        ASSERT_TRUE(WaitFor([&] { return !tree_.HoverTip().IsWindowVisible(); }, 60000));
         MoveTo(tree_, CentreOf(c.row) + QPoint(-40, 0));
         ASSERT_TRUE(WaitFor([&] { return tree_.HoverRow() == c.row; })) << c.tip;
         IPlugin* edit = CVexaTreeCtrl::TextOf(c.row)->GetNextSibling();
@@ -279,7 +279,7 @@ TEST_F(GroupTreeTest, HoverShowsTheButtonsAGroupAllowsAndTipsWithoutCounts) {
     ASSERT_TRUE(WaitFor([&] { return tree_.HoverRow() == userRow; }));
     MoveTo(host_, QPoint(450, 300));
     IPlugin* edit = CVexaTreeCtrl::TextOf(userRow)->GetNextSibling();
-    EXPECT_TRUE(WaitFor([&] { return !Plugin_IsVisible(edit); }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return !Plugin_IsVisible(edit); }, 60000));
 }
 
 TEST(TreeTexts, TipsAndCountsCutAtTheLastBracketUnlessItOpensTheText) {

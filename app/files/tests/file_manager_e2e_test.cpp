@@ -75,8 +75,7 @@ class FileManagerEndToEndTest : public MainFrameSessionTest {
             [this] {
                 IPlugin* button = FilesButton();
                 return home_->StorageWidget().IsWindowVisible() && button && !button->IsDisabled();
-            },
-            5000));
+            }, 60000));
     }
     IPlugin* FilesButton() {
         return GetPluginByName(home_->StorageWidget().GetSafeHwnd(), L"files_manage");

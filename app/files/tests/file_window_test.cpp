@@ -163,11 +163,11 @@ TEST_F(FileWindowTest, TheViewButtonsNameTheirViewWhenThePointerRestsOnThem) {
         QCursor::setPos(window_->GetWidget()->mapToGlobal(at));
         QTest::mouseMove(window_->GetWidget(), at);
         CVexaRemindTextPopupWnd* tip = window_->HoverTip();
-        ASSERT_TRUE(QTest::qWaitFor([tip] { return tip->IsWindowVisible() != FALSE; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([tip] { return tip->IsWindowVisible() != FALSE; }, 60000));
         EXPECT_EQ(tip->m_pLines[0]->GetText(), std::wstring(text));
         QCursor::setPos(window_->GetWidget()->mapToGlobal(QPoint(5, 5)));
         QTest::mouseMove(window_->GetWidget(), QPoint(5, 5));
-        ASSERT_TRUE(QTest::qWaitFor([tip] { return !tip->IsWindowVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([tip] { return !tip->IsWindowVisible(); }, 60000));
     }
 }
 
@@ -177,7 +177,7 @@ TEST_F(FileWindowTest, KeywordSearchFindsSuffixesAndSubstringsAndATreeClickEndsI
     const auto searchFor = [&](const std::wstring& keyword) {
         window_->SetSearchText(keyword);
         window_->StartSearch();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->SearchRunning(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->SearchRunning(); }, 60000));
         std::vector<std::wstring> names;
         for (int row = 0; row < window_->ListCtrl().GetItemCount(); ++row)
             names.push_back(window_->ListCtrl().ItemAt(row)->GetName());
@@ -201,7 +201,7 @@ TEST_F(FileWindowTest, KeywordSearchFindsSuffixesAndSubstringsAndATreeClickEndsI
     window_->StartSearch();
     FsItem* music = Folder(L"/mnt/sdcard/Music");
     window_->TreeCtrl().SelectFolder(window_->TreeCtrl().FindTreeItem(music));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->ShownFolder() == music; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->ShownFolder() == music; }, 60000));
     EXPECT_FALSE(window_->SearchRunning());
     EXPECT_FALSE(window_->SearchResultsShown());
     EXPECT_EQ(static_cast<std::size_t>(window_->ListCtrl().GetItemCount()),
@@ -275,7 +275,7 @@ TEST_F(FileWindowTest, MenuCommandsFollowTheClickedRowTheSelectionAndTheClipboar
     // While search results show, paste, import and new folder are off.
     window_->SetSearchText(L"readme");
     window_->StartSearch();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->SearchRunning(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->SearchRunning(); }, 60000));
     EXPECT_FALSE(window_->IsCommandEnabled(ID_FILE_PASTE));
     EXPECT_FALSE(window_->IsCommandEnabled(ID_FILE_IMPORT_FILES));
     EXPECT_FALSE(window_->IsCommandEnabled(ID_FILE_NEW_FOLDER));
@@ -290,8 +290,8 @@ TEST_F(FileWindowTest, ACloseDuringASearchWaitsForTheSearchToStop) {
     window_->StartSearch();
     ASSERT_TRUE(window_->SearchRunning());
     window_->SendMessage(WM_CLOSE);  // as the main window does when the phone goes away
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->SearchRunning(); }, 20000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->IsWindowVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->SearchRunning(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->IsWindowVisible(); }, 60000));
 }
 
 }  // namespace

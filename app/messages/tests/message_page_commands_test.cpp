@@ -73,7 +73,7 @@ class MessagePageCommands : public MessagesPhoneTest {
         ASSERT_TRUE(page_->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 978, 573},
                                   &frame_, 1));
         page_->OnDataLoaded(1);
-        ASSERT_TRUE(WaitFor([&] { return page_->ControlsState() == 1; }, 3000));
+        ASSERT_TRUE(WaitFor([&] { return page_->ControlsState() == 1; }, 60000));
     }
 
     // Runs the command; boxes are read, shot when asked, and closed.
@@ -243,7 +243,7 @@ TEST_F(MessagePageCommands, ExportWithNothingSelectedAsksForASelection) {
     OpenPage();
     CMsgContentView* view = page_->View(page_->ViewKind());
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return view->OutputDone() == 1; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return view->OutputDone() == 1; }, 60000));
     const std::vector<Box> boxes =
         Run([&] { page_->OnExportClicked(nullptr, 0, 0); }, "message_export_no_selection");
     ASSERT_EQ(boxes.size(), 1u);
@@ -287,7 +287,7 @@ TEST_F(MessagePageCommands, ImportReadsThePhoneAgainOnlyAfterAFileOfAKnownKind) 
     boxes = Run([&] { page_->OnImportClicked(nullptr, 0, 0); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "成功导入0条彩信");
-    EXPECT_TRUE(WaitFor([&] { return forcedLoads() == 1; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return forcedLoads() == 1; }, 60000));
 }
 
 TEST_F(MessagePageCommands, AddNumberToContactsReportsTheQuickAdd) {

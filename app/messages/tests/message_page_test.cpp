@@ -73,7 +73,7 @@ class MessagePageTest : public MessagesPhoneTest {
     bool WaitUntilBuilt() {
         return WaitFor(
             [&] { return page_->ControlsState() == 1 && page_->ConversationsRoot() != nullptr; },
-            3000);
+            60000);
     }
     // The page's data requests that reached the main window: (page type, force).
     std::vector<std::pair<WPARAM, LPARAM>> LoadRequests() const {
@@ -403,7 +403,7 @@ TEST_F(MessagePageTest, AnArrivingSmsUpdatesItsLeafOrAddsOneAndWaitsWhileThePage
     QTest::qWait(300);
     EXPECT_EQ(Leaf(3), nullptr) << "nothing yet";
     page_->SendMessage(CMessagePage::kSendFinished);
-    ASSERT_TRUE(WaitFor([&] { return !page_->IsRefreshPending(); }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return !page_->IsRefreshPending(); }, 60000));
     EXPECT_EQ(Caption(page_->ConversationsRoot()), L"我的对话(17)");
     EXPECT_EQ(LeafCaptions().size(), 4u) << "a new conversation";
 }

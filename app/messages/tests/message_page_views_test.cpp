@@ -160,7 +160,7 @@ class MessagePageViewsTest : public MessagesPhoneTest {
     }
     bool WaitBuilt() {
         return WaitFor([&] { return page_->ControlsState() == 1 && page_->ConversationsRoot(); },
-                       5000);
+                       60000);
     }
     // What the main window does for a forced load of the page's data.
     void AnswerForcedLoad() {
@@ -477,7 +477,7 @@ TEST_F(MessagePageViewsTest, PushedMessagesUpdateALeafOrRebuildTheTreeForANewNum
     QTest::qWait(300);
     EXPECT_EQ(LeafText(page_->ConversationsRoot()), L"我的对话(7)") << "nothing yet";
     page_->SendMessage(CMessagePage::kSendFinished);
-    ASSERT_TRUE(WaitFor([&] { return !page_->IsRefreshPending(); }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return !page_->IsRefreshPending(); }, 60000));
     EXPECT_EQ(LeafText(page_->ConversationsRoot()), L"我的对话(9)");
     session_->SetPushCallback(kPushNewMessages, nullptr);
 }

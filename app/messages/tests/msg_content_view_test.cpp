@@ -201,7 +201,7 @@ TEST_F(StandaloneViewTest, LoadsThePageFromThePrivateDataFolderAndStopsPolling) 
 
 TEST_F(StandaloneViewTest, ItemActionsAreATableOfPageMessages) {
     ClickElement(view_, L"delete_sms_12345");
-    ASSERT_TRUE(WaitFor([&] { return reports_.size() == 1; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return reports_.size() == 1; }, 60000));
     EXPECT_EQ(reports_[0].message, CMessagePage::kDeleteOne);
     EXPECT_EQ(reports_[0].record, (SelectedMessage{12345, 0}));
     EXPECT_EQ(reports_[0].lParam, 1);
@@ -212,7 +212,7 @@ TEST_F(StandaloneViewTest, ItemActionsAreATableOfPageMessages) {
          L"'send_sms_4'].forEach(function (id) {"
          L" var a = document.createElement('a'); a.className = 'lnkbtn'; a.id = id;"
          L" document.body.appendChild(a); a.click(); }); ''");
-    ASSERT_TRUE(WaitFor([&] { return reports_.size() == 5; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return reports_.size() == 5; }, 60000));
     EXPECT_EQ(reports_[1].message, CMessagePage::kEdit);
     EXPECT_EQ(reports_[1].record, (SelectedMessage{7, 0}));
     EXPECT_EQ(reports_[2].message, CMessagePage::kForward);
@@ -238,7 +238,7 @@ TEST_F(StandaloneViewTest, SearchShowsTheHitsMarkedAndTheMenuCommandsReachTheBro
 
     EXPECT_TRUE(view_.Web().SelectedText().empty());
     view_.SendMessage(WM_COMMAND, CMsgContentView::kSelectAllText, 0);
-    EXPECT_TRUE(WaitFor([&] { return !view_.Web().SelectedText().empty(); }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return !view_.Web().SelectedText().empty(); }, 60000));
     EXPECT_NE(view_.Web().SelectedText().find(L"你好"), std::wstring::npos);
 }
 
@@ -249,19 +249,19 @@ TEST_F(StandaloneViewTest, ClicksDoNothingWhileTheGuardRefusesOperations) {
     EXPECT_TRUE(reports_.empty());
     guard_.AllowOperations();
     ClickElement(view_, L"delete_sms_12345");
-    EXPECT_TRUE(WaitFor([&] { return reports_.size() == 1; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return reports_.size() == 1; }, 60000));
 }
 
 TEST_F(StandaloneViewTest, SelectionThroughThePageAndFromTheProgram) {
     EXPECT_EQ(view_.GetSelectorsStatus(), 0);
     ClickElement(view_, L"sel_sms_12345");
-    ASSERT_TRUE(WaitFor([&] { return !reports_.empty(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !reports_.empty(); }, 60000));
     EXPECT_EQ(reports_.back().message, CMessagePage::kSelectionChanged);
     EXPECT_EQ(reports_.back().lParam, -1);
     EXPECT_FALSE(view_.AllSelected());
     // A click on the message's text ticks it through the page's own script.
     Eval(view_, L"document.querySelector('.msg[data-key=\"mms_7\"] .text').click(); ''");
-    ASSERT_TRUE(WaitFor([&] { return reports_.size() >= 2; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return reports_.size() >= 2; }, 60000));
     // In the page's order: oldest first.
     EXPECT_EQ(view_.GetSelection(), (std::vector<SelectedMessage>{{7, 1}, {12345, 0}}));
 
@@ -346,7 +346,7 @@ class PageViewsTest : public MessagesPhoneTest {
                                   &frame_, 1));
         page_->OnDataLoaded(1);
         ASSERT_TRUE(WaitFor(
-            [&] { return page_->ControlsState() == 1 && page_->ConversationsRoot(); }, 5000));
+            [&] { return page_->ControlsState() == 1 && page_->ConversationsRoot(); }, 60000));
     }
     void SendEvent(IPlugin* node, int code) {
         PluginEventArgs args{code, 0, 0};
@@ -408,7 +408,7 @@ TEST_F(PageViewsTest, ConversationDraftsAndAllConversationsOnTheSimulatedPhone) 
     for (const std::wstring& id : selectors) {
         ClickElement(*conversation, id);
     }
-    ASSERT_TRUE(WaitFor([&] { return conversation->GetSelection().size() == 2; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return conversation->GetSelection().size() == 2; }, 60000));
     EXPECT_EQ(conversation->GetSelectorsStatus(), expected == 2 ? 1 : -1);
     EXPECT_FALSE(page_->IsBusy());
     // The browser hands its drawing over a moment later.
@@ -474,13 +474,13 @@ TEST_F(PageViewsTest, MmsImagesOpenThePreviewOrTellTheMmsIsEmpty) {
     SetMmsPreviewOpener([&](vexa::MMS& message, CWnd*) { opened.push_back(message.GetId()); });
     const std::wstring id = L"mms_" + std::to_wstring(mmsId);
     ClickElement(*total, id);
-    ASSERT_TRUE(WaitFor([&] { return opened.size() == 1; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return opened.size() == 1; }, 60000));
     EXPECT_EQ(opened[0], mmsId);
     // The kind of an image's id is read in any case.
     Eval(*total,
          L"var b = document.createElement('button'); b.className = 'left_imgbtn'; b.id = 'MMS_" +
              std::to_wstring(mmsId) + L"'; document.body.appendChild(b); b.click(); ''");
-    ASSERT_TRUE(WaitFor([&] { return opened.size() == 2; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return opened.size() == 2; }, 60000));
 
     std::wstring boxTitle;
     std::wstring boxText;
@@ -492,7 +492,7 @@ TEST_F(PageViewsTest, MmsImagesOpenThePreviewOrTellTheMmsIsEmpty) {
     Eval(*total,
          L"var c = document.createElement('button'); c.className = 'right_imgbtn'; c.id = "
          L"'mms_999999999'; document.body.appendChild(c); c.click(); ''");
-    ASSERT_TRUE(WaitFor([&] { return !boxText.empty() && !OpenBox(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !boxText.empty() && !OpenBox(); }, 60000));
     EXPECT_EQ(boxTitle, L"错误");
     EXPECT_EQ(boxText, L"彩信内容为空！");
     EXPECT_EQ(opened.size(), 2u);

@@ -233,7 +233,7 @@ TEST_F(RegisterDialogTest, ShowsConnectingUntilTheRegistrationPageIsComplete) {
 TEST_F(RegisterDialogTest, TheAgreementOpensInTheBrowserAndOnlyItsExactAddress) {
     ASSERT_TRUE(WaitUntilShown());
     RunScript(*view_, QStringLiteral("document.getElementById('agreement_link').click(); 1"));
-    ASSERT_TRUE(ui::test::WaitFor([this] { return !opened_.empty(); }, 5000));
+    ASSERT_TRUE(ui::test::WaitFor([this] { return !opened_.empty(); }, 60000));
     EXPECT_EQ(opened_, (std::vector<std::wstring>{Base() + L"/newuser/agreement.jsp"}));
     QTest::qWait(200);
     EXPECT_EQ(PageUrl(), Base() + L"/newuser/transmitPCReg");
@@ -244,7 +244,7 @@ TEST_F(RegisterDialogTest, TheAgreementOpensInTheBrowserAndOnlyItsExactAddress) 
     // showing that it connects.
     RunScript(*view_, QStringLiteral("location.href = '/newuser/Agreement.jsp'; 1"));
     ASSERT_TRUE(ui::test::WaitFor(
-        [this] { return PageUrl() == Base() + L"/newuser/Agreement.jsp"; }, 20000))
+        [this] { return PageUrl() == Base() + L"/newuser/Agreement.jsp"; }, 60000))
         << text::WideToUtf8(PageUrl());
     QTest::qWait(300);
     EXPECT_FALSE(Shown());

@@ -168,7 +168,7 @@ class FirmwareFlashTest : public test::SimulatedWifiSessionTest {
         widget_.m_bDownloadRunning = wParam == 0;
         widget_.m_bLocalFlash = wParam == 1;
         widget_.PostMessage(CMobileVersionHwnobj::kFlashMessage, wParam, 0);
-        EXPECT_TRUE(WaitFor([&] { return !widget_.m_bJobBusy; }, 20000));
+        EXPECT_TRUE(WaitFor([&] { return !widget_.m_bJobBusy; }, 60000));
         QTest::qWait(20);
         EXPECT_FALSE(widget_.m_bLocalFlash);
         EXPECT_FALSE(widget_.m_bDownloadRunning);
@@ -311,7 +311,7 @@ TEST_F(FirmwareFlashTest, AFinishedDownloadWaitsForAnOpenDialogBeforeItAsks) {
     });
     ShowMessageBox(L"", L"另一个对话框", MB_OK);
     DialogAnswerer answerer([](const std::wstring&) { return IDCANCEL; });
-    EXPECT_TRUE(WaitFor([&] { return !widget_.m_bJobBusy; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return !widget_.m_bJobBusy; }, 60000));
     EXPECT_TRUE(waited);
     EXPECT_EQ(answerer.texts(),
               std::vector<std::wstring>{CMobileVersionHwnobj::kDownloadedQuestion});

@@ -129,7 +129,7 @@ TEST_F(FirmwareSessionTest, TheConnectedPhonesFirmwareIsCheckedAndItsOfferDownlo
         return std::wstring(node && node->GetText() ? node->GetText() : L"");
     };
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return text(mobile_version_skin::kVersion) == L"Z1_V2.1.0_20140301"; }, 5000));
+        [&] { return text(mobile_version_skin::kVersion) == L"Z1_V2.1.0_20140301"; }, 60000));
     EXPECT_EQ(text(mobile_version_skin::kName), L"我的 Z1");
     QTest::qWait(50);
     SaveWindow(*frame_, "firmware_home_page");
@@ -160,12 +160,12 @@ TEST_F(FirmwareSessionTest, TheConnectedPhonesFirmwareIsCheckedAndItsOfferDownlo
     handler.start(
         QString::fromUtf8(std::getenv("VEXA_BIN_DIR")) + QStringLiteral("/VexaPhoneZunariaActive"),
         {offerAddress});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !webOfferVersion.empty(); }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !webOfferVersion.empty(); }, 60000));
     EXPECT_EQ(webOfferVersion, L"Z1_V3.0.0_20150101");
     EXPECT_EQ(widget.m_strUrl, text::Utf8ToWide(download));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return handler.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handler.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(handler.exitCode(), 0) << handler.readAllStandardError().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !widget.m_bJobBusy; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !widget.m_bJobBusy; }, 60000));
     EXPECT_FALSE(std::filesystem::exists(platform::RuntimeFolder() + "/TempFirmareInfo.xml"));
     endpoint.Close();
 
@@ -176,8 +176,8 @@ TEST_F(FirmwareSessionTest, TheConnectedPhonesFirmwareIsCheckedAndItsOfferDownlo
         ClickNode(dialog, GetPluginByName(dialog.GetSafeHwnd(), mobile_update_skin::kOk));
     });
     ClickNode(widget, GetPluginByName(widget.GetSafeHwnd(), mobile_version_skin::kCheck));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return offered; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !actions_->All().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !actions_->All().empty(); }, 60000));
 
     const auto posted = actions_->All();
     ASSERT_EQ(posted.size(), 1u);
@@ -211,13 +211,13 @@ TEST_F(FirmwareSessionTest, TheDownloadedOfferIsFlashedAndThePhoneReturnsWithIt)
         IPlugin* node = GetPluginByName(widget.GetSafeHwnd(), mobile_version_skin::kVersion);
         return std::wstring(node && node->GetText() ? node->GetText() : L"");
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return version() == L"Z1_V2.1.0_20140301"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return version() == L"Z1_V2.1.0_20140301"; }, 60000));
 
     WhenOpen<CMobileUpdateInfoDlg>([&](CMobileUpdateInfoDlg& dialog) {
         ClickNode(dialog, GetPluginByName(dialog.GetSafeHwnd(), mobile_update_skin::kOk));
     });
     ClickNode(widget, GetPluginByName(widget.GetSafeHwnd(), mobile_version_skin::kCheck));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !actions_->All().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !actions_->All().empty(); }, 60000));
     ASSERT_TRUE(widget.m_bDownloadRunning);
 
     // The download task, stood in for: the offer's address into the download folder.

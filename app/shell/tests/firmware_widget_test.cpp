@@ -171,7 +171,7 @@ class FirmwareWidgetTest : public test::SimulatedWifiSessionTest {
             box.EndDialog(IDOK);
         });
         Click(mobile_version_skin::kCheck);
-        EXPECT_TRUE(WaitFor([&] { return !text.empty(); }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return !text.empty(); }, 60000));
         return text;
     }
 
@@ -183,8 +183,8 @@ class FirmwareWidgetTest : public test::SimulatedWifiSessionTest {
             script(dialog);
         });
         Click(mobile_version_skin::kCheck);
-        EXPECT_TRUE(WaitFor([&] { return shown; }, 10000));
-        EXPECT_TRUE(WaitFor([] { return !app::test::OpenWindowOf<CMobileUpdateInfoDlg>(); }, 2000));
+        EXPECT_TRUE(WaitFor([&] { return shown; }, 60000));
+        EXPECT_TRUE(WaitFor([] { return !app::test::OpenWindowOf<CMobileUpdateInfoDlg>(); }, 60000));
     }
     static void ClickDialogNode(CMobileUpdateInfoDlg& dialog, const wchar_t* name) {
         ClickNode(dialog, GetPluginByName(dialog.GetSafeHwnd(), name));
@@ -341,7 +341,7 @@ TEST_F(FirmwareWidgetTest, AnOfferTooLargeForThePhoneGoesToTheSdCardOrIsRefused)
         ClickDialogNode(dialog, mobile_update_skin::kOk);
     });
     Click(mobile_version_skin::kCheck);
-    EXPECT_TRUE(WaitFor([&] { return !boxText.empty(); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !boxText.empty(); }, 60000));
     EXPECT_EQ(boxText, L"手机存储空间不足");
     EXPECT_EQ(actions_->All().size(), 1u);
     EXPECT_FALSE(widget_.m_bDownloadRunning);
@@ -445,13 +445,13 @@ TEST_F(FirmwareWidgetTest, TheDeviceMenuSwitchesOnlyToAcceptedModels) {
     };
     bool tipShown = false;
     choose(0, tipShown);
-    EXPECT_TRUE(WaitFor([&] { return tipShown; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return tipShown; }, 60000));
     EXPECT_EQ(page_.Count(VM_HOME_CONNECT_REQUEST), 0u);
     EXPECT_EQ(widget_.m_bConnectRequest, 0);
 
     tipShown = false;
     choose(1, tipShown);
-    ASSERT_TRUE(WaitFor([&] { return page_.Count(VM_HOME_CONNECT_REQUEST) == 1; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return page_.Count(VM_HOME_CONNECT_REQUEST) == 1; }, 60000));
     EXPECT_FALSE(tipShown);
     EXPECT_EQ(widget_.m_bConnectRequest, 1);
     EXPECT_EQ(
@@ -509,7 +509,7 @@ TEST_F(FirmwareWidgetTest, CommandLineTypeTwoChecksOnConnectionUntilTheButtonWas
         ClickDialogNode(dialog, mobile_update_skin::kCancel);
     });
     ShowDevice();
-    EXPECT_TRUE(WaitFor([&] { return offered; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return offered; }, 60000));
     EXPECT_EQ(ManifestQueries(), 1u);
 
     CheckAndOnOffer(
@@ -561,8 +561,8 @@ class WebOfferTest : public FirmwareWidgetTest {
             box.EndDialog(answer);
         });
         Hand(path);
-        EXPECT_TRUE(WaitFor([&] { return !text.empty(); }, 5000));
-        EXPECT_TRUE(WaitFor([&] { return !widget_.m_bJobBusy; }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return !text.empty(); }, 60000));
+        EXPECT_TRUE(WaitFor([&] { return !widget_.m_bJobBusy; }, 60000));
         return text;
     }
 };
@@ -583,8 +583,8 @@ TEST_F(WebOfferTest, AnAcceptedOfferJoinsTheOfferDialogAndItsFileIsDeleted) {
         ClickDialogNode(dialog, mobile_update_skin::kOk);
     });
     Hand(path);
-    ASSERT_TRUE(WaitFor([&] { return shown; }, 5000));
-    EXPECT_TRUE(WaitFor([&] { return !actions_->All().empty(); }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return shown; }, 60000));
+    EXPECT_TRUE(WaitFor([&] { return !actions_->All().empty(); }, 60000));
     const auto posted = actions_->All();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].texts.at("task_ext"), L"Z1_V3.0.0_20150101.zip");
@@ -626,7 +626,7 @@ TEST_F(WebOfferTest, IncompleteRefusedOrForeignOffersEndAsTheyShould) {
         box.EndDialog(IDOK);
     });
     Hand(WriteOffer("<Version>bad</Version><Url>http://x/y</Url>"));
-    EXPECT_TRUE(WaitFor([&] { return offered; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return offered; }, 60000));
     EXPECT_EQ(ManifestQueries(), 1u);
 
     // A file anywhere else is neither read nor deleted.

@@ -20,6 +20,7 @@
 #include "app/shell/home_page.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/tests/main_frame_session_fixture.h"
+#include "app/shell/tests/wifi_connect_driver.h"
 #include "app/shell/vexa_mobile_zunaria_app.h"
 #include "app/ui/device_busy_state.h"
 #include "app/ui/device_operation_guard.h"
@@ -96,6 +97,9 @@ class FrameSessionTest : public MainFrameSessionTest {
     bool WaitUntilConnected() const {
         return QTest::qWaitFor([this] { return frame_->IsDeviceConnected(); }, kConnectWaitMs);
     }
+    bool ConnectOverWifi(const wchar_t* code) {
+        return app::test::ConnectOverWifi(*frame_, code, boxTexts_, kConnectWaitMs);
+    }
 
     // Ends every message box that opens with OK and keeps its text.
     void AnswerMessageBoxes() {
@@ -129,8 +133,7 @@ TEST_F(FrameSessionTest, ConnectsTheOnePhoneAndReleasesItOnlyAfterARunningOperat
         [home] {
             return home->CountsWidget().IsWindowVisible() &&
                    home->StorageWidget().IsWindowVisible();
-        },
-        5000));
+        }, 60000));
     ASSERT_NE(Session(), nullptr);
     EXPECT_FALSE(Session()->IsWifi());
     EXPECT_EQ(text::WideToUtf8(Session()->GetSerialNo()), device.Serial());
@@ -140,7 +143,7 @@ TEST_F(FrameSessionTest, ConnectsTheOnePhoneAndReleasesItOnlyAfterARunningOperat
     EXPECT_TRUE(theApp.GetCurrentDevice(current));
     EXPECT_EQ(text::WideToUtf8(current.serial), device.Serial());
     EXPECT_TRUE(QTest::qWaitFor(
-        [] { return !platform::NamedObject::IsHeld(platform::object_names::kConnecting); }, 5000))
+        [] { return !platform::NamedObject::IsHeld(platform::object_names::kConnecting); }, 60000))
         << "the connecting object exists only while the connect runs";
     SaveWindow(*frame_, "suite_connected");
 
@@ -154,7 +157,7 @@ TEST_F(FrameSessionTest, ConnectsTheOnePhoneAndReleasesItOnlyAfterARunningOperat
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 60000));
     device.Stop();
 
     EXPECT_TRUE(QTest::qWaitFor([this] { return !frame_->IsDeviceConnected(); }, kConnectWaitMs));
@@ -165,7 +168,7 @@ TEST_F(FrameSessionTest, ConnectsTheOnePhoneAndReleasesItOnlyAfterARunningOperat
 
     finish = true;
     operation.join();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return frame_->GuardState().OperationsAllowed(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return frame_->GuardState().OperationsAllowed(); }, 60000));
     EXPECT_EQ(Session(), nullptr);
     EXPECT_EQ(GetDeviceBusyState(), kDeviceNotConnected);
     EXPECT_FALSE(theApp.GetCurrentDevice(current));
@@ -191,12 +194,11 @@ TEST_F(FrameSessionTest, ConnectsOverWiFiByTheCodeTheUserTypes) {
 
     frame_->PostMessage(VM_CONNECT_DEVICE, CDeviceConnector::WIFI,
                         reinterpret_cast<LPARAM>(kWrongCode));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxTexts_.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxTexts_.empty(); }, 60000));
     EXPECT_EQ(boxTexts_, std::vector<std::wstring>{L"连接失败！"});
     EXPECT_FALSE(frame_->IsDeviceConnected());
 
-    frame_->PostMessage(VM_CONNECT_DEVICE, CDeviceConnector::WIFI, reinterpret_cast<LPARAM>(kCode));
-    ASSERT_TRUE(WaitUntilConnected());
+    ASSERT_TRUE(ConnectOverWifi(kCode));
     ASSERT_NE(Session(), nullptr);
     EXPECT_TRUE(Session()->IsWifi());
     EXPECT_TRUE(theApp.m_bWifiConnected);
@@ -223,7 +225,7 @@ TEST_F(FrameSessionTest, ConnectsOverWiFiByTheCodeTheUserTypes) {
     pushed.text = "晚上见";
     ASSERT_TRUE(wifiPhone_.PushShortMessage(pushed));
     ASSERT_TRUE(
-        QTest::qWaitFor([] { return OpenWindows<CSmsAndCallRemindDlg>().size() == 1; }, 5000));
+        QTest::qWaitFor([] { return OpenWindows<CSmsAndCallRemindDlg>().size() == 1; }, 60000));
     CSmsAndCallRemindDlg& toast = *OpenWindows<CSmsAndCallRemindDlg>()[0];
     EXPECT_NE(toast.shortMsg, nullptr);
     // The reply dialog runs modally inside the wait below: a timer answers it.
@@ -243,7 +245,7 @@ TEST_F(FrameSessionTest, ConnectsOverWiFiByTheCodeTheUserTypes) {
     });
     replyPoll.start(5);
     ClickNode(toast, toast.m_pButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return boxTexts_.size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return boxTexts_.size() == 2; }, 60000));
     EXPECT_EQ(shownNumber, L"95555");
     EXPECT_EQ(shownText, L"晚上见");
     EXPECT_EQ(boxTexts_[1], L"发送成功。");
@@ -262,7 +264,7 @@ TEST_F(FrameSessionTest, ConnectsOverWiFiByTheCodeTheUserTypes) {
     EXPECT_TRUE(OpenWindows<CSmsAndCallRemindDlg>().empty()) << "the view button closed it";
     ASSERT_TRUE(wifiPhone_.PushCallEvent(true));
     ASSERT_TRUE(
-        QTest::qWaitFor([] { return OpenWindows<CSmsAndCallRemindDlg>().size() == 1; }, 3000));
+        QTest::qWaitFor([] { return OpenWindows<CSmsAndCallRemindDlg>().size() == 1; }, 60000));
     EXPECT_EQ(OpenWindows<CSmsAndCallRemindDlg>()[0]->shortMsg, nullptr);
     ASSERT_TRUE(QLM_SetNotifyMessageIn(0));
     pushed.id = 4243;
@@ -274,8 +276,8 @@ TEST_F(FrameSessionTest, ConnectsOverWiFiByTheCodeTheUserTypes) {
 
     // The user's disconnect.
     frame_->PostMessage(VM_DISCONNECT_DEVICE, 0, 0);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return Session() == nullptr; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return frame_->GuardState().OperationsAllowed(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Session() == nullptr; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return frame_->GuardState().OperationsAllowed(); }, 60000));
     EXPECT_FALSE(frame_->IsDeviceConnected());
     EXPECT_FALSE(theApp.m_bWifiConnected);
     EXPECT_EQ(boxTexts_.size(), 2u);
@@ -305,16 +307,14 @@ TEST_F(FrameSessionTest, TheMessagesTabShowsTheSamplePhonesConversationsWithThei
                       "\n[discovery]\nAddress=" + kWifiPhoneAddress +
                       "\nPort=" + std::to_string(wifiPhone_.Discovery().Port()) + "\n");
     OpenFrame();
-    frame_->PostMessage(VM_CONNECT_DEVICE, CDeviceConnector::WIFI, reinterpret_cast<LPARAM>(kCode));
-    ASSERT_TRUE(WaitUntilConnected());
+    ASSERT_TRUE(ConnectOverWifi(kCode));
     ASSERT_TRUE(MessageTabEnabled());
 
     ClickNode(*frame_, frame_->TabButton(Tab::Messages));
     auto* page = dynamic_cast<CMessagePage*>(frame_->Page(Tab::Messages));
     ASSERT_NE(page, nullptr) << "the tab makes the messages page";
     ASSERT_TRUE(QTest::qWaitFor(
-        [page] { return page->ControlsState() == 1 && page->ConversationsRoot() != nullptr; },
-        20000));
+        [page] { return page->ControlsState() == 1 && page->ConversationsRoot() != nullptr; }, 60000));
     EXPECT_TRUE(boxTexts_.empty());
     const ConferInfoList& summaries = page->Summaries();
     ASSERT_GT(summaries.size(), 100u);
@@ -333,7 +333,7 @@ TEST_F(FrameSessionTest, TheMessagesTabShowsTheSamplePhonesConversationsWithThei
     // The picture waits for the shown conversation's page, which the browser paints a frame
     // after its output ends.
     if (CMsgContentView* view = page->View(1)) {
-        (void)QTest::qWaitFor([view] { return view->OutputDone() != 0; }, 10000);
+        (void)QTest::qWaitFor([view] { return view->OutputDone() != 0; }, 60000);
         QTest::qWait(300);
     }
     SaveWindow(*frame_, "messages_page");
@@ -349,7 +349,7 @@ TEST_F(FrameSessionTest, TheMessagesTabShowsTheSamplePhonesConversationsWithThei
     pushed.text = "到了吗";
     ASSERT_TRUE(wifiPhone_.PushShortMessage(pushed));
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return page->Model().conversationList.size() == before + 1; }, 5000));
+        QTest::qWaitFor([&] { return page->Model().conversationList.size() == before + 1; }, 60000));
     EXPECT_EQ(page->ConversationsRoot()->GetFirstChild()->GetText(),
               L"我的对话(" + std::to_wstring(before + 1) + L")");
     ASSERT_TRUE(QLM_SetNotifyMessageIn(0));

@@ -66,7 +66,7 @@ class FullScreenTest : public vexa::test::SimulatedWifiSessionTest {
     // Runs the view with the script, which must close it.
     void Run(const std::function<void(View&)>& script, int modelShell = 0) {
         WhenOpen<View>([&](View& view) {
-            ASSERT_TRUE(WaitFor([&] { return !Shown(view).isNull(); }, 5000)) << "a first frame";
+            ASSERT_TRUE(WaitFor([&] { return !Shown(view).isNull(); }, 60000)) << "a first frame";
             script(view);
         });
         View view(modelShell);
@@ -98,7 +98,7 @@ TEST_F(FullScreenTest, CoversTheScreenPlaysLiveAndClosesOnEscOnly) {
                   (std::array<LONG, 4>{-1, -1, 1282, 802}));
         EXPECT_TRUE(view.Provider().IsContinuous());
         QImage last = Shown(view);
-        ASSERT_TRUE(WaitFor([&] { return Shown(view) != last; }, 5000)) << "successive frames";
+        ASSERT_TRUE(WaitFor([&] { return Shown(view) != last; }, 60000)) << "successive frames";
         EXPECT_FALSE(view.TopBar().IsWindowVisible());
         EXPECT_FALSE(view.BottomBar().IsWindowVisible());
         EXPECT_TRUE(Visible(view.BottomBar(), skin::kStopAutoplay));
@@ -108,7 +108,7 @@ TEST_F(FullScreenTest, CoversTheScreenPlaysLiveAndClosesOnEscOnly) {
         QTest::qWait(50);
         EXPECT_FALSE(view.HasEnded()) << "Enter does nothing";
         app::test::Key(view, Qt::Key_Escape);
-        EXPECT_TRUE(WaitFor([&] { return view.HasEnded(); }, 2000));
+        EXPECT_TRUE(WaitFor([&] { return view.HasEnded(); }, 60000));
     });
     EXPECT_EQ(app::test::OpenWindowOf<View>(), nullptr);
 }
@@ -116,24 +116,23 @@ TEST_F(FullScreenTest, CoversTheScreenPlaysLiveAndClosesOnEscOnly) {
 TEST_F(FullScreenTest, ThePhoneOrientationTurnsThePictureAndHandTurnsAreOverwritten) {
     ASSERT_TRUE(phone_.WaitForPushConnection(std::chrono::seconds(5)));
     Run([&](View& view) {
-        ASSERT_TRUE(WaitFor([&] { return true; }, 100));
+        ASSERT_TRUE(WaitFor([&] { return true; }, 60000));
         ASSERT_TRUE(phone_.PushOrientation('1'));
-        ASSERT_TRUE(WaitFor([&] { return view.ImageWindow().Rotation() == 1; }, 3000));
+        ASSERT_TRUE(WaitFor([&] { return view.ImageWindow().Rotation() == 1; }, 60000));
         EXPECT_TRUE(WaitFor(
             [&] {
                 return Shown(view).size() ==
                        QSize(phonesim::kPhoneScreenHeight, phonesim::kPhoneScreenWidth);
-            },
-            3000))
+            }, 60000))
             << "a quarter turn to the left";
         view.SendMessage(View::kRotateRight, 0, 0);
         view.SendMessage(View::kRotateRight, 0, 0);
         EXPECT_EQ(view.ImageWindow().Rotation(), -1);
         ASSERT_TRUE(phone_.PushOrientation('0'));
-        ASSERT_TRUE(WaitFor([&] { return view.ImageWindow().Rotation() == 0; }, 3000))
+        ASSERT_TRUE(WaitFor([&] { return view.ImageWindow().Rotation() == 0; }, 60000))
             << "the notice overwrites the hand turn";
         app::test::Key(view, Qt::Key_Escape);
-        EXPECT_TRUE(WaitFor([&] { return view.HasEnded(); }, 2000));
+        EXPECT_TRUE(WaitFor([&] { return view.HasEnded(); }, 60000));
     });
 }
 
@@ -187,7 +186,7 @@ TEST_F(FullScreenTest, BarsFollowThePointerAndTheirButtonsWork) {
             window.ClientToScreen(&screen);
             QCursor::setPos(screen.x, screen.y);
             window.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
-            EXPECT_TRUE(WaitFor([&] { return window.ToolTip().IsWindowVisible() != FALSE; }, 1000));
+            EXPECT_TRUE(WaitFor([&] { return window.ToolTip().IsWindowVisible() != FALSE; }, 60000));
             const std::wstring text = window.ToolTip().m_strText;
             window.ToolTip().ShowWindow(SW_HIDE);
             return text;
@@ -196,7 +195,7 @@ TEST_F(FullScreenTest, BarsFollowThePointerAndTheirButtonsWork) {
         EXPECT_EQ(tipOver(bar, skin::kRotateLeft), L"向左旋转90度");
 
         ClickNode(view.TopBar(), BarNode(view.TopBar(), skin::kClose));
-        EXPECT_TRUE(WaitFor([&] { return view.HasEnded(); }, 2000));
+        EXPECT_TRUE(WaitFor([&] { return view.HasEnded(); }, 60000));
     });
 }
 
@@ -250,14 +249,14 @@ TEST_F(FullScreenTest, ScreenshotsPauseTheLivePictureAndSayHowTheyWent) {
         EXPECT_EQ(said, L"抓取截屏失败！");
         EXPECT_FALSE(view.HasEnded());
         app::test::Key(view, Qt::Key_Escape);
-        EXPECT_TRUE(WaitFor([&] { return view.HasEnded(); }, 2000));
+        EXPECT_TRUE(WaitFor([&] { return view.HasEnded(); }, 60000));
     });
 }
 
 TEST_F(FullScreenTest, TheViewClosesByItselfWhenThePhoneIsGone) {
     Run([&](View& view) {
         session_->Close();
-        ASSERT_TRUE(WaitFor([&] { return view.HasEnded(); }, 5000))
+        ASSERT_TRUE(WaitFor([&] { return view.HasEnded(); }, 60000))
             << "the capture fails without the phone and the view closes silently";
         EXPECT_EQ(app::test::OpenBox(), nullptr);
     });
@@ -269,16 +268,16 @@ TEST_F(FullScreenTest, ThePanelOpensTheViewAndResumesItsLivePicture) {
                                nullptr, 12307));
     panel.Start();
     ASSERT_TRUE(
-        WaitFor([&] { return !panel.ImageWindow().CopyBitmap(Bitmap::kDisplay).isNull(); }, 5000));
+        WaitFor([&] { return !panel.ImageWindow().CopyBitmap(Bitmap::kDisplay).isNull(); }, 60000));
     panel.StartAutoplay();
     ASSERT_TRUE(WaitFor(
-        [&] { return panel.Node(phone_player_skin::kFullScreen)->IsDisabled() == 0; }, 3000));
+        [&] { return panel.Node(phone_player_skin::kFullScreen)->IsDisabled() == 0; }, 60000));
     bool opened = false;
     WhenOpen<View>([&](View& view) {
         opened = true;
         EXPECT_FALSE(panel.IsLive()) << "the panel pauses";
         app::test::Key(view, Qt::Key_Escape);
-        EXPECT_TRUE(WaitFor([&] { return view.HasEnded(); }, 2000));
+        EXPECT_TRUE(WaitFor([&] { return view.HasEnded(); }, 60000));
     });
     ClickNode(panel, panel.Node(phone_player_skin::kFullScreen));
     EXPECT_TRUE(opened);

@@ -230,8 +230,7 @@ TEST_F(HomePageTest, AConnectedPhoneShowsTheConnectedAreaUntilItIsGone) {
                        .ImageWindow()
                        .CopyBitmap(CImagePlayerForScreenshot::Bitmap::kScaled)
                        .size() == QSize(180, 320);
-        },
-        5000));
+        }, 60000));
     QTest::qWait(20);
     SaveWindow(*page_, "home_page_connected");
     EXPECT_TRUE(guard_.IsIdle()) << "every guarded step ended";
@@ -244,7 +243,7 @@ TEST_F(HomePageTest, AConnectedPhoneShowsTheConnectedAreaUntilItIsGone) {
     EXPECT_NE(page_->ConnectWindow(), nullptr);
 
     // Connected again: the connect window goes, the refresh runs.
-    ASSERT_NE(bridge_->OpenWifiSession(L"1234", nullptr), nullptr);
+    ASSERT_NE(vexa::test::OpenWifiSessionWithin(bridge_, L"1234"), nullptr);
     page_->OnConnected();
     EXPECT_TRUE(Shown(L"connected_area"));
     EXPECT_EQ(page_->ConnectWindow(), nullptr);

@@ -110,7 +110,7 @@ TEST_F(LoadDataHelperTest, LeavingAPageCancelsItsLoad) {
     CLoadDataHelper helper(reports_.Sink());
     const std::size_t before = phone_.Requests().Count();
     helper.RequestLoad(vexa::kPageMessages, false);
-    ASSERT_TRUE(phone_.Requests().WaitForCount(before + 1, 5s));  // the load waits for the phone
+    ASSERT_TRUE(phone_.Requests().WaitForCount(before + 1, 60s));  // the load waits for the phone
 
     helper.CancelLoading(vexa::kPageMessages);
     const auto results = reports_.WaitFor(1);

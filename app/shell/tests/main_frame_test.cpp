@@ -121,7 +121,7 @@ TEST_F(MainFrameTest, TheTaskCentreButtonsShowTheHiddenTaskCentreAndDownloadsFly
     frame_->SendMessage(VM_START_TASK_ANIMATION, reinterpret_cast<WPARAM>(&start), 0);
     task::CTaskAnimateWnd* icon = OpenWindowOf<task::CTaskAnimateWnd>();
     ASSERT_NE(icon, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !icon->IsWindowVisible(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !icon->IsWindowVisible(); }, 60000));
     RECT button{};
     Node(L"task_center_layout")->GetRect(&button);
     POINT end{button.left + (button.right - button.left) / 2, button.bottom};
@@ -339,7 +339,7 @@ TEST_F(MainFrameTest, ARunningCompetitorSuiteIsWarnedOfOnce) {
     });
     poll.start(1);
     Open();
-    EXPECT_TRUE(WaitFor([&] { return boxes == 1; }, 2000));
+    EXPECT_TRUE(WaitFor([&] { return boxes == 1; }, 60000));
     frame_->PostMessage(VM_AFTER_CREATE, 0, 0);
     QTest::qWait(100);
     EXPECT_EQ(boxes, 1) << "one warning";

@@ -148,7 +148,7 @@ class OlderBackupRestoreTest : public test::SimulatedWifiSessionTest {
             DeviceOperationScope operation(__FILE__, __LINE__);
             page_->RestoreOldBackup(text::Utf8ToWide(path));
         }
-        EXPECT_TRUE(WaitFor([&] { return !text.empty(); }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return !text.empty(); }, 60000));
         EXPECT_EQ(GetDeviceBusyState(), kDeviceIdle);
         return text;
     }

@@ -15,6 +15,7 @@
 #include "platform/base/text_convert.h"
 #include "servicesim/services/firmware_service.h"
 #include "settings/QLM.h"
+#include "testsupport/free_port.h"
 #include "testsupport/service_simulator_fixture.h"
 
 namespace vexa::shell {
@@ -162,7 +163,8 @@ TEST_F(FirmwareCheckTest, TheKeyIsEncodedInTheQueryAndNamesAPrivateFile) {
 }
 
 TEST_F(FirmwareCheckTest, WithoutProxyUsageTheEnvironmentsProxyIsIgnored) {
-    test::ScopedVariable proxy("http_proxy", "http://127.0.0.1:1");
+    const test::RefusingTcpPort nothing;
+    test::ScopedVariable proxy("http_proxy", "http://127.0.0.1:" + std::to_string(nothing.port()));
     SetProxy(0, L"", L"");
     FirmwareCheckResult offer;
     EXPECT_EQ(QueryFirmwareManifest(L"Z1", offer), FW_CHECK_NEWER);

@@ -104,7 +104,7 @@ class PhonePlayerTest : public vexa::test::SimulatedWifiSessionTest {
     // Starts the panel and waits for its first picture.
     void StartPanel() {
         player_.Start();
-        ASSERT_TRUE(WaitFor([&] { return !Shown().isNull(); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return !Shown().isNull(); }, 60000));
     }
     bool Visible(const wchar_t* node) { return Plugin_IsVisible(player_.Node(node)) != 0; }
     bool Disabled(const wchar_t* node) { return player_.Node(node)->IsDisabled() != 0; }
@@ -149,7 +149,7 @@ TEST_F(PhonePlayerTest, LivePicturesFollowOneAnotherAndRefreshWaits) {
     // Successive different pictures, all keeping the turn.
     QImage last = Shown();
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(WaitFor([&] { return Shown() != last; }, 5000)) << i;
+        ASSERT_TRUE(WaitFor([&] { return Shown() != last; }, 60000)) << i;
         last = Shown();
     }
     EXPECT_EQ(player_.ImageWindow().Rotation(), 1) << "live frames keep the turn";
@@ -164,7 +164,7 @@ TEST_F(PhonePlayerTest, LivePicturesFollowOneAnotherAndRefreshWaits) {
     EXPECT_FALSE(Visible(skin::kStopAutoplay));
     // A single picture turns the picture upright again.
     player_.Refresh(true);
-    ASSERT_TRUE(WaitFor([&] { return player_.ImageWindow().Rotation() == 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return player_.ImageWindow().Rotation() == 0; }, 60000));
     EXPECT_EQ(Shown().size(), QSize(phonesim::kPhoneScreenWidth, phonesim::kPhoneScreenHeight));
 }
 
@@ -207,23 +207,23 @@ TEST_F(PhonePlayerTest, MenusOfferWhatTheStateAllows) {
     MenuSeen seen;
     WhenMenuOpens(seen, QStringLiteral("复制截图"));
     ClickNode(player_, player_.Node(phone_player_skin::kSetting));
-    ASSERT_TRUE(WaitFor([&] { return player_.m_nScreenshotMode == 1; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return player_.m_nScreenshotMode == 1; }, 60000));
     EXPECT_EQ(seen.items,
               (std::vector<std::pair<QString, bool>>{{"保存截图", true}, {"复制截图", false}}));
     // The right button offers play while the autoplay button shows.
     MenuSeen right;
     WhenMenuOpens(right, QStringLiteral("播放"));
     player_.SendMessage(WM_RBUTTONUP, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return player_.IsLive(); }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return player_.IsLive(); }, 60000));
     ASSERT_EQ(right.items.size(), 3u);
     EXPECT_EQ(right.items[2].first, QStringLiteral("播放"));
 
     // A right click on the phone's picture opens the menu too, offering stop while live.
-    ASSERT_TRUE(WaitFor([&] { return !Disabled(phone_player_skin::kRefresh); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !Disabled(phone_player_skin::kRefresh); }, 60000));
     MenuSeen onPicture;
     WhenMenuOpens(onPicture, QStringLiteral("停止"));
     app::test::ClickAt(player_, QPoint(85, 170), Qt::RightButton);
-    ASSERT_TRUE(WaitFor([&] { return !player_.IsLive(); }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return !player_.IsLive(); }, 60000));
     ASSERT_EQ(onPicture.items.size(), 3u);
     EXPECT_EQ(onPicture.items[2].first, QStringLiteral("停止"));
 }
@@ -231,7 +231,7 @@ TEST_F(PhonePlayerTest, MenusOfferWhatTheStateAllows) {
 TEST_F(PhonePlayerTest, ScreenshotsSaveOrCopyAndPauseTheLivePicture) {
     StartPanel();
     player_.StartAutoplay();
-    ASSERT_TRUE(WaitFor([&] { return !Disabled(phone_player_skin::kScreenshot); }, 3000))
+    ASSERT_TRUE(WaitFor([&] { return !Disabled(phone_player_skin::kScreenshot); }, 60000))
         << "the buttons come back with the first live frame";
     const std::string path = TempPath("panel_shot");
     chooser_.choice = ScreenshotSaveChoice{text::Utf8ToWide(path), 0};
@@ -247,9 +247,9 @@ TEST_F(PhonePlayerTest, ScreenshotsSaveOrCopyAndPauseTheLivePicture) {
     // Copy mode puts it on the clipboard; the right-button "截图" still saves.
     QGuiApplication::clipboard()->clear();
     player_.m_nScreenshotMode = CPhonePlayer::kCopyToClipboard;
-    ASSERT_TRUE(WaitFor([&] { return !Disabled(phone_player_skin::kScreenshot); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !Disabled(phone_player_skin::kScreenshot); }, 60000));
     ClickNode(player_, player_.Node(phone_player_skin::kScreenshot));
-    ASSERT_TRUE(WaitFor([] { return !QGuiApplication::clipboard()->image().isNull(); }, 2000));
+    ASSERT_TRUE(WaitFor([] { return !QGuiApplication::clipboard()->image().isNull(); }, 60000));
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(),
               QSize(phonesim::kPhoneScreenWidth, phonesim::kPhoneScreenHeight));
     EXPECT_EQ(chooser_.asked, 1);
@@ -335,7 +335,7 @@ TEST_F(PhonePlayerTest, ButtonsExplainThemselves) {
         player_.ClientToScreen(&screen);
         QCursor::setPos(screen.x, screen.y);
         player_.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
-        ASSERT_TRUE(WaitFor([&] { return player_.ToolTip().IsWindowVisible() != FALSE; }, 1000));
+        ASSERT_TRUE(WaitFor([&] { return player_.ToolTip().IsWindowVisible() != FALSE; }, 60000));
         EXPECT_EQ(player_.ToolTip().m_strText, t.tip);
         player_.ToolTip().ShowWindow(SW_HIDE);
     }

@@ -192,7 +192,7 @@ class ScreenshotProviderTest : public vexa::test::SimulatedWifiSessionTest {
 TEST_F(ScreenshotProviderTest, OneFrameShowsThePhoneScreen) {
     ASSERT_TRUE(provider_->CaptureOnce());
     provider_->SignalReady();
-    ASSERT_TRUE(WaitFor([&] { return frames_.size() == 1; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return frames_.size() == 1; }, 60000));
     EXPECT_EQ(target_.Last(kFrame)->lParam, 0) << "a single frame";
     EXPECT_EQ(Decode(frames_[0]).size(),
               QSize(phonesim::kPhoneScreenWidth, phonesim::kPhoneScreenHeight));
@@ -205,13 +205,13 @@ TEST_F(ScreenshotProviderTest, LiveFramesWaitForTheReadySignalOneAtATime) {
     ASSERT_TRUE(provider_->StartCapture());
     EXPECT_FALSE(provider_->CaptureOnce()) << "refused while live";
     provider_->SignalReady();
-    ASSERT_TRUE(WaitFor([&] { return frames_.size() == 1; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return frames_.size() == 1; }, 60000));
     EXPECT_EQ(target_.Last(kFrame)->lParam, 1);
     // Without the ready signal the next frames are dropped after a second each.
     Pause(1500);
     EXPECT_EQ(frames_.size(), 1u);
     provider_->SignalReady();
-    ASSERT_TRUE(WaitFor([&] { return frames_.size() == 2; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return frames_.size() == 2; }, 60000));
     EXPECT_NE(frames_[0], frames_[1]) << "the phone's screen moved on";
 
     provider_->SignalReady();
@@ -228,13 +228,13 @@ TEST_F(ScreenshotProviderTest, AFailedCaptureReachesTheWindowAsAPostedMessage) {
     phone_.SetFaults(faults);
     ASSERT_TRUE(provider_->StartCapture());
     provider_->SignalReady();
-    ASSERT_TRUE(WaitFor([&] { return target_.Count(kFailure) == 1; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return target_.Count(kFailure) == 1; }, 60000));
     EXPECT_FALSE(provider_->IsContinuous());
     EXPECT_TRUE(frames_.empty());
     // The capture thread is not waiting for the window: a stop returns at once.
     const auto begin = std::chrono::steady_clock::now();
     provider_->StopCapture();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
 }
 
 TEST_F(ScreenshotProviderTest, OrientationTextsZeroToThreeArePostedOthersKeepTheSignal) {
@@ -246,7 +246,7 @@ TEST_F(ScreenshotProviderTest, OrientationTextsZeroToThreeArePostedOthersKeepThe
     Pause(300);
     EXPECT_EQ(target_.Count(kOrientation), 0u);
     ASSERT_TRUE(phone_.PushOrientation('2'));
-    ASSERT_TRUE(WaitFor([&] { return target_.Count(kOrientation) == 1; }, 3000))
+    ASSERT_TRUE(WaitFor([&] { return target_.Count(kOrientation) == 1; }, 60000))
         << "the ready signal was still there";
     EXPECT_EQ(target_.Last(kOrientation)->wParam, 2u);
     EXPECT_EQ(target_.Last(kOrientation)->lParam, 0);

@@ -143,13 +143,12 @@ TEST_F(PicturesTabSessionTest, AlbumsThumbnailsAndAWallpaperTaskFromTheSite) {
             return album && page->AlbumList().EntryOf(album->GetHandle()) != nullptr;
         },
         kConnectWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->IsLayoutShown(skin::kOnlineLayout); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->IsLayoutShown(skin::kOnlineLayout); }, 60000));
 
     // An album: the grid with its thumbnails.
     page->AlbumList().ChooseEntry(page->AlbumList().EntryOf(album->GetHandle()));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return page->IsLayoutShown(skin::kListLayout) && page->Grid()->IsWindowVisible(); },
-        5000));
+        [&] { return page->IsLayoutShown(skin::kListLayout) && page->Grid()->IsWindowVisible(); }, 60000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const int shown = std::min(album->GetCount(), 15);
@@ -160,8 +159,7 @@ TEST_F(PicturesTabSessionTest, AlbumsThumbnailsAndAWallpaperTaskFromTheSite) {
                 }
             }
             return true;
-        },
-        20000));
+        }, 60000));
     QTest::qWait(300);
     Save(*frame_, "pictures_tab");
 
@@ -175,33 +173,32 @@ TEST_F(PicturesTabSessionTest, AlbumsThumbnailsAndAWallpaperTaskFromTheSite) {
     ActionParams preview;
     preview.SetInt64("preview_UiPhoto", static_cast<std::int64_t>(album->GetAt(0)->GetHandle()));
     g_pActionManager.Post("preview_picture", &preview);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->IsLayoutShown(skin::kPreviewLayout); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->IsLayoutShown(skin::kPreviewLayout); }, 60000));
     frame_->SendMessage(VM_SELECT_TAB, static_cast<WPARAM>(Tab::Home), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->IsLayoutShown(skin::kListLayout); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->IsLayoutShown(skin::kListLayout); }, 60000));
     frame_->SendMessage(VM_SELECT_TAB, static_cast<WPARAM>(Tab::Pictures), 0);
     EXPECT_TRUE(page->IsLayoutShown(skin::kListLayout));
     EXPECT_EQ(PictureModel::Existing()->GetCurrentAlbum()->GetPath(), album->GetPath());
 
     // "安卓壁纸": the site; the sea picture becomes one wallpaper task.
     page->AlbumList().ChooseEntry(page->AlbumList().WallpaperEntry());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->IsLayoutShown(skin::kOnlineLayout); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->IsLayoutShown(skin::kOnlineLayout); }, 60000));
     web::RemoteHtmlView* view = page->OnlinePage().View();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return view->title() == QStringLiteral("安卓壁纸"); }, 20000));
+        QTest::qWaitFor([&] { return view->title() == QStringLiteral("安卓壁纸"); }, 60000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return RunScript(*view, QStringLiteral("Array.from(document.images).every("
                                                    "i => i.complete && i.naturalWidth > 0)"))
                 .toBool();
-        },
-        5000));
+        }, 60000));
     QTest::qWait(200);
     Save(page->OnlinePage(), "wallpaper_site");
     RunScript(*view, QStringLiteral("document.getElementById('sea').click()"));
     const std::wstring sea =
         text::Utf8ToWide(services_.BaseAddress() + "/wallpaper?imgid=12&name=sea&ext=jpg");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TaskAddresses().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TaskAddresses().size() == 1; }, 60000));
     EXPECT_EQ(TaskAddresses().front(), sea);
     QTest::qWait(300);
     EXPECT_EQ(TaskAddresses().size(), 1u);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "platform/base/window_endpoint.h"
 #include "testsupport/free_port.h"
 #include "testsupport/temp_folders.h"
+#include "testsupport/wait_until.h"
 
 namespace {
 
@@ -34,16 +36,11 @@ std::string BinFolder() {
     return bin ? bin : "bin";
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
+using vexa::test::WaitUntil;
+
+// How long a started program may take to end: the sanitizers and a loaded machine slow its
+// start-up and shut-down many times over.
+constexpr std::uint32_t kEndWaitMs = 60000;
 
 class ProgramTest : public ::testing::Test {
   protected:
@@ -98,7 +95,7 @@ class ProgramTest : public ::testing::Test {
     // Ends the program the way the desktop would at logout.
     static void Stop(Process& process) {
         process.Signal(SIGTERM);
-        ASSERT_TRUE(process.Wait(10000));
+        ASSERT_TRUE(process.Wait(kEndWaitMs));
     }
 
     vexa::test::TempFolders folders_;
@@ -108,7 +105,7 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, WithoutItsSkinTheProgramEndsQuietlyWithoutAWindow) {
     ASSERT_TRUE(Start(first_, {}));
-    ASSERT_TRUE(first_.Wait(15000)) << "a message box would keep it running";
+    ASSERT_TRUE(first_.Wait(kEndWaitMs)) << "a message box would keep it running";
     EXPECT_EQ(first_.ExitCode(), 1);
     EXPECT_FALSE(RemoteWindow::FindByClass(kWindowClass).has_value());
     EXPECT_EQ(Log().find("Placed at"), std::string::npos) << "no main window was made";
@@ -117,13 +114,13 @@ TEST_F(ProgramTest, WithoutItsSkinTheProgramEndsQuietlyWithoutAWindow) {
 TEST_F(ProgramTest, ASecondStartRaisesTheFirstAndEnds) {
     ProvideSkin();
     ASSERT_TRUE(Start(first_, {"HideWindow"}));
-    ASSERT_TRUE(WaitUntil(MainWindowAnswers, 15000)) << first_.ErrorOutput();
+    ASSERT_TRUE(WaitUntil(MainWindowAnswers)) << first_.ErrorOutput();
 
     ASSERT_TRUE(Start(second_, {"-type", "2"}));
-    ASSERT_TRUE(second_.Wait(15000));
+    ASSERT_TRUE(second_.Wait(kEndWaitMs));
     EXPECT_EQ(second_.ExitCode(), 0);
     EXPECT_TRUE(
-        WaitUntil([this] { return Log().find("Restoring the window") != std::string::npos; }, 5000))
+        WaitUntil([this] { return Log().find("Restoring the window") != std::string::npos; }))
         << "the first copy was asked to come to the front";
     EXPECT_FALSE(first_.HasEnded());
     EXPECT_TRUE(MainWindowAnswers()) << "the first copy still runs its window";
@@ -136,9 +133,9 @@ TEST_F(ProgramTest, StopSignalsEndItInOrderLikeTheCloseButton) {
         SCOPED_TRACE(signal);
         Process program;
         ASSERT_TRUE(Start(program, {}));
-        ASSERT_TRUE(WaitUntil(MainWindowAnswers, 15000)) << program.ErrorOutput();
+        ASSERT_TRUE(WaitUntil(MainWindowAnswers)) << program.ErrorOutput();
         program.Signal(signal);
-        ASSERT_TRUE(program.Wait(10000));
+        ASSERT_TRUE(program.Wait(kEndWaitMs));
         EXPECT_EQ(program.TerminatingSignal(), 0);
         EXPECT_EQ(program.ExitCode(), 0);
         EXPECT_FALSE(RemoteWindow::FindByClass(kWindowClass).has_value()) << "window closed";
@@ -153,7 +150,7 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoInOneLine) {
     options.output = ProcessOptions::Output::Capture;
     Process program;
     ASSERT_TRUE(program.Start({BinFolder() + "/VexaPhoneZunari"}, options));
-    ASSERT_TRUE(program.Wait(15000));
+    ASSERT_TRUE(program.Wait(kEndWaitMs));
     EXPECT_EQ(program.TerminatingSignal(), 0) << "no abort";
     EXPECT_EQ(program.ExitCode(), 1);
     const std::string said = program.ErrorOutput();
@@ -164,12 +161,12 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoInOneLine) {
 TEST_F(ProgramTest, ACopyKilledOutrightLeavesNothingThatStopsTheNextStart) {
     ProvideSkin();
     ASSERT_TRUE(Start(first_, {}));
-    ASSERT_TRUE(WaitUntil(MainWindowAnswers, 15000)) << first_.ErrorOutput();
+    ASSERT_TRUE(WaitUntil(MainWindowAnswers)) << first_.ErrorOutput();
     first_.Kill();
-    ASSERT_TRUE(first_.Wait(5000));
+    ASSERT_TRUE(first_.Wait(kEndWaitMs));
 
     ASSERT_TRUE(Start(second_, {}));
-    EXPECT_TRUE(WaitUntil(MainWindowAnswers, 15000)) << "the new start runs as the first copy";
+    EXPECT_TRUE(WaitUntil(MainWindowAnswers)) << "the new start runs as the first copy";
     EXPECT_FALSE(second_.HasEnded());
     Stop(second_);
 }
@@ -195,7 +192,7 @@ TEST_F(ProgramTest, TheWindowOpensCentredInTheWorkAreaAndNeverBeyondIt) {
         Process program;
         ASSERT_TRUE(Start(program, {}, "offscreen:configfile=" + config));
         ASSERT_TRUE(
-            WaitUntil([this] { return Log().find("Placed at") != std::string::npos; }, 15000))
+            WaitUntil([this] { return Log().find("Placed at") != std::string::npos; }))
             << program.ErrorOutput();
         const std::string log = Log();
         EXPECT_NE(log.find(std::string("Placed at ") + c.placed), std::string::npos)

@@ -191,7 +191,7 @@ TEST_F(SettingsDlgTest, ShowsTheStoredSettingsAndWritesEveryOneOnOk) {
     EXPECT_NE(entry.find("Exec=\"" + folders_.programFolder() + "/VexaPhoneZunari\" HideWindow\n"),
               std::string::npos)
         << entry;
-    EXPECT_TRUE(WaitFor([] { return kestrine::IsApkDefault(); }, 5000))
+    EXPECT_TRUE(WaitFor([] { return kestrine::IsApkDefault(); }, 60000))
         << "Kestrine -i made the install tool the .apk default";
 }
 

@@ -205,11 +205,11 @@ TEST_F(StoreTaskSessionTest, TheFirmwareOffersDownloadFliesToTheTaskCentreAndIsC
         box.EndDialog(IDOK);
     });
     ClickNode(widget, GetPluginByName(widget.GetSafeHwnd(), mobile_version_skin::kCheck));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return offered || !failure.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered || !failure.empty(); }, 60000));
     ASSERT_TRUE(offered) << text::WideToUtf8(failure);
     EXPECT_NE(app::test::OpenWindowOf<task::CTaskAnimateWnd>(), nullptr) << "the icon flies";
     IPlugin* count = GetPluginByName(frame_->GetSafeHwnd(), badge_skin::kCount);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count && Plugin_IsVisible(count); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count && Plugin_IsVisible(count); }, 60000));
     EXPECT_EQ(std::wstring(count->GetText()), L"1");
     EXPECT_EQ(frame_->Badge().Doing(), 1);
     EXPECT_EQ(failure, L"");

@@ -17,6 +17,7 @@
 #include "app/ui/tests/test_skins.h"
 #include "platform/ui/window_class.h"
 #include "servicesim/services/account_service.h"
+#include "testsupport/free_port.h"
 #include "testsupport/service_simulator_fixture.h"
 
 namespace vexa::shell {
@@ -183,8 +184,9 @@ TEST_F(TaskBadgeAccountTest, TheAccountAreaFollowsLoginAndLogout) {
     // A logout that does not reach the service keeps the login and says so.
     std::string unreachable = vexa::test::ServiceSettingsLines(services_);
     const std::string server = "AccountServer=" + services_.BaseAddress();
+    const test::RefusingTcpPort nothing;
     unreachable.replace(unreachable.find(server), server.size(),
-                        "AccountServer=http://127.0.0.1:9");
+                        "AccountServer=http://127.0.0.1:" + std::to_string(nothing.port()));
     folders_.WriteFile("program/Mobivane.ini", "[config]\n" + unreachable);
     std::vector<std::wstring> boxes;
     WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
@@ -193,7 +195,7 @@ TEST_F(TaskBadgeAccountTest, TheAccountAreaFollowsLoginAndLogout) {
     });
     ClickNode(*frame_, Node(L"exit_longin_btn"));
     EXPECT_EQ(Text(Node(L"exit_longin_btn")), L"正在退出");
-    ASSERT_TRUE(WaitFor([&] { return boxes.size() == 1; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return boxes.size() == 1; }, 60000));
     EXPECT_EQ(boxes.front(), L"连接服务器失败");
     EXPECT_TRUE(Shown(L"welcome_user"));
     EXPECT_TRUE(Shown(L"exit_longin_btn"));
@@ -202,7 +204,7 @@ TEST_F(TaskBadgeAccountTest, TheAccountAreaFollowsLoginAndLogout) {
 
     WriteSettings("");
     ClickNode(*frame_, Node(L"exit_longin_btn"));
-    ASSERT_TRUE(WaitFor([&] { return Shown(L"log_in_btn"); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return Shown(L"log_in_btn"); }, 60000));
     EXPECT_FALSE(Shown(L"welcome_user"));
     EXPECT_FALSE(Shown(L"exit_longin_btn"));
     EXPECT_TRUE(LoginManager::Instance()->GetToken().empty());

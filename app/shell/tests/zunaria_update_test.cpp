@@ -253,7 +253,7 @@ TEST_F(ZunariaUpdateTest, AnAcceptedOfferStartsRenovixWithCredentialsOnItsInputA
     EXPECT_EQ(main_.Last(WM_SYSCOMMAND)->wParam, SC_CLOSE);
     EXPECT_FALSE(main_.IsWindowVisible());
 
-    ASSERT_TRUE(WaitFor([&] { return Recorded("cwd") != "(none)"; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Recorded("cwd") != "(none)"; }, 60000));
     const std::string manifest = services_.BaseAddress() + servicesim::kUpdateManifestPath;
     EXPECT_EQ(Recorded("args"),
               "-lang\nRenovixCn.dll\n-app\nVexaPhoneZunari\n-ver\n1.0.1.0\n-url\n" + manifest +
@@ -286,7 +286,7 @@ TEST_F(ZunariaUpdateTest, CancellingTheWaitChangesNothing) {
     folders_.WriteFile("program/NewVerInfo.ot", "2.0\r\nold");
     services_.Faults().Set({servicesim::Fault::kStall, "manifest.xml"});
     WhenOpen<CAnimateDialog>([&](CAnimateDialog& wait) {
-        ASSERT_TRUE(services_.Log().WaitForCount(1, std::chrono::seconds(5)));
+        ASSERT_TRUE(services_.Log().WaitForCount(1, std::chrono::seconds(60)));
         ClickNode(wait, GetPluginByName(wait.GetSafeHwnd(), L"animate_close_btn"));
         services_.Faults().Clear();
     });
@@ -325,7 +325,7 @@ TEST_F(ZunariaUpdateTest, StartUpChecksOnlyWithAutomaticUpdateAndOffersAFoundVer
         ExpectNoOffer();
         ZunariaUpdate::SetMainWindow(main_.GetSafeHwnd());
         EXPECT_TRUE(
-            WaitFor([&] { return main_.Count(VM_UPDATE_VERSION_CAPTION) > captions; }, 10000))
+            WaitFor([&] { return main_.Count(VM_UPDATE_VERSION_CAPTION) > captions; }, 60000))
             << manifest;
         ZunariaUpdate::JoinBackgroundCheck();
         EXPECT_EQ(Mark(), mark) << manifest;

@@ -39,7 +39,7 @@ class Recorder {
         changed_.notify_all();
     }
 
-    bool WaitForRuns(std::size_t count, std::chrono::milliseconds timeout = 2000ms) {
+    bool WaitForRuns(std::size_t count, std::chrono::milliseconds timeout = 30000ms) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] { return runs_.size() >= count; });
     }

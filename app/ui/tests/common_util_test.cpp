@@ -10,6 +10,7 @@
 #include "app/ui/tests/one_shot_http_server.h"
 #include "platform/base/text_convert.h"
 #include "settings/QLM.h"
+#include "testsupport/free_port.h"
 #include "testsupport/temp_folders.h"
 
 namespace {
@@ -207,7 +208,9 @@ TEST_F(CommonUtilDownload, ReplacesTheListOnlyAfterACompleteOk) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         folders_.WriteFile("PhoneVersionRevise.txt", "v1\n");
-        std::string base = "http://127.0.0.17:1";
+        const vexa::test::RefusingTcpPort nothing(kServerAddress);
+        std::string base = std::string("http://") + kServerAddress + ":" +
+                           std::to_string(nothing.port());
         std::optional<vexa::test::OneShotHttpServer> server;
         if (c.listening) {
             server.emplace(kServerAddress, c.reply);
@@ -267,7 +270,9 @@ TEST_F(CommonUtilDownload, GoesThroughTheSystemProxyOnlyWhenTheSettingsSaySo) {
     vexa::test::OneShotHttpServer proxy(kServerAddress,
                                         vexa::test::OneShotHttpServer::Reply(200, "v"));
     ScopedVariable system("http_proxy", proxy.BaseAddress());
-    const std::string origin = "http://127.0.0.18:9";  // nothing listens there
+    const vexa::test::RefusingTcpPort nothing(kServerAddress);
+    const std::string origin =
+        std::string("http://") + kServerAddress + ":" + std::to_string(nothing.port());
 
     StoreProxy(0, L"ve:xa", L"pa:ss");
     EXPECT_EQ(CCommonUtil::GetProxySettings().server, L"");

@@ -265,7 +265,7 @@ TEST_F(MessageBoxTest, ABoxAskedForOnAWorkerRunsOnTheUserInterfaceThread) {
         result = ShowMessageBoxById(388, 661, MB_YESNO);
         done = true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60000));
     worker.join();
     EXPECT_EQ(result.load(), IDNO);
     EXPECT_EQ(boxThread, QThread::currentThread());

@@ -16,6 +16,7 @@
 #include "phonesim/simulator.h"
 #include "platform/base/text_convert.h"
 #include "testsupport/free_port.h"
+#include "testsupport/open_wifi_session.h"
 #include "testsupport/temp_folders.h"
 
 namespace {
@@ -47,7 +48,7 @@ class PhoneSessionQueries : public vexa::test::TempFoldersTest {
             return nullptr;
         }
         int error = 0;
-        return bridge->OpenWifiSession(L"1234", &error);
+        return vexa::test::OpenWifiSessionWithin(bridge, L"1234", &error);
     }
 
     void SetServiceVersion(const std::string& version) {

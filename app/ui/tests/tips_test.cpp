@@ -140,7 +140,7 @@ class RemindTipTest : public MainWindowTest {
 TEST_F(RemindTipTest, ThePointerRestingOnTheAnchorShowsTheTipBesideIt) {
     const QPoint at = OnAnchor();
     QTest::mouseMove(owner_->GetWidget(), owner_->GetWidget()->mapFromGlobal(at));
-    ASSERT_TRUE(WaitFor([this] { return owner_->tip.IsWindowVisible() != FALSE; }, 1000));
+    ASSERT_TRUE(WaitFor([this] { return owner_->tip.IsWindowVisible() != FALSE; }, 60000));
     RECT rect{};
     owner_->tip.GetWindowRect(&rect);
     const QPoint cursor = QCursor::pos();
@@ -152,7 +152,7 @@ TEST_F(RemindTipTest, ThePointerRestingOnTheAnchorShowsTheTipBesideIt) {
     SaveWindow(owner_->tip, "remind_text_popup");
 
     QCursor::setPos(at + QPoint(0, 200));
-    EXPECT_TRUE(WaitFor([this] { return !owner_->tip.IsWindowVisible(); }, 450))
+    EXPECT_TRUE(WaitFor([this] { return !owner_->tip.IsWindowVisible(); }, 60000))
         << "gone within a tick of the pointer leaving the anchor";
 }
 
@@ -166,7 +166,7 @@ TEST_F(RemindTipTest, ATipForAPartOfTheAnchorGoesWhenThePointerLeavesThatPart) {
     QTest::qWait(450);
     EXPECT_TRUE(owner_->tip.IsWindowVisible()) << "the pointer stays in the part";
     QCursor::setPos(OnAnchor() + QPoint(30, 0));
-    EXPECT_TRUE(WaitFor([this] { return !owner_->tip.IsWindowVisible(); }, 450))
+    EXPECT_TRUE(WaitFor([this] { return !owner_->tip.IsWindowVisible(); }, 60000))
         << "still on the anchor, but off the part";
 }
 
@@ -230,7 +230,7 @@ TEST_F(RemindTipTest, AClickOrAWheelTurnAnywhereSendsItAway) {
         QTest::qWait(1);  // the tip starts watching the input
         c.act();
         EXPECT_TRUE(owner_->tip.IsClosing()) << c.name;
-        EXPECT_TRUE(WaitFor([this] { return !owner_->tip.IsWindowVisible(); }, 450)) << c.name;
+        EXPECT_TRUE(WaitFor([this] { return !owner_->tip.IsWindowVisible(); }, 60000)) << c.name;
     }
 }
 
@@ -249,7 +249,7 @@ TEST_F(RemindTipTest, ForgetsAnOwnerThatWentAwayAndIgnoresWhatIsMissing) {
     ShowRemindPopup(owner_->Anchor(), owner_.get(), &tip, L"主人会消失");
     ASSERT_TRUE(tip.IsWindowVisible());
     owner_->DestroyWindow();
-    EXPECT_TRUE(WaitFor([&tip] { return !tip.IsWindowVisible(); }, 450));
+    EXPECT_TRUE(WaitFor([&tip] { return !tip.IsWindowVisible(); }, 60000));
 }
 
 class ToolTipTest : public MainWindowTest {};

@@ -48,7 +48,7 @@ TEST(UiThreadCall, AWorkersCallRunsOnTheWindowThreadAndReturnsAfterIt) {
         seenByWorker = value;
         done = true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60000));
     worker.join();
     EXPECT_EQ(result, TRUE);
     EXPECT_EQ(seenByWorker, 42);
@@ -131,7 +131,7 @@ TEST(UiThreadCall, ACallThatCannotBeServedReleasesItsCallerAtOnce) {
             call.Invoke([&] { ++runs; });
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 2000)) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60000)) << c.name;
         worker.join();
         EXPECT_EQ(runs.load(), 0) << c.name;
     }
@@ -151,7 +151,7 @@ TEST(UiThreadCall, CallsOfSeveralWorkersEachRunOnce) {
             ++finished;
         });
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.load() == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.load() == 4; }, 60000));
     for (std::thread& worker : workers) {
         worker.join();
     }

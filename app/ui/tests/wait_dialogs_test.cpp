@@ -83,7 +83,7 @@ TEST(WaitDialogThatNeverComesUp, ReleasesAWorkerWaitingToCloseIt) {
     });
     worker.Start();
     EXPECT_EQ(dlg.DoModal(), IDCANCEL) << "without its layout the dialog ends at once";
-    EXPECT_TRUE(WaitFor([&] { return released.load(); }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return released.load(); }, 60000));
     ReleaseAppSkin();
 }
 

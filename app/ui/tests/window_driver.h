@@ -39,7 +39,7 @@ class WhenOpen {
 };
 
 // Waits (serving events) until the condition holds; false after `ms`.
-inline bool WaitFor(const std::function<bool()>& condition, int ms = 2000) {
+inline bool WaitFor(const std::function<bool()>& condition, int ms = 30000) {
     return QTest::qWaitFor(condition, ms);
 }
 

@@ -19,6 +19,7 @@
 #include "korlib/connect/tests/bridge_test_support.h"
 #include "platform/base/unique_fd.h"
 #include "settings/QLM.h"
+#include "testsupport/wait_until.h"
 
 namespace korlib_test {
 namespace {
@@ -177,10 +178,7 @@ TEST_F(BridgeImplTest, AnEmptyListKeepsTheServerOnAPcThatSawAPhone) {
 TEST_F(BridgeImplTest, ListingBringsBackAServerThatEnded) {
     MakeBridge();
     ASSERT_TRUE(vexa::test::AdbHostQuery(server_.Port(), "host:kill"));
-    for (int i = 0; i < 100 && ServerAnswers(server_.Port()); ++i) {
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_FALSE(ServerAnswers(server_.Port()));
+    ASSERT_TRUE(vexa::test::WaitUntil([this] { return !ServerAnswers(server_.Port()); }));
 
     int count = -1;
     EXPECT_TRUE(ListedSerials(&count).empty());

@@ -14,6 +14,7 @@
 #include "common/package_stream.h"
 #include "common/phone_modules.h"
 #include "phonesim/simulator.h"
+#include "testsupport/wait_until.h"
 
 namespace {
 
@@ -64,10 +65,7 @@ class RequestChannelTest : public ::testing::Test {
 
     // Waits until the simulator has dropped every connection.
     void AwaitNoConnections() {
-        for (int i = 0; i < 400 && simulator_.OpenProtocolConnections() != 0; ++i) {
-            std::this_thread::sleep_for(5ms);
-        }
-        ASSERT_EQ(simulator_.OpenProtocolConnections(), 0u);
+        ASSERT_TRUE(vexa::test::WaitUntil([this] { return simulator_.OpenProtocolConnections() == 0; }));
     }
 
     PhoneSimulator simulator_{SimulatorOptions{kAddress, 0}};

@@ -72,12 +72,14 @@ struct Progress {
     std::int64_t done = -1;
     int calls = 0;
     int stopAfter = -1;  // the call that returns false; -1 never
+    std::chrono::steady_clock::time_point last;  // of the latest call
 };
 
 bool RecordProgress(std::int64_t total, std::int64_t done, void* user) {
     auto* progress = static_cast<Progress*>(user);
     progress->total = total;
     progress->done = done;
+    progress->last = std::chrono::steady_clock::now();
     return ++progress->calls != progress->stopAfter;
 }
 
@@ -278,7 +280,8 @@ TEST_F(FileChannelTest, AnUploadToAStoppedPhoneEndsWithAnError) {
         options))
         << phone.StartError();
     std::unique_ptr<CUploadSocket> channel;
-    for (int attempt = 0; attempt < 200 && !channel; ++attempt) {
+    const auto startDeadline = std::chrono::steady_clock::now() + 60s;
+    while (!channel && std::chrono::steady_clock::now() < startDeadline) {
         channel = std::make_unique<CUploadSocket>(kStoppedPhone, static_cast<std::uint16_t>(port));
         if (!channel->Connect()) {
             channel.reset();
@@ -294,18 +297,19 @@ TEST_F(FileChannelTest, AnUploadToAStoppedPhoneEndsWithAnError) {
     std::filesystem::resize_file(local, std::uint64_t{256} << 20);
     Progress progress;
     channel->SetProgressCallback(&RecordProgress, &progress);
-    const auto started = std::chrono::steady_clock::now();
     auto sent = std::async(std::launch::async,
                            [&] { return channel->SendFile(local, L"/sdcard/large.bin"); });
-    const bool ended = sent.wait_for(30s) == std::future_status::ready;
-    const auto took = std::chrono::steady_clock::now() - started;
+    // Filling the socket buffers takes long on a loaded machine; what counts is the time the
+    // upload waits once nothing moves any more.
+    const bool ended = sent.wait_for(120s) == std::future_status::ready;
+    const auto endedAt = std::chrono::steady_clock::now();
     phone.Kill();  // also frees a send that is still blocked
     phone.Wait();
     EXPECT_TRUE(ended);
     EXPECT_FALSE(sent.get());
-    EXPECT_LT(took, 20s);
     EXPECT_GT(progress.calls, 0);
     EXPECT_LT(progress.done, progress.total);
+    EXPECT_LT(endedAt - progress.last, 20s) << "gave up soon after the last piece went out";
 }
 
 }  // namespace

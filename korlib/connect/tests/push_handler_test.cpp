@@ -13,6 +13,7 @@
 
 #include "common/phone_modules.h"
 #include "phonesim/simulator.h"
+#include "testsupport/wait_until.h"
 
 namespace {
 
@@ -122,10 +123,7 @@ class PushHandlerTest : public ::testing::Test {
     }
 
     bool WaitForClosedConnections() {
-        for (int i = 0; i < 200 && simulator_.OpenProtocolConnections() != 0; ++i) {
-            std::this_thread::sleep_for(5ms);
-        }
-        return simulator_.OpenProtocolConnections() == 0;
+        return vexa::test::WaitUntil([this] { return simulator_.OpenProtocolConnections() == 0; });
     }
 
     Received received_;
@@ -150,10 +148,7 @@ TEST_F(PushHandlerTest, OpensWithAPingAndFallsWhenThePhoneCloses) {
     EXPECT_EQ(simulator_.Requests().Count(), 1u);
 
     simulator_.Stop();
-    for (int i = 0; i < 200 && handler_->IsConnected(); ++i) {
-        std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_FALSE(handler_->IsConnected());
+    EXPECT_TRUE(vexa::test::WaitUntil([this] { return !handler_->IsConnected(); }));
     handler_->Disconnect();
     EXPECT_FALSE(handler_->IsConnected());
 }

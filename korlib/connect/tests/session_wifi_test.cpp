@@ -21,7 +21,9 @@
 #include "phonesim/simulator.h"
 #include "platform/base/unique_fd.h"
 #include "testsupport/free_port.h"
+#include "testsupport/open_wifi_session.h"
 #include "testsupport/temp_folders.h"
+#include "testsupport/wait_until.h"
 
 namespace korlib_test {
 namespace {
@@ -90,7 +92,7 @@ TEST_F(WifiSessionTest, OpensThroughDiscoveryAndReadsTheDeviceInformation) {
     vexa::IConnectionManager* bridge = korInitialize();
     ASSERT_NE(bridge, nullptr);
     int error = -1;
-    vexa::TSession* session = bridge->OpenWifiSession(L"1234", &error);
+    vexa::TSession* session = vexa::test::OpenWifiSessionWithin(bridge, L"1234", &error);
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(error, -1);
     EXPECT_EQ(bridge->GetSession(), session);
@@ -107,10 +109,7 @@ TEST_F(WifiSessionTest, OpensThroughDiscoveryAndReadsTheDeviceInformation) {
 
     bridge->CloseSession();
     EXPECT_EQ(bridge->GetSession(), nullptr);
-    for (int i = 0; i < 200 && phone_.OpenProtocolConnections() != 0; ++i) {
-        std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_EQ(phone_.OpenProtocolConnections(), 0u);
+    EXPECT_TRUE(vexa::test::WaitUntil([this] { return phone_.OpenProtocolConnections() == 0; }));
 }
 
 TEST_F(WifiSessionTest, APingAnsweredInLowerCaseFailsTheOpen) {
@@ -221,10 +220,7 @@ TEST_F(WifiSessionTest, RequestConnectionsOnlyWhileThePushConnectionStands) {
     ReleaseCommandSocket(socket);
 
     phone_.Stop();  // the phone goes away
-    for (int i = 0; i < 200 && session->IsConnected(); ++i) {
-        std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_FALSE(session->IsConnected());
+    EXPECT_TRUE(vexa::test::WaitUntil([&] { return !session->IsConnected(); }));
     EXPECT_EQ(session->CreateCommandSocket(), nullptr);
     session->Close();
     EXPECT_FALSE(session->IsConnected());

@@ -144,7 +144,7 @@ TEST_F(WifiDiscoveryTest, ManagerRefusesAnotherCodeAndUnservedModels) {
 constexpr const char* kInsideVariable = "KORLIB_TEST_IN_NAMESPACE";
 
 bool Run(const std::vector<std::string>& arguments) {
-    const vexa::platform::RunResult result = vexa::platform::RunAndCapture(arguments, 5000);
+    const vexa::platform::RunResult result = vexa::platform::RunAndCapture(arguments, 60000);
     if (!result.Succeeded()) {
         ADD_FAILURE() << arguments[0] << " " << arguments[1] << ": " << result.errorOutput
                       << result.startError;
@@ -193,7 +193,7 @@ void BroadcastFindsThePhoneBehindTheSecondAdapter() {
     EXPECT_EQ(SendWifiBroadcast(&answer, L"1357"), 0);
 
     phone.Signal(SIGTERM);
-    EXPECT_TRUE(phone.Wait(5000));
+    EXPECT_TRUE(phone.Wait(60000));
 }
 
 TEST(WifiBroadcast, FindsThePhoneBehindTheSecondAdapter) {
@@ -202,11 +202,11 @@ TEST(WifiBroadcast, FindsThePhoneBehindTheSecondAdapter) {
         return;
     }
     // The broadcast never leaves the namespaces made for it.
-    if (!vexa::platform::RunAndCapture({"unshare", "-rn", "true"}, 5000).Succeeded()) {
+    if (!vexa::platform::RunAndCapture({"unshare", "-rn", "true"}, 60000).Succeeded()) {
         GTEST_SKIP() << "network namespaces are not allowed here";
     }
     for (const char* tool : {"ip", "nsenter"}) {
-        if (!vexa::platform::RunAndCapture({tool, "-V"}, 5000).started) {
+        if (!vexa::platform::RunAndCapture({tool, "-V"}, 60000).started) {
             GTEST_SKIP() << tool << " is missing";
         }
     }

@@ -27,6 +27,7 @@
 #include "phonesim/modules/app_section.h"
 #include "platform/base/text_convert.h"
 #include "testsupport/free_port.h"
+#include "testsupport/open_wifi_session.h"
 
 namespace korlib_test {
 namespace {
@@ -336,7 +337,7 @@ class WifiAppTest : public vexa::test::TempFoldersTest {
         vexa::IConnectionManager* manager = korInitialize();
         ASSERT_NE(manager, nullptr);
         int error = -1;
-        session_ = manager->OpenWifiSession(L"1234", &error);
+        session_ = vexa::test::OpenWifiSessionWithin(manager, L"1234", &error);
         ASSERT_NE(session_, nullptr);
         apps_ = session_->GetAppakgSystem();
         ASSERT_NE(apps_, nullptr);

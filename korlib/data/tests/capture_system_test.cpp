@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "korlib/data/tests/simulated_phone_test.h"
+#include "testsupport/wait_until.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST_F(CaptureSystemTest, WhileTheSessionIsDownEveryPictureIsFollowedByAnEndCall
 TEST_F(CaptureSystemTest, StopEndsAWaitingRequestWithoutDelivering) {
     SetFaults(Silent());
     ASSERT_TRUE(system_->StartCapture(&Frames::Receive, &frames_));
-    ASSERT_TRUE(simulator_.Requests().WaitForCount(1, 5s));
+    ASSERT_TRUE(simulator_.Requests().WaitForCount(1, 60s));
     const auto before = std::chrono::steady_clock::now();
     ASSERT_TRUE(system_->StopCapture());
     EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
@@ -173,9 +174,7 @@ TEST_F(CaptureSystemTest, AStartThatCannotStartItsThreadReportsIt) {
     RestartFromCallback restart;
     restart.system = system_.get();
     ASSERT_TRUE(system_->StartCapture(&RestartFromCallback::Receive, &restart));
-    for (int i = 0; i < 400 && restart.starts == 0; ++i) {
-        std::this_thread::sleep_for(5ms);
-    }
+    EXPECT_TRUE(vexa::test::WaitUntil([&] { return restart.starts != 0; }));
     system_->StopCapture();
     EXPECT_EQ(restart.starts.load(), 1);
     EXPECT_FALSE(restart.restarted.load());

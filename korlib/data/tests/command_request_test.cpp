@@ -17,6 +17,7 @@
 #include "korlib/data/pending_requests.h"
 #include "korlib/data/request_target.h"
 #include "phonesim/simulator.h"
+#include "testsupport/wait_until.h"
 
 namespace {
 
@@ -139,10 +140,7 @@ TEST_F(CommandRequestTest, CancelEndsThePendingWait) {
         }
         return request.Wait(5000, pending, kListSlot);
     });
-    for (int i = 0; i < 400 && !pending.IsHeld(kListSlot); ++i) {
-        std::this_thread::sleep_for(5ms);
-    }
-    ASSERT_TRUE(pending.IsHeld(kListSlot));
+    ASSERT_TRUE(vexa::test::WaitUntil([&] { return pending.IsHeld(kListSlot); }));
     EXPECT_FALSE(pending.IsHeld(kOtherSlot));
     pending.Cancel(kOtherSlot);
     pending.Cancel(kListSlot);

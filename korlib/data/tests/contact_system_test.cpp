@@ -15,6 +15,7 @@
 #include "korlib/data/module_table.h"
 #include "korlib/data/tests/contact_system_fixture.h"
 #include "platform/base/text_convert.h"
+#include "testsupport/wait_until.h"
 
 namespace {
 
@@ -243,7 +244,9 @@ TEST_F(ContactSystemTest, CancelEndsEitherWaitOfTheLoad) {
     silent.noReply = true;
     simulator_.SetFaults(silent);
     auto loading = std::async(std::launch::async, [this] { return system_->LoadSimpleAll(); });
-    for (int i = 0; i < 1000 && loading.wait_for(5ms) != std::future_status::ready; ++i) {
+    const auto cancelUntil = std::chrono::steady_clock::now() + vexa::test::kStateWait;
+    while (loading.wait_for(5ms) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < cancelUntil) {
         system_->CancelLoadGroups(1);
     }
     ASSERT_EQ(loading.get(), vexa::kContactsLoadCancelled);
@@ -263,7 +266,9 @@ TEST_F(ContactSystemTest, CancelEndsEitherWaitOfTheLoad) {
                                    });
     loading = std::async(std::launch::async, [this] { return system_->LoadSimpleAll(); });
     ASSERT_TRUE(simulator_.Requests().WaitForCount(3, 5s));
-    for (int i = 0; i < 1000 && loading.wait_for(5ms) != std::future_status::ready; ++i) {
+    const auto cancelAgainUntil = std::chrono::steady_clock::now() + vexa::test::kStateWait;
+    while (loading.wait_for(5ms) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < cancelAgainUntil) {
         system_->CancelLoadContacts(1);
     }
     release.set_value();

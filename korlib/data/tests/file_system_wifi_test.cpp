@@ -21,7 +21,9 @@
 #include "outside/jotter/jotter.h"
 #include "phonesim/simulator.h"
 #include "platform/base/text_convert.h"
+#include "testsupport/open_wifi_session.h"
 #include "testsupport/temp_folders.h"
+#include "testsupport/wait_until.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ class FileSystemWifiTest : public vexa::test::TempFoldersTest {
         vexa::IConnectionManager* bridge = korInitialize();
         ASSERT_NE(bridge, nullptr);
         int error = -1;
-        vexa::TSession* session = bridge->OpenWifiSession(L"1234", &error);
+        vexa::TSession* session = vexa::test::OpenWifiSessionWithin(bridge, L"1234", &error);
         ASSERT_NE(session, nullptr);
         files_ = session->GetFileSystem();
         ASSERT_NE(files_, nullptr);
@@ -377,12 +379,7 @@ TEST_F(FileSystemWifiTest, AStoppedUploadLeavesNothingOnThePhone) {
     EXPECT_FALSE(
         files_->UploadFile(Wide(local.string()).c_str(), phonePath, RecordProgress, &progress));
     // The phone drops its hidden part once it sees the connection end.
-    bool empty = false;
-    for (int i = 0; i < 100 && !empty; ++i) {
-        empty = fs::is_empty(OnPhone("/mnt/sdcard/stop"));
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(empty);
+    EXPECT_TRUE(vexa::test::WaitUntil([&] { return fs::is_empty(OnPhone("/mnt/sdcard/stop")); }));
 }
 
 TEST_F(FileSystemWifiTest, TheFolderPasswordGoesToThePhoneButNeverToTheLog) {

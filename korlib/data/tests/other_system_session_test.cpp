@@ -212,7 +212,7 @@ TEST_F(OtherSystemSessionTest, ACancelEndsARunningBackup) {
     saved.cancelFrom = other_;
     const auto start = Clock::now();
     EXPECT_FALSE(other_->Backup(7, 0, &SavePiece, &saved));
-    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_LT(Clock::now() - start, 10s) << "far less than the slowed backup takes whole";
     EXPECT_EQ(korGetLastError(), err_user_cancelled);
     EXPECT_LT(saved.bytes, saved.total);
 
@@ -240,7 +240,7 @@ TEST_F(OtherSystemSessionTest, ACancelOrTheProgressCallbackEndsARunningRestore) 
     const auto start = Clock::now();
     EXPECT_FALSE(RestoreFrom(path, progress));
     canceller.join();
-    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_LT(Clock::now() - start, 20s) << "far less than the slowed restore takes whole";
     EXPECT_EQ(korGetLastError(), err_user_cancelled);
     EXPECT_LT(progress.done, progress.total);
 

@@ -20,6 +20,7 @@
 #include "phonesim/modules/summary_section.h"
 #include "phonesim/simulator.h"
 #include "testsupport/simulated_wifi_session.h"
+#include "testsupport/wait_until.h"
 
 namespace {
 
@@ -73,9 +74,7 @@ TEST_F(PhoneRecordsSessionTest, CaptureRunsOnTheSession) {
     ASSERT_NE(capture, nullptr);
     std::atomic<int> frames{0};
     ASSERT_TRUE(capture->StartCapture(&CountFrame, &frames));
-    for (int i = 0; i < 400 && frames < 2; ++i) {
-        std::this_thread::sleep_for(5ms);
-    }
+    EXPECT_TRUE(vexa::test::WaitUntil([&] { return frames >= 2; }));
     EXPECT_TRUE(capture->StopCapture());
     EXPECT_GE(frames.load(), 2);
 }

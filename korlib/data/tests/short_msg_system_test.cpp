@@ -224,7 +224,7 @@ TEST_F(ShortMsgSystemTest, CancelEndsAWaitingLoadAtOnce) {
         system_.CancelListAll();
     }
     EXPECT_EQ(loading.get(), kListCancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "not the reply wait of 20 s";
     EXPECT_EQ(system_.GetCount(), 1);
 }
 

@@ -57,16 +57,16 @@ TEST(ApkDefaultHandler, KestrineSetsAndRemovesTheUsersDefault) {
                       "[Default Applications]\ntext/html=web.desktop;\n");
     ASSERT_EQ(platform::UserMimeAppsList(), list);
 
-    EXPECT_TRUE(platform::RunAndCapture({program, "-i"}, 10000).Succeeded());
+    EXPECT_TRUE(platform::RunAndCapture({program, "-i"}, 60000).Succeeded());
     EXPECT_TRUE(IsApkDefault());
     EXPECT_NE(test::TempFolders::ReadFile(list).find("text/html=web.desktop;"), std::string::npos);
 
-    EXPECT_TRUE(platform::RunAndCapture({program, "-u"}, 10000).Succeeded());
+    EXPECT_TRUE(platform::RunAndCapture({program, "-u"}, 60000).Succeeded());
     EXPECT_FALSE(IsApkDefault());
     EXPECT_EQ(test::TempFolders::ReadFile(list),
               "[Default Applications]\ntext/html=web.desktop;\n");
 
-    EXPECT_EQ(platform::RunAndCapture({program, "-x"}, 10000).exitCode, 2);
+    EXPECT_EQ(platform::RunAndCapture({program, "-x"}, 60000).exitCode, 2);
 }
 
 }  // namespace

@@ -161,8 +161,7 @@ TEST_F(EventsTest, EnterLeaveAndHoverReachTheWindow) {
                 }
             }
             return false;
-        },
-        800));
+        }, 60000));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(target, &leave);
     std::vector<int> codes = window_.Codes();

@@ -57,7 +57,7 @@ TEST(DeviceEmulatorTest, ServerFindsThePhoneOnTheEmulatorPort) {
     }
     // Port 5555 and the server's scan stay private to a network namespace, so that no
     // other test's server attaches this phone and this server no other test's phone.
-    if (!platform::RunAndCapture({"unshare", "-rn", "true"}, 5000).Succeeded()) {
+    if (!platform::RunAndCapture({"unshare", "-rn", "true"}, 60000).Succeeded()) {
         GTEST_SKIP() << "network namespaces are not allowed here";
     }
     platform::ProcessOptions options;

@@ -27,6 +27,7 @@
 #include "testsupport/adb_server.h"
 #include "testsupport/free_port.h"
 #include "testsupport/temp_folders.h"
+#include "testsupport/wait_until.h"
 
 namespace vexa::phonesim {
 namespace {
@@ -118,7 +119,7 @@ class SimulatedDeviceTest : public test::TempFoldersTest {
         std::vector<std::string> command = {"adb", "-P", std::to_string(server_.Port()), "-s",
                                             serial};
         command.insert(command.end(), args.begin(), args.end());
-        return platform::RunAndCapture(command, 10000).output;
+        return platform::RunAndCapture(command, 60000).output;
     }
 
     // The companion's version as the PC reads it through a forward of its port.
@@ -239,10 +240,10 @@ TEST_F(SimulatedDeviceTest, TheProgramAttachesItselfToAnAdbServer) {
         }
     } ender{program};
     std::string announced;
-    for (int i = 0; i < 500 && announced.find('\n') == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test::WaitUntil([&] {
         announced = test::TempFolders::ReadFile(output);
-    }
+        return announced.find('\n') != std::string::npos;
+    });
     char serial[64] = {};
     ASSERT_EQ(std::sscanf(announced.c_str(),
                           "phonesim: attached to the adb server on 127.0.0.1:%*u as %63s", serial),
@@ -256,7 +257,7 @@ TEST_F(SimulatedDeviceTest, TheProgramAttachesItselfToAnAdbServer) {
     EXPECT_EQ(CompanionVersion(serial), apsis::kCompanionVersionName);
 
     program.Signal(SIGTERM);
-    ASSERT_TRUE(program.Wait(5000));
+    ASSERT_TRUE(program.Wait(60000));
     EXPECT_EQ(program.ExitCode(), 0);
 }
 
@@ -281,13 +282,10 @@ TEST_F(SimulatedDeviceTest, TheProgramWaitsForAServerThatDoesNotAnswerYet) {
     ASSERT_FALSE(program.HasEnded());
 
     ASSERT_TRUE(server_.StartAgain()) << server_.Error();
-    bool attached = false;
-    for (int i = 0; i < 100 && !attached; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(test::WaitUntil([&] {
         const std::optional<std::string> devices = server_.Query("host:devices");
-        attached = devices && devices->find("\tdevice") != std::string::npos;
-    }
-    EXPECT_TRUE(attached);
+        return devices && devices->find("\tdevice") != std::string::npos;
+    }));
 }
 
 }  // namespace

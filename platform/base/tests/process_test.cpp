@@ -38,7 +38,7 @@ bool Listed(pid_t pid, ProcessEntry* found = nullptr) {
 TEST_F(ProcessTest, ArgumentsReachTheProgramUninterpreted) {
     const std::string marker = folders_.root() + "/touched";
     const RunResult result = RunAndCapture(
-        {"echo", "a  b", "$(touch " + marker + ")", ";", "|", "*", "\xE4\xB8\xAD"}, 5000);
+        {"echo", "a  b", "$(touch " + marker + ")", ";", "|", "*", "\xE4\xB8\xAD"}, 60000);
     EXPECT_TRUE(result.Succeeded()) << result.startError;
     EXPECT_EQ(result.output, "a  b $(touch " + marker + ") ; | * \xE4\xB8\xAD\n");
     EXPECT_FALSE(std::filesystem::exists(marker));
@@ -46,7 +46,7 @@ TEST_F(ProcessTest, ArgumentsReachTheProgramUninterpreted) {
 
 TEST_F(ProcessTest, CapturesBothOutputsAndTheExitCode) {
     const RunResult result =
-        RunAndCapture({"/bin/sh", "-c", "echo out; echo err >&2; exit 3"}, 5000);
+        RunAndCapture({"/bin/sh", "-c", "echo out; echo err >&2; exit 3"}, 60000);
     ASSERT_TRUE(result.started);
     EXPECT_FALSE(result.timedOut);
     EXPECT_FALSE(result.Succeeded());
@@ -57,7 +57,7 @@ TEST_F(ProcessTest, CapturesBothOutputsAndTheExitCode) {
 }
 
 TEST_F(ProcessTest, OutputLargerThanAPipeIsCollectedWhileWaiting) {
-    const RunResult result = RunAndCapture({"head", "-c", "3000000", "/dev/zero"}, 10000);
+    const RunResult result = RunAndCapture({"head", "-c", "3000000", "/dev/zero"}, 60000);
     EXPECT_TRUE(result.Succeeded());
     EXPECT_EQ(result.output.size(), 3000000u);
 }
@@ -67,7 +67,7 @@ TEST_F(ProcessTest, EnvironmentAdditionsReplaceOrAdd) {
     ProcessOptions options;
     options.environment = {{"VEXA_ADDED", "new value"}, {"HOME", "/elsewhere"}};
     const RunResult result = RunAndCapture(
-        {"/bin/sh", "-c", "echo \"$VEXA_INHERITED|$VEXA_ADDED|$HOME\""}, 5000, options);
+        {"/bin/sh", "-c", "echo \"$VEXA_INHERITED|$VEXA_ADDED|$HOME\""}, 60000, options);
     unsetenv("VEXA_INHERITED");
     EXPECT_EQ(result.output, "kept|new value|/elsewhere\n");
 }
@@ -115,11 +115,14 @@ TEST_F(ProcessTest, RunningOverTheTimeOutKillsTheChild) {
 }
 
 TEST_F(ProcessTest, AGrandchildHoldingTheOutputDoesNotDelayTheEnd) {
+    // The grandchild outlives the child by far more than a loaded machine can add.
     const auto start = Clock::now();
-    const RunResult result = RunAndCapture({"/bin/sh", "-c", "sleep 3 & echo done"}, 10000);
+    const RunResult result = RunAndCapture({"/bin/sh", "-c", "sleep 60 & echo $!"}, 60000);
     EXPECT_TRUE(result.Succeeded());
-    EXPECT_EQ(result.output, "done\n");
-    EXPECT_LT(MillisecondsSince(start), 2500);
+    EXPECT_LT(MillisecondsSince(start), 30000);
+    const pid_t grandchild = static_cast<pid_t>(std::atoi(result.output.c_str()));
+    ASSERT_GT(grandchild, 0) << result.output;
+    EXPECT_TRUE(KillProcess(grandchild)) << "still running: the end did not wait for it";
 }
 
 TEST_F(ProcessTest, WaitTimesOutThenKillEndsTheChild) {
@@ -136,7 +139,7 @@ TEST_F(ProcessTest, WaitTimesOutThenKillEndsTheChild) {
     EXPECT_FALSE(process.Kill());  // reaped: the pid may belong to someone else now
 
     ASSERT_TRUE(process.Start({"true"}));  // the object can be used again
-    EXPECT_TRUE(process.Wait(5000));
+    EXPECT_TRUE(process.Wait(60000));
     EXPECT_EQ(process.ExitCode(), 0);
 }
 
@@ -150,7 +153,7 @@ TEST_F(ProcessTest, ChildStartsWithDefaultSignalHandling) {
     sigaction(SIGTERM, &saved, nullptr);
     ASSERT_TRUE(started);
     EXPECT_TRUE(process.Signal(SIGTERM));
-    ASSERT_TRUE(process.Wait(5000));
+    ASSERT_TRUE(process.Wait(60000));
     EXPECT_EQ(process.TerminatingSignal(), SIGTERM);
 }
 
@@ -160,7 +163,7 @@ TEST_F(ProcessTest, DiscardedOutputCanBeWritten) {
     options.output = Output::Discard;
     ASSERT_TRUE(
         process.Start({"/bin/sh", "-c", "echo out || exit 7; echo err >&2 || exit 8"}, options));
-    ASSERT_TRUE(process.Wait(5000));
+    ASSERT_TRUE(process.Wait(60000));
     EXPECT_EQ(process.ExitCode(), 0);
     EXPECT_EQ(process.Output(), "");
 }
@@ -188,7 +191,7 @@ TEST_F(ProcessTest, KillByPidReachesOnlyThatProcess) {
     Process process;
     ASSERT_TRUE(process.Start({"sleep", "10"}));
     EXPECT_TRUE(KillProcess(process.Pid()));
-    ASSERT_TRUE(process.Wait(5000));
+    ASSERT_TRUE(process.Wait(60000));
     EXPECT_EQ(process.TerminatingSignal(), SIGKILL);
     EXPECT_FALSE(KillProcess(process.Pid(), 0));  // reaped, gone
 }
@@ -218,14 +221,14 @@ TEST_F(ProcessTest, InputAndWorkingFolderReachTheChild) {
     options.input = std::string("user:pass word\nsecond\n");
     options.workingFolder = folders_.root();
     const RunResult result =
-        RunAndCapture({"/bin/sh", "-c", "pwd; read first; echo \"[$first]\"; cat"}, 5000, options);
+        RunAndCapture({"/bin/sh", "-c", "pwd; read first; echo \"[$first]\"; cat"}, 60000, options);
     EXPECT_TRUE(result.Succeeded()) << result.startError << result.errorOutput;
     EXPECT_EQ(result.output, folders_.root() + "\n[user:pass word]\nsecond\n");
 
     options.input = std::string();
-    EXPECT_EQ(RunAndCapture({"cat"}, 5000, options).output, "") << "an empty input ends at once";
+    EXPECT_EQ(RunAndCapture({"cat"}, 60000, options).output, "") << "an empty input ends at once";
     options.input = std::string(ProcessOptions::kMaxInput + 1, 'x');
-    const RunResult tooLong = RunAndCapture({"cat"}, 5000, options);
+    const RunResult tooLong = RunAndCapture({"cat"}, 60000, options);
     EXPECT_FALSE(tooLong.started);
     EXPECT_EQ(tooLong.startError, "the input is too long");
 }

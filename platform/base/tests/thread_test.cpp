@@ -33,7 +33,7 @@ TEST(Thread, StartIsRefusedUntilTheEarlierRunIsJoined) {
     }));
     EXPECT_FALSE(thread.Start([&] { ++runs; }));
     release.Set();
-    ASSERT_TRUE(thread.Finished().Wait(1000));
+    ASSERT_TRUE(thread.Finished().Wait(60000));
     EXPECT_FALSE(thread.Start([&] { ++runs; }));  // ended but not joined
     ASSERT_TRUE(thread.Join());
     ASSERT_TRUE(thread.Start([&] { ++runs; }));
@@ -83,7 +83,7 @@ TEST(Thread, DestroyingAnEndedUnjoinedThreadIsSafe) {
     auto done = std::make_shared<Event>(Event::ResetMode::Manual);
     {
         Thread thread([done] { done->Set(); });
-        ASSERT_TRUE(thread.Finished().Wait(1000));
+        ASSERT_TRUE(thread.Finished().Wait(60000));
     }
     EXPECT_TRUE(done->Wait(0));
 }

@@ -56,7 +56,7 @@ class Recording : public Base {
 using RecordingWindow = Recording<CWnd>;
 
 // Runs the event loop until the condition holds or the time-out passes.
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 500) {
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 30000) {
     return QTest::qWaitFor(condition, timeoutMs);
 }
 

@@ -38,8 +38,7 @@ class WindowEndpointAdapterTest : public ::testing::Test {
     auto FromElsewhere(Request request) {
         auto answer = std::async(std::launch::async, request);
         EXPECT_TRUE(WaitFor(
-            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-            3000));
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
         return answer.get();
     }
 

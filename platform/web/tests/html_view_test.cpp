@@ -36,7 +36,7 @@ function AskProgram() {
 <input type="checkbox" class="msg_selector" id="sel">
 </body></html>)HTML";
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition() && timer.elapsed() < timeoutMs) {

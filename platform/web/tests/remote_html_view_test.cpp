@@ -75,7 +75,7 @@ TEST(RemoteHtmlView, RefusesAPageWhoseCertificateDoesNotCheckOut) {
         ok = loaded;
     });
     view.Navigate(L"https://127.0.0.1:" + std::to_wstring(port) + L"/");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
     EXPECT_FALSE(ok);
     EXPECT_NE(
         RunScript(view, QStringLiteral("document.body ? document.body.innerText : ''")).toString(),
@@ -91,7 +91,7 @@ TEST(RemoteHtmlView, GivesAPageNoWindowOfItsOwn) {
     view.SetLoadFinishedHandler([&](const std::wstring&, bool) { finished = true; });
     view.setHtml(QStringLiteral("<html><body>remote</body></html>"),
                  QUrl(QStringLiteral("https://example.com/")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
     EXPECT_EQ(RunScript(view, QStringLiteral("window.open('https://example.com/x') === null")),
               QVariant(true));
 }

@@ -113,8 +113,7 @@ TEST(CommandLine, AMissingArgumentEndsTheProgramWithoutAWindow) {
     const platform::RunResult run =
         platform::RunAndCapture({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
                                  "QT_QPA_PLATFORM=xcb", program, "-App", "VexaPhoneZunari", "-ver",
-                                 "1.0.1.0", "-url", "http://127.0.0.1:9/m", "-d", "/tmp"},
-                                20000);
+                                 "1.0.1.0", "-url", "http://127.0.0.1:9/m", "-d", "/tmp"}, 60000);
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 1);
     const std::string log =

@@ -21,6 +21,7 @@
 #include "platform/ui/tests/artifacts.h"
 #include "servicesim/signing_key.h"
 #include "testsupport/service_simulator_fixture.h"
+#include "testsupport/wait_until.h"
 #include "updater/renovix/package_install.h"
 #include "updater/renovix/renovix_dialog.h"
 
@@ -92,9 +93,7 @@ class RenovixDialogTest : public test::ServiceSimulatorTest {
     }
 
     bool WaitForRestart() const {
-        for (int i = 0; i < 100 && Read("restarted.txt") == "<none>"; ++i) {
-            std::this_thread::sleep_for(50ms);
-        }
+        test::WaitUntil([this] { return Read("restarted.txt") != "<none>"; });
         return Read("restarted.txt") == "restarted\n";
     }
 

@@ -9,6 +9,7 @@
 #include "platform/base/process.h"
 #include "servicesim/signing_key.h"
 #include "testsupport/service_simulator_fixture.h"
+#include "testsupport/wait_until.h"
 
 namespace vexa::renovix {
 namespace {
@@ -41,10 +42,7 @@ TEST_F(RenovixProgramTest, UpdatesThroughTheProxyWithCredentialsFromStandardInpu
     EXPECT_EQ(test::TempFolders::ReadFile(install + "/readme.txt"), "VexaPhoneZunari 1.0.2.0\n");
     EXPECT_EQ(test::TempFolders::ReadFile(install + "/update_backup/v1.0.1.0/readme.txt"),
               "old readme");
-    for (int i = 0; i < 100 && !fs::exists(install + "/restarted.txt"); ++i) {
-        std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_TRUE(fs::exists(install + "/restarted.txt"));
+    EXPECT_TRUE(test::WaitUntil([&] { return fs::exists(install + "/restarted.txt"); }));
 
     const auto requests = services_.Log().All();
     ASSERT_GE(requests.size(), 3u);  // manifest, package, signature

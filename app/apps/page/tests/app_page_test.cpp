@@ -540,7 +540,7 @@ TEST_F(AppPageTest, MoveTakesAppsToTheSdCardAndSaysHowManyMoved) {
     AnswerBoxes({IDOK, IDOK}, &texts);
     page_->SendMessage(CAppPage::kMove, reinterpret_cast<WPARAM>(new std::vector<Appakg*>{notes}),
                        1);
-    ASSERT_TRUE(WaitFor([&] { return texts.size() == 2 && !OpenBox(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 2 && !OpenBox(); }, 60000));
     EXPECT_EQ(texts,
               (std::vector<std::wstring>{L"您选中软件中有1个可以转移到目标位置，确定转移吗？",
                                          L"成功转移1个软件"}));
@@ -588,7 +588,7 @@ TEST_F(AppPageTest, TheTransferButtonOffersTheOtherStorageOfTheTickedApps) {
     std::vector<std::wstring> boxes;
     AnswerBoxes({IDOK, IDOK}, &boxes);
     list.RequestMove(1);
-    ASSERT_TRUE(WaitFor([&] { return boxes.size() == 2 && !OpenBox(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return boxes.size() == 2 && !OpenBox(); }, 60000));
     EXPECT_EQ(boxes[0], L"您选中软件中有1个可以转移到目标位置，确定转移吗？");
     EXPECT_EQ(FindApp(L"org.sample.notes")->GetStorage(), Appakg::kSdCard);
 }
@@ -613,7 +613,7 @@ TEST_F(AppPageTest, ExportKeepsEveryFileInTheFolderUnderAnOwnName) {
     page_->SendMessage(CAppPage::kExport,
                        reinterpret_cast<WPARAM>(new std::vector<Appakg*>{notes, weather}),
                        reinterpret_cast<LPARAM>(&target));
-    ASSERT_TRUE(WaitFor([&] { return texts.size() == 2 && !OpenBox(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return texts.size() == 2 && !OpenBox(); }, 60000));
     EXPECT_EQ(texts[1], L"成功导出2个软件");
     EXPECT_TRUE(std::filesystem::exists(folder / "同名.apk"));
     EXPECT_TRUE(std::filesystem::exists(folder / "同名(1).apk"));

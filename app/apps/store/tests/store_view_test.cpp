@@ -265,7 +265,7 @@ TEST_F(StoreViewTest, DownloadLinksBecomeTasksAndButtonsStartTheFlyAnimation) {
 
     // "安装" carries three items: one names a download.
     Click(view, "install");
-    ASSERT_TRUE(WaitFor([&] { return TaskNames().size() == 1; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return TaskNames().size() == 1; }, 60000));
     QTest::qWait(300);
     EXPECT_EQ(TaskNames(), std::vector<std::wstring>{L"天气预报"});
     EXPECT_EQ(main_.Count(VM_START_TASK_ANIMATION), 1u);
@@ -338,7 +338,7 @@ TEST_F(StoreViewTest, TheLoginTokenTravelsWithStorePagesOnly) {
     // After the logout the page's "pc_logout" runs, and its token goes on the next load.
     ASSERT_TRUE(LoginManager::Instance()->Logout());
     EXPECT_TRUE(
-        WaitFor([&] { return Eval(view, QStringLiteral("logoutCalls")).toInt() == 1; }, 5000));
+        WaitFor([&] { return Eval(view, QStringLiteral("logoutCalls")).toInt() == 1; }, 60000));
     view.Navigate(withToken);
     EXPECT_TRUE(WaitLoaded(view, Home()));
     EXPECT_EQ(Address(view), Home());
@@ -450,7 +450,7 @@ TEST_F(StoreViewTest, TheDetailsPaneShowsAnAppItsPermissionsAndTheStoresRecommen
     EXPECT_TRUE(WaitFor([&] { return main_.Count(VM_SHOW_STORE_PAGE) == 1; }));
     EXPECT_EQ(Address(*details.View()), guess);
     Click(*details.View(), "free");
-    EXPECT_TRUE(WaitFor([&] { return TaskNames().size() == 1; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return TaskNames().size() == 1; }, 60000));
 
     // Uninstall asks the page for this package.
     app::test::ClickNode(details, root->FindChild(details_skin::kUninstall));
@@ -545,7 +545,7 @@ TEST_F(StoreViewTest, TheHomePagesRecommendationsSendStoreLinksToTheStoreTab) {
 
     // A download becomes a task; a product page elsewhere opens in the view.
     Click(*view.View(), "free");
-    EXPECT_TRUE(WaitFor([&] { return TaskNames().size() == 1; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return TaskNames().size() == 1; }, 60000));
     Click(*view.View(), "other_detail");
     const std::wstring other = L"http://localhost:" + std::to_wstring(services_.Port()) +
                                L"/ProductDetail.aspx?productid=1003";

@@ -21,7 +21,7 @@ void RecordingTransfer::Run(char pool, TaskBase& task) {
 
 bool RecordingTransfer::WaitForCalls(std::size_t count) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return called_.wait_for(lock, std::chrono::seconds(5),
+    return called_.wait_for(lock, std::chrono::seconds(30),
                             [this, count] { return calls_.size() >= count; });
 }
 

@@ -27,7 +27,7 @@ class RecordingTransfer : public TaskTransfer {
     void Download(TaskBase& task) override { Run('D', task); }
     void Install(TaskBase& task) override { Run('I', task); }
 
-    // True once at least count calls were made (waits up to 5 s).
+    // True once at least count calls were made (waits up to 30 s).
     bool WaitForCalls(std::size_t count);
     std::vector<Call> Calls();
 

@@ -2,6 +2,7 @@
 // observers and the exit.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -18,6 +19,8 @@ using test::MakeTask;
 using test::TaskManagerTest;
 using text::WideToUtf8;
 using Names = std::vector<std::wstring>;
+
+constexpr int kLowestPriorityNice = 19;
 
 template <typename Task>
 std::unique_ptr<Task> LocalTask(const std::wstring& name, int state, const std::wstring& file) {
@@ -111,8 +114,11 @@ TEST_F(TaskManagerTest, AddingQueuesDownloadsOnLoweredThreadsAndLocalFilesOnTheI
     EXPECT_EQ(calls[0].name, L"Autumn");
     EXPECT_EQ(calls[1].pool, 'I');
     EXPECT_EQ(calls[1].name, L"Sea");
-    EXPECT_GT(calls[0].nice, calls[1].nice);  // the download thread runs below normal
-    EXPECT_EQ(calls[1].nice, ::getpriority(PRIO_PROCESS, 0));
+    // The download thread runs one step below the process, as far as the process can still
+    // go down (a process started at the lowest priority has no step left).
+    const int processNice = ::getpriority(PRIO_PROCESS, 0);
+    EXPECT_EQ(calls[0].nice, std::min(processNice + 1, kLowestPriorityNice));
+    EXPECT_EQ(calls[1].nice, processNice);
 
     EXPECT_EQ(DoingNames(), (Names{L"Autumn", L"Sea"}));
     const auto events = observer_.Events();
@@ -387,7 +393,7 @@ TEST_F(TaskManagerTest, ShutdownStopsTransfersAndSavesTheListReplacingTheOldFile
     TaskManager::Load(links);
     TaskManager::Instance()->AddObserver(&observer_);
     TaskManager::Instance()->AddTask(NewDownload(L"running", LocalFile("r.temp")));
-    ASSERT_TRUE(transfer->started.Wait(5000));
+    ASSERT_TRUE(transfer->started.Wait(60000));
 
     TaskManager::Shutdown();
     EXPECT_EQ(TaskManager::Instance(), nullptr);

@@ -16,6 +16,7 @@
 #include "outside/apsis/tools/test_apk.h"
 #include "platform/base/text_convert.h"
 #include "testsupport/service_simulator_fixture.h"
+#include "testsupport/wait_until.h"
 
 namespace vexa::task::test {
 namespace {
@@ -171,8 +172,7 @@ TEST_F(TaskTransferTest, AStoppedDownloadPausesWithItsPartialFile) {
     auto task = Download(L"package", Address(kApk), "stopped.temp");
     std::thread download([&] { task->Download(); });
     // Half the file arrives, then the server stalls.
-    for (int i = 0; i < 500 && ReadAll(LocalPath("stopped.temp")).empty(); ++i)
-        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(vexa::test::WaitUntil([&] { return !ReadAll(LocalPath("stopped.temp")).empty(); }));
     EXPECT_TRUE(task->Stop());
     download.join();
     services_.Faults().Clear();
@@ -300,7 +300,7 @@ TEST_F(TaskTransferTest, AStoppedPushPausesWithoutAWord) {
     phone_->holdPush = true;
     auto task = LocalPackage("org.sample.notes");
     std::thread install([&] { task->Install(); });
-    ASSERT_TRUE(phone_->pushStarted.Wait(5000));
+    ASSERT_TRUE(phone_->pushStarted.Wait(60000));
     observer_.Clear();
     EXPECT_TRUE(task->Stop());
     install.join();

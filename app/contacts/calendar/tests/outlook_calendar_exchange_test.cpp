@@ -13,6 +13,7 @@
 #include "app/contacts/calendar/tests/calendar_phone.h"
 #include "common/calendar.h"
 #include "outside/jotter/jotter.h"
+#include "testsupport/open_wifi_session.h"
 
 namespace calendar_test {
 namespace {
@@ -357,7 +358,7 @@ class OutlookRoundTripTest : public OutlookExchangeTest {
         bridge_ = korInitialize();
         ASSERT_NE(bridge_, nullptr);
         int error = -1;
-        session_ = bridge_->OpenWifiSession(L"1234", &error);
+        session_ = vexa::test::OpenWifiSessionWithin(bridge_, L"1234", &error);
         ASSERT_NE(session_, nullptr) << "error " << error;
     }
     std::vector<PhoneEvent> SecondPhoneEvents() {

@@ -9,6 +9,7 @@
 
 #include "app/contacts/transfer/tests/transfer_phone.h"
 #include "outside/jotter/jotter.h"
+#include "testsupport/open_wifi_session.h"
 
 namespace vexa::contacts::test {
 namespace {
@@ -139,7 +140,7 @@ TEST_F(ImportContactTest, ServiceMajorOneCreatesOneByOne) {
         phone_.Store().device.serviceVersion = "1.5";
     }
     int error = 0;
-    session_ = bridge_->OpenWifiSession(L"1234", &error);
+    session_ = vexa::test::OpenWifiSessionWithin(bridge_, L"1234", &error);
     ASSERT_NE(session_, nullptr);
     contacts_ = session_->GetContactSystem();
     LoadContacts();

@@ -87,7 +87,7 @@ class WallpaperPageTest : public PicturePageTest {
         page_.MoveWindow(RECT{0, 0, 760, 520});
         view_ = page_.View();
         ASSERT_NE(view_, nullptr);
-        ASSERT_TRUE(Until([&] { return view_->title() == QStringLiteral("安卓壁纸"); }, 20000));
+        ASSERT_TRUE(Until([&] { return view_->title() == QStringLiteral("安卓壁纸"); }, 60000));
     }
     void TearDown() override {
         page_.DestroyWindow();
@@ -146,7 +146,7 @@ TEST_F(WallpaperPageTest, PackagesMovedLinksAndOtherAnswers) {
 
     // A link that moves is let through; where it leads is probed in turn.
     Click("forest");
-    ASSERT_TRUE(Until([&] { return Tasks().size() == 2; }, 10000));
+    ASSERT_TRUE(Until([&] { return Tasks().size() == 2; }, 60000));
     EXPECT_EQ(std::wstring(Tasks()[1].params.GetString("task_name")), L"forest");
     EXPECT_EQ(Requests("/wallpaper/moved"), 2u) << "the probe, then the browser";
 
@@ -364,7 +364,7 @@ TEST_F(PicturesTabTest, AFailedImportShowsTheFilesEachOnALine) {
     }
     expected.replace(expected.find(L"%s"), 2, list);
     g_pActionManager.Post("add_picture", &params);
-    ASSERT_TRUE(Until([&] { return boxes_.texts.size() == 1; }, 10000));
+    ASSERT_TRUE(Until([&] { return boxes_.texts.size() == 1; }, 60000));
     EXPECT_EQ(boxes_.texts[0], expected);
     EXPECT_EQ(CPicturePage::ErrorBoxOf(4, list, L"")->maxLines, 15);
 }

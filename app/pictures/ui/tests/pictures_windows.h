@@ -145,7 +145,7 @@ class PicturesWindowTest : public PicturesPhoneTest {
     }
 
     // Waits, serving events, until the condition holds.
-    static bool Until(const std::function<bool()>& condition, int ms = 5000) {
+    static bool Until(const std::function<bool()>& condition, int ms = 60000) {
         return QTest::qWaitFor(condition, ms);
     }
     // Takes the phone away as the main window's disconnect does: the session is released only
@@ -160,8 +160,7 @@ class PicturesWindowTest : public PicturesPhoneTest {
         auto released = std::async(std::launch::async,
                                    [&] { return RunDeviceDisconnect(deviceGuard_, steps); });
         ASSERT_TRUE(Until(
-            [&] { return released.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-            20000));
+            [&] { return released.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
         ASSERT_TRUE(released.get());
         session_ = nullptr;
         deviceGuard_.AllowOperations();

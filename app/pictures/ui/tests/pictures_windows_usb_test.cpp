@@ -84,7 +84,7 @@ class PicturesWindowsUsbTest : public korlib_test::BridgeTest {
         auto lock = Phone().Store().Lock();
         return phonesim::MediaOf(Phone().Store()).currentWallpaper;
     }
-    static bool Until(const std::function<bool()>& condition, int ms = 10000) {
+    static bool Until(const std::function<bool()>& condition, int ms = 60000) {
         return QTest::qWaitFor(condition, ms);
     }
 

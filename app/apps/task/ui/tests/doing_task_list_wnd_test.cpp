@@ -98,7 +98,7 @@ TEST_F(DoingTaskListWndTest, HoveringTheLinkOfARefusedInstallShowsItsExplanation
     const QPoint at = app::test::CentreOf(state);
     QTest::mouseMove(widget, at - QPoint(200, 0));
     QTest::mouseMove(widget, at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list_.m_pTip->IsWindowVisible() != FALSE; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list_.m_pTip->IsWindowVisible() != FALSE; }, 60000));
     EXPECT_EQ(list_.m_pTip->m_strText, GetInstallErrorDetail(5));
 }
 

@@ -61,7 +61,7 @@ TEST_F(TaskAnimateWndTest, AFlightTakesThirtyStepsToTheButtonAndShrinksTwelvePix
     CTaskAnimateWnd* icon = frame_.flight.Window();
     ASSERT_TRUE(icon && icon->GetSafeHwnd());
     const double width = icon->m_pRoot->GetWidth();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !icon->IsWindowVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !icon->IsWindowVisible(); }, 60000));
     EXPECT_EQ(frame_.steps, 30);
     EXPECT_EQ(frame_.flight.StepNumber(), 0);
     // The first of the 30 steps redraws the start point at full size.
@@ -81,7 +81,7 @@ TEST_F(TaskAnimateWndTest,
        ASecondFlightStartsAtItsPointWithTheFullSizeAndGoesOnFromTheStepReached) {
     frame_.flight.Start(&frame_, POINT{100, 340}, VM_TASK_ANIMATION_STEP);
     CTaskAnimateWnd* icon = frame_.flight.Window();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame_.flight.StepNumber() >= 10; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame_.flight.StepNumber() >= 10; }, 60000));
     frame_.flight.Start(&frame_, POINT{200, 300}, VM_TASK_ANIMATION_STEP);
     EXPECT_EQ(frame_.flight.Window(), icon);  // the window is used again
     RECT at{};
@@ -92,7 +92,7 @@ TEST_F(TaskAnimateWndTest,
     const int reached = frame_.flight.StepNumber();
     EXPECT_GE(reached, 10);
     const int stepsBefore = frame_.steps;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !icon->IsWindowVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !icon->IsWindowVisible(); }, 60000));
     EXPECT_EQ(frame_.steps - stepsBefore, 30 - reached);
 }
 

@@ -25,7 +25,7 @@ std::wstring TextOf(IPlugin* node) {
     return text ? text : L"";
 }
 
-bool WaitFor(const std::function<bool()>& condition, int ms = 10000) {
+bool WaitFor(const std::function<bool()>& condition, int ms = 60000) {
     return QTest::qWaitFor(condition, ms);
 }
 
