@@ -10,6 +10,7 @@
 // window forwards the task centre's reports about firmware tasks as message 1129.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -193,7 +194,8 @@ class CMobileVersionHwnobj : public CSkinWnd {
     // On the worker: every step up to the phone's restart; the dialog ends with IDOK or
     // IDCANCEL and `failure` tells why.
     void FlashOnWorker(CVexaProgressDlg& dialog, int& failure, WPARAM wParam, bool downloaded);
-    bool PrepareUploadFile(int& failure, bool downloaded);
+    // A firmware package is unpacked until `cancel` is set.
+    bool PrepareUploadFile(int& failure, bool downloaded, const std::atomic<bool>& cancel);
     bool CheckFlashRoom(int& failure);
     bool UploadAndUpdate(CVexaProgressDlg& dialog, int& failure);
     // Over USB: until the serial number has left the device list, or the time limit passed.
