@@ -288,7 +288,7 @@ TEST_F(BackupDialogsTest, ALostPhoneClosesTheProgressDialogCancelledWithoutAPack
 }
 
 // A package that cannot be written is no backup: the dialog says so and ends failed.
-TEST_F(BackupDialogsTest, APackageFolderThatIsAFileEndsTheDialogFailedWithTheMessage) {
+TEST_F(BackupDialogsTest, APackageOrStagingFolderThatCannotBeMadeEndsTheDialogFailed) {
     LoadCaches();
     folders_.WriteFile("备份/plain", "a file where the folder should be");
     const std::string package = backups_ + "plain/none.bkg";
@@ -304,6 +304,22 @@ TEST_F(BackupDialogsTest, APackageFolderThatIsAFileEndsTheDialogFailedWithTheMes
     EXPECT_EQ(boxes, std::vector<std::wstring>{LoadResString(903)});
     EXPECT_EQ(row, LoadResString(971)) << "the kind itself was done";
     EXPECT_TRUE(std::filesystem::is_regular_file(backups_ + "plain"));
+
+    // No staging folder to be had: the same message and end, before any kind runs.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string savedCache = cache ? cache : "";
+    ::setenv("XDG_CACHE_HOME", folders_.WriteFile("cache-file", "").c_str(), 1);
+    CNewBackUpDialog unstaged(KindBit(BACKUP_KIND_ALARMS), Utf8ToWide(backups_ + "x.bkg"));
+    boxes.clear();
+    WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
+        boxes.push_back(box.m_strText);
+        box.EndDialog(IDOK);
+    });
+    const INT_PTR result = unstaged.DoModal();
+    cache ? ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1) : ::unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(result, CKindProgressDialog::kFailedResult);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{LoadResString(903)});
+    EXPECT_FALSE(std::filesystem::exists(backups_ + "x.bkg"));
 }
 
 // A full disk while the package is written: in a child process of this test program whose
