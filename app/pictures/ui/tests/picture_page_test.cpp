@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/pictures/picture_model.h"
 #include "app/pictures/ui/picture_page.h"
 #include "app/pictures/ui/tests/pictures_windows.h"
@@ -312,7 +314,8 @@ TEST_F(PicturesTabTest, APreviewReportShowsThePreviewAndHidingClosesIt) {
 TEST_F(PicturesTabTest, APictureNotFoundNamesItsPath) {
     UsePictures({"/mnt/sdcard/Pictures/p1.jpg"});
     ASSERT_NO_FATAL_FAILURE(LoadAndChooseAlbum(L"/mnt/sdcard/Pictures"));
-    // Over Wi-Fi the phone answers no file check: the picture counts as gone.
+    // The picture's file went from the phone after the list was read.
+    std::filesystem::remove(OnPhone("/mnt/sdcard/Pictures/p1.jpg"));
     model_->Preview(model_->GetCurrentAlbum()->GetAt(0)->GetHandle());
     ASSERT_TRUE(Until([&] { return boxes_.texts.size() == 1; }));
     EXPECT_EQ(boxes_.texts[0],
