@@ -86,9 +86,6 @@ inline constexpr wchar_t kLoadingAnimation[] = L"load_message_animation";
 inline constexpr wchar_t kTotalViewHost[] = L"message_page_view_total_conference_hwndObj";
 inline constexpr wchar_t kConversationViewHost[] = L"message_page_view_conference_hwndObj";
 inline constexpr wchar_t kDraftViewHost[] = L"message_page_view_draft_hwndObj";
-// Where the content views and the compose box will be, until they exist.
-inline constexpr wchar_t kViewsPlaceholder[] = L"message_views_placeholder";
-inline constexpr wchar_t kQuickReplyPlaceholder[] = L"quick_reply_placeholder";
 // The background style of the loading animation.
 inline constexpr wchar_t kLoadingBackground[] = L"style_rect_239";
 }  // namespace vexa::messages::message_page_skin
