@@ -255,7 +255,7 @@ BOOL CMmsEditDlg::OnInitDialog() {
     }
     constexpr DWORD kVisibleChild = WS_CHILD | WS_VISIBLE;
     if (m_recipientEdit.Create(kVisibleChild | ES_MULTILINE | WS_VSCROLL, RECT{}, this,
-                               kRecipientId) != FALSE) {
+                               kRecipientId)) {
         FindNode(skin::kRecipientHost)->AttachWindow(m_recipientEdit.GetSafeHwnd());
         ApplySkinFont(m_recipientEdit);
     }

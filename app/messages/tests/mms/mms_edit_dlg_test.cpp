@@ -551,6 +551,26 @@ TEST_F(SingleSimComposerTest, FailedNumbersBreakAfterEveryThird) {
     EXPECT_EQ(result.sent, 0);
     EXPECT_FALSE(result.allSent);
     EXPECT_EQ(result.failed, L"+;++;+++;\n++++;+++++;++++++;\n+++++++;");
+    EXPECT_EQ(result.notReached, numbers);
+    EXPECT_EQ(MmsSendOutcomeOf(7, result.notReached).state, MmsSendState::kNotSent);
+}
+
+TEST_F(SingleSimComposerTest, AStoppedSendLeavesTheRecipientsNotTriedUnreached) {
+    MessagePtr message = NewMessage({SlideContent{L"", L"", L"x"}});
+    const std::vector<std::wstring> numbers = {L"13800000001", L"+", L"13800000003",
+                                               L"13800000004"};
+    MmsManySendHooks hooks;
+    hooks.pauseMs = 0;
+    int asked = 0;
+    hooks.shouldStop = [&] { return ++asked == 4; };
+    const MmsManySendResult result = SendMmsToMany([this] { return session_->GetMediaMsgSystem(); },
+                                                   message.get(), numbers, L"s", 1, hooks);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.sent, 2);
+    EXPECT_EQ(result.notReached, (std::vector<std::wstring>{L"+", L"13800000004"}));
+    const MmsSendOutcome outcome = MmsSendOutcomeOf(4, result.notReached);
+    EXPECT_EQ(outcome.state, MmsSendState::kPartlySent);
+    EXPECT_EQ(MmsSendOutcomeOf(4, {}).state, MmsSendState::kAllSent);
 }
 
 TEST_F(SingleSimComposerTest, ResendSendsACopyWithoutTheComposer) {
