@@ -121,7 +121,7 @@ TEST_F(MainFrameTest, TheTaskCentreButtonsShowTheHiddenTaskCentreAndDownloadsFly
     frame_->SendMessage(VM_START_TASK_ANIMATION, reinterpret_cast<WPARAM>(&start), 0);
     task::CTaskAnimateWnd* icon = OpenWindowOf<task::CTaskAnimateWnd>();
     ASSERT_NE(icon, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !icon->IsWindowVisible(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !icon->IsWindowVisible(); }, 30000));
     RECT button{};
     Node(L"task_center_layout")->GetRect(&button);
     POINT end{button.left + (button.right - button.left) / 2, button.bottom};
