@@ -5,7 +5,9 @@
 #   2. everything with clang under AddressSanitizer and UndefinedBehaviorSanitizer (into
 #      build-asan/), where every test runs, the window, page and program tests included
 #      (offscreen, browsers through Qt WebEngine), and every fuzz target replays its seed
-#      corpus (fuzz/<area>/).
+#      corpus (fuzz/<area>/);
+#   3. the main windows of that build on a real X server under a window manager with real
+#      input (tools/x11-stage.sh).
 # The sanitizers' settings and LeakSanitizer's list of leaks that are not ours
 # (tools/lsan-suppressions.txt) are part of every test's environment (cmake/VexaTargets.cmake),
 # so ctest in build-asan/ runs the same on its own. Qt WebEngine's helper processes are not
@@ -31,6 +33,7 @@ build_sanitized() {
 
 run_sanitized_tests() {
   (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 900)
+  bash tools/x11-stage.sh build-asan
 }
 
 build_programs
