@@ -113,8 +113,8 @@ class SampleMaker {
         }
         if (Chance(5)) {
             contact.hasPhoto = true;
-            contact.photo =
-                std::string("\x89PNG\r\n\x1a\n", 8) + std::string(56, static_cast<char>(n));
+            contact.photo.assign("\x89PNG\r\n\x1a\n", 8);
+            contact.photo.append(56, static_cast<char>(n));
         }
         AddMemberships(contact);
         contact.favourite = Chance(10) ? 1 : 0;

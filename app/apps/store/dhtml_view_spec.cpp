@@ -227,7 +227,11 @@ void CDHtmlViewSpec::OnDestroy() {
     DisconnectDocumentEvents();
     DropDocument();
     if (browser_) {
-        // The page goes now, not when the widget tree is torn down.
+        // The page goes now, not when the widget tree is torn down; until the view goes with
+        // it, it asks this object nothing more.
+        browser_->SetNavigationDecider(nullptr, false);
+        browser_->SetKeyFilter(nullptr);
+        browser_->SetPromptHandler(nullptr);
         browser_->page()->triggerAction(QWebEnginePage::Stop);
         browser_ = nullptr;
     }

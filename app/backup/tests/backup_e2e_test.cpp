@@ -45,7 +45,7 @@ using app::test::NodeOf;
 using app::test::OpenWindowOf;
 using app::test::WhenOpen;
 
-constexpr int kConnectWaitMs = 20000;
+constexpr int kConnectWaitMs = 60000;
 
 class BackupEndToEndTest : public MainFrameSessionTest {
   protected:

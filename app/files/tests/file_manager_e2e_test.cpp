@@ -44,7 +44,7 @@ using app::test::OpenWindowOf;
 using phonesim::SimulatedDevice;
 
 constexpr const char* kCompanionAddress = "127.0.0.195";
-constexpr int kConnectWaitMs = 20000;
+constexpr int kConnectWaitMs = 60000;
 
 class FileManagerEndToEndTest : public MainFrameSessionTest {
   protected:

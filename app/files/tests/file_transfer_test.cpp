@@ -77,6 +77,7 @@ TEST(TransferMeter, PostsOncePerWholePercentAndMeasuresEveryNthCall) {
 }
 
 TEST(NewName, ChecksAsTheWindowRefusesThem) {
+    const std::wstring longest(49, L'n');
     const struct {
         const wchar_t* text;
         unsigned refusal;
@@ -84,7 +85,7 @@ TEST(NewName, ChecksAsTheWindowRefusesThem) {
     } cases[] = {
         {L"  a.txt  ", 0, L"a.txt"},
         {L"   ", files_text::kNameEmpty, L""},
-        {std::wstring(49, L'n').c_str(), 0, nullptr},
+        {longest.c_str(), 0, nullptr},
         {L"a:b", files_text::kNameBadCharacters, L"a:b"},
         {L"a|b", files_text::kNameBadCharacters, L"a|b"},
         {L"a\"b", files_text::kNameBadCharacters, L"a\"b"},

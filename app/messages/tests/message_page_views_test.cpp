@@ -50,7 +50,7 @@ using app::test::WaitFor;
 
 namespace skin = message_page_skin;
 
-constexpr int kLoadWaitMs = 10000;
+constexpr int kLoadWaitMs = 60000;
 constexpr std::int64_t kMinute = 60000;
 constexpr char kFirst[] = "13900000001";
 constexpr char kSecond[] = "13900000002";

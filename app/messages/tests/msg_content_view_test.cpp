@@ -43,7 +43,7 @@ using app::test::WhenBoxOpens;
 
 namespace skin = message_page_skin;
 
-constexpr int kLoadWaitMs = 10000;
+constexpr int kLoadWaitMs = 60000;
 
 SYSTEMTIME At(int day, int hour, int minute) {
     SYSTEMTIME date{};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -351,9 +352,17 @@ TEST_F(SingleSimQuickReplyTest, CancelAfterTheFirstOfThreeReportsTheCounts) {
     box_->useRecipientList = true;
     box_->recipientList = {L"10086", L"10010", L"10000"};
     Type(L"hello");
-    // Cancelled while the first message waits for its turn: it still goes, the rest do not.
+    // Cancelled while the first message waits for its turn (the dialog names its number):
+    // it still goes, the rest do not.
     app::test::WhenOpen<CVexaProgressDlg>([](CVexaProgressDlg& dialog) {
-        QTimer::singleShot(150, qApp, [&dialog] { dialog.m_bCancelRequested = true; });
+        app::test::PollDuringThisTest([&dialog] {
+            const wchar_t* shown = dialog.m_pRemindNode ? dialog.m_pRemindNode->GetText() : nullptr;
+            if (!shown || !std::wcsstr(shown, L"10086")) {
+                return false;
+            }
+            dialog.m_bCancelRequested = true;
+            return true;
+        });
     });
     EXPECT_EQ(Boxes([&] { box_->Send(); }),
               std::vector<std::wstring>{L"发送短信|1条短信发送成功,2条短信发送失败。"});

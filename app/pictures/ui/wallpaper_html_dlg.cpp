@@ -73,9 +73,19 @@ CWallpaperHtmlDlg::CWallpaperHtmlDlg()
       probe_([](const std::string& address) { return vexa::pictures::ProbeLink(address); }) {}
 
 CWallpaperHtmlDlg::~CWallpaperHtmlDlg() {
+    // The view can outlive the dialog object until its widget goes, and still ask about a
+    // navigation or a menu then: it no longer asks this object.
+    if (view_) {
+        view_->SetNavigationDecider(nullptr, true);
+        view_->SetContextMenuHandler(nullptr);
+    }
     if (GetSafeHwnd()) {
         DestroyWindow();
     }
+}
+
+vexa::web::RemoteHtmlView* CWallpaperHtmlDlg::View() const {
+    return view_;
 }
 
 const MessageMap* CWallpaperHtmlDlg::GetMessageMap() const {

@@ -11,6 +11,8 @@
 // too; frames are not probed.
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -35,7 +37,7 @@ class CWallpaperHtmlDlg : public CDialog {
 
     // Makes the page as a frameless child of the parent and opens the site.
     BOOL CreateChild(CWnd* parent);
-    vexa::web::RemoteHtmlView* View() const { return view_; }
+    vexa::web::RemoteHtmlView* View() const;
     // The start address as last read from the settings.
     std::wstring SiteUrl() const { return siteUrl_; }
     // Tests put in a probe of their own; set before navigations start.
@@ -69,7 +71,7 @@ class CWallpaperHtmlDlg : public CDialog {
     void StartProbe(const std::wstring& address, bool userStarted);
     bool IsAllowedHost(const std::wstring& address) const;
 
-    vexa::web::RemoteHtmlView* view_ = nullptr;  // owned by the dialog's widget
+    QPointer<vexa::web::RemoteHtmlView> view_;  // owned by the dialog's widget
     std::wstring siteUrl_;
     std::wstring siteUrlEncoded_;  // as the browser writes it
     ProbeFunction probe_;

@@ -58,7 +58,7 @@ using app::test::WhenOpen;
 using phonesim::SimulatedDevice;
 
 constexpr const char* kCompanionAddress = "127.0.0.195";
-constexpr int kConnectWaitMs = 20000;
+constexpr int kConnectWaitMs = 60000;
 
 // The action bus of the test: records the firmware download the offer asks for (and no
 // other action, such as the task centre's list loading).

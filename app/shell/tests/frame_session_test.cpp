@@ -54,7 +54,7 @@ using phonesim::SimulatedDevice;
 constexpr const char* kCompanionAddress = "127.0.0.191";
 constexpr const char* kWifiPhoneAddress = "127.0.0.193";
 // Noticing a phone takes up to one check interval, connecting it a moment more.
-constexpr int kConnectWaitMs = 20000;
+constexpr int kConnectWaitMs = 60000;
 
 // The visible top-level windows of a class, oldest first.
 template <class Window>

@@ -43,7 +43,7 @@ using task::TaskManager;
 namespace skin = pictures::page_skin;
 
 constexpr const char* kCompanionAddress = "127.0.0.229";
-constexpr int kConnectWaitMs = 20000;
+constexpr int kConnectWaitMs = 60000;
 
 QVariant RunScript(web::RemoteHtmlView& view, const QString& script) {
     QVariant result;

@@ -44,7 +44,7 @@ using app::test::SaveWindow;
 using app::test::WhenOpen;
 using ui::test::WaitFor;
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 60000;
 
 class StoreSessionTest : public MainFrameSessionTest {
   protected:

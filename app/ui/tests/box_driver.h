@@ -30,17 +30,30 @@ inline CVexaMessageBoxImpl* OpenBox() {
     return nullptr;
 }
 
-// Runs `script` on the box once it is open (polling the event loop), then returns.
-inline void WhenBoxOpens(const std::function<void(CVexaMessageBoxImpl&)>& script) {
+// Calls `step` each time the event loop turns until it returns true. The polling ends with
+// the test that started it too: a window that never opened leaves no step, with references
+// into the ended test, for the next test's windows.
+inline void PollDuringThisTest(const std::function<bool()>& step) {
     auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, script] {
-        if (CVexaMessageBoxImpl* box = OpenBox()) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, step, test] {
+        if (::testing::UnitTest::GetInstance()->current_test_info() != test || step()) {
             poll->stop();
             poll->deleteLater();
-            script(*box);
         }
     });
     poll->start(1);
+}
+
+// Runs `script` on the box once it is open (polling the event loop), then returns.
+inline void WhenBoxOpens(const std::function<void(CVexaMessageBoxImpl&)>& script) {
+    PollDuringThisTest([script] {
+        CVexaMessageBoxImpl* box = OpenBox();
+        if (box) {
+            script(*box);
+        }
+        return box != nullptr;
+    });
 }
 
 inline QPoint CentreOf(IPlugin* node) {

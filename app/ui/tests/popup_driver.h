@@ -39,27 +39,26 @@ T* OpenWindowOf() {
     return nullptr;
 }
 
-// Runs `script` once a window of the class T is open (polling the event loop). A dialog that
-// the script leaves open is ended with IDABORT a second later, so that a failing script
-// fails its test instead of hanging it.
+// Runs `script` once a window of the class T is open (polling the event loop, during the
+// test that asked). A dialog that the script leaves open is ended with IDABORT a second later,
+// so that a failing script fails its test instead of hanging it.
 template <class T>
 void WhenOpen(const std::function<void(T&)>& script) {
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, script] {
-        if (T* window = OpenWindowOf<T>()) {
-            poll->stop();
-            poll->deleteLater();
-            const HWND handle = window->GetSafeHwnd();
-            script(*window);
-            QTimer::singleShot(1000, qApp, [handle] {
-                if (auto* left = dynamic_cast<CDialog*>(CWnd::FromHandle(handle))) {
-                    ADD_FAILURE() << "the dialog was still open after its script";
-                    left->EndDialog(IDABORT);
-                }
-            });
+    PollDuringThisTest([script] {
+        T* window = OpenWindowOf<T>();
+        if (!window) {
+            return false;
         }
+        const HWND handle = window->GetSafeHwnd();
+        script(*window);
+        QTimer::singleShot(1000, qApp, [handle] {
+            if (auto* left = dynamic_cast<CDialog*>(CWnd::FromHandle(handle))) {
+                ADD_FAILURE() << "the dialog was still open after its script";
+                left->EndDialog(IDABORT);
+            }
+        });
+        return true;
     });
-    poll->start(1);
 }
 
 // Runs `script` as soon as the event loop turns (from inside a modal or pop-up loop).

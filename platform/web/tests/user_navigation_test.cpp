@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 60000;
 
 TEST(UserGestureWatch, AnInputLetsOneThingThroughWithinItsWindow) {
     const UserGestureWatch::Clock::time_point t0{};

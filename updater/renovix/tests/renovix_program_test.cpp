@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "platform/base/file_version.h"
 #include "platform/base/process.h"
@@ -18,7 +17,6 @@ namespace vexa::renovix {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 class RenovixProgramTest : public test::ServiceSimulatorTest {
   protected:
@@ -119,10 +117,8 @@ TEST_F(RenovixProgramTest, AnInstalledUpdateCarriesItsVersionAndIsNotOfferedAgai
     EXPECT_EQ(platform::FileVersionText(*now), "1.0.2.0");
     EXPECT_EQ(platform::ReadFileVersion(install + "/update_backup/v1.0.1.0/VexaPhoneZunari"),
               (platform::FileVersion{1, 0, 1, 0}));
-    for (int i = 0; i < 200 && !fs::exists(install + "/started.txt"); ++i) {
-        std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_TRUE(fs::exists(install + "/started.txt")) << "the new main program was started";
+    EXPECT_TRUE(test::WaitUntil([&] { return fs::exists(install + "/started.txt"); }))
+        << "the new main program was started";
     EXPECT_EQ(CheckFor(platform::FileVersionText(*now), manifest), LVSC_UP_TO_DATE);
 }
 

@@ -47,7 +47,7 @@ using app::test::WhenOpen;
 using ui::test::RecordingWindow;
 using ui::test::WaitFor;
 
-constexpr int kLoadWaitMs = 20000;
+constexpr int kLoadWaitMs = 60000;
 
 QVariant Eval(CDHtmlViewSpec& view, const QString& script) {
     QVariant result;

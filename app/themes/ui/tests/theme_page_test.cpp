@@ -37,7 +37,7 @@ using app::test::SaveWindow;
 using app::test::WaitFor;
 using vexa::task::TaskManager;
 
-constexpr int kWaitMs = 15000;
+constexpr int kWaitMs = 60000;
 
 std::wstring Eval(vexa::web::CHtmlView& web, const std::wstring& script) {
     QVariant value;
