@@ -6,10 +6,12 @@
 namespace vexa::instorix {
 
 bool RegisterInstallTool(const std::string& program) {
-    const std::string entry =
-        std::string("[Desktop Entry]\nType=Application\n") +
-        "Name=VEXA手机祖纳Apk安装器\nExec=" + platform::DesktopExecQuoted(program) +
-        " %f\nNoDisplay=true\nTerminal=false\nMimeType=" + kestrine::kApkMimeType + ";\n";
+    // Built piece by piece: g++ 12 at -O2 takes a + on a temporary string for an overflow.
+    std::string entry = "[Desktop Entry]\nType=Application\nName=VEXA手机祖纳Apk安装器\nExec=";
+    entry += platform::DesktopExecQuoted(program);
+    entry += " %f\nNoDisplay=true\nTerminal=false\nMimeType=";
+    entry += kestrine::kApkMimeType;
+    entry += ";\n";
     return platform::WriteUserDesktopEntry(kestrine::kInstallToolEntry, entry);
 }
 

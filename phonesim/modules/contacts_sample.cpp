@@ -113,6 +113,7 @@ class SampleMaker {
         }
         if (Chance(5)) {
             contact.hasPhoto = true;
+            // Built piece by piece: g++ 12 at -O2 takes a + on a temporary string for an overflow.
             contact.photo.assign("\x89PNG\r\n\x1a\n", 8);
             contact.photo.append(56, static_cast<char>(n));
         }

@@ -179,10 +179,12 @@ std::string ThemePackage(const SampleTheme& theme) {
             break;
     }
     if (theme.summary != nullptr) {
-        entries.emplace_back("assets/xml/ThemeInfo.xml",
-                             std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
-                                 "<VexaSmartPhoneThemeInfo><Summary>" + theme.summary +
-                                 "</Summary></VexaSmartPhoneThemeInfo>\n");
+        // Built piece by piece: g++ 12 at -O2 takes a + on a temporary string for an overflow.
+        std::string info = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        info += "<VexaSmartPhoneThemeInfo><Summary>";
+        info += theme.summary;
+        info += "</Summary></VexaSmartPhoneThemeInfo>\n";
+        entries.emplace_back("assets/xml/ThemeInfo.xml", std::move(info));
     }
     return StoredZip(entries);
 }

@@ -70,7 +70,10 @@ UpdateService::UpdateService(const std::optional<SigningKey>& key)
         UpdateManifestText({{"VexaPhoneZunari-1.0.2.0-unsigned.zip", kSampleUpdateVersion}}));
     SetManifest("manifest_stall.xml",
                 UpdateManifestText({{kStallingUpdatePackage, kSampleUpdateVersion}}));
-    Serve(std::string(kUpdateFolder) + "manifest_moved.xml", File{302, kXml, "moved"});
+    // Built piece by piece: g++ 12 at -O2 takes a + on a temporary string for an overflow.
+    std::string moved = kUpdateFolder;
+    moved += "manifest_moved.xml";
+    Serve(moved, File{302, kXml, "moved"});
 }
 
 void UpdateService::AddPackage(const std::string& id, const std::string& bytes, bool sign) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include "app/ui/device_operation_guard.h"
@@ -76,7 +77,12 @@ class ContactsSessionTest : public vexa::test::SimulatedWifiSessionTest {
         return found;
     }
     // Lets posted messages arrive.
-    static void Settle() { QTest::qWait(30); }
+    // Lets the event loop turn, and delivers what the handled messages posted in turn, however
+    // long the turn took on a loaded machine.
+    static void Settle() {
+        QTest::qWait(30);
+        QCoreApplication::sendPostedEvents();
+    }
 
     // The centre of a node, or of a rectangle, in the window's client coordinates.
     static QPoint CentreOf(IPlugin* node) {
