@@ -93,7 +93,8 @@ void BM_SyncBothWays(benchmark::State& state) {
         const auto memory = phone.Records();
         const auto toPc = phone.Records();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(merrow::RunSync(folder, {0, 0, 2}, memory, toPc, callbacks));
+        benchmark::DoNotOptimize(
+            merrow::RunSync(folder, {0, 0, 2, "bench phone"}, memory, toPc, callbacks));
     }
     state.counters["contacts_per_s"] =
         benchmark::Counter(2.0 * kContacts * state.iterations(), benchmark::Counter::kIsRate);
