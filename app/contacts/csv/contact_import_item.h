@@ -29,9 +29,11 @@ enum class ImportField {
 // impossible date, a text or picture beyond what the phone holds.
 struct RefusedImportValue {
     ImportField field = ImportField::other;
-    // The start of the value as the file held it (a few dozen characters at most).
+    // The start of the value as the file held it (kShownRefusal characters at most).
     std::wstring value;
 };
+
+inline constexpr std::size_t kShownRefusal = 40;
 
 struct ContactImportItem {
     std::unique_ptr<vexa::Contact> contact;
@@ -41,8 +43,7 @@ struct ContactImportItem {
     // Notes a value the contact refused (`taken` false) unless it is empty; returns `taken`.
     bool Note(bool taken, ImportField field, std::wstring_view value) {
         if (!taken && !value.empty()) {
-            constexpr std::size_t kShown = 40;
-            refused.push_back({field, std::wstring(value.substr(0, kShown))});
+            refused.push_back({field, std::wstring(value.substr(0, kShownRefusal))});
         }
         return taken;
     }

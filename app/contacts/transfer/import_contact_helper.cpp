@@ -249,8 +249,8 @@ std::wstring CImportContactHelper::RefusalText() const {
             const Refusal& refusal = m_refused[i];
             text += (i == 0 ? L"" : L"；") +
                     (refusal.contactName.empty() ? LoadResString(kNoName) : refusal.contactName) +
-                    L"的" + LoadResString(FieldNameId(refusal.value.field)) + L"“" +
-                    refusal.value.value + L"”";
+                    L"的" + LoadResString(FieldNameId(refusal.value.field)) +
+                    (refusal.value.value.empty() ? L"" : L"“" + refusal.value.value + L"”");
         }
         if (m_refused.size() > kNamedRefusals) {
             text += L"……";

@@ -388,7 +388,8 @@ class VCardReading {
         Take(item_->Note(changed, field, OrEmpty(value)));
     }
 
-    // What the vCard library refused of the card goes into the item's refusals.
+    // What the vCard library refused of the card goes into the item's refusals (a photo
+    // without a value to show).
     void NoteRefusals() {
         static constexpr std::pair<std::string_view, ImportField> kFields[] = {
             {"TEL", ImportField::number},       {"EMAIL", ImportField::email},
@@ -405,7 +406,7 @@ class VCardReading {
                     field = kind;
                 }
             }
-            item_->refused.push_back({field, refusal.start});
+            item_->refused.push_back({field, refusal.start.substr(0, kShownRefusal)});
         }
     }
 
