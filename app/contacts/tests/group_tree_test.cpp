@@ -1,8 +1,8 @@
 // The group tree and its data source over the simulator's sample phone: what the tree holds
 // for each SIM layout, the counts and their refresh, groups added and renamed later, and the
 // user's clicks and hovering.
-#include <QWidget>
 #include <gtest/gtest.h>
+#include <QWidget>
 
 #include "app/contacts/group_tree_data_source.h"
 #include "app/contacts/tests/contacts_fixture.h"
@@ -249,8 +249,8 @@ TEST_F(GroupTreeTest, TheTopNodesOpenAndCloseTheirRowsWithoutBeingChosen) {
     Click(CentreOf(contactsRoot));
     Settle();
     EXPECT_EQ(contactsRoot->IsExpanded(), 0);
-    for (ContactNodeId id : {node::kAllContacts, node::kPhoneMemory, node::kUngrouped,
-                             IdOf(GroupWhere(false))}) {
+    for (ContactNodeId id :
+         {node::kAllContacts, node::kPhoneMemory, node::kUngrouped, IdOf(GroupWhere(false))}) {
         EXPECT_FALSE(shown(tree_.ElementOf(id))) << id;
     }
     EXPECT_FALSE(shown(tree_.AddGroupElement()));
