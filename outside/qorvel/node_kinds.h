@@ -69,6 +69,29 @@ class ChoiceNode : public PlainNode {
     QString page_;
 };
 
+// A panel node of an item list ("impanelnode"): the head of the items that follow it up to
+// the next panel node, which the list shows only while it is open. A left click opens or
+// closes it, also while it is disabled; an arrow at its right shows which it is.
+class PanelNode : public PlainNode {
+  public:
+    using PlainNode::PlainNode;
+    bool Expanded() const { return expanded_; }
+
+  protected:
+    Node* NewSameKind(Binding* binding, QWidget* parent) const override;
+    void Configure(const NodeSpec& description) override;
+    void CopyKindState(Node& clone) const override;
+    void PaintNode(QPainter& painter) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void DoSetExpanded(bool expanded) override;
+    bool DoIsExpanded() const override { return expanded_; }
+
+  private:
+    bool expanded_ = true;
+    bool togglePressed_ = false;
+};
+
 class ProgressNode : public PlainNode {
   public:
     using PlainNode::PlainNode;

@@ -176,6 +176,13 @@ class IPlugin {
     virtual void SetScrollPos(int position) = 0;
     virtual void SetScrollOffset(int offset) = 0;
 
+    // Panel nodes of an item list (kind "impanelnode"): opened (1) the list shows the items
+    // that follow the node up to the next panel node, closed (0) it hides them. A click on
+    // the node opens or closes it, also when it is disabled (which only keeps it from being
+    // chosen as the list's item). Other nodes: nothing, and 0.
+    virtual void SetExpanded(int expanded) = 0;
+    virtual int IsExpanded() = 0;
+
   protected:
     ~IPlugin() = default;
 };

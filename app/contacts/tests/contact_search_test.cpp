@@ -322,7 +322,8 @@ TEST_F(ContactSearchTest, CallRecordsAreGroupedPerNumberIgnoringLetterCase) {
     const CRecordOfSpecialNumber* group = view_.Rows().front();
     ASSERT_EQ(group->m_records.size(), 3u);
     EXPECT_EQ(group->m_strNumber, L"1008x6");
-    EXPECT_EQ(group->m_pContact, ContactNamed(L"甲")) << "the first contact with that number";
+    EXPECT_EQ(group->m_contactId, ContactNamed(L"甲")->GetId())
+        << "the first contact with that number";
     for (std::size_t i = 1; i < group->m_records.size(); ++i) {
         EXPECT_GE(group->m_records[i - 1]->GetDateLong(), group->m_records[i]->GetDateLong())
             << "newest first";
