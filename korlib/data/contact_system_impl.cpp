@@ -350,16 +350,18 @@ bool TContactSystemImpl::DeleteContacts(const std::vector<vexa::Contact*>& list)
     if (!DecodeFullContactReply(request.ReplyHeader(), request.Reply(), cache_.Groups(), decoded)) {
         return false;
     }
-    std::unordered_map<std::uint64_t, const vexa::Contact*> cachedById;
-    for (int i = 0; i < cache_.Count(); ++i) {
-        const vexa::Contact* cached = cache_.At(i);
-        cachedById.emplace(cached->GetId(), cached);
+    // The phone answers with the records of the contacts it deleted: those sent, as a rule.
+    std::unordered_map<std::uint64_t, const vexa::Contact*> sentById;
+    for (const vexa::Contact* contact : contacts) {
+        sentById.emplace(contact->GetId(), contact);
     }
     std::unordered_set<const vexa::Contact*> deleted;
     for (const auto& record : decoded) {
-        const auto found = cachedById.find(record->GetId());
-        if (found != cachedById.end()) {
-            deleted.insert(found->second);
+        const auto sent = sentById.find(record->GetId());
+        if (sent != sentById.end()) {
+            deleted.insert(sent->second);
+        } else if (const vexa::Contact* cached = cache_.FindById(record->GetId())) {
+            deleted.insert(cached);
         }
     }
     cache_.Free(deleted);

@@ -25,10 +25,10 @@ constexpr std::uint8_t kBoxFailed = 5;
 constexpr std::uint8_t kStatusRead = 1;
 constexpr std::uint8_t kStatusUnread = 2;
 
-std::wstring Stripped(const wchar_t* number) {
+SharedText Stripped(const wchar_t* number) {
     std::wstring text(TextOrEmpty(number));
     StripPhoneNumberPrefix(text);
-    return text;
+    return SharedText(text);
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ MessageSummary SummarizeMessage(const MMS& message) {
     summary.number =
         Stripped(summary.box == kBoxInbox ? message.GetFromAddress() : message.GetToAddress());
     summary.id = message.GetId();
-    summary.text = message.GetSubject();
+    summary.text = SharedText(TextOrEmpty(message.GetSubject()));
     summary.read = message.GetStatus() == kStatusRead ? 1 : 0;
     summary.date = message.GetDate();
     return summary;
@@ -74,7 +74,7 @@ void TMediaMsgSystemImpl::Clear() {
 }
 
 int TMediaMsgSystemImpl::ListAll() {
-    const std::size_t mark = cache_.Mark();
+    const std::uint64_t mark = cache_.Mark();
     CommandRequest request(target_);
     if (!request.Send(module_mms, mms_list_headers, 0)) {
         return kListNoPhone;

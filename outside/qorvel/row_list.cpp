@@ -3,6 +3,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "outside/qorvel/binding.h"
 #include "outside/qorvel/node_kinds.h"
@@ -130,6 +131,21 @@ void RowListNode::DeleteRow(int id) {
     rows_.erase(rows_.begin() + at);
     for (int* remembered : {&hot_, &focus_, &pressedRow_, &eventRow_}) {
         if (*remembered == id) {
+            *remembered = 0;
+        }
+    }
+    update();
+}
+
+void RowListNode::DeleteRows(std::span<const int> ids) {
+    const std::unordered_set<int> doomed(ids.begin(), ids.end());
+    const std::size_t erased =
+        std::erase_if(rows_, [&doomed](const Row& row) { return doomed.contains(row.id); });
+    if (erased == 0) {
+        return;
+    }
+    for (int* remembered : {&hot_, &focus_, &pressedRow_, &eventRow_}) {
+        if (doomed.contains(*remembered)) {
             *remembered = 0;
         }
     }

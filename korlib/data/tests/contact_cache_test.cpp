@@ -40,7 +40,7 @@ bool Contains(const std::vector<vexa::Contact*>& list, const vexa::Contact* cont
 }
 
 // Every view holds exactly the contacts its rule asks for, each once.
-void ExpectConsistent(const ContactCache& cache) {
+void ExpectConsistent(ContactCache& cache) {
     for (int i = 0; i < cache.Count(); ++i) {
         vexa::Contact* contact = cache.At(i);
         EXPECT_EQ(Contains(cache.Ungrouped(), contact), contact->GetGroupCount() == 0) << i;
