@@ -14,6 +14,7 @@
 #include "korlib/data/command_request.h"
 #include "korlib/data/contact_replies.h"
 #include "korlib/data/current_session_target.h"
+#include "korlib/data/freed_memory.h"
 #include "korlib/data/module_table.h"
 #include "outside/jotter/jotter.h"
 
@@ -157,6 +158,7 @@ int TContactSystemImpl::LoadSimpleAll() {
     cache_.AdoptLoaded(std::move(contacts));
     cache_.Sort(vexa::contact_list_every, nullptr);
     SetLoaded(true);
+    vexa::ReturnFreedMemory();  // the old cache and the decoding's scratch
     return vexa::kContactsLoaded;
 }
 

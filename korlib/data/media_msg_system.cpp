@@ -11,6 +11,7 @@
 #include "korlib/connect/phone_text.h"
 #include "korlib/data/command_request.h"
 #include "korlib/data/contact_text_rules.h"
+#include "korlib/data/freed_memory.h"
 #include "korlib/data/mms_record.h"
 #include "korlib/data/module_table.h"
 #include "korlib/data/record_reader.h"
@@ -92,6 +93,7 @@ int TMediaMsgSystemImpl::ListAll() {
     }
     request.Release();
     cache_.Replace(std::move(loaded), mark);
+    vexa::ReturnFreedMemory();
     return kListLoaded;
 }
 

@@ -13,6 +13,7 @@
 #include "korlib/connect/command_socket.h"
 #include "korlib/data/command_request.h"
 #include "korlib/data/contact_text_rules.h"
+#include "korlib/data/freed_memory.h"
 #include "korlib/data/module_table.h"
 #include "korlib/data/record_reader.h"
 #include "korlib/data/short_msg_record.h"
@@ -107,6 +108,7 @@ int TShortMsgSystemImpl::ListAll() {
         korSetLastError(err_protocol_decode_failed);
         return kListBadReply;
     }
+    vexa::ReturnFreedMemory();
     return kListLoaded;
 }
 
