@@ -6,9 +6,9 @@
 // benchmark (for the reload: the first load and the reloads), held_MiB what stays resident
 // with the loaded cache. Goal: under 300 MiB peak with 50,000 contacts loaded and reloaded.
 // The details of 2,000 contacts loaded one by one from each phone follow, beside the same
-// requests sent bare: the time per detail must not grow with the cache. The decoding and
-// ordering steps alone follow, and every display name asked for as a search does, on
-// 20,000 contacts without TCP.
+// requests sent bare: the time per detail must not grow with the cache, nor the cache's
+// part of it alone (Reconcile, without TCP). The decoding and ordering steps alone follow,
+// and every display name asked for as a search does, on 20,000 contacts without TCP.
 // Run: build/bench/contacts_list_bench
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -28,6 +28,7 @@
 #include "common/phone_modules.h"
 #include "korlib/connect/command_socket.h"
 #include "korlib/data/command_request.h"
+#include "korlib/data/contact_cache.h"
 #include "korlib/data/contact_name_order.h"
 #include "korlib/data/contact_replies.h"
 #include "korlib/data/contact_system_impl.h"
@@ -267,6 +268,46 @@ void BM_LoadDetails(benchmark::State& state) {
     }
 }
 
+// The cache's part of a detail load alone, without TCP: Reconcile of kDetailed contacts
+// spread over a cache of state.range(0) contacts in three groups, a third of them
+// favourites. Goal: ns_per_reconcile the same at both sizes (the backup's contacts writer
+// reconciles every contact once).
+void BM_Reconcile(benchmark::State& state) {
+    const int contacts = static_cast<int>(state.range(0));
+    ContactCache cache;
+    for (std::uint64_t id = 1; id <= 3; ++id) {
+        auto group = std::make_unique<vexa::Group>();
+        group->SetId(id);
+        group->SetName(L"group");
+        cache.AddGroup(std::move(group));
+    }
+    std::vector<std::unique_ptr<vexa::Contact>> loaded;
+    for (int i = 0; i < contacts; ++i) {
+        auto contact = std::make_unique<vexa::Contact>();
+        contact->SetId(static_cast<std::uint64_t>(i) + 1);
+        contact->SetName(vexa::name_given, L"name");
+        if (i % 4 != 0) {
+            contact->AssignToGroup(cache.GroupAt(i % 3));
+        }
+        contact->SetFavorite(i % 3 == 0);
+        loaded.push_back(std::move(contact));
+    }
+    cache.AdoptLoaded(std::move(loaded));
+    std::vector<vexa::Contact*> chosen;
+    for (int i = 0; i < kDetailed; ++i) {
+        chosen.push_back(cache.At(i * (contacts / kDetailed)));
+    }
+    for (auto _ : state) {
+        for (vexa::Contact* contact : chosen) {
+            cache.Reconcile(contact);
+        }
+    }
+    state.counters["cached"] = contacts;
+    state.counters["ns_per_reconcile"] = benchmark::Counter(
+        static_cast<double>(kDetailed),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void PhoneSizes(benchmark::internal::Benchmark* benchmark) {
     for (const int contacts : kPhoneSizes) {
         benchmark->Arg(contacts);
@@ -283,6 +324,7 @@ BENCHMARK(BM_LoadDetails)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+BENCHMARK(BM_Reconcile)->Apply(PhoneSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeShortList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByPinyin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayNames)->Unit(benchmark::kMillisecond);
