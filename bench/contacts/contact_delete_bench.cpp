@@ -6,7 +6,6 @@
 // Goals: page_s at most twice one_call_s; page_us_per_contact the same at both sizes.
 // Run: build/bench/contact_delete_bench (offscreen unless QT_QPA_PLATFORM says otherwise).
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -25,6 +24,7 @@
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
+#include "bench/cpu_time.h"
 #include "bench/wifi_session.h"
 #include "common/call_record_system.h"
 #include "common/contact.h"
@@ -48,12 +48,6 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 struct Timed {
     double seconds = 0;
     double cpuSeconds = 0;
@@ -63,9 +57,9 @@ struct Timed {
 // is the phone's and the PC side's together.
 Timed Time(const std::function<void()>& work) {
     const auto start = Clock::now();
-    const double cpuStart = ProcessCpuSeconds();
+    const double cpuStart = vexa::bench::ProcessCpuSeconds();
     work();
-    return {SecondsSince(start), ProcessCpuSeconds() - cpuStart};
+    return {SecondsSince(start), vexa::bench::ProcessCpuSeconds() - cpuStart};
 }
 
 // The simulated sample phone over a Wi-Fi session, with the product skin and a main window

@@ -12,15 +12,14 @@
 // Run: build/bench/contacts_list_bench
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <time.h>
 
 #include <chrono>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/cpu_time.h"
 #include "bench/peak_memory.h"
 #include "bench/phone_process.h"
 #include "common/contact_system.h"
@@ -211,12 +210,6 @@ void BM_DisplayNames(benchmark::State& state) {
     ReportContacts(state, kStepContacts);
 }
 
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // The details of kDetailed contacts spread evenly over a loaded cache, loaded one by one as
 // the backup's contacts writer loads every contact's: each load costs the same whatever
 // the cache holds when the writer is linear. The reference beside it: the same detail
@@ -237,14 +230,14 @@ void BM_LoadDetails(benchmark::State& state) {
     }
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = ProcessCpuSeconds();
+        const double cpuStart = vexa::bench::ProcessCpuSeconds();
         for (vexa::Contact* contact : chosen) {
             if (!system->LoadDetail(contact)) {
                 state.SkipWithError("a detail load failed");
                 return;
             }
         }
-        const double cpu = ProcessCpuSeconds() - cpuStart;
+        const double cpu = vexa::bench::ProcessCpuSeconds() - cpuStart;
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const auto bareStart = std::chrono::steady_clock::now();

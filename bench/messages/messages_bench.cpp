@@ -14,8 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cpu_time.h"
 #include "bench/peak_memory.h"
 #include "bench/phone_process.h"
 #include "common/contact_system.h"
@@ -255,12 +254,6 @@ std::vector<std::uint16_t> g_deletePhonePorts;  // per scale: page phone, refere
 constexpr std::size_t kPageDeleted = 16000;
 constexpr std::size_t kPageBatch = 30;  // ids per request, as the messages page sends them
 
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // The ids of `count` messages spread evenly over the loaded cache.
 std::vector<std::uint64_t> ScatteredIds(TShortMsgSystemImpl& system, std::size_t count) {
     std::vector<std::uint64_t> ids;
@@ -286,7 +279,7 @@ std::optional<DeleteTimes> DeleteScattered(std::uint16_t port, std::size_t batch
     }
     const std::vector<std::uint64_t> ids = ScatteredIds(system, kPageDeleted);
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = ProcessCpuSeconds();
+    const double cpuStart = vexa::bench::ProcessCpuSeconds();
     for (std::size_t at = 0; at < ids.size(); at += batch) {
         const std::size_t end = std::min(ids.size(), at + batch);
         if (!system.DeleteShortMsgsById({ids.begin() + static_cast<std::ptrdiff_t>(at),
@@ -296,7 +289,7 @@ std::optional<DeleteTimes> DeleteScattered(std::uint16_t port, std::size_t batch
     }
     DeleteTimes times;
     times.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    times.cpuSeconds = ProcessCpuSeconds() - cpuStart;
+    times.cpuSeconds = vexa::bench::ProcessCpuSeconds() - cpuStart;
     if (system.GetCount() != loaded - static_cast<int>(kPageDeleted)) {
         return std::nullopt;
     }
