@@ -3,7 +3,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <unordered_set>
+#include <vector>
 
 #include "outside/qorvel/binding.h"
 #include "outside/qorvel/node_kinds.h"
@@ -138,14 +138,33 @@ void RowListNode::DeleteRow(int id) {
 }
 
 void RowListNode::DeleteRows(std::span<const int> ids) {
-    const std::unordered_set<int> doomed(ids.begin(), ids.end());
-    const std::size_t erased =
-        std::erase_if(rows_, [&doomed](const Row& row) { return doomed.contains(row.id); });
-    if (erased == 0) {
+    if (ids.empty()) {
         return;
     }
+    std::vector<int> doomed(ids.begin(), ids.end());
+    std::sort(doomed.begin(), doomed.end());
+    // The rows are in id order: one walk from the first doomed row, beside one over the
+    // doomed ids, keeps the other rows.
+    auto kept = std::lower_bound(rows_.begin(), rows_.end(), doomed.front(),
+                                 [](const Row& row, int wanted) { return row.id < wanted; });
+    auto next = doomed.begin();
+    for (auto row = kept; row != rows_.end(); ++row) {
+        while (next != doomed.end() && *next < row->id) {
+            ++next;
+        }
+        if (next == doomed.end() || *next != row->id) {
+            if (kept != row) {
+                *kept = std::move(*row);
+            }
+            ++kept;
+        }
+    }
+    if (kept == rows_.end()) {
+        return;
+    }
+    rows_.erase(kept, rows_.end());
     for (int* remembered : {&hot_, &focus_, &pressedRow_, &eventRow_}) {
-        if (doomed.contains(*remembered)) {
+        if (std::binary_search(doomed.begin(), doomed.end(), *remembered)) {
             *remembered = 0;
         }
     }
