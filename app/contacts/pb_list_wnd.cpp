@@ -1,6 +1,7 @@
 #include "app/contacts/pb_list_wnd.h"
 
 #include <cwctype>
+#include <unordered_set>
 
 #include "app/ui/phone_session_queries.h"
 #include "app/ui/string_table.h"
@@ -148,6 +149,18 @@ void CPbListWnd::RemoveRow(PbRow row) {
     RowList_DeleteRow(m_pRows, row);
     m_rows.erase(row);
     std::erase(m_checked, row);
+}
+
+void CPbListWnd::RemoveRows(const std::vector<PbRow>& rows) {
+    const std::unordered_set<PbRow> removed(rows.begin(), rows.end());
+    if (removed.contains(m_current)) {
+        m_current = 0;
+    }
+    RowList_DeleteRows(m_pRows, rows.data(), static_cast<int>(rows.size()));
+    for (const PbRow row : rows) {
+        m_rows.erase(row);
+    }
+    std::erase_if(m_checked, [&removed](PbRow row) { return removed.contains(row); });
 }
 
 bool CPbListWnd::SessionStands() {

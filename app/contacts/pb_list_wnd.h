@@ -79,6 +79,8 @@ class CPbListWnd : public CSkinWnd {
     PbRow AddContactRow(vexa::Contact* contact);
     // Also drops the row from the checked rows.
     void RemoveRow(PbRow row);
+    // RemoveRow of each row, in one pass over the list.
+    void RemoveRows(const std::vector<PbRow>& rows);
     // Unchecks every checked row.
     void EmptySelection() { UncheckAll(); }
     // The row's contact; null for an unknown row, and once the session is gone (the rows are

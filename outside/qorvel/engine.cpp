@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "outside/jotter/jotter.h"
@@ -306,6 +307,15 @@ int RowList_AddRow(IPlugin* list) {
 void RowList_DeleteRow(IPlugin* list, int row) {
     OnRowList("RowList_DeleteRow", list, 0, [&](auto& rows) {
         rows.DeleteRow(row);
+        return 0;
+    });
+}
+
+void RowList_DeleteRows(IPlugin* list, const int* rows, int count) {
+    OnRowList("RowList_DeleteRows", list, 0, [&](auto& list) {
+        if (rows && count > 0) {
+            list.DeleteRows(std::span<const int>(rows, static_cast<std::size_t>(count)));
+        }
         return 0;
     });
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -260,6 +261,8 @@ class RowListNode : public PlainNode, public Scrollable {
     // Rows are named by ids above 0 that the list never gives twice.
     int AddRow();
     void DeleteRow(int id);
+    // Deletes the rows of the ids in one pass; unknown ids are skipped.
+    void DeleteRows(std::span<const int> ids);
     void DeleteAllRows();
     int RowCount() const { return static_cast<int>(rows_.size()); }
     int RowIdAt(int index) const;

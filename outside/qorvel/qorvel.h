@@ -221,6 +221,8 @@ QORVEL_API int Plugin_HasImage(IPlugin* node);
 // gives twice. Rows added or removed show after Plugin_Redraw or RelayoutItems.
 QORVEL_API int RowList_AddRow(IPlugin* list);  // 0 when the list cannot make one
 QORVEL_API void RowList_DeleteRow(IPlugin* list, int row);
+// Deletes the rows named (unknown ones are skipped) in one pass over the list.
+QORVEL_API void RowList_DeleteRows(IPlugin* list, const int* rows, int count);
 QORVEL_API void RowList_DeleteAllRows(IPlugin* list);
 QORVEL_API int RowList_GetRowCount(IPlugin* list);
 // The id of the row at a display position (0 when none), and the position of a row (-1).

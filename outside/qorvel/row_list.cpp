@@ -3,6 +3,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <vector>
 
 #include "outside/qorvel/binding.h"
 #include "outside/qorvel/node_kinds.h"
@@ -130,6 +131,40 @@ void RowListNode::DeleteRow(int id) {
     rows_.erase(rows_.begin() + at);
     for (int* remembered : {&hot_, &focus_, &pressedRow_, &eventRow_}) {
         if (*remembered == id) {
+            *remembered = 0;
+        }
+    }
+    update();
+}
+
+void RowListNode::DeleteRows(std::span<const int> ids) {
+    if (ids.empty()) {
+        return;
+    }
+    std::vector<int> doomed(ids.begin(), ids.end());
+    std::sort(doomed.begin(), doomed.end());
+    // The rows are in id order: one walk from the first doomed row, beside one over the
+    // doomed ids, keeps the other rows.
+    auto kept = std::lower_bound(rows_.begin(), rows_.end(), doomed.front(),
+                                 [](const Row& row, int wanted) { return row.id < wanted; });
+    auto next = doomed.begin();
+    for (auto row = kept; row != rows_.end(); ++row) {
+        while (next != doomed.end() && *next < row->id) {
+            ++next;
+        }
+        if (next == doomed.end() || *next != row->id) {
+            if (kept != row) {
+                *kept = std::move(*row);
+            }
+            ++kept;
+        }
+    }
+    if (kept == rows_.end()) {
+        return;
+    }
+    rows_.erase(kept, rows_.end());
+    for (int* remembered : {&hot_, &focus_, &pressedRow_, &eventRow_}) {
+        if (std::binary_search(doomed.begin(), doomed.end(), *remembered)) {
             *remembered = 0;
         }
     }

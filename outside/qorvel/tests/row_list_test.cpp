@@ -71,6 +71,12 @@ TEST_F(RowListTest, RowsKeepTheirOwnPartStatesStartingFromTheTemplate) {
     EXPECT_EQ(RowList_GetRowIndex(rows_, ids[2]), 1);
     EXPECT_EQ(RowList_GetRowIndex(rows_, ids[1]), -1);
     EXPECT_NE(RowList_AddRow(rows_), ids[1]) << "ids are never given twice";
+    // Many rows at once, unknown and repeated ids skipped; the others keep their order.
+    const int many[] = {ids[0], 9999, fresh, ids[0]};
+    RowList_DeleteRows(rows_, many, 4);
+    EXPECT_EQ(RowList_GetRowCount(rows_), 2);
+    EXPECT_EQ(RowList_GetRowIndex(rows_, ids[2]), 0);
+    EXPECT_EQ(RowList_GetRowIndex(rows_, fresh), -1);
     RowList_DeleteAllRows(rows_);
     EXPECT_EQ(RowList_GetRowCount(rows_), 0);
     // The rows are painted by the list: no widget per row.
