@@ -97,7 +97,10 @@ struct Phone {
             std::abort();
         }
         helper->ResetIndex();
-        WaitForSearch(helper->SearchesRun());
+        // A first search takes the readings, outside any timing.
+        const int warmed = helper->SearchesRun() + 1;
+        helper->SetQuery(L"warm-up");
+        WaitForSearch(warmed);
     }
 
     // Serves the list's calls until the worker has run `searches` searches and is idle.
@@ -113,12 +116,18 @@ Phone& ThePhone() {
     return *phone;
 }
 
+// The query kinds a user types: the first keystroke of a name or a number matches most of the
+// phone book, the later ones narrow it.
 const wchar_t* QueryOf(int kind) {
     switch (kind) {
         case 0:
-            return L"zw";  // initials
+            return L"z";  // a first letter
         case 1:
+            return L"zw";  // initials
+        case 2:
             return L"zhang";  // a full reading
+        case 3:
+            return L"1";  // a first digit
         default:
             return L"1380";  // a number
     }
@@ -132,8 +141,10 @@ void BM_Keystroke(benchmark::State& state) {
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // The count is read before the text is handed in: the worker may take it at once.
+        const int emptied = phone.helper->SearchesRun() + 1;
         phone.helper->SetQuery(L"");
-        phone.WaitForSearch(phone.helper->SearchesRun() + 1);
+        phone.WaitForSearch(emptied);
         const int next = phone.helper->SearchesRun() + 1;
         state.ResumeTiming();
         phone.helper->SetQuery(query);
@@ -253,24 +264,24 @@ void BM_ReferenceLibraryWalk(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 // The phone only grows: every benchmark of 20,000 contacts runs before those of 50,000.
-// Queries: 0 initials, 1 a full reading, 2 a number.
+// Queries: 0 a first letter, 1 initials, 2 a full reading, 3 a first digit, 4 a number.
 BENCHMARK_TEMPLATE(BM_Keystroke, 20000)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 4)
     ->ArgName("query")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_ReferenceLibraryWalk, 20000)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 4)
     ->ArgName("query")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ReadingsPerLoad, 20000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Keystroke, 50000)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 4)
     ->ArgName("query")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_ReferenceLibraryWalk, 50000)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 4)
     ->ArgName("query")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ReadingsPerLoad, 50000)->Unit(benchmark::kMillisecond);
