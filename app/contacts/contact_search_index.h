@@ -2,6 +2,7 @@
 // storages in cache order, with its name's readings and its numbers taken once per load.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@ struct ContactSearchEntry {
     vexa::Contact* contact = nullptr;
     contact_search::NameReadings name;
     std::vector<std::wstring> numbers;
+};
+
+// A contact the search found: its entry in the index, and whether it is a favourite.
+struct ContactSearchHit {
+    std::uint32_t entry = 0;
+    bool favorite = false;
 };
 
 class ContactSearchIndex {

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
@@ -103,10 +104,16 @@ struct Phone {
         WaitForSearch(warmed);
     }
 
-    // Serves the list's calls until the worker has run `searches` searches and is idle.
+    // Serves the list's calls until the worker has run `searches` searches and is idle. The
+    // thread sleeps in its event loop between the calls, as the program's does, so that on a
+    // busy machine the wait takes no processor from the worker; a 1 ms tick looks at the
+    // worker's state.
     void WaitForSearch(int searches) {
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.start(1);
         while (helper->SearchesRun() < searches || !helper->IsIdle()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
 };
@@ -165,6 +172,30 @@ void BM_ReadingsPerLoad(benchmark::State& state) {
         index.Build(phone.contacts, [] { return false; });
         benchmark::DoNotOptimize(index.Entries().data());
     }
+}
+
+// The matching alone: the keystroke's walk over the readings taken per load, without the
+// list.
+template <int kContacts>
+void BM_MatchingAlone(benchmark::State& state) {
+    Phone& phone = ThePhone();
+    phone.Hold(kContacts);
+    ContactSearchIndex index;
+    index.Build(phone.contacts, [] { return false; });
+    const std::wstring query = QueryOf(static_cast<int>(state.range(0)));
+    int rows = 0;
+    for (auto _ : state) {
+        contact_search::QueryMatcher matcher(query);
+        rows = 0;
+        for (const ContactSearchEntry& entry : index.Entries()) {
+            bool hit = matcher.Matches(entry.name);
+            for (std::size_t n = 0; !hit && n < entry.numbers.size(); ++n) {
+                hit = entry.numbers[n].find(query) != std::wstring::npos;
+            }
+            rows += hit ? 1 : 0;
+        }
+    }
+    state.counters["rows"] = rows;
 }
 
 // The reference: the keystroke as a walk over the cache that asks the pinyin library for
@@ -270,6 +301,10 @@ BENCHMARK_TEMPLATE(BM_Keystroke, 20000)
     ->ArgName("query")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_MatchingAlone, 20000)
+    ->DenseRange(0, 4)
+    ->ArgName("query")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ReferenceLibraryWalk, 20000)
     ->DenseRange(0, 4)
     ->ArgName("query")
@@ -280,6 +315,10 @@ BENCHMARK_TEMPLATE(BM_Keystroke, 50000)
     ->ArgName("query")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_MatchingAlone, 50000)
+    ->DenseRange(0, 4)
+    ->ArgName("query")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ReferenceLibraryWalk, 50000)
     ->DenseRange(0, 4)
     ->ArgName("query")
