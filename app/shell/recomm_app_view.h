@@ -1,7 +1,8 @@
 // CRecommAppView: the store's recommendations on the connected home page, a store view in the
-// layout "vexa_news_page" with a loading indicator until the first page is there. The store
-// view, and with it the web engine and its helper processes, is made when the recommendations
-// are first shown with a phone, never for the first window of a program without one. The store's
+// layout "vexa_news_page" with a loading indicator until the first page is there, and a
+// failure note when it cannot be loaded (a click on it tries again). The store view, and with
+// it the web engine and its helper processes, is made when the recommendations are first shown
+// with a phone, never for the first window of a program without one. The store's
 // hot-apps and hot-games links and its product pages open in the store tab of the apps page;
 // an app download from the page becomes a download task.
 #pragma once
@@ -17,6 +18,7 @@ namespace vexa::shell::recomm_skin {
 inline constexpr wchar_t kLayout[] = L"vexa_news_page";
 inline constexpr wchar_t kLoading[] = L"opening_vexa_news_page";
 inline constexpr wchar_t kHtmlArea[] = L"html_wnd";
+inline constexpr wchar_t kFailed[] = L"open_tivola_web_failed";
 }  // namespace vexa::shell::recomm_skin
 
 namespace vexa::shell {
@@ -52,6 +54,7 @@ class CRecommAppView : public CSkinWnd,
     void ShowRecommendations();
 
     void OnDocumentComplete(const std::wstring& address) override;
+    void OnDocumentFailed(const std::wstring& address) override;
     bool OnNavigate(const std::wstring& address) override;
     void OnAppDownload(const std::wstring& item) override;
 
@@ -61,13 +64,17 @@ class CRecommAppView : public CSkinWnd,
 
   protected:
     int OnCreate() override;
+    LRESULT OnPluginEvent(IPlugin* node, const PluginEventArgs& args) override;
 
   private:
     // Makes the store view in the web area unless it is there; false when it cannot be made.
     bool MakeView();
+    // Shows one of the loading note, the failure note and the page.
+    void ShowState(IPlugin* shown);
 
     IPlugin* root_ = nullptr;
     IPlugin* loading_ = nullptr;
     IPlugin* htmlArea_ = nullptr;
+    IPlugin* failed_ = nullptr;
     std::unique_ptr<CTivolaAppView> view_;
 };
