@@ -25,6 +25,7 @@
 #include "phonesim/modules/call_log_section.h"
 #include "phonesim/modules/contacts_section.h"
 #include "platform/base/text_convert.h"
+#include "platform/ui/tests/artifacts.h"
 
 namespace vexa::app::test {
 namespace {
@@ -301,6 +302,28 @@ TEST_F(ContactSearchTest, ANamelessContactIsFoundOnlyByItsNumbers) {
     ASSERT_TRUE(WaitUntilDone(2));
     EXPECT_EQ(Listed().count(found), 0u);
     EXPECT_EQ(Listed(), Expected(L"a"));
+}
+
+// The hits reach the list in one step and each row takes its texts when first shown or read:
+// every row, painted or not, shows its own contact's name, numbers and favourite star.
+TEST_F(ContactSearchTest, EveryFoundRowShowsItsContactsNameNumbersAndStar) {
+    Search(L"1");
+    ASSERT_TRUE(WaitUntilDone(1));
+    ASSERT_EQ(Listed(), Expected(L"1"));
+    ASSERT_GT(list_.RowCount(), 30) << "more rows than the list shows at once";
+    EXPECT_TRUE(ui::test::SaveArtifact(list_.GetWidget()->grab().toImage(), "contact_search_rows"));
+    int favourites = 0;
+    for (const auto& [row, contact] : list_.RowMap()) {
+        IPlugin* rows = list_.RowList();
+        EXPECT_EQ(std::wstring(RowList_GetPartText(rows, row, pb_list_skin::kName)),
+                  CPbListWnd::NameText(*contact));
+        EXPECT_EQ(std::wstring(RowList_GetPartText(rows, row, pb_list_skin::kNumbers)),
+                  CPbListWnd::NumbersText(*contact));
+        const bool starred = RowList_IsPartVisible(rows, row, pb_list_skin::kFavorite) != 0;
+        EXPECT_EQ(starred, contact->IsFavorite()) << contact->GetFullName();
+        favourites += starred ? 1 : 0;
+    }
+    EXPECT_GT(favourites, 0) << "the sample phone's favourites are among the hits";
 }
 
 TEST_F(ContactSearchTest, AStopEndsTheSearchAndLeavesTheListToThePage) {
