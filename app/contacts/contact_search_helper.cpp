@@ -24,12 +24,6 @@ vexa::TSession* CurrentSession() {
     return bridge ? bridge->GetSession() : nullptr;
 }
 
-bool AnyNumberContains(const std::vector<std::wstring>& numbers, const std::wstring& query) {
-    return std::any_of(numbers.begin(), numbers.end(), [&](const std::wstring& number) {
-        return number.find(query) != std::wstring::npos;
-    });
-}
-
 }  // namespace
 
 CContactSearchHelper::CContactSearchHelper() {
@@ -197,7 +191,7 @@ void CContactSearchHelper::SearchContacts(CPbListWnd* list, const std::wstring& 
         for (int i = 0; i < contacts->GetFavoriteCount(); ++i) {
             favorites.insert(contacts->GetFavoriteContact(i));
         }
-        contact_search::QueryMatcher matcher(query);
+        ContactSearchQuery matcher(query);
         const std::vector<ContactSearchEntry>& entries = index->Entries();
         hits.reserve(entries.size());
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
@@ -205,7 +199,7 @@ void CContactSearchHelper::SearchContacts(CPbListWnd* list, const std::wstring& 
                 return;
             }
             const ContactSearchEntry& entry = entries[i];
-            if (matcher.Matches(entry.name) || AnyNumberContains(entry.numbers, query)) {
+            if (matcher.Matches(entry)) {
                 hits.push_back({i, favorites.count(entry.contact) != 0});
             }
         }

@@ -185,14 +185,10 @@ void BM_MatchingAlone(benchmark::State& state) {
     const std::wstring query = QueryOf(static_cast<int>(state.range(0)));
     int rows = 0;
     for (auto _ : state) {
-        contact_search::QueryMatcher matcher(query);
+        ContactSearchQuery matcher(query);
         rows = 0;
         for (const ContactSearchEntry& entry : index.Entries()) {
-            bool hit = matcher.Matches(entry.name);
-            for (std::size_t n = 0; !hit && n < entry.numbers.size(); ++n) {
-                hit = entry.numbers[n].find(query) != std::wstring::npos;
-            }
-            rows += hit ? 1 : 0;
+            rows += matcher.Matches(entry) ? 1 : 0;
         }
     }
     state.counters["rows"] = rows;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/contacts/call_record_wnd.h"
+#include "app/contacts/contact_search_index.h"
 #include "app/contacts/name_readings.h"
 #include "app/contacts/pb_list_wnd.h"
 #include "app/contacts/tests/contacts_fixture.h"
@@ -302,6 +303,25 @@ TEST_F(ContactSearchTest, ANamelessContactIsFoundOnlyByItsNumbers) {
     ASSERT_TRUE(WaitUntilDone(2));
     EXPECT_EQ(Listed().count(found), 0u);
     EXPECT_EQ(Listed(), Expected(L"a"));
+}
+
+// The index passes by an entry that lacks a character of the text without testing it: what it
+// finds must be what the full tests find, for text that only the first letters, the full
+// readings, the name itself (letter case, Chinese characters) or the numbers hold.
+TEST_F(ContactSearchTest, TheIndexFindsWhatTheFullTestsFind) {
+    ContactSearchIndex index;
+    ASSERT_TRUE(index.Build(contacts_, [] { return false; }));
+    for (const std::wstring query :
+         {L"a", L"zw", L"zhang", L"Anna", L"nna D", L"张", L"1380", L"x6", L"X6", L"1", L""}) {
+        ContactSearchQuery matcher(query);
+        std::set<vexa::Contact*> found;
+        for (const ContactSearchEntry& entry : index.Entries()) {
+            if (matcher.Matches(entry)) {
+                found.insert(entry.contact);
+            }
+        }
+        EXPECT_EQ(found, Expected(query)) << vexa::text::WideToUtf8(query);
+    }
 }
 
 // The hits reach the list in one step and each row takes its texts when first shown or read:
