@@ -304,6 +304,17 @@ int RowList_AddRow(IPlugin* list) {
     return OnRowList("RowList_AddRow", list, 0, [](auto& rows) { return rows.AddRow(); });
 }
 
+void RowList_SetFiller(IPlugin* list, RowListFill fill, void* context) {
+    OnRowList("RowList_SetFiller", list, 0, [&](auto& rows) {
+        rows.SetFiller(fill, context);
+        return 0;
+    });
+}
+
+int RowList_AddRows(IPlugin* list, int count) {
+    return OnRowList("RowList_AddRows", list, 0, [&](auto& rows) { return rows.AddRows(count); });
+}
+
 void RowList_DeleteRow(IPlugin* list, int row) {
     OnRowList("RowList_DeleteRow", list, 0, [&](auto& rows) {
         rows.DeleteRow(row);

@@ -260,6 +260,9 @@ class RowListNode : public PlainNode, public Scrollable {
 
     // Rows are named by ids above 0 that the list never gives twice.
     int AddRow();
+    // `count` rows with consecutive ids (the first returned), filled when first needed.
+    int AddRows(int count);
+    void SetFiller(RowListFill fill, void* context);
     void DeleteRow(int id);
     // Deletes the rows of the ids in one pass; unknown ids are skipped.
     void DeleteRows(std::span<const int> ids);
@@ -320,6 +323,8 @@ class RowListNode : public PlainNode, public Scrollable {
         std::uint32_t disabled = 0;
         // Pictures drawn over the parts' looks, by part.
         std::vector<std::pair<int, QImage>> images;
+        // Its parts are still to be set by the filler.
+        bool pending = false;
         const std::wstring* TextOf(int part) const;
         const QImage* ImageOf(int part) const;
     };
@@ -328,7 +333,10 @@ class RowListNode : public PlainNode, public Scrollable {
     // Collects the template's parts and lays them out at the list's width.
     bool PrepareParts();
     int PartIndex(const std::wstring& name);
+    Row NewRow();
+    // The row, filled first when it is still pending; null for an unknown id.
     Row* FindRow(int id);
+    Row* FilledAt(int index);
     int RowAt(const QPoint& point) const;
     int PartAt(const Row& row, const QPoint& inRow) const;
     bool IsPartShown(const Row& row, int part) const;
@@ -351,6 +359,8 @@ class RowListNode : public PlainNode, public Scrollable {
     int hotPart_ = 0;
     QPoint hotPoint_;
     std::vector<QPointer<ScrollBarNode>> bars_;
+    RowListFill fill_ = nullptr;
+    void* fillContext_ = nullptr;
 };
 
 // A vertical scroll bar for the node its "target" names; it hides itself while there is
