@@ -151,9 +151,15 @@ int CCallDetailOfNum::Show(CRecordOfSpecialNumber* group, int callClass) {
         Plugin_SetVisible(host, 0);
     }
     m_photo.ShowWindow(SW_HIDE);
-    if (group->m_pContact) {
-        ShowContactPhoto(group->m_pContact);
-        const std::wstring name = group->GetContactName();
+    if (group->HasContact()) {
+        vexa::TSession* session = CurrentSession();
+        // Found by its id: a reload of the contact cache may have freed the one the group saw.
+        vexa::Contact* contact =
+            group->FindCachedContact(session ? session->GetContactSystem() : nullptr);
+        if (contact) {
+            ShowContactPhoto(contact);
+        }
+        const std::wstring name = contact ? contact->GetFullName() : group->GetContactName();
         SetNodeText(skin::kName, name.empty() ? LoadResString(kNoNameText) : name);
     } else {
         SetNodeText(skin::kName, LoadResString(kUnknownText));

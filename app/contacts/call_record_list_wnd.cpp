@@ -214,7 +214,7 @@ void CCallRecordListWnd::SetCurrentRow(CallRow row) {
         RowList_SetPartVisible(m_pRows, m_current, skin::kMark, 1);
         Plugin_Redraw(m_pRows, 0);
     }
-    Report(m_targets.currentRow, reinterpret_cast<WPARAM>(GroupOfRow(m_current)));
+    Report(m_targets.currentRow, static_cast<WPARAM>(m_current));
 }
 
 void CCallRecordListWnd::UpdateSelectAll() {
@@ -326,8 +326,7 @@ LRESULT CCallRecordListWnd::OnSelectAll(IPlugin* box, int, int) {
     }
     m_current = 0;
     Plugin_Redraw(m_pRows, 0);
-    Report(m_targets.currentRow,
-           reinterpret_cast<WPARAM>(m_checked.empty() ? nullptr : GroupOfRow(m_checked.front())));
+    Report(m_targets.currentRow, static_cast<WPARAM>(m_checked.empty() ? 0 : m_checked.front()));
     Report(m_targets.checks, 0);
     return 0;
 }

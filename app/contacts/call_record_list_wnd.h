@@ -46,7 +46,7 @@ class CCallRecordListWnd : public CSkinWnd {
     // Where the list reports to: the view (current row, checked rows) and the page (menu).
     struct Targets {
         HWND view = nullptr;
-        UINT currentRow = WM_USER + 1;  // 1025 (group or 0)
+        UINT currentRow = WM_USER + 1;  // 1025 (row or 0)
         UINT checks = WM_USER + 2;      // 1026
         HWND page = nullptr;
         UINT addToContacts = WM_USER + 34;  // 1058

@@ -211,7 +211,8 @@ LRESULT CCallRecordWnd::OnCurrentRowChanged(WPARAM wParam, LPARAM) {
     if (!operation) {
         return 0;
     }
-    auto* group = reinterpret_cast<CRecordOfSpecialNumber*>(wParam);
+    // The row's id, never given twice: a row removed or regrouped since has no group.
+    CRecordOfSpecialNumber* group = m_list.GroupOfRow(static_cast<CallRow>(wParam));
     if (group) {
         m_detail.Show(group, m_nCurrentKind);
     } else {
@@ -295,7 +296,7 @@ void CCallRecordWnd::AddCheckedToContacts() {
         !created) {
         return;
     }
-    group->m_pContact = created;
+    group->SetContact(created);
     m_list.UpdateRowName(group);
     m_detail.Show(group, m_nCurrentKind);
     PostState();

@@ -30,7 +30,7 @@ inline constexpr wchar_t kCaption[] = L"record_classify";
 
 class CCallRecordWnd : public CSkinWnd {
   public:
-    static constexpr UINT kCurrentRowChanged = WM_USER + 1;  // 1025 (group or 0)
+    static constexpr UINT kCurrentRowChanged = WM_USER + 1;  // 1025 (row or 0)
     static constexpr UINT kChecksChanged = WM_USER + 2;      // 1026
     static constexpr UINT kUiCall = WM_USER + 3;             // 1027
     static constexpr UINT kListId = 1;

@@ -83,6 +83,9 @@ void WaitForProgressDialog(CVexaProgressDlg& dialog) {
 
 struct CContactDataHelper::DeleteRun {
     std::vector<PbRow> rows;
+    // The contact of each row (null for none), looked up before the worker starts, so that
+    // the worker asks the list for nothing per row.
+    std::vector<vexa::Contact*> contacts;
     UINT total = 0;
     int deleted = 0;
 };
@@ -102,6 +105,10 @@ int CContactDataHelper::DeleteSelectedContacts() {
     }
     if (!SessionConnected() || !m_pContacts) {
         return selected;
+    }
+    run.contacts.reserve(run.rows.size());
+    for (const PbRow row : run.rows) {
+        run.contacts.push_back(m_pList->ContactOfRow(row));
     }
     CVexaProgressDlg dialog(m_pPage);
     dialog.m_strTitle = LoadResString(kDeleteText) + LoadResString(kContactText);
@@ -142,8 +149,7 @@ void CContactDataHelper::DeleteWorker(CVexaProgressDlg& dialog, DeleteRun& run) 
 void CContactDataHelper::DeleteOneByOne(CVexaProgressDlg& dialog, DeleteRun& run) {
     for (std::size_t i = 0; i < run.rows.size(); ++i) {
         const PbRow row = run.rows[i];
-        vexa::Contact* contact = nullptr;
-        OnListThread([&] { contact = m_pList ? m_pList->ContactOfRow(row) : nullptr; });
+        vexa::Contact* contact = run.contacts[i];
         if (!contact || !m_pContacts->DeleteContact(contact)) {
             LOG_Error("delete contact failed .%s:%d", __FILE__, __LINE__);
             return;
@@ -168,7 +174,20 @@ void CContactDataHelper::DeleteOneByOne(CVexaProgressDlg& dialog, DeleteRun& run
 void CContactDataHelper::DeleteInBatches(CVexaProgressDlg& dialog, DeleteRun& run) {
     dialog.SetProgress(0, run.total, 1);
     std::vector<vexa::Contact*> batch;
+    // The rows taken since the last request: they leave the list, in one call to it, before
+    // their contacts are freed.
+    std::vector<PbRow> taken;
     const auto send = [&] {
+        OnListThread([&] {
+            if (m_pList) {
+                m_pList->RemoveRows(taken);
+                m_pList->RefreshRows();
+            }
+        });
+        taken.clear();
+        if (batch.empty()) {
+            return true;
+        }
         if (!m_pContacts->DeleteContacts(batch)) {
             LOG_Error("delete contacts failed .%s:%d", __FILE__, __LINE__);
             return false;
@@ -176,24 +195,13 @@ void CContactDataHelper::DeleteInBatches(CVexaProgressDlg& dialog, DeleteRun& ru
         run.deleted += static_cast<int>(batch.size());
         dialog.SetProgress(static_cast<UINT>(run.deleted), run.total, 1);
         batch.clear();
-        OnListThread([&] {
-            if (m_pList) {
-                m_pList->RefreshRows();
-            }
-        });
         return true;
     };
     for (std::size_t i = 0; i < run.rows.size(); ++i) {
-        const PbRow row = run.rows[i];
-        OnListThread([&] {
-            if (!m_pList) {
-                return;
-            }
-            if (vexa::Contact* contact = m_pList->ContactOfRow(row)) {
-                batch.push_back(contact);
-            }
-            m_pList->RemoveRow(row);
-        });
+        taken.push_back(run.rows[i]);
+        if (vexa::Contact* contact = run.contacts[i]) {
+            batch.push_back(contact);
+        }
         if (batch.size() == kDeleteBatch && !send()) {
             return;
         }
@@ -204,7 +212,7 @@ void CContactDataHelper::DeleteInBatches(CVexaProgressDlg& dialog, DeleteRun& ru
             break;
         }
     }
-    if (!batch.empty()) {
+    if (!batch.empty() || !taken.empty()) {
         send();
     }
 }

@@ -5,6 +5,7 @@
 #include "app/contacts/contact_edit_ctrl.h"
 #include "app/contacts/contact_field_editor_of_multi_field.h"
 #include "app/contacts/contact_name_editor.h"
+#include "app/contacts/contact_name_typing.h"
 #include "app/contacts/contact_ring_chooser.h"
 #include "app/ui/common_util.h"
 #include "app/ui/device_operation_guard.h"
@@ -117,12 +118,8 @@ void CContactEditCtrl::CommitFieldEdit() {
     switch (m_nEditTarget) {
         case edit_name:
             if (text != m_data.displayName) {
-                // One typed name replaces the structured name; prefix and phonetic parts stay.
                 m_data.displayName = text;
-                m_data.name.givenName = text;
-                m_data.name.familyName.clear();
-                m_data.name.middleName.clear();
-                m_data.name.suffix.clear();
+                TakeTypedName(m_data.name, text);
                 changed = true;
             }
             break;

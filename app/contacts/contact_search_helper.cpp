@@ -1,6 +1,7 @@
 #include "app/contacts/contact_search_helper.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "app/contacts/call_record_wnd.h"
 #include "app/contacts/name_readings.h"
@@ -21,12 +22,6 @@ namespace {
 vexa::TSession* CurrentSession() {
     vexa::IConnectionManager* bridge = korGetBridge();
     return bridge ? bridge->GetSession() : nullptr;
-}
-
-bool AnyNumberContains(const std::vector<std::wstring>& numbers, const std::wstring& query) {
-    return std::any_of(numbers.begin(), numbers.end(), [&](const std::wstring& number) {
-        return number.find(query) != std::wstring::npos;
-    });
 }
 
 }  // namespace
@@ -152,16 +147,21 @@ void CContactSearchHelper::PrepareIndex(vexa::TContactSystem* contacts) {
         indexStale_ = false;
     }
     if (!contacts || !contacts->IsLoaded()) {
-        index_.Clear();
+        index_.reset();
         return;
     }
-    if (!stale && index_.Fits(contacts)) {
+    if (!stale && index_ && index_->Fits(contacts)) {
         return;
     }
-    if (!index_.Build(contacts, [this] { return quit_ || stopRequested_; })) {
+    // The old readings go before the new ones are taken, unless the list still shows them.
+    index_.reset();
+    auto fresh = std::make_shared<ContactSearchIndex>();
+    if (!fresh->Build(contacts, [this] { return quit_ || stopRequested_; })) {
         std::lock_guard lock(mutex_);
         indexStale_ = true;
+        return;
     }
+    index_ = std::move(fresh);
 }
 
 void CContactSearchHelper::SearchContacts(CPbListWnd* list, const std::wstring& query) {
@@ -183,33 +183,30 @@ void CContactSearchHelper::SearchContacts(CPbListWnd* list, const std::wstring& 
     }
     OnWindowThread(list, [list] { list->SetCaption(LoadResString(kSearchingText).c_str()); });
     PrepareIndex(contacts);
-    contact_search::QueryMatcher matcher(query);
-    std::vector<vexa::Contact*> batch;
-    const auto handOver = [&] {
-        const bool ran = OnWindowThread(list, [&] {
-            for (vexa::Contact* contact : batch) {
-                list->AddContactRow(contact);
-            }
-            list->RefreshRows();
-        });
-        batch.clear();
-        return ran;
-    };
-    for (const ContactSearchEntry& entry : index_.Entries()) {
-        if (ShouldStop()) {
-            return;
+    const std::shared_ptr<const ContactSearchIndex> index = index_;
+    std::vector<ContactSearchHit> hits;
+    if (index) {
+        // The stars from the favourites view: no hit's contact is read for its flag.
+        std::unordered_set<const vexa::Contact*> favorites;
+        for (int i = 0; i < contacts->GetFavoriteCount(); ++i) {
+            favorites.insert(contacts->GetFavoriteContact(i));
         }
-        if (matcher.Matches(entry.name) || AnyNumberContains(entry.numbers, query)) {
-            batch.push_back(entry.contact);
-            if (batch.size() == kRowBatch && !handOver()) {
+        ContactSearchQuery matcher(query);
+        const std::vector<ContactSearchEntry>& entries = index->Entries();
+        hits.reserve(entries.size());
+        for (std::uint32_t i = 0; i < entries.size(); ++i) {
+            if (ShouldStop()) {
                 return;
             }
+            const ContactSearchEntry& entry = entries[i];
+            if (matcher.Matches(entry)) {
+                hits.push_back({i, favorites.count(entry.contact) != 0});
+            }
         }
     }
-    if (!batch.empty() && !handOver()) {
-        return;
-    }
-    OnWindowThread(list, [list] {
+    // One step for the list however many hits there are: it paints only the rows in view.
+    OnWindowThread(list, [&] {
+        list->AddSearchRows(index, std::move(hits));
         list->SetCaption(L"");
         list->RefreshRows();
     });

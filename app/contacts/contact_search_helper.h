@@ -10,7 +10,7 @@
 // 5000 ms; a call that timed out never runs later, and no call changes a window once a stop
 // or a newer text is asked for. The contacts' readings and numbers are taken once per load
 // of the cache, so that a keystroke costs only the matching, and the hits reach the list in
-// batches.
+// one step, as rows that take their texts from those readings when they are first shown.
 #pragma once
 
 #include <atomic>
@@ -38,8 +38,6 @@ class CContactSearchHelper {
   public:
     static constexpr int kSearchContacts = 1;
     static constexpr int kSearchCallRecords = 2;
-    // Hits handed to the list in one call.
-    static constexpr std::size_t kRowBatch = 256;
     static constexpr unsigned kSearchingText = 1006;
 
     CContactSearchHelper();
@@ -100,7 +98,8 @@ class CContactSearchHelper {
 
     // Worker only.
     std::wstring workingQuery_;
-    ContactSearchIndex index_;
+    // Shared with the list's rows of the last hits; replaced, never changed, by a new load.
+    std::shared_ptr<const ContactSearchIndex> index_;
     std::vector<std::unique_ptr<CRecordOfSpecialNumber>> groups_;
     // Groups a view may still show because emptying it did not get through.
     std::vector<std::unique_ptr<CRecordOfSpecialNumber>> retired_;

@@ -1,8 +1,50 @@
 #include "app/contacts/contact_search_index.h"
 
+#include <algorithm>
+
 #include "common/contact.h"
 #include "common/contact_items.h"
 #include "common/contact_system.h"
+
+std::uint64_t CharacterBits(std::wstring_view text) {
+    std::uint64_t bits = 0;
+    for (const wchar_t c : text) {
+        bits |= std::uint64_t{1} << (static_cast<std::uint32_t>(c) % 64);
+    }
+    return bits;
+}
+
+namespace {
+
+std::uint64_t NameCharacters(const contact_search::NameReadings& name) {
+    std::uint64_t bits = CharacterBits(name.name);
+    for (const contact_search::ReadingPiece& piece : name.heads) {
+        for (const std::wstring& reading : piece.readings) {
+            bits |= CharacterBits(reading);
+        }
+    }
+    for (const std::vector<std::wstring>& alternatives : name.readings) {
+        for (const std::wstring& reading : alternatives) {
+            bits |= CharacterBits(reading);
+        }
+    }
+    return bits;
+}
+
+}  // namespace
+
+ContactSearchQuery::ContactSearchQuery(const std::wstring& query)
+    : query_(query), characters_(CharacterBits(query)), matcher_(query) {}
+
+bool ContactSearchQuery::Matches(const ContactSearchEntry& entry) {
+    if ((characters_ & ~entry.nameCharacters) == 0 && matcher_.Matches(entry.name)) {
+        return true;
+    }
+    return (characters_ & ~entry.numberCharacters) == 0 &&
+           std::any_of(entry.numbers.begin(), entry.numbers.end(), [&](const std::wstring& number) {
+               return number.find(query_) != std::wstring::npos;
+           });
+}
 
 bool ContactSearchIndex::Build(vexa::TContactSystem* contacts, const std::function<bool()>& stop) {
     Clear();
@@ -27,7 +69,9 @@ bool ContactSearchIndex::Build(vexa::TContactSystem* contacts, const std::functi
             const vexa::PhoneItem* phone = contact->GetPhone(p);
             const wchar_t* number = phone ? phone->GetNumber() : nullptr;
             entry.numbers.emplace_back(number ? number : L"");
+            entry.numberCharacters |= CharacterBits(entry.numbers.back());
         }
+        entry.nameCharacters = NameCharacters(entry.name);
         entries_.push_back(std::move(entry));
     }
     contacts_ = contacts;

@@ -141,6 +141,12 @@ void CGroupTreeDataSource::Build(ContactNodeId select) {
         m_pTree->Bind(item, kind.id);
         last = item ? item : last;
     }
+    if (calls) {
+        calls->SetExpanded(1);
+    }
+    if (root) {
+        root->SetExpanded(1);
+    }
 
     m_pTree->Select(m_pTree->ElementOf(select));
     if (IPlugin* list = m_pTree->ItemList()) {

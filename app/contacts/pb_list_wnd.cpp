@@ -1,7 +1,10 @@
 #include "app/contacts/pb_list_wnd.h"
 
+#include <algorithm>
 #include <cwctype>
+#include <unordered_set>
 
+#include "app/contacts/contact_search_index.h"
 #include "app/ui/phone_session_queries.h"
 #include "app/ui/string_table.h"
 #include "common/contact.h"
@@ -46,12 +49,15 @@ int CPbListWnd::OnCreate() {
     m_pRows = m_pRoot->FindChild(skin::kRows);
     m_pLetters = m_pRoot->FindChild(skin::kLetters);
     m_pLetterTemplate = m_pRoot->FindChild(skin::kLetterTemplate);
+    RowList_SetFiller(m_pRows, &CPbListWnd::FillSearchRow, this);
     MakeLetterButtons();
     return 0;
 }
 
 void CPbListWnd::OnDestroy() {
     KillTimer(kLetterTimer);
+    RowList_SetFiller(m_pRows, nullptr, nullptr);
+    m_searchRows.clear();
     m_rows.clear();
     m_checked.clear();
     m_current = 0;
@@ -100,22 +106,42 @@ LRESULT CPbListWnd::OnPluginEvent(IPlugin* node, const PluginEventArgs& args) {
 
 // Rows
 
+std::wstring CPbListWnd::NameText(const std::wstring& fullName) {
+    return fullName.empty() ? LoadResString(kNoNameText) : fullName;
+}
+
 std::wstring CPbListWnd::NameText(vexa::Contact& contact) {
-    std::wstring name = contact.GetFullName();
-    return name.empty() ? LoadResString(kNoNameText) : name;
+    return NameText(contact.GetFullName());
+}
+
+std::wstring CPbListWnd::NumbersText(const std::vector<std::wstring>& numbers) {
+    std::wstring text;
+    for (const std::wstring& number : numbers) {
+        if (&number != &numbers.front()) {
+            text += L", ";
+        }
+        text += number;
+    }
+    return text;
 }
 
 std::wstring CPbListWnd::NumbersText(vexa::Contact& contact) {
-    std::wstring numbers;
+    std::vector<std::wstring> numbers;
     for (int i = 0; i < contact.GetPhoneCount(); ++i) {
-        if (i > 0) {
-            numbers += L", ";
-        }
         const vexa::PhoneItem* phone = contact.GetPhone(i);
         const wchar_t* number = phone ? phone->GetNumber() : nullptr;
-        numbers += number ? number : L"";
+        numbers.emplace_back(number ? number : L"");
     }
-    return numbers;
+    return NumbersText(numbers);
+}
+
+void CPbListWnd::SetRowParts(PbRow row, const std::wstring& name, const std::wstring& numbers,
+                             bool favorite) {
+    RowList_SetPartText(m_pRows, row, skin::kName, name.c_str());
+    RowList_SetPartText(m_pRows, row, skin::kNumbers, numbers.c_str());
+    RowList_SetPartVisible(m_pRows, row, skin::kFavorite, favorite ? 1 : 0);
+    RowList_SetPartVisible(m_pRows, row, skin::kNotFavorite, favorite ? 0 : 1);
+    RowList_SetPartCheck(m_pRows, row, skin::kCheck, 0);
 }
 
 PbRow CPbListWnd::AddContactRow(vexa::Contact* contact) {
@@ -130,15 +156,42 @@ PbRow CPbListWnd::AddContactRow(vexa::Contact* contact) {
         LOG_Error("Clone plugin failed %s:%d", "PbListWnd", __LINE__);
         return 0;
     }
-    RowList_SetPartText(m_pRows, row, skin::kName, NameText(*contact).c_str());
-    RowList_SetPartText(m_pRows, row, skin::kNumbers, NumbersText(*contact).c_str());
-    const bool favorite = contact->IsFavorite();
-    RowList_SetPartVisible(m_pRows, row, skin::kFavorite, favorite ? 1 : 0);
-    RowList_SetPartVisible(m_pRows, row, skin::kNotFavorite, favorite ? 0 : 1);
-    RowList_SetPartCheck(m_pRows, row, skin::kCheck, 0);
-    m_rows[row] = contact;
+    SetRowParts(row, NameText(*contact), NumbersText(*contact), contact->IsFavorite());
+    m_rows.emplace_back(row, contact);
     ++m_nRowCount;
     return row;
+}
+
+void CPbListWnd::AddSearchRows(std::shared_ptr<const ContactSearchIndex> index,
+                               std::vector<ContactSearchHit> hits) {
+    if (!index || hits.empty()) {
+        return;
+    }
+    const PbRow first = RowList_AddRows(m_pRows, static_cast<int>(hits.size()));
+    if (!first) {
+        LOG_Error("Clone plugin failed %s:%d", "PbListWnd", __LINE__);
+        return;
+    }
+    m_rows.reserve(m_rows.size() + hits.size());
+    PbRow row = first;
+    for (const ContactSearchHit& hit : hits) {
+        m_rows.emplace_back(row++, index->Entries()[hit.entry].contact);
+    }
+    m_nRowCount += static_cast<int>(hits.size());
+    m_searchRows.push_back(SearchRows{first, std::move(index), std::move(hits)});
+}
+
+void CPbListWnd::FillSearchRow(void* list, IPlugin*, int row) {
+    auto* self = static_cast<CPbListWnd*>(list);
+    for (const SearchRows& rows : self->m_searchRows) {
+        if (row < rows.first || row - rows.first >= static_cast<int>(rows.hits.size())) {
+            continue;
+        }
+        const ContactSearchHit& hit = rows.hits[static_cast<std::size_t>(row - rows.first)];
+        const ContactSearchEntry& entry = rows.index->Entries()[hit.entry];
+        self->SetRowParts(row, NameText(entry.name.name), NumbersText(entry.numbers), hit.favorite);
+        return;
+    }
 }
 
 void CPbListWnd::RemoveRow(PbRow row) {
@@ -146,8 +199,22 @@ void CPbListWnd::RemoveRow(PbRow row) {
         m_current = 0;
     }
     RowList_DeleteRow(m_pRows, row);
-    m_rows.erase(row);
+    if (const auto found = FindRow(row); found != m_rows.end()) {
+        m_rows.erase(found);
+    }
     std::erase(m_checked, row);
+}
+
+void CPbListWnd::RemoveRows(const std::vector<PbRow>& rows) {
+    const std::unordered_set<PbRow> removed(rows.begin(), rows.end());
+    if (removed.contains(m_current)) {
+        m_current = 0;
+    }
+    RowList_DeleteRows(m_pRows, rows.data(), static_cast<int>(rows.size()));
+    for (const PbRow row : rows) {
+        m_rows.erase(row);
+    }
+    std::erase_if(m_checked, [&removed](PbRow row) { return removed.contains(row); });
 }
 
 bool CPbListWnd::SessionStands() {
@@ -162,13 +229,21 @@ vexa::Contact* CPbListWnd::ContactOfRow(PbRow row) {
     if (!SessionStands()) {
         return nullptr;
     }
-    const auto found = m_rows.find(row);
+    const auto found = FindRow(row);
     return found == m_rows.end() ? nullptr : found->second;
+}
+
+PbRowContacts::iterator CPbListWnd::FindRow(PbRow row) {
+    const auto found = std::lower_bound(
+        m_rows.begin(), m_rows.end(), row,
+        [](const PbRowContacts::value_type& each, PbRow id) { return each.first < id; });
+    return found != m_rows.end() && found->first == row ? found : m_rows.end();
 }
 
 void CPbListWnd::Clear() {
     RowList_DeleteAllRows(m_pRows);
     m_rows.clear();
+    m_searchRows.clear();
     RefreshRows();
     m_checked.clear();
     m_current = 0;
@@ -329,7 +404,7 @@ void CPbListWnd::ChangeFavorite(PbRow row, bool add) {
         }
     }
     // The page may have refilled the list while it answered.
-    if (!m_rows.count(row)) {
+    if (!HasRow(row)) {
         return;
     }
     RowList_SetPartVisible(m_pRows, row, hiddenNow, 1);
@@ -406,7 +481,7 @@ BOOL CPbListWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CPbListWnd::OnRowClick(IPlugin*, int, int) {
     const PbRow row = RowList_GetEventRow(m_pRows);
-    if (!row || !m_rows.count(row)) {
+    if (!row || !HasRow(row)) {
         return 0;
     }
     const std::wstring part = RowList_GetEventPart(m_pRows);
@@ -487,7 +562,7 @@ LRESULT CPbListWnd::OnLetter(IPlugin* button, int, int) {
 
 LRESULT CPbListWnd::OnContextMenu(IPlugin*, int, int) {
     const PbRow row = RowList_GetEventRow(m_pRows);
-    if (!row || !m_rows.count(row)) {
+    if (!row || !HasRow(row)) {
         return 0;
     }
     if (!RowList_GetPartCheck(m_pRows, row, skin::kCheck)) {

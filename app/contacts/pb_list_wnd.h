@@ -7,12 +7,16 @@
 // hand out a contact it may have freed.
 #pragma once
 
-#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/skinned_window.h"
 #include "app/ui/ui_thread_call.h"
+
+class ContactSearchIndex;
+struct ContactSearchHit;
 
 namespace vexa {
 class Contact;
@@ -39,6 +43,8 @@ inline constexpr wchar_t kNumbers[] = L"pb_item_numbers";
 
 // A row of the list: its id in the painted row list, 0 for none.
 using PbRow = int;
+// The rows with their contacts, in row order (rows get ever greater ids).
+using PbRowContacts = std::vector<std::pair<PbRow, vexa::Contact*>>;
 
 class CPbListWnd : public CSkinWnd {
   public:
@@ -77,8 +83,15 @@ class CPbListWnd : public CSkinWnd {
 
     // A row for the contact at the end of the list; 0 when the skin cannot make one.
     PbRow AddContactRow(vexa::Contact* contact);
+    // Rows for the hits of a search at the end of the list, in the order given, in one step:
+    // a row takes its name and numbers from the search's index (kept while the rows are there)
+    // only when it is first shown.
+    void AddSearchRows(std::shared_ptr<const ContactSearchIndex> index,
+                       std::vector<ContactSearchHit> hits);
     // Also drops the row from the checked rows.
     void RemoveRow(PbRow row);
+    // RemoveRow of each row, in one pass over the list.
+    void RemoveRows(const std::vector<PbRow>& rows);
     // Unchecks every checked row.
     void EmptySelection() { UncheckAll(); }
     // The row's contact; null for an unknown row, and once the session is gone (the rows are
@@ -107,10 +120,12 @@ class CPbListWnd : public CSkinWnd {
     static std::wstring NumbersText(vexa::Contact& contact);
     // The name a row shows.
     static std::wstring NameText(vexa::Contact& contact);
+    static std::wstring NameText(const std::wstring& fullName);
+    static std::wstring NumbersText(const std::vector<std::wstring>& numbers);
 
     PbRow CurrentRow() const { return m_current; }
     const std::vector<PbRow>& CheckedRows() const { return m_checked; }
-    const std::map<PbRow, vexa::Contact*>& RowMap() const { return m_rows; }
+    const PbRowContacts& RowMap() const { return m_rows; }
     IPlugin* RowList() const { return m_pRows; }
     int RowCount() const { return m_nRowCount; }
 
@@ -138,12 +153,24 @@ class CPbListWnd : public CSkinWnd {
     LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
     LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
 
+    // Search rows whose texts are still in their index.
+    struct SearchRows {
+        PbRow first = 0;
+        std::shared_ptr<const ContactSearchIndex> index;
+        std::vector<ContactSearchHit> hits;
+    };
+    static void FillSearchRow(void* list, IPlugin*, int row);
+    void SetRowParts(PbRow row, const std::wstring& name, const std::wstring& numbers,
+                     bool favorite);
+
     void MakeLetterButtons();
     bool IsPartShown(PbRow row, const wchar_t* part) const;
     void ShowPart(PbRow row, const wchar_t* part, bool shown);
     std::wstring NameOfRow(PbRow row) const;
     // Asks the page, then flips the marks; `add` picks the direction.
     void ChangeFavorite(PbRow row, bool add);
+    PbRowContacts::iterator FindRow(PbRow row);
+    bool HasRow(PbRow row) { return FindRow(row) != m_rows.end(); }
     void PostToPage(UINT message, WPARAM wParam, LPARAM lParam);
     void PostCurrentContact(vexa::Contact* contact, int flag);
     // False, with the rows dropped, once the session the rows came from is gone.
@@ -159,7 +186,8 @@ class CPbListWnd : public CSkinWnd {
     PbRow m_current = 0;
     std::vector<PbRow> m_checked;
     int m_nRowCount = 0;
-    std::map<PbRow, vexa::Contact*> m_rows;
+    PbRowContacts m_rows;
+    std::vector<SearchRows> m_searchRows;
     Targets m_targets;
     int m_nLetters = 0;
 };

@@ -62,12 +62,23 @@ vexa::CallRecord* CRecordOfSpecialNumber::FirstOfClass(int callClass) const {
     return found == m_records.end() ? nullptr : *found;
 }
 
-std::wstring CRecordOfSpecialNumber::GetContactName() {
-    if (!m_pContact) {
-        return L"";
+void CRecordOfSpecialNumber::SetContact(vexa::Contact* contact) {
+    m_contactId = contact ? contact->GetId() : 0;
+    m_strName = contact ? contact->GetFullName() : std::wstring();
+}
+
+vexa::Contact* CRecordOfSpecialNumber::FindCachedContact(vexa::TContactSystem* contacts) const {
+    if (!contacts || m_contactId == 0) {
+        return nullptr;
     }
-    m_strName = m_pContact->GetFullName();
-    return m_strName;
+    const int count = contacts->GetContactCount(vexa::contact_store_all);
+    for (int i = 0; i < count; ++i) {
+        vexa::Contact* contact = contacts->GetContact(vexa::contact_store_all, i);
+        if (contact && contact->GetId() == m_contactId) {
+            return contact;
+        }
+    }
+    return nullptr;
 }
 
 std::wstring CRecordOfSpecialNumber::GetRecordName() const {
@@ -101,7 +112,7 @@ void FindContactOfGroupNumber(CRecordOfSpecialNumber& group, const std::wstring&
             const vexa::PhoneItem* phone = contact->GetPhone(p);
             const wchar_t* text = phone ? phone->GetNumber() : nullptr;
             if (text && number == text) {
-                group.m_pContact = contact;
+                group.SetContact(contact);
                 return;
             }
         }

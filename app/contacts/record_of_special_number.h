@@ -1,8 +1,11 @@
 // The call records of one phone number, as the call-record view lists them and the contact
 // search groups its hits: the contact whose number it is (or none), the records newest first,
-// the number text, the records of one class of calls and the last contact name shown.
+// the number text, the records of one class of calls and the contact's name. The contact is
+// kept by its id and name, never as a pointer into the contact cache, which a reload frees;
+// the detail pane finds it in the cache again when it shows it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,8 +36,14 @@ class CRecordOfSpecialNumber {
     // The records of the class in record order (the records themselves for all calls).
     std::vector<vexa::CallRecord*>& RecordsOfClass(int callClass);
     vexa::CallRecord* FirstOfClass(int callClass) const;
-    // The contact's full name (also kept as the group's name); empty without a contact.
-    std::wstring GetContactName();
+    // The contact's full name as it was when the contact was found; empty without one.
+    std::wstring GetContactName() const { return m_strName; }
+    bool HasContact() const { return m_contactId != 0; }
+    // Remembers the contact (its id and name); null forgets it.
+    void SetContact(vexa::Contact* contact);
+    // The contact in the cache of the contact system now, or null when the cache no longer
+    // holds it (or there is none).
+    vexa::Contact* FindCachedContact(vexa::TContactSystem* contacts) const;
     // The name the phone stored in the first record.
     std::wstring GetRecordName() const;
     // Takes the session's first contact with exactly this number; unchanged without one.
@@ -42,7 +51,8 @@ class CRecordOfSpecialNumber {
     // Drops a record from the records and from the class list.
     void RemoveRecord(vexa::CallRecord* record);
 
-    vexa::Contact* m_pContact = nullptr;
+    // The phone's id of the contact, 0 for none.
+    std::uint64_t m_contactId = 0;
     // Records of the session's call-record cache, not owned.
     std::vector<vexa::CallRecord*> m_records;
     std::wstring m_strNumber;

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <set>
 #include <thread>
+#include <utility>
 
 #include "app/messages/message_page.h"
 #include "app/messages/msg_content_view.h"
@@ -202,16 +204,13 @@ void CMessagePage::DeleteWorker(CVexaProgressDlg& dialog,
 void CMessagePage::CollectDeleted(const MsgInfoList& list,
                                   const std::vector<SelectedMessage>& request,
                                   std::vector<SelectedMessage>& result) {
+    // One pass over the list, so that a large request costs what the two are.
+    std::set<std::pair<std::int64_t, std::int32_t>> listed;
+    for (const MSGINFO& entry : list) {
+        listed.emplace(static_cast<std::int64_t>(entry.id), static_cast<std::int32_t>(entry.type));
+    }
     for (const SelectedMessage& message : request) {
-        bool listed = false;
-        for (const MSGINFO& entry : list) {
-            if (static_cast<std::int64_t>(entry.id) == message.id &&
-                static_cast<std::int32_t>(entry.type) == message.type) {
-                listed = true;
-                break;
-            }
-        }
-        if (!listed) {
+        if (!listed.contains({message.id, message.type})) {
             result.push_back(message);
         }
     }

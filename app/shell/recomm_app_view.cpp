@@ -81,6 +81,13 @@ int CRecommAppView::OnCreate() {
     if (loading_) {
         Plugin_SetVisible(loading_, 1);
     }
+    return 0;
+}
+
+bool CRecommAppView::MakeView() {
+    if (view_) {
+        return view_->GetSafeHwnd() != nullptr;
+    }
     view_ = std::make_unique<CTivolaAppView>();
     StoreViewSetup setup;
     setup.docCompleteObserver = this;
@@ -89,15 +96,18 @@ int CRecommAppView::OnCreate() {
     setup.showScrollBars = FALSE;
     setup.owner = this;
     view_->SetSetup(setup);
-    if (view_->CreateInHost(this, kViewId) && htmlArea_) {
+    if (!view_->CreateInHost(this, kViewId)) {
+        return false;
+    }
+    if (htmlArea_) {
         htmlArea_->AttachWindow(view_->GetSafeHwnd());
     }
-    return 0;
+    return true;
 }
 
 void CRecommAppView::ShowRecommendations() {
     ShowWindow(SW_SHOW);
-    if (!view_ || !view_->GetSafeHwnd()) {
+    if (!MakeView()) {
         return;
     }
     if (failed_ && Plugin_IsVisible(failed_)) {

@@ -1,6 +1,8 @@
 // CRecommAppView: the store's recommendations on the connected home page, a store view in the
 // layout "vexa_news_page" with a loading indicator until the first page is there, and a
-// failure note when it cannot be loaded (a click on it tries again). The store's
+// failure note when it cannot be loaded (a click on it tries again). The store view, and with
+// it the web engine and its helper processes, is made when the recommendations are first shown
+// with a phone, never for the first window of a program without one. The store's
 // hot-apps and hot-games links and its product pages open in the store tab of the apps page;
 // an app download from the page becomes a download task.
 #pragma once
@@ -47,7 +49,8 @@ class CRecommAppView : public CSkinWnd,
     CRecommAppView();
     ~CRecommAppView() override;
 
-    // Shows the view and opens the store's recommendation page for the connected phone.
+    // Shows the view and opens the store's recommendation page for the connected phone; the
+    // store view is made the first time.
     void ShowRecommendations();
 
     void OnDocumentComplete(const std::wstring& address) override;
@@ -55,6 +58,7 @@ class CRecommAppView : public CSkinWnd,
     bool OnNavigate(const std::wstring& address) override;
     void OnAppDownload(const std::wstring& item) override;
 
+    // Null until the recommendations were first shown.
     CTivolaAppView* View() const { return view_.get(); }
     IPlugin* Root() const { return root_; }
 
@@ -63,6 +67,8 @@ class CRecommAppView : public CSkinWnd,
     LRESULT OnPluginEvent(IPlugin* node, const PluginEventArgs& args) override;
 
   private:
+    // Makes the store view in the web area unless it is there; false when it cannot be made.
+    bool MakeView();
     // Shows one of the loading note, the failure note and the page.
     void ShowState(IPlugin* shown);
 

@@ -6,6 +6,10 @@
 // then): its wall time, progress_posts (one per item and per packed chunk) and
 // max_ui_stall_ms (the longest gap between 1 ms ticks of the dialog thread's event loop
 // during the run).
+// The outside reference of BM_WritersAndPacking, measured on the members the run wrote:
+// adb_pull_ms, the same bytes (member_bytes) pulled from a simulated phone with Debian's
+// "adb pull", beside writers_ms; zlib_ms, the same bytes compressed by zlib in the package's
+// pieces, beside packing_ms.
 // Run: build/bench/backup_run_bench
 #include <benchmark/benchmark.h>
 
@@ -24,6 +28,8 @@
 #include "app/backup/new_backup_dialog.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/skin_objects.h"
+#include "bench/adb_reference.h"
+#include "bench/backup/zlib_reference.h"
 #include "common/contact_system.h"
 #include "common/korlib.h"
 #include "common/session.h"
@@ -65,6 +71,7 @@ struct Rig {
     vexa::test::TempFolders folders;
     vexa::phonesim::PhoneSimulator phone{vexa::phonesim::SimulatorOptions{kAddress, 0}};
     std::unique_ptr<DeviceGuardState> guard;
+    std::unique_ptr<vexa::bench::AdbReference> adb;
     vexa::TSession* session = nullptr;
     bool ready = false;
 
@@ -87,6 +94,7 @@ struct Rig {
             return;
         }
         guard = std::make_unique<DeviceGuardState>();
+        adb = std::make_unique<vexa::bench::AdbReference>(folders.root() + "/adb-phone");
         ready = session->GetContactSystem()->LoadSimpleAll() == 0 &&
                 session->GetShortMsgSystem()->ListAll() == 0 &&
                 session->GetShortMsgSystem()->GetCount() >= kMessages;
@@ -124,6 +132,9 @@ void BM_WritersAndPacking(benchmark::State& state) {
     }
     double writers = 0;
     double packing = 0;
+    double adbPull = -1;
+    double zlib = -1;
+    std::size_t memberBytes = 0;
     NullSink sink;
     for (auto _ : state) {
         auto staging = vexa::platform::PrivateWorkFolder("backup-bench", rig.folders.root());
@@ -138,9 +149,22 @@ void BM_WritersAndPacking(benchmark::State& state) {
             return;
         }
         packing = MsSince(packStart);
+        state.PauseTiming();
+        vexa::bench::ZlibReference reference(staging->path());
+        memberBytes = reference.bytes();
+        zlib = reference.DeflateMs();
+        adbPull = rig.adb->ready() ? rig.adb->PullCopyOfMs(staging->path()) : -1;
+        state.ResumeTiming();
+    }
+    if (adbPull < 0 || zlib < 0) {
+        state.SkipWithError("the outside reference did not run (adb or zlib)");
+        return;
     }
     state.counters["writers_ms"] = writers;
     state.counters["packing_ms"] = packing;
+    state.counters["adb_pull_ms"] = adbPull;
+    state.counters["zlib_ms"] = zlib;
+    state.counters["member_bytes"] = static_cast<double>(memberBytes);
     state.counters["progress_posts"] = sink.posts;
     state.SetItemsProcessed(static_cast<std::int64_t>(kMessages + kContacts) * state.iterations());
 }

@@ -4,6 +4,10 @@
 // few as over a slow link). Per kind: wall_ms (the kind's reader: parse, delete, write) and
 // requests (those the phone answered during it); beside them in the same run, parse_ms: the
 // member file parsed alone into the phone data objects, as the reader does first.
+// The outside reference, on the same unpacked members (member_bytes): unpack_ms, the package
+// unpacked into the staging folder, beside zlib_ms, the same bytes inflated by zlib in the
+// package's pieces; restore_ms, all kinds' readers, beside adb_push_ms, the same bytes pushed
+// to a simulated phone with Debian's "adb push" (the restore's direction of "adb pull").
 // Run: build/bench/restore_run_bench
 #include <benchmark/benchmark.h>
 
@@ -23,6 +27,8 @@
 #include "app/files/backup/backup_records.h"
 #include "app/files/backup/record_stream_file.h"
 #include "app/messages/files/sms_csv_file.h"
+#include "bench/adb_reference.h"
+#include "bench/backup/zlib_reference.h"
 #include "common/bookmark.h"
 #include "common/bookmark_system.h"
 #include "common/call_record.h"
@@ -126,6 +132,7 @@ struct Rig {
     vexa::test::TempFolders folders;
     vexa::phonesim::PhoneSimulator phone{vexa::phonesim::SimulatorOptions{kAddress, 0}};
     vexa::TSession* session = nullptr;
+    std::unique_ptr<vexa::bench::AdbReference> adb;
     std::wstring package;
     std::map<int, int> counts;
     int delayMs = 0;
@@ -163,6 +170,7 @@ struct Rig {
         for (int kind = 0; kind < kBackupKindCount; ++kind) {
             counts[kind] = run.Count(kind);
         }
+        adb = std::make_unique<vexa::bench::AdbReference>(folders.root() + "/adb-phone");
         ready = true;
     }
     ~Rig() { korCleanup(); }
@@ -235,8 +243,15 @@ void BM_Restore(benchmark::State& state) {
     std::map<int, double> wall;
     std::map<int, double> parse;
     std::map<int, std::size_t> requests;
+    double unpack = 0;
+    double restore = 0;
+    double zlib = -1;
+    double adbPush = -1;
+    std::size_t memberBytes = 0;
     for (auto _ : state) {
         auto staging = vexa::platform::PrivateWorkFolder("r", rig.folders.root());
+        restore = 0;
+        const auto unpackStart = std::chrono::steady_clock::now();
         BackupPackage* package = BackupPackage::Open(rig.package.c_str());
         NullSink sink;
         if (!package || !UnpackPackage(*package, staging->path(), sink)) {
@@ -244,6 +259,13 @@ void BM_Restore(benchmark::State& state) {
             return;
         }
         package->Release();
+        unpack = MsSince(unpackStart);
+        state.PauseTiming();
+        vexa::bench::ZlibReference reference(staging->path());
+        memberBytes = reference.bytes();
+        zlib = reference.InflateMs();
+        adbPush = rig.adb->ready() ? rig.adb->PushMs(staging->path()) : -1;
+        state.ResumeTiming();
         BackupCancelFlags none;
         RestoreRun run(rig.session, kMask, rig.counts, staging->path(), 0, none, sink);
         for (const int kind :
@@ -255,12 +277,22 @@ void BM_Restore(benchmark::State& state) {
                 return;
             }
             wall[kind] = MsSince(start);
+            restore += wall[kind];
             requests[kind] = rig.phone.Requests().Count() - before;
             state.PauseTiming();
             parse[kind] = ParseMs(kind, staging->path());
             state.ResumeTiming();
         }
     }
+    if (zlib < 0 || adbPush < 0) {
+        state.SkipWithError("the outside reference did not run (adb or zlib)");
+        return;
+    }
+    state.counters["unpack_ms"] = unpack;
+    state.counters["zlib_ms"] = zlib;
+    state.counters["restore_ms"] = restore;
+    state.counters["adb_push_ms"] = adbPush;
+    state.counters["member_bytes"] = static_cast<double>(memberBytes);
     const std::map<int, const char*> names = {{BACKUP_KIND_CONTACTS, "contacts"},
                                               {BACKUP_KIND_SMS, "sms"},
                                               {BACKUP_KIND_CALL_LOG, "calls"},

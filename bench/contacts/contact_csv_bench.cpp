@@ -1,7 +1,7 @@
 // Writing and reading 20,000 contacts in the program's own CSV format: the export's steps
 // (contacts into the table, the table into a GB18030 file) and the import's (the file into
-// the table, rows into contacts), each alone and the whole round. Reports contacts per second
-// and the process's peak resident memory (it only grows: run one benchmark with
+// contacts, one contact's rows at a time), each alone and the whole round. Reports contacts
+// per second and the process's peak resident memory (it only grows: run one benchmark with
 // --benchmark_filter to see its own). As a reference measured in the same run, the same file
 // is read as plain lines without the CSV codec, text conversion or contacts.
 // Run: build/bench/contact_csv_bench
@@ -87,7 +87,7 @@ void BM_SaveFile(benchmark::State& state) {
     Report(state);
 }
 
-void BM_LoadFile(benchmark::State& state) {
+void BM_ReadFile(benchmark::State& state) {
     {
         ContactCsvTable table(nullptr);
         FillTable(table);
@@ -95,8 +95,8 @@ void BM_LoadFile(benchmark::State& state) {
     }
     for (auto _ : state) {
         ContactCsvTable table(nullptr);
-        table.LoadFile(FilePath());
-        benchmark::DoNotOptimize(table.RowCount());
+        const auto content = table.ReadFile(FilePath());
+        benchmark::DoNotOptimize(content ? content->items.size() : 0);
     }
     Report(state);
 }
@@ -108,9 +108,8 @@ void BM_ExportAndImport(benchmark::State& state) {
         FillTable(out);
         out.SaveToFile(FilePath());
         ContactCsvTable in(nullptr);
-        in.LoadFile(FilePath());
-        const auto items = in.ReadContacts();
-        if (items.size() != static_cast<std::size_t>(kContacts)) {
+        const auto content = in.ReadFile(FilePath());
+        if (!content || content->items.size() != static_cast<std::size_t>(kContacts)) {
             state.SkipWithError("contacts were lost");
         }
     }
@@ -139,7 +138,7 @@ void BM_ReferencePlainLines(benchmark::State& state) {
 
 BENCHMARK(BM_WriteTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportAndImport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReferencePlainLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 

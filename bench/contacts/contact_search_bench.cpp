@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
@@ -97,13 +98,22 @@ struct Phone {
             std::abort();
         }
         helper->ResetIndex();
-        WaitForSearch(helper->SearchesRun());
+        // A first search takes the readings, outside any timing.
+        const int warmed = helper->SearchesRun() + 1;
+        helper->SetQuery(L"warm-up");
+        WaitForSearch(warmed);
     }
 
-    // Serves the list's calls until the worker has run `searches` searches and is idle.
+    // Serves the list's calls until the worker has run `searches` searches and is idle. The
+    // thread sleeps in its event loop between the calls, as the program's does, so that on a
+    // busy machine the wait takes no processor from the worker; a 1 ms tick looks at the
+    // worker's state.
     void WaitForSearch(int searches) {
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.start(1);
         while (helper->SearchesRun() < searches || !helper->IsIdle()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
 };
@@ -113,12 +123,18 @@ Phone& ThePhone() {
     return *phone;
 }
 
+// The query kinds a user types: the first keystroke of a name or a number matches most of the
+// phone book, the later ones narrow it.
 const wchar_t* QueryOf(int kind) {
     switch (kind) {
         case 0:
-            return L"zw";  // initials
+            return L"z";  // a first letter
         case 1:
+            return L"zw";  // initials
+        case 2:
             return L"zhang";  // a full reading
+        case 3:
+            return L"1";  // a first digit
         default:
             return L"1380";  // a number
     }
@@ -132,8 +148,10 @@ void BM_Keystroke(benchmark::State& state) {
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // The count is read before the text is handed in: the worker may take it at once.
+        const int emptied = phone.helper->SearchesRun() + 1;
         phone.helper->SetQuery(L"");
-        phone.WaitForSearch(phone.helper->SearchesRun() + 1);
+        phone.WaitForSearch(emptied);
         const int next = phone.helper->SearchesRun() + 1;
         state.ResumeTiming();
         phone.helper->SetQuery(query);
@@ -154,6 +172,26 @@ void BM_ReadingsPerLoad(benchmark::State& state) {
         index.Build(phone.contacts, [] { return false; });
         benchmark::DoNotOptimize(index.Entries().data());
     }
+}
+
+// The matching alone: the keystroke's walk over the readings taken per load, without the
+// list.
+template <int kContacts>
+void BM_MatchingAlone(benchmark::State& state) {
+    Phone& phone = ThePhone();
+    phone.Hold(kContacts);
+    ContactSearchIndex index;
+    index.Build(phone.contacts, [] { return false; });
+    const std::wstring query = QueryOf(static_cast<int>(state.range(0)));
+    int rows = 0;
+    for (auto _ : state) {
+        ContactSearchQuery matcher(query);
+        rows = 0;
+        for (const ContactSearchEntry& entry : index.Entries()) {
+            rows += matcher.Matches(entry) ? 1 : 0;
+        }
+    }
+    state.counters["rows"] = rows;
 }
 
 // The reference: the keystroke as a walk over the cache that asks the pinyin library for
@@ -253,24 +291,32 @@ void BM_ReferenceLibraryWalk(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 // The phone only grows: every benchmark of 20,000 contacts runs before those of 50,000.
-// Queries: 0 initials, 1 a full reading, 2 a number.
+// Queries: 0 a first letter, 1 initials, 2 a full reading, 3 a first digit, 4 a number.
 BENCHMARK_TEMPLATE(BM_Keystroke, 20000)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 4)
     ->ArgName("query")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_MatchingAlone, 20000)
+    ->DenseRange(0, 4)
+    ->ArgName("query")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ReferenceLibraryWalk, 20000)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 4)
     ->ArgName("query")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ReadingsPerLoad, 20000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Keystroke, 50000)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 4)
     ->ArgName("query")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_MatchingAlone, 50000)
+    ->DenseRange(0, 4)
+    ->ArgName("query")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ReferenceLibraryWalk, 50000)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 4)
     ->ArgName("query")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ReadingsPerLoad, 50000)->Unit(benchmark::kMillisecond);

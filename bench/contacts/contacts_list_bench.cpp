@@ -5,17 +5,21 @@
 // process of their own: peak_MiB is the PC side's peak resident memory during the
 // benchmark (for the reload: the first load and the reloads), held_MiB what stays resident
 // with the loaded cache. Goal: under 300 MiB peak with 50,000 contacts loaded and reloaded.
-// The decoding and ordering steps alone follow, and every display name asked for as a
-// search does, on 20,000 contacts without TCP.
+// The details of 2,000 contacts loaded one by one from each phone follow, beside the same
+// requests sent bare: the time per detail must not grow with the cache, nor the cache's
+// part of it alone (Reconcile, without TCP). The decoding and ordering steps alone follow,
+// and every display name asked for as a search does, on 20,000 contacts without TCP.
 // Run: build/bench/contacts_list_bench
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/cpu_time.h"
 #include "bench/peak_memory.h"
 #include "bench/phone_process.h"
 #include "common/contact_system.h"
@@ -23,6 +27,7 @@
 #include "common/phone_modules.h"
 #include "korlib/connect/command_socket.h"
 #include "korlib/data/command_request.h"
+#include "korlib/data/contact_cache.h"
 #include "korlib/data/contact_name_order.h"
 #include "korlib/data/contact_replies.h"
 #include "korlib/data/contact_system_impl.h"
@@ -205,6 +210,97 @@ void BM_DisplayNames(benchmark::State& state) {
     ReportContacts(state, kStepContacts);
 }
 
+// The details of kDetailed contacts spread evenly over a loaded cache, loaded one by one as
+// the backup's contacts writer loads every contact's: each load costs the same whatever
+// the cache holds when the writer is linear. The reference beside it: the same detail
+// requests sent bare (the phone's reply and loopback TCP, no decoding, no cache).
+constexpr int kDetailed = 2000;
+
+void BM_LoadDetails(benchmark::State& state) {
+    const int contacts = static_cast<int>(state.range(0));
+    auto system = MakeSystem(contacts);
+    EndpointRequestTarget target(kPhoneAddress, PortOf(contacts));
+    if (!Load(*system, contacts)) {
+        state.SkipWithError("the load failed");
+        return;
+    }
+    std::vector<vexa::Contact*> chosen;
+    for (int i = 0; i < kDetailed; ++i) {
+        chosen.push_back(system->GetContact(vexa::contact_store_all, i * (contacts / kDetailed)));
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = vexa::bench::ProcessCpuSeconds();
+        for (vexa::Contact* contact : chosen) {
+            if (!system->LoadDetail(contact)) {
+                state.SkipWithError("a detail load failed");
+                return;
+            }
+        }
+        const double cpu = vexa::bench::ProcessCpuSeconds() - cpuStart;
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto bareStart = std::chrono::steady_clock::now();
+        for (const vexa::Contact* contact : chosen) {
+            CPackageStream body;
+            body.WriteInt64(static_cast<std::int64_t>(contact->GetId()));
+            CommandRequest request(target);
+            if (!request.Send(module_contact, contact_full_record, 0, &body) ||
+                request.Wait(ReplyWaitMs(module_contact, contact_full_record)) != kReplyComplete) {
+                state.SkipWithError("a bare detail request failed");
+                return;
+            }
+        }
+        const double bare =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
+        state.SetIterationTime(wall);
+        state.counters["cached"] = contacts;
+        state.counters["us_per_detail"] = wall * 1e6 / kDetailed;
+        state.counters["cpu_us_per_detail"] = cpu * 1e6 / kDetailed;
+        state.counters["bare_us_per_detail"] = bare * 1e6 / kDetailed;
+    }
+}
+
+// The cache's part of a detail load alone, without TCP: Reconcile of kDetailed contacts
+// spread over a cache of state.range(0) contacts in three groups, a third of them
+// favourites. Goal: ns_per_reconcile the same at both sizes (the backup's contacts writer
+// reconciles every contact once).
+void BM_Reconcile(benchmark::State& state) {
+    const int contacts = static_cast<int>(state.range(0));
+    ContactCache cache;
+    for (std::uint64_t id = 1; id <= 3; ++id) {
+        auto group = std::make_unique<vexa::Group>();
+        group->SetId(id);
+        group->SetName(L"group");
+        cache.AddGroup(std::move(group));
+    }
+    std::vector<std::unique_ptr<vexa::Contact>> loaded;
+    for (int i = 0; i < contacts; ++i) {
+        auto contact = std::make_unique<vexa::Contact>();
+        contact->SetId(static_cast<std::uint64_t>(i) + 1);
+        contact->SetName(vexa::name_given, L"name");
+        if (i % 4 != 0) {
+            contact->AssignToGroup(cache.GroupAt(i % 3));
+        }
+        contact->SetFavorite(i % 3 == 0);
+        loaded.push_back(std::move(contact));
+    }
+    cache.AdoptLoaded(std::move(loaded));
+    std::vector<vexa::Contact*> chosen;
+    for (int i = 0; i < kDetailed; ++i) {
+        chosen.push_back(cache.At(i * (contacts / kDetailed)));
+    }
+    for (auto _ : state) {
+        for (vexa::Contact* contact : chosen) {
+            cache.Reconcile(contact);
+        }
+    }
+    state.counters["cached"] = contacts;
+    state.counters["ns_per_reconcile"] = benchmark::Counter(
+        static_cast<double>(kDetailed),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void PhoneSizes(benchmark::internal::Benchmark* benchmark) {
     for (const int contacts : kPhoneSizes) {
         benchmark->Arg(contacts);
@@ -216,6 +312,12 @@ void PhoneSizes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_ShortListTransfer)->Apply(PhoneSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Load)->Apply(PhoneSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reload)->Apply(PhoneSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDetails)
+    ->Apply(PhoneSizes)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_Reconcile)->Apply(PhoneSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeShortList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByPinyin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayNames)->Unit(benchmark::kMillisecond);

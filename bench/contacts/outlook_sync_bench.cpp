@@ -1,8 +1,9 @@
 // The contact synchronisation both ways over 5,000 phone contacts and 5,000 cards of the PC
 // contact store (half of them the phone's, matched by name and number; the other half new
 // on each side), with creation and updation callbacks that do nothing and a count callback
-// that does not wait. Reports contacts per second. As a reference measured in the same run,
-// the same 5,000 card files are only read with the vCard codec.
+// that does not wait. Reports contacts per second. As references measured in the same run,
+// the same 5,000 card files are only read with the vCard codec, and 5,000 cards are only
+// replaced one by one, each with its own flush of file and folder.
 // Run: build/bench/outlook_sync_bench
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/contact.h"
@@ -93,7 +95,8 @@ void BM_SyncBothWays(benchmark::State& state) {
         const auto memory = phone.Records();
         const auto toPc = phone.Records();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(merrow::RunSync(folder, {0, 0, 2}, memory, toPc, callbacks));
+        benchmark::DoNotOptimize(
+            merrow::RunSync(folder, {0, 0, 2, "bench phone"}, memory, toPc, callbacks));
     }
     state.counters["contacts_per_s"] =
         benchmark::Counter(2.0 * kContacts * state.iterations(), benchmark::Counter::kIsRate);
@@ -118,6 +121,28 @@ void BM_ReferenceReadCards(benchmark::State& state) {
     fs::remove_all(folder);
 }
 BENCHMARK(BM_ReferenceReadCards)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What replacing every card with a flush of its own costs, beside the run's single flush.
+void BM_ReferenceReplaceEachCardFlushed(benchmark::State& state) {
+    const std::string folder = BenchFolder();
+    WriteCards(folder);
+    const vexa::pim::PimFolderStore store(folder, "vcf");
+    std::vector<std::pair<std::string, std::string>> cards;
+    for (const auto& item : store.List()) {
+        cards.emplace_back(item.id, store.Read(item.id).value_or(""));
+    }
+    for (auto _ : state) {
+        int written = 0;
+        for (const auto& [id, bytes] : cards) {
+            written += store.Write(id, bytes) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(written);
+    }
+    state.counters["contacts_per_s"] =
+        benchmark::Counter(1.0 * kContacts * state.iterations(), benchmark::Counter::kIsRate);
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_ReferenceReplaceEachCardFlushed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

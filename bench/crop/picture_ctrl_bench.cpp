@@ -1,11 +1,18 @@
 // How the crop dialog's picture control holds up with a 12-megapixel camera photo: loading it
 // into the working copy, one step of dragging the frame with the repaint it causes, and a
-// quarter turn. Run with QT_QPA_PLATFORM=offscreen.
+// quarter turn. Each stands beside its reference measured in the same run: Qt decoding the
+// same file alone, a plain widget of the same size painting the same working copy, and Qt
+// turning the working copy alone. Run with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <QWidget>
+
+#include <utility>
 
 #include "app/ui/picture_ctrl.h"
 #include "platform/ui/qt_text.h"
@@ -51,6 +58,39 @@ void BM_LoadCameraPhoto(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCameraPhoto)->Unit(benchmark::kMillisecond);
 
+// The reference of the load: the same file decoded by Qt alone.
+void BM_ReferenceDecodeAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QImageReader(vexa::ui::ToQString(PhotoPath())).read());
+    }
+}
+BENCHMARK(BM_ReferenceDecodeAlone)->Unit(benchmark::kMillisecond);
+
+// The photo as the control's working copy: its longer side at the control's limit.
+QImage WorkingCopy() {
+    return QImageReader(vexa::ui::ToQString(PhotoPath()))
+        .read()
+        .scaled(CPictureCtrl::kMaxWorkingSide, CPictureCtrl::kMaxWorkingSide, Qt::KeepAspectRatio)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// A plain widget that paints a picture fitted into it on white, as the control does.
+class PlainPictureWidget : public QWidget {
+  public:
+    explicit PlainPictureWidget(QImage picture) : picture_(std::move(picture)) { resize(400, 300); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRect(QPoint(0, 0), fitted), picture_);
+    }
+
+  private:
+    QImage picture_;
+};
+
 void BM_DragStepWithRepaint(benchmark::State& state) {
     PictureWindow window;
     CPictureCtrl& picture = window.picture;
@@ -67,6 +107,16 @@ void BM_DragStepWithRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_DragStepWithRepaint)->Unit(benchmark::kMicrosecond);
 
+// The reference of a drag step: the repaint alone, by a plain widget.
+void BM_ReferencePlainRepaint(benchmark::State& state) {
+    PlainPictureWidget widget(WorkingCopy());
+    QImage screen(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        widget.render(&screen);
+    }
+}
+BENCHMARK(BM_ReferencePlainRepaint)->Unit(benchmark::kMicrosecond);
+
 void BM_QuarterTurn(benchmark::State& state) {
     PictureWindow window;
     for (auto _ : state) {
@@ -74,5 +124,15 @@ void BM_QuarterTurn(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QuarterTurn)->Unit(benchmark::kMillisecond);
+
+// The reference of the turn: Qt turning the working copy alone.
+void BM_ReferenceTurnAlone(benchmark::State& state) {
+    QImage picture = WorkingCopy();
+    for (auto _ : state) {
+        picture = picture.transformed(QTransform().rotate(90));
+        benchmark::DoNotOptimize(picture.bits());
+    }
+}
+BENCHMARK(BM_ReferenceTurnAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace

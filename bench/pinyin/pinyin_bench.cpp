@@ -1,11 +1,22 @@
 // How fast libKW turns a contact list into reading strings and sorts it, and how fast it
-// matches a typed query against every name. Each reports names per second.
+// matches a typed query against every name. Each reports names per second, beside its
+// reference measured in the same run: the table file cut into plain records, Qt's Chinese
+// collator (ICU's pinyin order) sorting the same names, and the same query tested as plain
+// text against readings taken beforehand.
 #include <benchmark/benchmark.h>
 
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 #include <random>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pinyin/KW.h"
@@ -54,6 +65,30 @@ void BM_LoadTable(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTable)->Unit(benchmark::kMillisecond);
 
+// The reference of the table load: the same table file read and cut into its records ("中
+// zhong1  .") by character, without building the library's tree.
+void BM_ReferencePlainTableRecords(benchmark::State& state) {
+    for (auto _ : state) {
+        std::ifstream file(VEXA_BENCH_PINYIN_TABLE, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+        const std::wstring text =
+            QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdWString();
+        std::unordered_map<wchar_t, std::wstring_view> records;
+        constexpr std::wstring_view kRecordEnd = L".\r\n";
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find(kRecordEnd, start)) != std::wstring::npos;
+             start = end + kRecordEnd.size()) {
+            records.emplace(text[start], std::wstring_view(text).substr(start + 1, end - start));
+        }
+        benchmark::DoNotOptimize(records.size());
+    }
+}
+BENCHMARK(BM_ReferencePlainTableRecords)->Unit(benchmark::kMillisecond);
+
+QCollator ChineseCollator() {
+    return QCollator(QLocale(QLocale::Chinese, QLocale::China));
+}
+
 // The reading string of every name, then the names in the order of their readings.
 void BM_ConvertAndSortNames(benchmark::State& state) {
     LKW_Init();
@@ -74,6 +109,30 @@ void BM_ConvertAndSortNames(benchmark::State& state) {
     CountNames(state);
 }
 BENCHMARK(BM_ConvertAndSortNames)->Unit(benchmark::kMillisecond);
+
+// The reference: the same names put in reading order by the Chinese collator, with their
+// sort keys taken once per name as the library's readings are.
+void BM_ReferenceCollatorSortNames(benchmark::State& state) {
+    const QCollator collator = ChineseCollator();
+    std::vector<QString> names;
+    for (const std::wstring& name : Names()) {
+        names.push_back(QString::fromStdWString(name));
+    }
+    std::vector<QCollatorSortKey> keys;
+    std::vector<int> order(names.size());
+    for (auto _ : state) {
+        keys.clear();
+        for (const QString& name : names) {
+            keys.push_back(collator.sortKey(name));
+        }
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+        benchmark::DoNotOptimize(order.data());
+    }
+    CountNames(state);
+}
+BENCHMARK(BM_ReferenceCollatorSortNames)->Unit(benchmark::kMillisecond);
 
 // A query typed into the search box, tested against every name: full readings as a prefix,
 // first letters anywhere.
@@ -96,6 +155,55 @@ void BM_MatchQueryAgainstAllNames(benchmark::State& state) {
     CountNames(state);
 }
 BENCHMARK(BM_MatchQueryAgainstAllNames)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"first_letters"})
+    ->Unit(benchmark::kMillisecond);
+
+// A reading string ("chan*dan*shan|wei") with the first reading of each character, joined
+// ("chanwei").
+std::wstring FirstReadings(const std::wstring& readings) {
+    std::wstring joined;
+    bool skipping = false;
+    for (const wchar_t c : readings) {
+        if (c == L'|') {
+            skipping = false;
+        } else if (c == L'*') {
+            skipping = true;
+        } else if (!skipping) {
+            joined += c;
+        }
+    }
+    return joined;
+}
+
+// The reference: the same query against each name's one reading (or first letters), taken
+// beforehand, as plain text: a prefix of the reading, or anywhere in the first letters. Names
+// of several readings count once, so `found` may be lower than the library's.
+void BM_ReferencePlainTextMatch(benchmark::State& state) {
+    LKW_Init();
+    const bool firstLetters = state.range(0) == 1;
+    std::vector<std::wstring> readings;
+    for (const std::wstring& name : Names()) {
+        wchar_t out[100] = L"";
+        firstLetters ? LKW_GetStringPinYinHead(name.c_str(), out, 100)
+                     : LKW_GetStringPinYin(name.c_str(), out, 100);
+        readings.push_back(FirstReadings(out));
+    }
+    const std::wstring query = firstLetters ? L"zw" : L"zhang";
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const std::wstring& reading : readings) {
+            found += firstLetters ? reading.find(query) != std::wstring::npos
+                                  : reading.starts_with(query);
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = found;
+    CountNames(state);
+}
+BENCHMARK(BM_ReferencePlainTextMatch)
     ->Arg(0)
     ->Arg(1)
     ->ArgNames({"first_letters"})

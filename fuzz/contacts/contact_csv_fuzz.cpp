@@ -60,13 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         std::abort();
     }
     ContactCsvTable table(nullptr);
-    if (!table.LoadFile(vexa::text::Utf8ToWide(File().path))) {
+    const auto content = table.ReadFile(vexa::text::Utf8ToWide(File().path));
+    if (!content) {
         std::abort();
     }
     ContactCsvTable out(nullptr);
     out.WriteHeader();
     std::size_t row = 1;
-    for (const auto& item : table.ReadContacts()) {
+    for (const auto& item : content->items) {
         row = out.AppendContact(row, item->contact.get());
     }
     // Every written row comes back unchanged through the codec.

@@ -24,52 +24,8 @@ bool HasMembership(const Contact& contact) {
     return contact.GetGroupCount() > 0;
 }
 
-bool HasMembershipOf(const Contact& contact, const Group* group) {
-    const auto& rows = ContactAccess::Record(contact).memberships;
-    return std::any_of(rows.begin(), rows.end(),
-                       [group](const auto& row) { return row->group == group; });
-}
-
-void AppendOnce(std::vector<Contact*>& list, Contact* contact) {
-    if (std::find(list.begin(), list.end(), contact) == list.end()) {
-        list.push_back(contact);
-    }
-}
-
-// Moves the contact into the list or out of it.
-void Place(std::vector<Contact*>& list, Contact* contact, bool belongs) {
-    if (belongs) {
-        AppendOnce(list, contact);
-    } else {
-        std::erase(list, contact);
-    }
-}
-
-// Appends the contact unless it was the last one appended: while a list is built contact
-// by contact, that is the only place where the contact can already be.
-void AppendUnlessLast(std::vector<Contact*>& list, Contact* contact) {
-    if (list.empty() || list.back() != contact) {
-        list.push_back(contact);
-    }
-}
-
-// Positions of the contacts in a sorted all view.
-using ContactRanks = std::unordered_map<const Contact*, std::size_t>;
-
-// Puts the list in the order its contacts have in the all view; a contact the view does
-// not hold goes to the end.
-void OrderLike(std::vector<Contact*>& list, const ContactRanks& ranks) {
-    std::vector<std::pair<std::size_t, Contact*>> ranked;
-    ranked.reserve(list.size());
-    for (Contact* contact : list) {
-        const auto found = ranks.find(contact);
-        ranked.emplace_back(found != ranks.end() ? found->second : ranks.size(), contact);
-    }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        list[i] = ranked[i].second;
-    }
+bool Contains(const std::vector<Group*>& groups, const Group* group) {
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
 }  // namespace
@@ -117,6 +73,7 @@ bool ContactCache::AddGroup(std::unique_ptr<Group> group) {
     if (FindGroup(id)) {
         return false;
     }
+    GroupAccess::Record(*group).keeper = this;
     const auto at = std::upper_bound(groups_.begin(), groups_.end(), id,
                                      [](std::uint64_t wanted, const std::unique_ptr<Group>& held) {
                                          return wanted < held->GetId();
@@ -126,6 +83,7 @@ bool ContactCache::AddGroup(std::unique_ptr<Group> group) {
 }
 
 void ContactCache::ReplaceGroups(std::vector<std::unique_ptr<Group>> groups) {
+    Settle();
     std::map<std::uint64_t, std::unique_ptr<Group>> fresh;
     for (auto& group : groups) {
         fresh.try_emplace(group->GetId(), std::move(group));
@@ -159,16 +117,10 @@ void ContactCache::ReplaceGroups(std::vector<std::unique_ptr<Group>> groups) {
 
     groups_.clear();
     for (auto& [id, group] : fresh) {
+        GroupAccess::Record(*group).keeper = this;
         groups_.push_back(std::move(group));
     }
-    for (const auto& contact : all_) {
-        for (const auto& row : ContactAccess::Record(*contact).memberships) {
-            if (row->group && HoldsGroup(row->group)) {
-                AppendUnlessLast(Members(*row->group), contact.get());
-            }
-        }
-    }
-    UngroupEveryContactWithoutGroup();
+    RelistInNewGroups();
     SortEveryGroup();
 }
 
@@ -191,47 +143,73 @@ void ContactCache::EraseGroup(Group* group) {
 }
 
 void ContactCache::DropMembershipsOf(const std::unordered_set<const Group*>& freed) {
+    Settle();
     for (const auto& contact : all_) {
         vexa::ContactRecord& record = ContactAccess::Record(*contact);
         std::erase_if(record.memberships,
                       [&freed](const auto& row) { return freed.contains(row->group); });
         std::erase_if(record.removedGroups,
                       [&freed](Group* group) { return freed.contains(group); });
+        Listing& listing = held_.at(contact.get()).listing;
+        std::erase_if(listing.groups, [&freed](Group* group) { return freed.contains(group); });
+        UngroupIfWithoutMembership(contact.get(), listing);
     }
-    UngroupEveryContactWithoutGroup();
 }
 
-void ContactCache::UngroupEveryContactWithoutGroup() {
-    const std::unordered_set<const Contact*> ungrouped(ungrouped_.begin(), ungrouped_.end());
+void ContactCache::RelistInNewGroups() {
     for (const auto& contact : all_) {
-        if (!HasMembership(*contact) && !ungrouped.contains(contact.get())) {
-            ungrouped_.push_back(contact.get());
+        Listing& listing = held_.at(contact.get()).listing;
+        listing.groups = ListingOf(*contact).groups;
+        for (Group* group : listing.groups) {
+            Members(*group).push_back(contact.get());
         }
+        UngroupIfWithoutMembership(contact.get(), listing);
+    }
+}
+
+void ContactCache::UngroupIfWithoutMembership(Contact* contact, Listing& listing) {
+    // Contacts only lose memberships here: those left without one join the view's end.
+    if (!HasMembership(*contact) && !listing.ungrouped) {
+        ungrouped_.push_back(contact);
+        listing.ungrouped = true;
     }
 }
 
 void ContactCache::SortEveryGroup() {
     for (const auto& group : groups_) {
-        group->SortContacts();
+        SortContactsByName(Members(*group));
     }
 }
 
 // ---- contacts
 
-Contact* ContactCache::At(int i) const {
+Contact* ContactCache::At(int i) {
+    Settle();
     return i >= 0 && static_cast<std::size_t>(i) < all_.size() ? all_[i].get() : nullptr;
 }
 
-int ContactCache::CountInStorage(std::uint8_t storage) const {
+Contact* ContactCache::FindById(std::uint64_t id) {
+    Settle();
+    for (const auto& contact : all_) {
+        if (contact->GetId() == id) {
+            return contact.get();
+        }
+    }
+    return nullptr;
+}
+
+int ContactCache::CountInStorage(std::uint8_t storage) {
+    Settle();
     return static_cast<int>(std::count_if(all_.begin(), all_.end(), [storage](const auto& contact) {
         return contact->GetStorage() == storage;
     }));
 }
 
-Contact* ContactCache::InStorage(std::uint8_t storage, int index) const {
+Contact* ContactCache::InStorage(std::uint8_t storage, int index) {
     if (index < 0) {
         return nullptr;
     }
+    Settle();
     StoragePosition& last = lastStoragePosition_;
     std::size_t position = 0;
     int found = -1;
@@ -250,23 +228,47 @@ Contact* ContactCache::InStorage(std::uint8_t storage, int index) const {
     return nullptr;
 }
 
-Contact* ContactCache::Adopt(std::unique_ptr<Contact> contact) {
-    Contact* adopted = contact.get();
-    // The views hold cached contacts only: a new one is in none of them and goes to the end
-    // of those it joins without a search (a second row of a group finds it last there).
-    for (const auto& row : ContactAccess::Record(*adopted).memberships) {
-        if (HoldsGroup(row->group)) {
-            AppendUnlessLast(Members(*row->group), adopted);
+const std::vector<Contact*>& ContactCache::Ungrouped() {
+    Settle();
+    return ungrouped_;
+}
+
+const std::vector<Contact*>& ContactCache::Favourites() {
+    Settle();
+    return favourites_;
+}
+
+ContactCache::Listing ContactCache::ListingOf(const Contact& contact) const {
+    Listing listing;
+    for (const auto& row : ContactAccess::Record(contact).memberships) {
+        if (HoldsGroup(row->group) && !Contains(listing.groups, row->group)) {
+            listing.groups.push_back(row->group);
         }
     }
-    if (!HasMembership(*adopted)) {
-        ungrouped_.push_back(adopted);
+    listing.ungrouped = !HasMembership(contact);
+    listing.favourite = contact.IsFavorite();
+    return listing;
+}
+
+void ContactCache::List(Contact* contact, std::size_t position) {
+    // A new contact is in no view yet: it goes to the end of those it joins.
+    Listing listing = ListingOf(*contact);
+    for (Group* group : listing.groups) {
+        Members(*group).push_back(contact);
     }
-    if (adopted->IsFavorite()) {
-        favourites_.push_back(adopted);
+    if (listing.ungrouped) {
+        ungrouped_.push_back(contact);
     }
+    if (listing.favourite) {
+        favourites_.push_back(contact);
+    }
+    held_.insert_or_assign(contact, Held{position, std::move(listing)});
+}
+
+Contact* ContactCache::Adopt(std::unique_ptr<Contact> contact) {
+    Contact* adopted = contact.get();
     all_.push_back(std::move(contact));
-    held_.insert(adopted);
+    List(adopted, all_.size() - 1);
     AllChanged();
     return adopted;
 }
@@ -275,46 +277,115 @@ void ContactCache::AdoptLoaded(std::vector<std::unique_ptr<Contact>> contacts) {
     ClearContacts();
     all_ = std::move(contacts);
     held_.reserve(all_.size());
-    for (const auto& contact : all_) {
-        for (const auto& row : ContactAccess::Record(*contact).memberships) {
-            if (HoldsGroup(row->group)) {
-                AppendUnlessLast(Members(*row->group), contact.get());
-            }
-        }
-        if (!HasMembership(*contact)) {
-            ungrouped_.push_back(contact.get());
-        }
-        if (contact->IsFavorite()) {
-            favourites_.push_back(contact.get());
-        }
-        held_.insert(contact.get());
+    for (std::size_t i = 0; i < all_.size(); ++i) {
+        List(all_[i].get(), i);
     }
     AllChanged();
 }
 
 void ContactCache::Reconcile(Contact* contact) {
-    if (!Holds(contact)) {
+    const auto held = held_.find(contact);
+    if (held == held_.end()) {
         return;
     }
-    for (const auto& group : groups_) {
-        Place(Members(*group), contact, HasMembershipOf(*contact, group.get()));
+    Listing& listing = held->second.listing;
+    Listing now = ListingOf(*contact);
+    for (Group* group : listing.groups) {
+        if (!Contains(now.groups, group)) {
+            Leave(&Members(*group), contact);
+        }
     }
-    Place(ungrouped_, contact, !HasMembership(*contact));
-    Place(favourites_, contact, contact->IsFavorite());
+    for (Group* group : now.groups) {
+        if (!Contains(listing.groups, group)) {
+            Join(&Members(*group), Members(*group), contact);
+        }
+    }
+    if (listing.ungrouped != now.ungrouped) {
+        now.ungrouped ? Join(&ungrouped_, ungrouped_, contact) : Leave(&ungrouped_, contact);
+    }
+    if (listing.favourite != now.favourite) {
+        now.favourite ? Join(&favourites_, favourites_, contact) : Leave(&favourites_, contact);
+    }
+    listing = std::move(now);
     AllChanged();  // the storage byte may have changed
 }
 
+void ContactCache::Leave(const void* view, Contact* contact) {
+    leavers_[view].insert(contact);
+    NoteOwed();
+}
+
+void ContactCache::Join(const void* view, std::vector<Contact*>& list, Contact* contact) {
+    const auto left = leavers_.find(view);
+    if (left != leavers_.end() && left->second.erase(contact) != 0) {
+        return;  // it has not been taken out yet
+    }
+    list.push_back(contact);
+}
+
 void ContactCache::Free(const std::unordered_set<const Contact*>& contacts) {
-    const auto freed = [&contacts](const Contact* contact) { return contacts.contains(contact); };
-    std::erase_if(ungrouped_, freed);
-    std::erase_if(favourites_, freed);
-    for (const auto& group : groups_) {
-        std::erase_if(Members(*group), freed);
-    }
     for (const Contact* contact : contacts) {
-        held_.erase(contact);
+        const auto held = held_.find(contact);
+        if (held == held_.end()) {
+            continue;
+        }
+        std::unique_ptr<Contact>& owner = all_[held->second.position];
+        const Listing& listing = held->second.listing;
+        for (Group* group : listing.groups) {
+            Leave(&Members(*group), owner.get());
+        }
+        if (listing.ungrouped) {
+            Leave(&ungrouped_, owner.get());
+        }
+        if (listing.favourite) {
+            Leave(&favourites_, owner.get());
+        }
+        departed_.push_back(std::move(owner));
+        ++gaps_;
+        held_.erase(held);
     }
-    std::erase_if(all_, [&freed](const auto& contact) { return freed(contact.get()); });
+    NoteOwed();
+}
+
+void ContactCache::Settle() {
+    if (!owed_.load(std::memory_order_acquire)) {
+        return;
+    }
+    std::lock_guard lock(settleMutex_);
+    if (owed_.load(std::memory_order_relaxed)) {
+        SettleLocked();
+        owed_.store(false, std::memory_order_release);
+    }
+}
+
+void ContactCache::SettleLocked() {
+    const auto takeOut = [this](const void* view, std::vector<Contact*>& list) {
+        const auto left = leavers_.find(view);
+        if (left != leavers_.end()) {
+            std::erase_if(
+                list, [&left](const Contact* contact) { return left->second.contains(contact); });
+        }
+    };
+    if (!leavers_.empty()) {
+        takeOut(&ungrouped_, ungrouped_);
+        takeOut(&favourites_, favourites_);
+        for (const auto& group : groups_) {
+            takeOut(&Members(*group), Members(*group));
+        }
+        leavers_.clear();
+    }
+    if (gaps_ != 0) {
+        std::erase_if(all_, [](const auto& contact) { return contact == nullptr; });
+        gaps_ = 0;
+        RenumberAll();
+    }
+    departed_.clear();
+}
+
+void ContactCache::RenumberAll() {
+    for (std::size_t i = 0; i < all_.size(); ++i) {
+        held_.at(all_[i].get()).position = i;
+    }
     AllChanged();
 }
 
@@ -326,19 +397,24 @@ void ContactCache::ClearContacts() {
     }
     held_.clear();
     all_.clear();
+    leavers_.clear();
+    departed_.clear();
+    gaps_ = 0;
+    owed_.store(false, std::memory_order_release);
     contactsLoaded_ = false;
     AllChanged();
 }
 
 void ContactCache::Sort(int which, Group* group) {
+    Settle();
     switch (which) {
         case vexa::contact_list_every: {
-            const ContactRanks ranks = SortAll();
+            SortAll();
             // The other views are parts of the all view: they take its order.
-            OrderLike(ungrouped_, ranks);
-            OrderLike(favourites_, ranks);
+            OrderLikeAll(ungrouped_);
+            OrderLikeAll(favourites_);
             for (const auto& held : groups_) {
-                OrderLike(Members(*held), ranks);
+                OrderLikeAll(Members(*held));
             }
             break;
         }
@@ -355,7 +431,7 @@ void ContactCache::Sort(int which, Group* group) {
             if (!group) {
                 SortEveryGroup();
             } else if (HoldsGroup(group)) {
-                group->SortContacts();
+                SortContactsByName(Members(*group));
             }
             break;
         default:
@@ -363,18 +439,13 @@ void ContactCache::Sort(int which, Group* group) {
     }
 }
 
-std::unordered_map<const Contact*, std::size_t> ContactCache::SortAll() {
+void ContactCache::SortAll() {
     std::vector<Contact*> sorted;
     sorted.reserve(all_.size());
     for (const auto& contact : all_) {
         sorted.push_back(contact.get());
     }
     SortContactsByName(sorted);
-    ContactRanks ranks;
-    ranks.reserve(sorted.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        ranks.emplace(sorted[i], i);
-    }
     // The same objects in the new order: the owners only change places.
     for (auto& owner : all_) {
         owner.release();
@@ -382,6 +453,20 @@ std::unordered_map<const Contact*, std::size_t> ContactCache::SortAll() {
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         all_[i].reset(sorted[i]);
     }
-    AllChanged();
-    return ranks;
+    RenumberAll();
+}
+
+void ContactCache::OrderLikeAll(std::vector<Contact*>& list) const {
+    // A contact the all view does not hold goes to the end.
+    std::vector<std::pair<std::size_t, Contact*>> ranked;
+    ranked.reserve(list.size());
+    for (Contact* contact : list) {
+        const auto held = held_.find(contact);
+        ranked.emplace_back(held != held_.end() ? held->second.position : all_.size(), contact);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i] = ranked[i].second;
+    }
 }

@@ -67,32 +67,40 @@ void Group::SetDefaultGrp(bool builtIn) {
     record_->builtIn = builtIn;
 }
 
+// The member list as it stands once the cache holding the group has settled what it owes.
+static std::vector<Contact*>& SettledMembers(GroupRecord& record) {
+    if (record.keeper) {
+        record.keeper->SettleMembers();
+    }
+    return record.members;
+}
+
 int Group::GetContactCount() const {
-    return static_cast<int>(record_->members.size());
+    return static_cast<int>(SettledMembers(*record_).size());
 }
 
 Contact* Group::GetContact(int i) const {
-    const auto& members = record_->members;
+    const auto& members = SettledMembers(*record_);
     return i >= 0 && static_cast<std::size_t>(i) < members.size() ? members[i] : nullptr;
 }
 
 void Group::AddContact(Contact* contact) {
-    auto& members = record_->members;
+    auto& members = SettledMembers(*record_);
     if (contact && std::find(members.begin(), members.end(), contact) == members.end()) {
         members.push_back(contact);
     }
 }
 
 void Group::RemoveContact(Contact* contact) {
-    std::erase(record_->members, contact);
+    std::erase(SettledMembers(*record_), contact);
 }
 
 void Group::ClearContacts() {
-    record_->members.clear();
+    SettledMembers(*record_).clear();
 }
 
 void Group::SortContacts() {
-    SortContactsByName(record_->members);
+    SortContactsByName(SettledMembers(*record_));
 }
 
 // The PC's record: id, icon, name and two reserved texts, always empty.

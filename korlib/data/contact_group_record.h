@@ -11,12 +11,23 @@
 
 namespace vexa {
 
+// What keeps a cached group's member list: it may owe the list removals that it carries out
+// only when the list is next read.
+class GroupMemberKeeper {
+  public:
+    virtual void SettleMembers() = 0;
+
+  protected:
+    ~GroupMemberKeeper() = default;
+};
+
 struct GroupRecord {
     std::uint64_t id = 0;
     std::wstring name;
     ByteBlock icon;
     std::vector<Contact*> members;  // not owned; no contact twice
     bool builtIn = false;
+    GroupMemberKeeper* keeper = nullptr;  // the cache that holds the group, if any
 };
 
 struct GroupAccess {

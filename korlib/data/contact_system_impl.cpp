@@ -14,6 +14,7 @@
 #include "korlib/data/command_request.h"
 #include "korlib/data/contact_replies.h"
 #include "korlib/data/current_session_target.h"
+#include "korlib/data/freed_memory.h"
 #include "korlib/data/module_table.h"
 #include "outside/jotter/jotter.h"
 
@@ -157,6 +158,7 @@ int TContactSystemImpl::LoadSimpleAll() {
     cache_.AdoptLoaded(std::move(contacts));
     cache_.Sort(vexa::contact_list_every, nullptr);
     SetLoaded(true);
+    vexa::ReturnFreedMemory();  // the old cache and the decoding's scratch
     return vexa::kContactsLoaded;
 }
 
@@ -350,16 +352,18 @@ bool TContactSystemImpl::DeleteContacts(const std::vector<vexa::Contact*>& list)
     if (!DecodeFullContactReply(request.ReplyHeader(), request.Reply(), cache_.Groups(), decoded)) {
         return false;
     }
-    std::unordered_map<std::uint64_t, const vexa::Contact*> cachedById;
-    for (int i = 0; i < cache_.Count(); ++i) {
-        const vexa::Contact* cached = cache_.At(i);
-        cachedById.emplace(cached->GetId(), cached);
+    // The phone answers with the records of the contacts it deleted: those sent, as a rule.
+    std::unordered_map<std::uint64_t, const vexa::Contact*> sentById;
+    for (const vexa::Contact* contact : contacts) {
+        sentById.emplace(contact->GetId(), contact);
     }
     std::unordered_set<const vexa::Contact*> deleted;
     for (const auto& record : decoded) {
-        const auto found = cachedById.find(record->GetId());
-        if (found != cachedById.end()) {
-            deleted.insert(found->second);
+        const auto sent = sentById.find(record->GetId());
+        if (sent != sentById.end()) {
+            deleted.insert(sent->second);
+        } else if (const vexa::Contact* cached = cache_.FindById(record->GetId())) {
+            deleted.insert(cached);
         }
     }
     cache_.Free(deleted);

@@ -11,6 +11,7 @@
 #include "korlib/connect/phone_text.h"
 #include "korlib/data/command_request.h"
 #include "korlib/data/contact_text_rules.h"
+#include "korlib/data/freed_memory.h"
 #include "korlib/data/mms_record.h"
 #include "korlib/data/module_table.h"
 #include "korlib/data/record_reader.h"
@@ -25,10 +26,10 @@ constexpr std::uint8_t kBoxFailed = 5;
 constexpr std::uint8_t kStatusRead = 1;
 constexpr std::uint8_t kStatusUnread = 2;
 
-std::wstring Stripped(const wchar_t* number) {
+SharedText Stripped(const wchar_t* number) {
     std::wstring text(TextOrEmpty(number));
     StripPhoneNumberPrefix(text);
-    return text;
+    return SharedText(text);
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ MessageSummary SummarizeMessage(const MMS& message) {
     summary.number =
         Stripped(summary.box == kBoxInbox ? message.GetFromAddress() : message.GetToAddress());
     summary.id = message.GetId();
-    summary.text = message.GetSubject();
+    summary.text = SharedText(TextOrEmpty(message.GetSubject()));
     summary.read = message.GetStatus() == kStatusRead ? 1 : 0;
     summary.date = message.GetDate();
     return summary;
@@ -74,7 +75,7 @@ void TMediaMsgSystemImpl::Clear() {
 }
 
 int TMediaMsgSystemImpl::ListAll() {
-    const std::size_t mark = cache_.Mark();
+    const std::uint64_t mark = cache_.Mark();
     CommandRequest request(target_);
     if (!request.Send(module_mms, mms_list_headers, 0)) {
         return kListNoPhone;
@@ -92,6 +93,7 @@ int TMediaMsgSystemImpl::ListAll() {
     }
     request.Release();
     cache_.Replace(std::move(loaded), mark);
+    vexa::ReturnFreedMemory();
     return kListLoaded;
 }
 

@@ -7,6 +7,11 @@
 // BoxOf(const Message&), found in the message's namespace, give what the lists take of one
 // and the box that places it.
 //
+// The messages are found by id and by address through indexes, so that finding and erasing
+// a few of them costs what they are, whatever the cache holds: an erased message leaves a
+// gap in the arrival order that the next read by position closes. A cached message's id
+// changes only through the write-backs that Refresh reports.
+//
 // Pointers handed out stay valid until that message is erased or the cache is cleared or
 // replaced; callers keep changes of one system to one thread at a time, as for every data
 // system, while additions may come from any thread.
@@ -14,11 +19,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,61 +33,43 @@
 template <typename Message>
 class MessageCache {
   public:
-    explicit MessageCache(std::uint32_t kind) : kind_(kind), lists_(kind) {}
+    using Messages = std::vector<std::unique_ptr<Message>>;
+
+    explicit MessageCache(std::uint32_t kind) : lists_(kind) {}
 
     int Count() const {
         std::lock_guard lock(mutex_);
-        return static_cast<int>(messages_.size());
+        return static_cast<int>(arrivalOf_.size());
     }
     // Null for an index outside the cache.
-    Message* At(int i) const {
+    Message* At(int i) {
         std::lock_guard lock(mutex_);
-        return i >= 0 && static_cast<std::size_t>(i) < messages_.size() ? messages_[i].get()
-                                                                        : nullptr;
+        CloseGaps();
+        return i >= 0 && static_cast<std::size_t>(i) < slots_.size() ? slots_[i].message.get()
+                                                                     : nullptr;
     }
     bool Contains(const Message* message) const {
         std::lock_guard lock(mutex_);
-        return Find(message) != messages_.end();
+        return arrivalOf_.contains(message);
     }
-    // True when every one of the messages is cached; one pass over the cache.
+    // True when every one of the messages is cached.
     bool ContainsAll(const std::vector<Message*>& messages) const {
-        std::unordered_set<const Message*> wanted(messages.begin(), messages.end());
         std::lock_guard lock(mutex_);
-        for (const auto& held : messages_) {
-            if (wanted.empty()) {
-                break;
-            }
-            wanted.erase(held.get());
-        }
-        return wanted.empty();
+        return std::all_of(messages.begin(), messages.end(),
+                           [this](const Message* message) { return arrivalOf_.contains(message); });
     }
     // The first cached message with the id, or null.
     Message* FindById(std::uint64_t id) const {
         std::lock_guard lock(mutex_);
-        const auto found = std::find_if(messages_.begin(), messages_.end(),
-                                        [id](const auto& held) { return held->GetId() == id; });
-        return found != messages_.end() ? found->get() : nullptr;
+        return FirstWithId(id);
     }
-    // FindById of each id, in one pass over the cache.
+    // FindById of each id.
     std::vector<Message*> FindByIds(const std::vector<std::uint64_t>& ids) const {
-        std::unordered_map<std::uint64_t, Message*> first;
-        first.reserve(ids.size());
-        for (const std::uint64_t id : ids) {
-            first.emplace(id, nullptr);
-        }
-        {
-            std::lock_guard lock(mutex_);
-            for (const auto& held : messages_) {
-                const auto found = first.find(held->GetId());
-                if (found != first.end() && !found->second) {
-                    found->second = held.get();
-                }
-            }
-        }
+        std::lock_guard lock(mutex_);
         std::vector<Message*> messages;
         messages.reserve(ids.size());
         for (const std::uint64_t id : ids) {
-            messages.push_back(first.at(id));
+            messages.push_back(FirstWithId(id));
         }
         return messages;
     }
@@ -90,9 +78,9 @@ class MessageCache {
     std::vector<Message*> Select(Test test) const {
         std::lock_guard lock(mutex_);
         std::vector<Message*> selected;
-        for (const auto& held : messages_) {
-            if (test(*held)) {
-                selected.push_back(held.get());
+        for (const Slot& slot : slots_) {
+            if (slot.message && test(*slot.message)) {
+                selected.push_back(slot.message.get());
             }
         }
         return selected;
@@ -109,10 +97,11 @@ class MessageCache {
 
     // Frees every message, empties the lists; the cache then counts as not loaded.
     void Clear() {
-        std::vector<std::unique_ptr<Message>> freed;
+        std::vector<Slot> freed;
         {
             std::lock_guard lock(mutex_);
-            freed.swap(messages_);
+            freed.swap(slots_);
+            Forget();
             lists_.Clear();
             loaded_ = false;
         }
@@ -122,27 +111,17 @@ class MessageCache {
     Message* Add(std::unique_ptr<Message> message) {
         const MessageSummary summary = SummarizeMessage(*message);
         std::lock_guard lock(mutex_);
-        messages_.push_back(std::move(message));
+        Message* added = Append(std::move(message));
         lists_.Add(summary);
-        return messages_.back().get();
+        return added;
     }
     // Add of each message that is not cached yet, in order and once each, with the entry
-    // summarized when it was read back; one pass over the cache.
+    // summarized when it was read back.
     void AddMissing(std::vector<std::pair<Message*, MessageSummary>> messages) {
-        std::unordered_set<const Message*> given;
-        for (const auto& [message, summary] : messages) {
-            given.insert(message);
-        }
         std::lock_guard lock(mutex_);
-        std::unordered_set<const Message*> cached;
-        for (const auto& held : messages_) {
-            if (given.contains(held.get())) {
-                cached.insert(held.get());
-            }
-        }
         for (auto& [message, summary] : messages) {
-            if (cached.insert(message).second) {
-                messages_.emplace_back(message);
+            if (!arrivalOf_.contains(message)) {
+                Append(std::unique_ptr<Message>(message));
                 lists_.Add(summary);
             }
         }
@@ -152,87 +131,88 @@ class MessageCache {
     bool Erase(const Message* message) {
         std::unique_ptr<Message> freed;
         std::lock_guard lock(mutex_);
-        const auto found =
-            std::find_if(messages_.begin(), messages_.end(),
-                         [message](const auto& held) { return held.get() == message; });
-        if (found == messages_.end()) {
+        const auto found = arrivalOf_.find(message);
+        if (found == arrivalOf_.end()) {
             return false;
         }
-        lists_.Remove(message->GetId(), BoxOf(*message));
-        freed = std::move(*found);
-        messages_.erase(found);
+        freed = Detach(found->second);
         return true;
     }
     // Erase, for each id in turn, of the first cached message with that id (ids not cached
-    // are skipped), in one pass over the cache and one over each list.
+    // are skipped).
     void EraseByIds(const std::vector<std::uint64_t>& ids) {
-        std::unordered_map<std::uint64_t, std::size_t> left;
-        for (const std::uint64_t id : ids) {
-            ++left[id];
-        }
         std::vector<std::unique_ptr<Message>> freed;
         std::lock_guard lock(mutex_);
-        std::vector<std::pair<std::uint64_t, std::uint8_t>> entries;
-        std::erase_if(messages_, [&](std::unique_ptr<Message>& held) {
-            const auto found = left.find(held->GetId());
-            if (found == left.end() || found->second == 0) {
-                return false;
+        for (const std::uint64_t id : ids) {
+            const auto first = firstById_.find(id);
+            if (first != firstById_.end()) {
+                freed.push_back(Detach(first->second));
             }
-            --found->second;
-            entries.emplace_back(held->GetId(), BoxOf(*held));
-            freed.push_back(std::move(held));
-            return true;
-        });
-        lists_.RemoveAll(entries);
+        }
     }
     // After a write-back of a cached message: its entry, found by the id it had before,
-    // takes its fields as they are now.
+    // takes its fields as they are now, and the message is found by its id as it is now.
     void Refresh(const Message& message, std::uint64_t previousId) {
         const MessageSummary summary = SummarizeMessage(message);
         std::lock_guard lock(mutex_);
         lists_.Refresh(previousId, summary);
+        const auto found = arrivalOf_.find(&message);
+        if (found != arrivalOf_.end() && previousId != message.GetId()) {
+            ForgetId(previousId, found->second);
+            NoteId(message.GetId(), found->second);
+        }
     }
 
-    // How many messages are cached now: taken before a reload is requested, so that the
-    // reload can tell which messages joined while it waited.
-    std::size_t Mark() const {
+    // Where the cache stands now: taken before a reload is requested, so that the reload
+    // can tell which messages joined while it waited.
+    std::uint64_t Mark() const {
         std::lock_guard lock(mutex_);
-        return messages_.size();
+        return nextArrival_;
     }
     // Replaces the cache by a reload's messages, in their order, builds the lists and sets
     // the loaded flag. Messages that joined after the mark (the phone pushed them while the
-    // reload waited) stay, behind the reloaded ones, unless the reload holds their ids. The
-    // old messages and lists are freed before the new lists are built, so that the two
-    // caches are not held at once; readers wait for the new one meanwhile.
-    void Replace(std::vector<std::unique_ptr<Message>> loaded, std::size_t mark) {
-        std::unordered_set<std::uint64_t> loadedIds;
-        loadedIds.reserve(loaded.size());
-        for (const auto& message : loaded) {
-            loadedIds.insert(message->GetId());
-        }
+    // reload waited) stay, behind the reloaded ones, unless the reload holds their ids.
+    void Replace(Messages loaded, std::uint64_t mark) {
+        ReplaceWith(mark, [&loaded] { return std::optional<Messages>(std::move(loaded)); });
+    }
+    // Replace, with the messages that `decode` makes. The old messages and lists are freed
+    // before it runs, so that the old and the new cache are not held at once; readers
+    // wait for the new one meanwhile. When `decode` gives nothing, the cache keeps the
+    // messages that joined after the mark only and counts as not loaded.
+    void ReplaceWith(std::uint64_t mark, const std::function<std::optional<Messages>()>& decode) {
         std::lock_guard lock(mutex_);
-        std::vector<std::unique_ptr<Message>> joined;
-        for (std::size_t i = std::min(mark, messages_.size()); i < messages_.size(); ++i) {
-            if (!loadedIds.contains(messages_[i]->GetId())) {
-                joined.push_back(std::move(messages_[i]));
+        Messages joined;
+        for (Slot& slot : slots_) {
+            if (slot.message && slot.arrival >= mark) {
+                joined.push_back(std::move(slot.message));
             }
         }
-        std::vector<std::unique_ptr<Message>>().swap(messages_);
+        std::vector<Slot>().swap(slots_);
+        Forget();
         lists_.Clear();
-        loadedIds = {};
 
-        std::vector<MessageSummary> summaries;
-        summaries.reserve(loaded.size());
-        for (const auto& message : loaded) {
-            summaries.push_back(SummarizeMessage(*message));
+        std::optional<Messages> loaded = decode();
+        loaded_ = loaded.has_value();
+        if (!loaded) {
+            loaded.emplace();
         }
+        std::vector<MessageSummary> summaries;
+        summaries.reserve(loaded->size());
+        slots_.reserve(loaded->size() + joined.size());
+        arrivalOf_.reserve(loaded->size() + joined.size());
+        firstById_.reserve(loaded->size() + joined.size());
+        for (auto& message : *loaded) {
+            summaries.push_back(SummarizeMessage(*message));
+            Append(std::move(message));
+        }
+        loaded = std::nullopt;
         lists_.Build(std::move(summaries));
+        std::erase_if(
+            joined, [this](const auto& message) { return firstById_.contains(message->GetId()); });
         for (auto& message : joined) {
             lists_.Add(SummarizeMessage(*message));
-            loaded.push_back(std::move(message));
+            Append(std::move(message));
         }
-        messages_ = std::move(loaded);
-        loaded_ = true;
     }
 
     void CopyConversations(MsgInfoList& out) {
@@ -243,11 +223,11 @@ class MessageCache {
         std::lock_guard lock(mutex_);
         lists_.CopyDrafts(out);
     }
-    int ConversationCount() const {
+    int ConversationCount() {
         std::lock_guard lock(mutex_);
         return lists_.ConversationCount();
     }
-    int DraftCount() const {
+    int DraftCount() {
         std::lock_guard lock(mutex_);
         return lists_.DraftCount();
     }
@@ -258,14 +238,99 @@ class MessageCache {
     }
 
   private:
-    auto Find(const Message* message) const {
-        return std::find_if(messages_.begin(), messages_.end(),
-                            [message](const auto& held) { return held.get() == message; });
+    // A cached message, or the gap an erased one left, with its place in the arrival order.
+    struct Slot {
+        std::unique_ptr<Message> message;
+        std::uint64_t arrival;
+    };
+
+    Message* Append(std::unique_ptr<Message> message) {
+        const std::uint64_t arrival = nextArrival_++;
+        Message* added = message.get();
+        arrivalOf_.emplace(added, arrival);
+        NoteId(added->GetId(), arrival);
+        slots_.push_back({std::move(message), arrival});
+        return added;
+    }
+    // Takes the message of that arrival out of the cache and its list entry away.
+    std::unique_ptr<Message> Detach(std::uint64_t arrival) {
+        Slot& slot = SlotOf(slots_, arrival);
+        std::unique_ptr<Message> message = std::move(slot.message);
+        lists_.Remove(message->GetId(), BoxOf(*message));
+        ForgetId(message->GetId(), arrival);
+        arrivalOf_.erase(message.get());
+        ++gaps_;
+        return message;
+    }
+    // The slot of a message that is cached.
+    template <typename Slots>
+    static auto& SlotOf(Slots& slots, std::uint64_t arrival) {
+        return *std::lower_bound(
+            slots.begin(), slots.end(), arrival,
+            [](const Slot& slot, std::uint64_t wanted) { return slot.arrival < wanted; });
+    }
+    Message* FirstWithId(std::uint64_t id) const {
+        const auto first = firstById_.find(id);
+        return first != firstById_.end() ? SlotOf(slots_, first->second).message.get() : nullptr;
     }
 
-    const std::uint32_t kind_;
+    // The message of that arrival is found by the id.
+    void NoteId(std::uint64_t id, std::uint64_t arrival) {
+        const auto [first, added] = firstById_.try_emplace(id, arrival);
+        if (!added) {
+            first->second = std::min(first->second, arrival);
+            const auto [repeats, counted] = repeatedIds_.try_emplace(id, 1);
+            ++repeats->second;
+        }
+    }
+    // The message of that arrival is no longer found by the id.
+    void ForgetId(std::uint64_t id, std::uint64_t arrival) {
+        const auto first = firstById_.find(id);
+        if (first == firstById_.end()) {
+            return;
+        }
+        const auto repeats = repeatedIds_.find(id);
+        if (repeats == repeatedIds_.end()) {
+            if (first->second == arrival) {
+                firstById_.erase(first);
+            }
+            return;
+        }
+        if (--repeats->second == 1) {
+            repeatedIds_.erase(repeats);
+        }
+        if (first->second == arrival) {
+            // A repeated id: the next message that holds it comes first now.
+            for (const Slot& slot : slots_) {
+                if (slot.message && slot.arrival != arrival && slot.message->GetId() == id) {
+                    first->second = slot.arrival;
+                    break;
+                }
+            }
+        }
+    }
+    void Forget() {
+        arrivalOf_ = {};
+        firstById_ = {};
+        repeatedIds_ = {};
+        gaps_ = 0;
+    }
+    void CloseGaps() {
+        if (gaps_ != 0) {
+            std::erase_if(slots_, [](const Slot& slot) { return !slot.message; });
+            gaps_ = 0;
+        }
+    }
+
     mutable std::mutex mutex_;
-    std::vector<std::unique_ptr<Message>> messages_;
+    std::vector<Slot> slots_;  // in arrival order
+    std::size_t gaps_ = 0;     // slots whose message was erased
+    std::uint64_t nextArrival_ = 0;
+    std::unordered_map<const Message*, std::uint64_t> arrivalOf_;
+    // The arrival of the first message with each id, and how many hold an id held by more
+    // than one.
+    std::unordered_map<std::uint64_t, std::uint64_t> firstById_;
+    std::unordered_map<std::uint64_t, std::size_t> repeatedIds_;
     MessageLists lists_;
     bool loaded_ = false;
 };

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "korlib/connect/phone_text.h"
+
 namespace {
 
 constexpr std::uint8_t kInbox = 1;
@@ -63,7 +65,7 @@ class SortKeys {
         }
         PutRank(kKeySeparator);
     }
-    void EndHead(const std::wstring& tail) {
+    void EndHead(std::wstring_view tail) {
         heads_.push_back({start_, bytes_.size() - start_, tail});
     }
 
@@ -148,12 +150,13 @@ class SortKeys {
 };
 
 // Orders the entries by their keys, descending; entries with equal keys keep their order.
-void SortByKeys(std::vector<MSGINFO>& entries, const SortKeys& keys) {
+template <typename Entry>
+void SortByKeys(std::vector<Entry>& entries, const SortKeys& keys) {
     std::vector<std::size_t> order(entries.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&keys](std::size_t a, std::size_t b) { return keys.Compare(a, b) > 0; });
-    std::vector<MSGINFO> sorted;
+    std::vector<Entry> sorted;
     sorted.reserve(entries.size());
     for (const std::size_t i : order) {
         sorted.push_back(std::move(entries[i]));
@@ -161,11 +164,13 @@ void SortByKeys(std::vector<MSGINFO>& entries, const SortKeys& keys) {
     entries.swap(sorted);
 }
 
-void AppendCopies(const std::vector<MSGINFO>& entries, MsgInfoList& out) {
-    out.insert(out.end(), entries.begin(), entries.end());
-}
-
 }  // namespace
+
+SharedText StrippedNumber(const SharedText& number) {
+    std::wstring stripped(number.View());
+    StripPhoneNumberPrefix(stripped);
+    return stripped.size() == number.size() ? number : SharedText(stripped);
+}
 
 std::uint32_t MsgInfoStatusOf(std::uint8_t box) {
     switch (box) {
@@ -179,16 +184,27 @@ std::uint32_t MsgInfoStatusOf(std::uint8_t box) {
     }
 }
 
-MSGINFO MessageLists::EntryOf(MessageSummary message) const {
-    MSGINFO entry;
-    entry.type = kind_;
-    entry.number = std::move(message.number);
+MessageLists::Entry MessageLists::EntryOf(const MessageSummary& message) {
+    Entry entry;
+    entry.number = message.number;
     entry.id = message.id;
-    entry.text = std::move(message.text);
+    entry.text = message.text;
     entry.read = message.read;
     entry.status = MsgInfoStatusOf(message.box);
     entry.date = message.date;
     return entry;
+}
+
+MSGINFO MessageLists::InfoOf(const Entry& entry) const {
+    MSGINFO info;
+    info.type = kind_;
+    info.number = entry.number.View();
+    info.id = entry.id;
+    info.text = entry.text.View();
+    info.read = entry.read;
+    info.status = entry.status;
+    info.date = entry.date;
+    return info;
 }
 
 MessageLists::List* MessageLists::ListOf(std::uint8_t box) {
@@ -207,10 +223,10 @@ MessageLists::List* MessageLists::ListOf(std::uint8_t box) {
 
 void MessageLists::SortConversations(List& list) {
     SortKeys keys(list.entries.size());
-    for (const MSGINFO& entry : list.entries) {
+    for (const Entry& entry : list.entries) {
         const SYSTEMTIME& date = entry.date;
         keys.BeginHead();
-        keys.Field(entry.number);
+        keys.Field(entry.number.View());
         keys.Field(date.wYear, 4);
         keys.Field(date.wMonth, 2);
         keys.Field(date.wDay, 2);
@@ -222,7 +238,7 @@ void MessageLists::SortConversations(List& list) {
         keys.Field(static_cast<std::int64_t>(entry.id));
         keys.Field(entry.status);
         keys.Field(entry.read);
-        keys.EndHead(entry.text);
+        keys.EndHead(entry.text.View());
     }
     SortByKeys(list.entries, keys);
     list.sorted = true;
@@ -230,7 +246,7 @@ void MessageLists::SortConversations(List& list) {
 
 void MessageLists::SortDrafts(List& list) {
     SortKeys keys(list.entries.size());
-    for (const MSGINFO& entry : list.entries) {
+    for (const Entry& entry : list.entries) {
         const SYSTEMTIME& date = entry.date;
         keys.BeginHead();
         keys.Field(date.wYear, 4);
@@ -240,9 +256,9 @@ void MessageLists::SortDrafts(List& list) {
         keys.Field(date.wMinute, 2);
         keys.Field(date.wSecond, 2);
         keys.Field(date.wDayOfWeek);
-        keys.Field(entry.number);
+        keys.Field(entry.number.View());
         keys.Field(static_cast<std::int64_t>(entry.id));
-        keys.EndHead(entry.text);
+        keys.EndHead(entry.text.View());
     }
     SortByKeys(list.entries, keys);
     list.sorted = true;
@@ -250,11 +266,12 @@ void MessageLists::SortDrafts(List& list) {
 
 void MessageLists::Build(std::vector<MessageSummary> messages) {
     Clear();
-    for (MessageSummary& message : messages) {
+    for (const MessageSummary& message : messages) {
         if (List* list = ListOf(message.box)) {
-            list->entries.push_back(EntryOf(std::move(message)));
+            list->entries.push_back(EntryOf(message));
         }
     }
+    messages = {};
     SortConversations(conversations_);
     SortDrafts(drafts_);
 }
@@ -267,11 +284,12 @@ void MessageLists::Add(const MessageSummary& message) {
 }
 
 void MessageLists::Refresh(std::uint64_t previousId, const MessageSummary& message) {
+    SettleBoth();
     for (List* list : {&conversations_, &drafts_}) {
         auto& entries = list->entries;
         const auto found =
             std::find_if(entries.begin(), entries.end(),
-                         [previousId](const MSGINFO& e) { return e.id == previousId; });
+                         [previousId](const Entry& e) { return e.id == previousId; });
         if (found == entries.end()) {
             continue;
         }
@@ -291,44 +309,39 @@ void MessageLists::Refresh(std::uint64_t previousId, const MessageSummary& messa
 }
 
 void MessageLists::Remove(std::uint64_t id, std::uint8_t box) {
-    List* list = ListOf(box);
-    if (!list) {
-        return;
-    }
-    auto& entries = list->entries;
-    const auto found =
-        std::find_if(entries.begin(), entries.end(), [id](const MSGINFO& e) { return e.id == id; });
-    if (found != entries.end()) {
-        entries.erase(found);
-        list->sorted = false;
+    if (List* list = ListOf(box)) {
+        ++list->removals[id];
     }
 }
 
 void MessageLists::RemoveAll(const std::vector<std::pair<std::uint64_t, std::uint8_t>>& removed) {
-    // Removing the first entry of an id n times removes its first n entries.
-    std::unordered_map<std::uint64_t, std::size_t> left[2];
     for (const auto& [id, box] : removed) {
-        if (List* list = ListOf(box)) {
-            ++left[list == &conversations_ ? 0 : 1][id];
-        }
+        Remove(id, box);
     }
-    List* lists[2] = {&conversations_, &drafts_};
-    for (int i = 0; i < 2; ++i) {
-        if (left[i].empty()) {
-            continue;
-        }
-        const std::size_t erased = std::erase_if(lists[i]->entries, [&](const MSGINFO& entry) {
-            const auto found = left[i].find(entry.id);
-            if (found == left[i].end() || found->second == 0) {
-                return false;
-            }
-            --found->second;
-            return true;
-        });
-        if (erased != 0) {
-            lists[i]->sorted = false;
-        }
+}
+
+void MessageLists::Settle(List& list) {
+    if (list.removals.empty()) {
+        return;
     }
+    // Removing the first entry of an id n times removes its first n entries.
+    const std::size_t erased = std::erase_if(list.entries, [&list](const Entry& entry) {
+        const auto found = list.removals.find(entry.id);
+        if (found == list.removals.end() || found->second == 0) {
+            return false;
+        }
+        --found->second;
+        return true;
+    });
+    list.removals = {};
+    if (erased != 0) {
+        list.sorted = false;
+    }
+}
+
+void MessageLists::SettleBoth() {
+    Settle(conversations_);
+    Settle(drafts_);
 }
 
 void MessageLists::Clear() {
@@ -336,24 +349,43 @@ void MessageLists::Clear() {
     drafts_ = List{};
 }
 
+void MessageLists::AppendCopies(List& list, MsgInfoList& out) const {
+    for (const Entry& entry : list.entries) {
+        out.push_back(InfoOf(entry));
+    }
+}
+
 void MessageLists::CopyConversations(MsgInfoList& out) {
+    Settle(conversations_);
     if (!conversations_.sorted) {
         SortConversations(conversations_);
     }
-    AppendCopies(conversations_.entries, out);
+    AppendCopies(conversations_, out);
 }
 
 void MessageLists::CopyDrafts(MsgInfoList& out) {
+    Settle(drafts_);
     if (!drafts_.sorted) {
         SortDrafts(drafts_);
     }
-    AppendCopies(drafts_.entries, out);
+    AppendCopies(drafts_, out);
+}
+
+int MessageLists::ConversationCount() {
+    Settle(conversations_);
+    return static_cast<int>(conversations_.entries.size());
+}
+
+int MessageLists::DraftCount() {
+    Settle(drafts_);
+    return static_cast<int>(drafts_.entries.size());
 }
 
 std::vector<std::uint64_t> MessageLists::MarkConversationRead(std::wstring_view number, bool read) {
+    Settle(conversations_);
     const std::uint32_t wanted = read ? 1 : 0;
     std::vector<std::uint64_t> changed;
-    for (MSGINFO& entry : conversations_.entries) {
+    for (Entry& entry : conversations_.entries) {
         if (entry.number != number) {
             // In key order a number's entries stand together: past them, nothing is left.
             if (conversations_.sorted && !changed.empty()) {

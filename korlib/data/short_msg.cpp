@@ -61,7 +61,7 @@ const wchar_t* ShortMsg::GetNumber() const {
     return record_->number.c_str();
 }
 bool ShortMsg::SetNumber(const wchar_t* number) {
-    record_->number.assign(TextOrEmpty(number));
+    record_->number = SharedText(TextOrEmpty(number));
     return true;
 }
 
@@ -69,7 +69,7 @@ const wchar_t* ShortMsg::GetMessageW() const {
     return record_->text.c_str();
 }
 bool ShortMsg::SetMessage(const wchar_t* text) {
-    record_->text.assign(TextOrEmpty(text));
+    record_->text = SharedText(TextOrEmpty(text));
     return true;
 }
 
@@ -119,20 +119,34 @@ std::uint32_t WriteShortMsgRecord(vexa::ISerializeStream& stream,
                                message.storage);
 }
 
-bool ReadShortMsgRecord(RecordReader& reader, vexa::ShortMsgRecord& out) {
+bool ShortMsgRecordReader::Read(RecordReader& reader, vexa::ShortMsgRecord& out) {
     std::int64_t id = 0;
     std::uint8_t read = 0;
     std::uint8_t status = 0;
     std::uint8_t unused = 0;
     if (!reader.Int64(id) || !reader.Int64(out.date) || !reader.Byte(read) ||
         !reader.Byte(status) || !reader.Byte(out.storage) || !reader.Byte(unused) ||
-        !reader.Text(out.number) || !reader.Text(out.text)) {
+        !reader.Text(number_) || !reader.Text(text_)) {
         return false;
     }
     out.id = static_cast<std::uint64_t>(id);
     out.read = read != 0;
     out.status = static_cast<vexa::ShortMsg::Status>(status);
+    out.number = NumberOf(number_);
+    out.text = SharedText(text_);
     return true;
+}
+
+SharedText ShortMsgRecordReader::NumberOf(std::wstring_view number) {
+    const auto found = numbers_.find(number);
+    if (found != numbers_.end()) {
+        return found->second;
+    }
+    return numbers_.emplace(number, SharedText(number)).first->second;
+}
+
+bool ReadShortMsgRecord(RecordReader& reader, vexa::ShortMsgRecord& out) {
+    return ShortMsgRecordReader().Read(reader, out);
 }
 
 void TakeReadBack(vexa::ShortMsgRecord& message, vexa::ShortMsgRecord&& reply) {
@@ -149,11 +163,24 @@ bool DecodeShortMsgReply(const PackageHeader& header, CPackageStream& body,
         return false;
     }
     out.resize(header.count);
+    ShortMsgRecordReader records;
     for (vexa::ShortMsgRecord& record : out) {
-        if (!ReadShortMsgRecord(reader, record)) {
+        if (!records.Read(reader, record)) {
             out.clear();
             return false;
         }
     }
     return true;
+}
+
+bool IsWholeShortMsgReply(const PackageHeader& header, CPackageStream& body) {
+    RecordReader reader(body);
+    bool whole = reader.CanHold(header.count, kMinShortMsgRecordBytes);
+    ShortMsgRecordReader records;
+    vexa::ShortMsgRecord record;  // each record in turn
+    for (std::uint32_t i = 0; whole && i < header.count; ++i) {
+        whole = records.Read(reader, record);
+    }
+    body.SeekToBegin();
+    return whole;
 }

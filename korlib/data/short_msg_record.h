@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/package_header.h"
 #include "common/short_msg.h"
+#include "korlib/data/shared_text.h"
 
 class CPackageStream;
 class RecordReader;
@@ -22,8 +25,9 @@ struct ShortMsgRecord {
     bool read = true;
     std::uint8_t storage = 1;
     ShortMsg::Status status = ShortMsg::kDraft;
-    std::wstring number;
-    std::wstring text;
+    // Shared with the message's list entry.
+    SharedText number;
+    SharedText text;
 };
 
 struct ShortMsgAccess {
@@ -44,6 +48,27 @@ std::uint32_t WriteShortMsgRecord(vexa::ISerializeStream& stream,
 std::uint32_t WriteShortMsgRecord(vexa::ISerializeStream& stream,
                                   const vexa::ShortMsgRecord& message);
 
+// Reads records one after the other, storage byte included. The messages of one reader
+// share the characters of equal numbers: a phone's messages come from few people.
+class ShortMsgRecordReader {
+  public:
+    // False when the record breaks off (`out` is then partly filled and must not be used).
+    bool Read(RecordReader& reader, vexa::ShortMsgRecord& out);
+
+  private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::wstring_view text) const noexcept {
+            return std::hash<std::wstring_view>()(text);
+        }
+    };
+    SharedText NumberOf(std::wstring_view number);
+
+    std::wstring number_;
+    std::wstring text_;
+    std::unordered_map<std::wstring, SharedText, TextHash, std::equal_to<>> numbers_;
+};
+
 // Reads one whole record, storage byte included; false when it breaks off (`out` is then
 // partly filled and must not be used).
 bool ReadShortMsgRecord(RecordReader& reader, vexa::ShortMsgRecord& out);
@@ -55,3 +80,6 @@ void TakeReadBack(vexa::ShortMsgRecord& message, vexa::ShortMsgRecord&& reply);
 // body cannot hold them or one breaks off.
 bool DecodeShortMsgReply(const PackageHeader& header, CPackageStream& body,
                          std::vector<vexa::ShortMsgRecord>& out);
+// Whether DecodeShortMsgReply would take the reply, without keeping its records; the body
+// is left at its start.
+bool IsWholeShortMsgReply(const PackageHeader& header, CPackageStream& body);

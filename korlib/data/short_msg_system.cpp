@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -10,9 +11,9 @@
 #include "common/korlib.h"
 #include "common/phone_modules.h"
 #include "korlib/connect/command_socket.h"
-#include "korlib/connect/phone_text.h"
 #include "korlib/data/command_request.h"
 #include "korlib/data/contact_text_rules.h"
+#include "korlib/data/freed_memory.h"
 #include "korlib/data/module_table.h"
 #include "korlib/data/record_reader.h"
 #include "korlib/data/short_msg_record.h"
@@ -21,12 +22,12 @@
 namespace vexa {
 
 MessageSummary SummarizeMessage(const ShortMsg& message) {
+    const ShortMsgRecord& record = ShortMsgAccess::Record(message);
     MessageSummary summary;
     summary.box = static_cast<std::uint8_t>(message.GetStatus());
-    summary.number = message.GetNumber();
-    StripPhoneNumberPrefix(summary.number);
+    summary.number = StrippedNumber(record.number);
     summary.id = message.GetId();
-    summary.text = message.GetMessageW();
+    summary.text = record.text;
     summary.read = message.IsReaded() ? 1 : 0;
     summary.date = message.GetDate();
     return summary;
@@ -69,7 +70,7 @@ void TShortMsgSystemImpl::Clear() {
 }
 
 int TShortMsgSystemImpl::ListAll() {
-    const std::size_t mark = cache_.Mark();
+    const std::uint64_t mark = cache_.Mark();
     CommandRequest request(target_);
     if (!request.Send(module_sms, sms_list, 0)) {
         return kListNoPhone;
@@ -79,21 +80,35 @@ int TShortMsgSystemImpl::ListAll() {
         LOG_Error("TShortMsgSystemImpl::ListAll failed(%d). %s:%d", waited, __FILE__, __LINE__);
         return waited == kReplyMalformed ? kListBadReply : waited;
     }
-    std::vector<std::unique_ptr<ShortMsg>> loaded;
-    {
-        std::vector<ShortMsgRecord> records;
-        if (!DecodeShortMsgReply(request.ReplyHeader(), request.Reply(), records)) {
-            korSetLastError(err_protocol_decode_failed);
-            return kListBadReply;
-        }
-        request.Release();
-        loaded.reserve(records.size());
-        for (ShortMsgRecord& record : records) {
-            loaded.push_back(std::make_unique<ShortMsg>());
-            ShortMsgAccess::Record(*loaded.back()) = std::move(record);
-        }
+    // A reply that cannot be read leaves the cache as it was; one that can replaces it, the
+    // old messages freed before the new ones are made.
+    if (!IsWholeShortMsgReply(request.ReplyHeader(), request.Reply())) {
+        korSetLastError(err_protocol_decode_failed);
+        return kListBadReply;
     }
-    cache_.Replace(std::move(loaded), mark);
+    bool decoded = false;
+    cache_.ReplaceWith(mark, [&]() -> std::optional<MessageCache<ShortMsg>::Messages> {
+        MessageCache<ShortMsg>::Messages loaded;
+        {
+            std::vector<ShortMsgRecord> records;
+            decoded = DecodeShortMsgReply(request.ReplyHeader(), request.Reply(), records);
+            request.Release();  // the reply's bytes are not held beside the messages
+            if (!decoded) {
+                return std::nullopt;
+            }
+            loaded.reserve(records.size());
+            for (ShortMsgRecord& record : records) {
+                loaded.push_back(std::make_unique<ShortMsg>());
+                ShortMsgAccess::Record(*loaded.back()) = std::move(record);
+            }
+        }
+        return loaded;
+    });
+    if (!decoded) {
+        korSetLastError(err_protocol_decode_failed);
+        return kListBadReply;
+    }
+    vexa::ReturnFreedMemory();
     return kListLoaded;
 }
 

@@ -75,3 +75,11 @@ std::wstring KeepDigits(std::wstring_view text) {
 std::wstring KeepPhoneNumberChars(std::wstring_view text) {
     return KeepOnly(text, IsPhoneNumberChar);
 }
+
+std::wstring ReducePhoneNumber(std::wstring_view text) {
+    std::wstring reduced = KeepOnly(text, [](wchar_t ch) {
+        return !std::iswspace(static_cast<wint_t>(ch)) && ch != L'\u00A0' && ch != L'\u3000' &&
+               std::wstring_view(L"-.()/[]").find(ch) == std::wstring_view::npos;
+    });
+    return IsPhoneNumberText(reduced) ? reduced : std::wstring();
+}

@@ -36,3 +36,10 @@ std::wstring RemoveAnyOf(std::wstring_view text, std::wstring_view set);
 std::wstring KeepLatinText(std::wstring_view text);
 std::wstring KeepDigits(std::wstring_view text);
 std::wstring KeepPhoneNumberChars(std::wstring_view text);
+
+// A number as other programs and people write it ("(010) 1234 5678", "555.010.0100",
+// "+1 (555) 010-0199") reduced to what a phone number may hold: white space (no-break spaces
+// included) and the separators - . ( ) / [ ] are dropped. Empty when what is left still holds
+// another character (a letter, a word): such a value cannot be stored as a number and is not
+// guessed at.
+std::wstring ReducePhoneNumber(std::wstring_view text);

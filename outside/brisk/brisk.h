@@ -15,11 +15,19 @@
 //
 // Texts are wide, never null when returned by a getter of a value or part; a null text given
 // to a setter counts as empty. No operation throws.
+//
+// Reading costs what the phone can hold, whatever the file: a text value beyond
+// kVCardMaxValueBytes, a photo beyond kVCardMaxPhotoBytes and the entries of a contact beyond
+// kVCardMaxEntries are refused (named in the contact's refusals, the rest of the contact is
+// kept); contacts beyond the list's contact limit or beyond kVCardMaxListBytes of kept values
+// are refused whole and counted. A file that is UTF-16 (with its byte-order mark) is read as
+// the same text in UTF-8.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #define BRISK_API __attribute__((visibility("default")))
@@ -66,6 +74,13 @@ enum VCardOrgPart : int { vcard_org_name = 0, vcard_org_unit };
 // The form of photo bytes: the image file's own bytes (the only form offered).
 inline constexpr int kVCardPhotoRawBytes = 1;
 
+// What reading keeps at most (see above).
+inline constexpr std::size_t kVCardMaxValueBytes = 64 * 1024;
+inline constexpr std::size_t kVCardMaxPhotoBytes = 16u << 20;
+inline constexpr int kVCardMaxEntries = 2000;
+inline constexpr std::size_t kVCardMaxListBytes = 128u << 20;
+inline constexpr int kVCardDefaultContactLimit = 100000;
+
 class BRISK_API VCardEntry {
   public:
     // What an entry holds and which type parameters count as standard for it.
@@ -110,6 +125,16 @@ class BRISK_API VCardEntry {
     // The entry has something to write.
     bool HasContent() const;
 
+    // Where the entry's property line lies in the text it was read from (byte offsets of
+    // the UTF-8 text, from the start of its name to the end of its line end); 0 and 0 for an
+    // entry that was not read.
+    std::size_t SourceBegin() const { return sourceBegin_; }
+    std::size_t SourceEnd() const { return sourceEnd_; }
+    void SetSource(std::size_t begin, std::size_t end) {
+        sourceBegin_ = begin;
+        sourceEnd_ = end;
+    }
+
   private:
     Kind kind_;
     bool present_ = false;
@@ -118,6 +143,15 @@ class BRISK_API VCardEntry {
     std::vector<std::wstring> parts_;
     std::vector<bool> partPresent_;
     std::string data_;
+    std::size_t sourceBegin_ = 0;
+    std::size_t sourceEnd_ = 0;
+};
+
+// A property that reading did not keep: its name ("NOTE", "PHOTO", ...) and the start of its
+// value (a few dozen characters at most, empty for a photo).
+struct VCardRefusal {
+    std::string name;
+    std::wstring start;
 };
 
 class BRISK_API VCardContact {
@@ -164,12 +198,25 @@ class BRISK_API VCardContact {
     };
     VCardEntry* Find(Single which) const;
 
+    // What reading refused of this contact, in the order met.
+    const std::vector<VCardRefusal>& Refusals() const { return refusals_; }
+    void AddRefusal(VCardRefusal refusal);
+
+    // Of a contact read from a text: it was a vCard 2.1, and where its END line starts.
+    bool IsVersion21() const { return version21_; }
+    void SetVersion21(bool version21) { version21_ = version21; }
+    std::size_t EndLineOffset() const { return endLineOffset_; }
+    void SetEndLineOffset(std::size_t offset) { endLineOffset_ = offset; }
+
   private:
     VCardEntry* Make(Single which);
 
     std::unique_ptr<VCardEntry> singles_[static_cast<int>(Single::count)];
     std::vector<std::unique_ptr<VCardEntry>> lists_[vcard_list_kind_count];
     bool nicknameEnabled_ = false;
+    std::vector<VCardRefusal> refusals_;
+    bool version21_ = false;
+    std::size_t endLineOffset_ = 0;
 };
 
 class BRISK_API VCardList {
@@ -182,9 +229,20 @@ class BRISK_API VCardList {
     // Replaces the list by the contacts of the file. False when the file cannot be read or is
     // damaged; the list then holds the contacts that were whole before the damage.
     bool Load(const wchar_t* path);
+    // The same with a text in memory.
+    bool LoadText(std::string_view text);
     // Writes every contact as vCard 3.0. The file is replaced only once it is written whole;
     // false (and the old file untouched) when that fails.
     bool Save(const wchar_t* path) const;
+    // The text Save would write.
+    bool SaveText(std::string& text) const;
+
+    // The most contacts a load keeps (kVCardDefaultContactLimit unless set); the contacts
+    // that a load refused for the limit or for kVCardMaxListBytes.
+    void SetContactLimit(int limit) { contactLimit_ = limit; }
+    int ContactLimit() const { return contactLimit_; }
+    int RefusedContacts() const { return refusedContacts_; }
+    void CountRefusedContact() { ++refusedContacts_; }
 
     int GetCount() const { return static_cast<int>(contacts_.size()); }
     // Null for an index outside the list; the list keeps ownership.
@@ -192,12 +250,17 @@ class BRISK_API VCardList {
     // A new empty contact at the end; null when no memory is left.
     VCardContact* AppendNew();
 
-    void Clear() { contacts_.clear(); }
+    void Clear() {
+        contacts_.clear();
+        refusedContacts_ = 0;
+    }
     // Takes a contact read elsewhere (the reader hands them over one by one).
     void Adopt(std::unique_ptr<VCardContact> contact);
 
   private:
     std::vector<std::unique_ptr<VCardContact>> contacts_;
+    int contactLimit_ = kVCardDefaultContactLimit;
+    int refusedContacts_ = 0;
 };
 
 extern "C" {

@@ -6,6 +6,7 @@
 
 #include "outside/brisk/brisk.h"
 #include "outside/brisk/vcard_reader.h"
+#include "outside/brisk/vcard_text.h"
 #include "outside/brisk/vcard_writer.h"
 #include "platform/base/atomic_replace.h"
 #include "platform/base/text_convert.h"
@@ -22,7 +23,7 @@ constexpr std::size_t kWritePiece = 256 * 1024;
 }  // namespace
 
 bool VCardList::Load(const wchar_t* path) {
-    contacts_.clear();
+    Clear();
     if (!path) {
         return false;
     }
@@ -34,6 +35,30 @@ bool VCardList::Load(const wchar_t* path) {
         }
         auto source = std::make_unique<brisk::ByteSource>(file.get());
         return brisk::ReadVCards(*source, *this);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool VCardList::LoadText(std::string_view text) {
+    Clear();
+    try {
+        std::string converted;
+        text = brisk::Utf8FormOf(text, converted);
+        auto source = std::make_unique<brisk::ByteSource>(text);
+        return brisk::ReadVCards(*source, *this);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool VCardList::SaveText(std::string& text) const {
+    try {
+        text.clear();
+        for (const auto& contact : contacts_) {
+            brisk::AppendVCard(*contact, text);
+        }
+        return true;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -199,6 +199,14 @@ VCardEntry* VCardContact::Find(Single which) const {
     return singles_[static_cast<int>(which)].get();
 }
 
+void VCardContact::AddRefusal(VCardRefusal refusal) {
+    try {
+        refusals_.push_back(std::move(refusal));
+    } catch (const std::bad_alloc&) {
+        // the refusal goes unnamed; the value stays refused
+    }
+}
+
 VCardEntry* VCardContact::GetName() {
     return Make(Single::name);
 }

@@ -1,5 +1,6 @@
 #include "outside/brisk/vcard_reader.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -7,22 +8,93 @@
 
 #include "outside/brisk/brisk.h"
 #include "outside/brisk/vcard_text.h"
+#include "platform/base/text_convert.h"
 
 namespace brisk {
+
+bool ByteSource::TakeFileBytes(std::size_t count) {
+    if (count == 0) {
+        failed_ = std::ferror(file_) != 0;
+        return false;
+    }
+    data_ = buffer_;
+    end_ = count;
+    return true;
+}
 
 bool ByteSource::Refill() {
     if (!file_ || failed_) {
         return false;
     }
-    const std::size_t got = std::fread(buffer_, 1, sizeof buffer_, file_);
-    if (got == 0) {
-        failed_ = std::ferror(file_) != 0;
-        return false;
-    }
-    data_ = buffer_;
+    base_ += end_;
     pos_ = 0;
-    end_ = got;
-    return true;
+    end_ = 0;
+    if (!started_) {
+        started_ = true;
+        const std::size_t got = std::fread(buffer_, 1, sizeof buffer_, file_);
+        if (got >= 2 && buffer_[0] == '\xFF' && buffer_[1] == '\xFE') {
+            utf16_ = Utf16::little_endian;
+        } else if (got >= 2 && buffer_[0] == '\xFE' && buffer_[1] == '\xFF') {
+            utf16_ = Utf16::big_endian;
+        } else {
+            return TakeFileBytes(got);
+        }
+        pending_.assign(buffer_ + 2, got - 2);
+    }
+    if (utf16_ != Utf16::none) {
+        return RefillUtf16();
+    }
+    return TakeFileBytes(std::fread(buffer_, 1, sizeof buffer_, file_));
+}
+
+// Gives out the next piece of a UTF-16 file as UTF-8: whole units only, and never the high
+// half of a surrogate pair without its low half.
+bool ByteSource::RefillUtf16() {
+    for (;;) {
+        if (!ended_ && pending_.size() < kUtf16Piece) {
+            const std::size_t have = pending_.size();
+            pending_.resize(kUtf16Piece);
+            const std::size_t got =
+                std::fread(pending_.data() + have, 1, kUtf16Piece - have, file_);
+            pending_.resize(have + got);
+            if (got == 0) {
+                ended_ = true;
+                failed_ = std::ferror(file_) != 0;
+            }
+        }
+        std::size_t usable = pending_.size() & ~std::size_t{1};
+        if (utf16_ == Utf16::big_endian) {
+            for (std::size_t i = 0; i < usable; i += 2) {
+                std::swap(pending_[i], pending_[i + 1]);
+            }
+        }
+        const auto highHalfAt = [this](std::size_t i) {
+            return (static_cast<unsigned char>(pending_[i + 1]) & 0xFC) == 0xD8;
+        };
+        if (!ended_ && usable >= 2 && highHalfAt(usable - 2)) {
+            usable -= 2;
+        }
+        std::string piece;
+        if (usable > 0) {
+            piece = vexa::text::WideToUtf8(
+                vexa::text::Utf16LeToWide(std::string_view(pending_).substr(0, usable)));
+        }
+        if (utf16_ == Utf16::big_endian) {
+            for (std::size_t i = usable; i + 1 < pending_.size(); i += 2) {
+                std::swap(pending_[i], pending_[i + 1]);  // kept as read for the next piece
+            }
+        }
+        pending_.erase(0, usable);
+        if (!piece.empty()) {
+            piece.copy(buffer_, piece.size());
+            data_ = buffer_;
+            end_ = piece.size();
+            return true;
+        }
+        if (ended_ || failed_) {
+            return false;
+        }
+    }
 }
 
 namespace {
@@ -42,8 +114,9 @@ void FinishLineEnd(ByteSource& source, int c) {
     }
 }
 
+// Blanks, and the ^Z and NUL bytes that some programs put after the last card.
 bool IsBlank(std::string_view text) {
-    return text.find_first_not_of(" \t") == std::string_view::npos;
+    return text.find_first_not_of(std::string_view(" \t\x1A\0", 4)) == std::string_view::npos;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -165,27 +238,52 @@ class SkipSink : public ValueSink {
     bool Append(std::string_view) override { return true; }
 };
 
+// Keeps at most `limit` bytes of a value and notes whether there was more.
 class TextSink : public ValueSink {
   public:
+    explicit TextSink(std::size_t limit) : limit_(limit) {}
     bool Append(std::string_view piece) override {
-        text += piece;
+        if (text.size() + piece.size() > limit_) {
+            text.append(piece.substr(0, limit_ - text.size()));
+            overflowed = true;
+        } else if (!overflowed) {
+            text += piece;
+        }
         return true;
     }
     void DropLastByte() override {
-        if (!text.empty()) {
+        if (!text.empty() && !overflowed) {
             text.pop_back();
         }
     }
     std::string text;
+    bool overflowed = false;
+
+  private:
+    std::size_t limit_;
 };
 
+// Decodes base64 as it arrives and keeps at most kVCardMaxPhotoBytes of it; beyond, it goes
+// on reading (so that the text stays in step) but keeps nothing.
 class Base64Sink : public ValueSink {
   public:
     bool Append(std::string_view piece) override {
-        return decoder_.Feed(piece, bytes) && bytes.size() <= kMaxPhotoBytes;
+        if (overflowed) {
+            std::string dropped;
+            return decoder_.Feed(piece, dropped);
+        }
+        if (!decoder_.Feed(piece, bytes)) {
+            return false;
+        }
+        if (bytes.size() > kVCardMaxPhotoBytes) {
+            overflowed = true;
+            std::string().swap(bytes);
+        }
+        return true;
     }
     bool Finish() const { return decoder_.Finish(); }
     std::string bytes;
+    bool overflowed = false;
 
   private:
     Base64Decoder decoder_;
@@ -364,6 +462,20 @@ void SetParts(VCardEntry& entry, const std::vector<std::wstring>& pieces) {
     entry.SetPresent(true);
 }
 
+// The start of a value for naming it: a few dozen characters, never half of one.
+std::wstring StartOf(const std::string& bytes, const std::string& charset) {
+    constexpr std::size_t kShownBytes = 120;
+    std::size_t cut = std::min(bytes.size(), kShownBytes);
+    while (cut > 0 && cut < bytes.size() &&
+           (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return DecodeCharset(std::string_view(bytes).substr(0, cut), charset);
+}
+
+// What a kept value costs the list, roughly: its wide text and its entry.
+constexpr std::size_t kEntryCost = sizeof(VCardEntry) + 64;
+
 class Reader {
   public:
     Reader(ByteSource& source, VCardList& list) : source_(source), list_(list) {}
@@ -372,6 +484,7 @@ class Reader {
         SkipByteOrderMark();
         for (;;) {
             std::string text;
+            lineBegin_ = source_.Offset();
             switch (ReadHeaderText(source_, text)) {
                 case HeaderResult::end:
                     return !card_ && !source_.Failed();
@@ -389,8 +502,12 @@ class Reader {
                     break;
             }
             Header header;
+            stored_ = nullptr;
             if (!ParseHeader(text, header) || !ReadProperty(header)) {
                 return false;
+            }
+            if (stored_) {
+                stored_->SetSource(lineBegin_, source_.Offset());
             }
         }
     }
@@ -408,13 +525,15 @@ class Reader {
         }
     }
 
-    // The value as read, quoted-printable decoded, before its character set is applied.
-    bool ReadBytes(const Header& header, std::string& bytes) {
-        TextSink sink;
+    // The value as read, quoted-printable decoded, before its character set is applied; false
+    // when the text is damaged. A value beyond kVCardMaxValueBytes is cut there and `cut` set.
+    bool ReadBytes(const Header& header, std::string& bytes, bool& cut) {
+        TextSink sink(kVCardMaxValueBytes);
         if (!ReadValue(source_, header.QuotedPrintable(), sink)) {
             return false;
         }
         bytes = header.QuotedPrintable() ? DecodeQuotedPrintable(sink.text) : std::move(sink.text);
+        cut = sink.overflowed;
         return true;
     }
 
@@ -423,11 +542,27 @@ class Reader {
         return ReadValue(source_, header.QuotedPrintable(), sink);
     }
 
+    void Refuse(const Header& header, std::wstring start) {
+        card_->AddRefusal({header.name, std::move(start)});
+    }
+
+    // Room for one more entry of the contact: false (the property refused) beyond
+    // kVCardMaxEntries.
+    bool RoomForEntry(const Header& header, const std::string& bytes) {
+        if (entries_ < kVCardMaxEntries) {
+            ++entries_;
+            return true;
+        }
+        Refuse(header, StartOf(bytes, header.charset));
+        return false;
+    }
+
     bool ReadProperty(const Header& header) {
         const bool begin = header.name == "BEGIN";
         if (begin || header.name == "END") {
             std::string value;
-            return ReadBytes(header, value) && BeginOrEnd(begin, Trim(value));
+            bool cut = false;
+            return ReadBytes(header, value, cut) && BeginOrEnd(begin, Trim(value));
         }
         if (!card_) {
             return false;
@@ -437,10 +572,12 @@ class Reader {
         }
         if (header.name == "VERSION") {
             std::string value;
-            if (!ReadBytes(header, value)) {
+            bool cut = false;
+            if (!ReadBytes(header, value, cut)) {
                 return false;
             }
             newlines_ = Trim(value) != "2.1";
+            card_->SetVersion21(!newlines_);
             return true;
         }
         if (header.name == "PHOTO") {
@@ -451,10 +588,17 @@ class Reader {
             return Skip(header);
         }
         std::string bytes;
-        if (!ReadBytes(header, bytes)) {
+        bool cut = false;
+        if (!ReadBytes(header, bytes, cut)) {
             return false;
         }
-        Store(*rule, header, DecodeCharset(bytes, header.charset));
+        if (cut) {
+            Refuse(header, StartOf(bytes, header.charset));
+            return true;
+        }
+        if (RoomForEntry(header, bytes)) {
+            Store(*rule, header, DecodeCharset(bytes, header.charset));
+        }
         return true;
     }
 
@@ -468,6 +612,8 @@ class Reader {
                 card_.reset(new (std::nothrow) VCardContact());
                 newlines_ = true;
                 depth_ = 1;
+                entries_ = 0;
+                cardCost_ = 0;
                 return card_ != nullptr;
             }
             ++depth_;
@@ -477,9 +623,21 @@ class Reader {
             return false;
         }
         if (--depth_ == 0) {
-            list_.Adopt(std::move(card_));
+            card_->SetEndLineOffset(lineBegin_);
+            KeepOrRefuseCard();
         }
         return true;
+    }
+
+    void KeepOrRefuseCard() {
+        if (list_.GetCount() >= list_.ContactLimit() ||
+            listCost_ + cardCost_ > kVCardMaxListBytes) {
+            list_.CountRefusedContact();
+            card_.reset();
+            return;
+        }
+        listCost_ += cardCost_;
+        list_.Adopt(std::move(card_));
     }
 
     bool ReadPhoto(const Header& header) {
@@ -488,24 +646,31 @@ class Reader {
             return Skip(header);
         }
         std::string bytes;
+        bool overflowed = false;
         if (header.Base64()) {
             Base64Sink sink;
             if (!ReadValue(source_, false, sink) || !sink.Finish()) {
                 return false;
             }
             bytes = std::move(sink.bytes);
+            overflowed = sink.overflowed;
         } else if (header.valueType.empty() || header.valueType == "URI") {
             DataUriSink sink;
             if (!ReadValue(source_, false, sink) || !sink.data.Finish()) {
                 return false;
             }
             bytes = std::move(sink.data.bytes);
+            overflowed = sink.data.overflowed;
         } else {
             return Skip(header);
         }
-        if (!bytes.empty()) {
+        if (overflowed) {
+            Refuse(header, {});
+        } else if (!bytes.empty()) {
+            cardCost_ += bytes.size() + kEntryCost;
             photo->MutableData() = std::move(bytes);
             photo->SetPresent(true);
+            stored_ = photo;
         }
         return true;
     }
@@ -535,11 +700,13 @@ class Reader {
     }
 
     void Store(const PropertyRule& rule, const Header& header, const std::wstring& value) {
+        cardCost_ += value.size() * sizeof(wchar_t) + kEntryCost;
         if (rule.target == Target::categories) {
             for (const std::wstring& name : SplitValue(value, L',', newlines_)) {
                 VCardEntry* entry = name.empty() ? nullptr : card_->Append(vcard_group);
                 if (entry) {
                     entry->SetValue(name.c_str());
+                    stored_ = entry;
                 }
             }
             return;
@@ -557,6 +724,7 @@ class Reader {
         } else {
             entry->SetValue(UnescapeValue(value, newlines_).c_str());
         }
+        stored_ = entry;
     }
 
     void StoreListEntry(VCardListKind list, const Header& header, const std::wstring& value) {
@@ -564,6 +732,7 @@ class Reader {
         if (!entry) {
             return;
         }
+        stored_ = entry;
         AddTypes(*entry, header);
         if (entry->PartCount() > 0) {
             SetParts(*entry, SplitValue(value, L';', newlines_));
@@ -582,6 +751,12 @@ class Reader {
     int depth_ = 0;
     // vCard 3.0 and 4.0 escape line breaks as "\n"; 2.1 does not.
     bool newlines_ = true;
+    // Where the line being read starts, and the entry it filled (null for none).
+    std::size_t lineBegin_ = 0;
+    VCardEntry* stored_ = nullptr;
+    int entries_ = 0;
+    std::size_t cardCost_ = 0;
+    std::size_t listCost_ = 0;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "outside/brisk/vcard_text.h"
 
+#include <utility>
+
 #include "platform/base/text_convert.h"
 
 namespace brisk {
@@ -82,6 +84,21 @@ std::wstring DecodeCharset(std::string_view bytes, std::string_view charset) {
                                                : vexa::text::Gb18030ToWide(bytes);
 }
 
+std::string_view Utf8FormOf(std::string_view text, std::string& converted) {
+    const bool littleEndian = text.substr(0, 2) == "\xFF\xFE";
+    if (!littleEndian && text.substr(0, 2) != "\xFE\xFF") {
+        return text;
+    }
+    std::string units(text.substr(2));
+    if (!littleEndian) {
+        for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
+            std::swap(units[i], units[i + 1]);
+        }
+    }
+    converted = vexa::text::WideToUtf8(vexa::text::Utf16LeToWide(units));
+    return converted;
+}
+
 std::vector<std::wstring> SplitValue(std::wstring_view value, wchar_t separator, bool newlines) {
     std::vector<std::wstring> pieces(1);
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -153,6 +170,47 @@ std::string DecodeQuotedPrintable(std::string_view text) {
         out += text[i];
     }
     return out;
+}
+
+std::string EncodeQuotedPrintable(std::string_view bytes, std::size_t room,
+                                  std::string_view lineEnd) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    constexpr std::size_t kLineOctets = 75;
+    std::string out;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        std::string piece(1, c);
+        if (byte < 33 || byte > 126 || c == '=') {
+            piece = {'=', kHex[byte >> 4], kHex[byte & 15]};
+        }
+        if (piece.size() + 1 > room) {  // one octet stays for the soft break's "="
+            out += '=';
+            out += lineEnd;
+            room = kLineOctets;
+        }
+        out += piece;
+        room -= piece.size();
+    }
+    return out;
+}
+
+void AppendFolded(std::string_view line, std::string& out, std::string_view lineEnd) {
+    constexpr std::size_t kLineOctets = 75;
+    std::size_t room = kLineOctets;
+    std::size_t i = 0;
+    while (line.size() - i > room) {
+        std::size_t cut = i + room;
+        while (cut > i && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
+            --cut;  // never inside a UTF-8 sequence
+        }
+        out.append(line.substr(i, cut - i));
+        out += lineEnd;
+        out += ' ';
+        i = cut;
+        room = kLineOctets - 1;
+    }
+    out.append(line.substr(i));
+    out += lineEnd;
 }
 
 bool Base64Decoder::Feed(std::string_view piece, std::string& out) {

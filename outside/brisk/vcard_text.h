@@ -13,6 +13,10 @@ namespace brisk {
 // UTF-8, else GB18030 (the ANSI code page of the files of older phones).
 std::wstring DecodeCharset(std::string_view bytes, std::string_view charset);
 
+// The text itself, or its UTF-8 form (kept in `converted`) when it starts with a UTF-16
+// byte-order mark.
+std::string_view Utf8FormOf(std::string_view text, std::string& converted);
+
 // Splits a value at the separators that no backslash escapes and unescapes each piece
 // ("\\," "\\;" "\\\\" and, when `newlines` is set, "\\n" and "\\N").
 std::vector<std::wstring> SplitValue(std::wstring_view value, wchar_t separator, bool newlines);
@@ -22,6 +26,15 @@ std::wstring EscapeValue(std::wstring_view value);
 
 // "=XX" sequences decoded; a malformed one is kept as it stands.
 std::string DecodeQuotedPrintable(std::string_view text);
+// Quoted-printable of vCard 2.1 for a value whose line has `room` octets left: every byte but
+// printable ASCII (and "=") as "=XX", soft line breaks ("=" and the line end) before a line
+// grows beyond 75 octets.
+std::string EncodeQuotedPrintable(std::string_view bytes, std::size_t room,
+                                  std::string_view lineEnd);
+
+// Appends one property line folded as vCard 3.0 folds: continuation lines start with a space
+// and no line, that space included, is longer than 75 octets; never inside a UTF-8 sequence.
+void AppendFolded(std::string_view line, std::string& out, std::string_view lineEnd = "\r\n");
 
 // Base64 decoded piece by piece, as the text arrives; whitespace is skipped.
 class Base64Decoder {

@@ -8,30 +8,7 @@
 #include "platform/base/text_convert.h"
 
 namespace brisk {
-namespace {
 
-constexpr std::size_t kLineOctets = 75;
-
-// Appends one property line, folded: continuation lines start with a space, and no line,
-// that space included, is longer than 75 octets.
-void AppendFolded(std::string_view line, std::string& out) {
-    std::size_t room = kLineOctets;
-    std::size_t i = 0;
-    while (line.size() - i > room) {
-        std::size_t cut = i + room;
-        while (cut > i && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
-            --cut;  // never inside a UTF-8 sequence
-        }
-        out.append(line.substr(i, cut - i));
-        out += "\r\n ";
-        i = cut;
-        room = kLineOctets - 1;
-    }
-    out.append(line.substr(i));
-    out += "\r\n";
-}
-
-// Type parameters keep letters, digits and '-' only, so that no text can end the parameters.
 std::string TypeText(const std::wstring& type) {
     std::string out;
     for (const wchar_t c : type) {
@@ -43,18 +20,26 @@ std::string TypeText(const std::wstring& type) {
     return out;
 }
 
+namespace {
 // At most this much of an entry's types is written, far below what a reader takes.
 constexpr std::size_t kMaxTypesText = 1024;
+}  // namespace
 
-std::string ParamsOf(const VCardEntry& entry) {
+std::string TypeParams(const std::vector<std::wstring>& params) {
     std::string types;
-    for (const std::wstring& param : entry.Params()) {
+    for (const std::wstring& param : params) {
         const std::string type = TypeText(param);
         if (!type.empty() && types.size() + type.size() < kMaxTypesText) {
             types += (types.empty() ? "" : ",") + type;
         }
     }
     return types.empty() ? std::string() : ";TYPE=" + types;
+}
+
+namespace {
+
+std::string ParamsOf(const VCardEntry& entry) {
+    return TypeParams(entry.Params());
 }
 
 void AppendProperty(const char* name, const std::string& params, std::wstring_view value,

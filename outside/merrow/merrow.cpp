@@ -76,7 +76,19 @@ int LSYNC_IsOutlookSupport() {
 void LSYNC_SetSyncParameter(int syncApp, int syncBase, int syncMode) {
     Guarded(
         [&] {
-            TheEngine().parameters = {syncApp, syncBase, syncMode};
+            merrow::SyncParameters& parameters = TheEngine().parameters;
+            parameters.app = syncApp;
+            parameters.base = syncBase;
+            parameters.mode = syncMode;
+            return 0;
+        },
+        0);
+}
+
+void LSYNC_SetPhoneIdentity(const wchar_t* phone) {
+    Guarded(
+        [&] {
+            TheEngine().parameters.phone = phone != nullptr ? vexa::text::WideToUtf8(phone) : "";
             return 0;
         },
         0);

@@ -8,14 +8,23 @@
 // contacts as TSyncPhoneBook records, the callbacks, LSYNC_Synchronize, LSYNC_DeInit. The
 // engine owns the records handed to it and frees them in LSYNC_DeInit.
 //
-// Matching a phone contact to a card: first the link file ".vexa-links" of the folder (phone
-// contact id to card uid, written by every run), then the same full name and at least one
-// equal number (digits and "+" compared); two entries without any number match by the full
-// name alone. Each card and each phone contact is matched at most once.
+// Matching a phone contact to a card: first the link file ".vexa-links" of the folder (the
+// phone's identity and its contact id to the card uid, written by every run; see
+// link_file.h), then the same full name and at least one equal number (digits and "+"
+// compared); two entries without any number match by the full name alone. Each card and each
+// phone contact is matched at most once. A link of another phone is never used: contact ids
+// are small numbers that every phone gives again. Without a phone identity
+// (LSYNC_SetPhoneIdentity) no link is used or written. Links of the older format, which named
+// no phone, are read once: each is kept for the phone of that run when its phone contact and
+// its card still share the full name or a number, else dropped (logged); when the file also
+// holds links of another phone, whose they were cannot be told and all are dropped (logged).
 //
 // Modes (sync mode):
 // - 1, phone to PC: every record of LSYNC_AppendSingleMobileContact is written to its card
-//   (a new card when none matches); the card keeps values the phone does not hold.
+//   (a new card when none matches). A card is changed in place: the lines of the values the
+//   phone changed or added are written, every other line of the card (photo, categories, IM,
+//   further e-mails, UID, X- properties, ...) stays byte for byte; a name whose full name did
+//   not change keeps the card's structured name.
 // - 0, PC to phone: every card without a phone contact (of LSYNC_AppendMobileContact) is
 //   handed to the creation callback; a card holding values its phone contact lacks is handed
 //   to the updation callback (field 1 the phone contact). The phone side only ever gains
@@ -27,6 +36,7 @@
 // update adds it beside the phone's own).
 // A card is rewritten only when its content changes; a phone contact is sent to the updation
 // callback only when the card holds something it lacks, so a second run changes nothing.
+// Every card of a run is replaced atomically; the disk is flushed once per run.
 //
 // The count callback hears (total, done) after every contact and once at the end; total is the
 // number of contacts to look at. A nonzero return stops the run. A run that could not write
@@ -78,12 +88,25 @@ struct TSyncPhoneBook {
         last_text = 34
     };
 
+    // The parts of the structured name, beside the texts: family, given, middle, prefix,
+    // suffix; all empty when the side has none (the full name then stands alone).
+    enum NamePart : int { family = 0, given, middle, prefix, suffix, name_part_count };
+
     int flag = 0;
     vexa::Contact* contact = nullptr;
     std::wstring texts[last_text - first_text + 1];
+    std::wstring nameParts[name_part_count];
 
     std::wstring& Text(int field) { return texts[field - first_text]; }
     const std::wstring& Text(int field) const { return texts[field - first_text]; }
+    bool HasNameParts() const {
+        for (const std::wstring& part : nameParts) {
+            if (!part.empty()) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 // A nonzero result means done. The creation callback may set the record's field 1 to the
@@ -96,6 +119,9 @@ extern "C" {
 MERROW_API int LSYNC_Init();
 MERROW_API int LSYNC_IsOutlookSupport();
 MERROW_API void LSYNC_SetSyncParameter(int syncApp, int syncBase, int syncMode);
+// The identity of the phone whose contacts the run synchronises (its serial number or the
+// device id it reports); links are kept per phone. Null or empty: no link is used.
+MERROW_API void LSYNC_SetPhoneIdentity(const wchar_t* phone);
 MERROW_API void LSYNC_AppendMobileContact(TSyncPhoneBook* record);
 MERROW_API void LSYNC_AppendSingleMobileContact(TSyncPhoneBook* record);
 MERROW_API void LSYNC_SetMobileCreation(SyncContactCallback callback);

@@ -1,16 +1,14 @@
 #include "outside/merrow/sync_engine.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
-#include <unordered_set>
+#include <map>
 
 #include "common/contact.h"
 #include "outside/brisk/brisk.h"
+#include "outside/jotter/jotter.h"
 #include "outside/merrow/card_record.h"
+#include "outside/merrow/link_file.h"
 #include "outside/pimstore/pim_folder_store.h"
-#include "platform/base/atomic_replace.h"
-#include "platform/base/text_convert.h"
 
 namespace merrow {
 
@@ -19,9 +17,10 @@ namespace {
 using F = TSyncPhoneBook;
 constexpr const char* kLinkFileName = ".vexa-links";
 constexpr std::size_t kNoCard = static_cast<std::size_t>(-1);
+// A card file beyond this is left alone: not matched, never written.
+constexpr std::size_t kMaxCardBytes = 16u << 20;
 
-constexpr int kSingleFields[] = {F::full_name, F::nickname,   F::title,
-                                 F::company,   F::department, F::birthday};
+constexpr int kSingleFields[] = {F::nickname, F::title, F::company, F::department, F::birthday};
 constexpr int kNumberFields[] = {F::mobile, F::home_phone, F::work_phone, F::work_fax, F::home_fax};
 constexpr int kValueFields[] = {F::email_other, F::email_home, F::email_work, F::web_homepage,
                                 F::web_work};
@@ -33,69 +32,119 @@ struct Card {
     std::string uid;
     TSyncPhoneBook record;
     bool claimed = false;
+    bool onDisk = true;
 };
 
-using Links = std::unordered_map<std::uint64_t, std::string>;
+bool SameNameParts(const F& a, const F& b) {
+    return std::equal(std::begin(a.nameParts), std::end(a.nameParts), std::begin(b.nameParts));
+}
 
-// One line per link: the phone contact's id, a tab, the card's id (which may hold spaces).
-Links LoadLinks(const vexa::pim::PimFolderStore& store) {
-    Links links;
-    std::ifstream in(store.Folder() + "/" + kLinkFileName);
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t tab = line.find('\t');
-        if (tab == std::string::npos || tab == 0 || tab + 1 == line.size()) {
-            continue;
+// The same name: the same full name, or the same structured name where the phone has one
+// (a card of another program may show its name with a prefix the phone leaves out).
+bool SameName(const F& card, const F& phone) {
+    return card.Text(F::full_name) == phone.Text(F::full_name) ||
+           (phone.HasNameParts() && SameNameParts(card, phone));
+}
+
+bool SharesNumber(const F& a, const F& b) {
+    const std::vector<std::wstring> keys = RecordNumberKeys(a);
+    for (const std::wstring& key : RecordNumberKeys(b)) {
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+            return true;
         }
-        try {
-            links[std::stoull(line.substr(0, tab))] = line.substr(tab + 1);
-        } catch (const std::exception&) {
-            // a damaged line is skipped
+    }
+    return false;
+}
+
+// The links of the folder: those of the run's phone are used and changed, those of other
+// phones kept as they are.
+class LinkTable {
+  public:
+    LinkTable(std::vector<ContactLink> links, std::string phone) : phone_(std::move(phone)) {
+        for (ContactLink& link : links) {
+            if (link.phone.empty()) {
+                older_.push_back(std::move(link));
+            } else if (link.phone == phone_) {
+                mine_[link.contact] = std::move(link.card);
+            } else {
+                others_.push_back(std::move(link));
+            }
         }
     }
-    return links;
-}
 
-bool SaveLinks(const vexa::pim::PimFolderStore& store, const Links& links) {
-    std::ostringstream out;
-    for (const auto& [id, uid] : links) {
-        out << id << '\t' << uid << '\n';
+    const std::string* Find(std::uint64_t contact) const {
+        const auto found = mine_.find(contact);
+        return found == mine_.end() ? nullptr : &found->second;
     }
-    return vexa::platform::AtomicReplaceFileBytes(store.Folder() + "/" + kLinkFileName, out.str());
-}
 
-std::vector<Card> LoadCards(const vexa::pim::PimFolderStore& store) {
-    std::vector<Card> cards;
-    for (const vexa::pim::PimItemFile& file : store.List()) {
-        VCardList list;
-        list.Load(vexa::text::Utf8ToWide(file.path).c_str());
-        if (list.GetCount() == 0) {
-            continue;  // not a card we can read: left alone
+    void Link(std::uint64_t contact, const std::string& card) {
+        if (!IsLinkablePhone(phone_)) {
+            return;
         }
-        Card card;
-        card.uid = file.id;
-        CardToRecord(*list.GetAt(0), card.record);
-        cards.push_back(std::move(card));
+        std::string& linked = mine_[contact];
+        changed_ = changed_ || linked != card;
+        linked = card;
     }
-    return cards;
-}
 
-bool WriteCard(const vexa::pim::PimFolderStore& store, const std::string& uid,
-               const TSyncPhoneBook& record) {
-    const auto path = store.PathOf(uid);
-    VCardList list;
-    VCardContact* card = list.AppendNew();
-    if (!path || card == nullptr || !store.EnsureFolder()) {
-        return false;
+    // Takes the links of the older format for the run's phone where the phone contact and
+    // the card still share the name or a number (`phoneOf`, `cardOf` give the records; null
+    // when the run has none); the others are dropped. Nothing without a phone identity.
+    template <typename PhoneOf, typename CardOf>
+    void AdoptOlderLinks(PhoneOf phoneOf, CardOf cardOf) {
+        if (older_.empty() || !IsLinkablePhone(phone_)) {
+            return;
+        }
+        changed_ = true;
+        if (!others_.empty()) {
+            LOG_Info(
+                "[libMerrow] %zu links without a phone dropped: the link file also holds "
+                "links of another phone",
+                older_.size());
+            older_.clear();
+            return;
+        }
+        std::size_t dropped = 0;
+        for (const ContactLink& link : older_) {
+            const F* phone = phoneOf(link.contact);
+            const F* card = cardOf(link.card);
+            if (phone != nullptr && card != nullptr && mine_.count(link.contact) == 0 &&
+                (SameName(*card, *phone) || SharesNumber(*card, *phone))) {
+                mine_[link.contact] = link.card;
+            } else {
+                ++dropped;
+            }
+        }
+        if (dropped > 0) {
+            LOG_Info(
+                "[libMerrow] %zu links without a phone dropped: their contact and card "
+                "share neither name nor number",
+                dropped);
+        }
+        older_.clear();
     }
-    RecordToCard(record, *card);
-    return list.Save(vexa::text::Utf8ToWide(*path).c_str());
-}
+
+    bool Changed() const { return changed_; }
+
+    std::string Text() const {
+        std::vector<ContactLink> all = others_;
+        for (const auto& [contact, card] : mine_) {
+            all.push_back({phone_, contact, card});
+        }
+        return FormatLinkFile(all);
+    }
+
+  private:
+    std::string phone_;
+    std::map<std::uint64_t, std::string> mine_;
+    std::vector<ContactLink> others_;
+    std::vector<ContactLink> older_;
+    bool changed_ = false;
+};
 
 // Finds the card of a phone record: by link, then by full name and a shared number.
 class CardIndex {
   public:
-    CardIndex(std::vector<Card>& cards, const Links& links) : cards_(cards), links_(links) {
+    CardIndex(std::vector<Card>& cards, const LinkTable& links) : cards_(cards), links_(links) {
         for (std::size_t i = 0; i < cards_.size(); ++i) {
             Add(i);
         }
@@ -112,10 +161,15 @@ class CardIndex {
         }
     }
 
+    const F* RecordOfUid(const std::string& uid) const {
+        const auto found = byUid_.find(uid);
+        return found == byUid_.end() ? nullptr : &cards_[found->second].record;
+    }
+
     std::size_t Find(const TSyncPhoneBook& phone) const {
         if (phone.contact != nullptr) {
-            if (auto link = links_.find(phone.contact->GetId()); link != links_.end()) {
-                if (auto uid = byUid_.find(link->second);
+            if (const std::string* linked = links_.Find(phone.contact->GetId())) {
+                if (auto uid = byUid_.find(*linked);
                     uid != byUid_.end() && !cards_[uid->second].claimed) {
                     return uid->second;
                 }
@@ -145,10 +199,26 @@ class CardIndex {
 
   private:
     std::vector<Card>& cards_;
-    const Links& links_;
+    const LinkTable& links_;
     std::unordered_map<std::string, std::size_t> byUid_;
     std::unordered_map<std::wstring, std::vector<std::size_t>> byName_;
 };
+
+std::vector<Card> LoadCards(const vexa::pim::PimFolderStore& store) {
+    std::vector<Card> cards;
+    for (const vexa::pim::PimItemFile& file : store.List()) {
+        const auto bytes = store.Read(file.id, kMaxCardBytes);
+        VCardList list;
+        if (!bytes || (list.LoadText(*bytes), list.GetCount() == 0)) {
+            continue;  // not a card we can read: left alone
+        }
+        Card card;
+        card.uid = file.id;
+        CardToRecord(*list.GetAt(0), card.record);
+        cards.push_back(std::move(card));
+    }
+    return cards;
+}
 
 bool HoldsNumber(const std::vector<std::wstring>& keys, const std::wstring& number) {
     return std::find(keys.begin(), keys.end(), NumberKey(number)) != keys.end();
@@ -181,6 +251,11 @@ std::unique_ptr<TSyncPhoneBook> UpdateForPhone(const TSyncPhoneBook& card,
             any = true;
         }
     };
+    const bool renames = phone.Text(F::full_name).empty() || (pcWins && !SameName(card, phone));
+    keepIf(F::full_name, renames);
+    if (!renames) {
+        std::fill(std::begin(update->nameParts), std::end(update->nameParts), std::wstring());
+    }
     for (int field : kSingleFields) {
         const std::wstring& own = phone.Text(field);
         keepIf(field, own.empty() || (pcWins && own != card.Text(field)));
@@ -229,6 +304,12 @@ TSyncPhoneBook MergeIntoCard(const TSyncPhoneBook& card, const TSyncPhoneBook& p
             merged.Text(field) = value;
         }
     };
+    if (!phone.Text(F::full_name).empty() && !SameName(card, phone) &&
+        (card.Text(F::full_name).empty() || phoneWins)) {
+        merged.Text(F::full_name) = phone.Text(F::full_name);
+        std::copy(std::begin(phone.nameParts), std::end(phone.nameParts),
+                  std::begin(merged.nameParts));
+    }
     for (int field : kSingleFields) {
         take(field);
     }
@@ -266,14 +347,19 @@ TSyncPhoneBook MergeIntoCard(const TSyncPhoneBook& card, const TSyncPhoneBook& p
     return merged;
 }
 
-bool SameTexts(const TSyncPhoneBook& a, const TSyncPhoneBook& b) {
-    return std::equal(std::begin(a.texts), std::end(a.texts), std::begin(b.texts));
+bool SameContent(const TSyncPhoneBook& a, const TSyncPhoneBook& b) {
+    return std::equal(std::begin(a.texts), std::end(a.texts), std::begin(b.texts)) &&
+           SameNameParts(a, b);
 }
 
 class Run {
   public:
     Run(const std::string& folder, const SyncParameters& parameters, const SyncCallbacks& callbacks)
-        : store_(folder, "vcf"), parameters_(parameters), callbacks_(callbacks) {}
+        : store_(folder, "vcf"),
+          writes_(store_),
+          parameters_(parameters),
+          callbacks_(callbacks),
+          links_({}, parameters.phone) {}
 
     bool Execute(const std::vector<std::unique_ptr<TSyncPhoneBook>>& phoneMemory,
                  const std::vector<std::unique_ptr<TSyncPhoneBook>>& toPc) {
@@ -282,7 +368,8 @@ class Run {
             Report(1);  // a done count beyond the total: the run failed
             return false;
         }
-        links_ = LoadLinks(store_);
+        const auto linkFile = store_.ReadOwnFile(kLinkFileName, kMaxLinkFileBytes);
+        links_ = LinkTable(ParseLinkFile(linkFile ? *linkFile : std::string()), parameters_.phone);
         cards_ = LoadCards(store_);
         cards_.reserve(cards_.size() + toPc.size());
         const int mode = parameters_.mode;
@@ -294,6 +381,7 @@ class Run {
             total_ += static_cast<int>(toPc.size());
         }
         CardIndex index(cards_, links_);
+        AdoptOlderLinks(index, phoneMemory, toPc);
         bool going = true;
         if (mode != 1) {
             going = PcToPhone(index, phoneMemory);
@@ -302,7 +390,10 @@ class Run {
         if (going && mode != 0) {
             going = PhoneToPc(index, toPc);
         }
-        if (linksChanged_ && !SaveLinks(store_, links_)) {
+        if (links_.Changed() && !writes_.WriteOwnFile(kLinkFileName, links_.Text())) {
+            failed_ = true;
+        }
+        if (!writes_.Commit()) {
             failed_ = true;
         }
         if (going) {
@@ -312,6 +403,25 @@ class Run {
     }
 
   private:
+    void AdoptOlderLinks(const CardIndex& index,
+                         const std::vector<std::unique_ptr<TSyncPhoneBook>>& phoneMemory,
+                         const std::vector<std::unique_ptr<TSyncPhoneBook>>& toPc) {
+        std::unordered_map<std::uint64_t, const F*> phoneById;
+        for (const auto* records : {&phoneMemory, &toPc}) {
+            for (const auto& record : *records) {
+                if (record->contact != nullptr) {
+                    phoneById.emplace(record->contact->GetId(), record.get());
+                }
+            }
+        }
+        links_.AdoptOlderLinks(
+            [&](std::uint64_t id) {
+                const auto found = phoneById.find(id);
+                return found == phoneById.end() ? nullptr : found->second;
+            },
+            [&](const std::string& uid) { return index.RecordOfUid(uid); });
+    }
+
     bool PcToPhone(CardIndex& index, const std::vector<std::unique_ptr<TSyncPhoneBook>>& phone) {
         std::vector<const TSyncPhoneBook*> pairs(cards_.size(), nullptr);
         for (const auto& record : phone) {
@@ -354,13 +464,14 @@ class Run {
             if (found == kNoCard) {
                 Card card;
                 card.uid = store_.NewId();
+                card.onDisk = false;
                 cards_.push_back(std::move(card));
                 found = cards_.size() - 1;
                 index.Add(found);
                 Write(found, MergeIntoCard(TSyncPhoneBook{}, *record, true));
             } else {
                 TSyncPhoneBook merged = MergeIntoCard(cards_[found].record, *record, phoneWins);
-                if (!SameTexts(merged, cards_[found].record)) {
+                if (!SameContent(merged, cards_[found].record)) {
                     Write(found, merged);
                 }
             }
@@ -373,9 +484,22 @@ class Run {
         return true;
     }
 
+    // A new card, or the card on disk changed in place to hold the record.
     void Write(std::size_t index, const TSyncPhoneBook& record) {
-        if (WriteCard(store_, cards_[index].uid, record)) {
-            cards_[index].record = record;
+        Card& card = cards_[index];
+        std::string text;
+        if (!card.onDisk) {
+            text = NewCardText(record);
+        } else {
+            const auto bytes = store_.Read(card.uid, kMaxCardBytes);
+            if (!bytes || !UpdateCardText(*bytes, record, text)) {
+                failed_ = true;
+                return;
+            }
+        }
+        if (!text.empty() && writes_.Write(card.uid, text)) {
+            card.record = record;
+            card.onDisk = true;
         } else {
             failed_ = true;
         }
@@ -383,9 +507,7 @@ class Run {
 
     void Link(const TSyncPhoneBook& phone, const std::string& uid) {
         if (phone.contact != nullptr) {
-            std::string& linked = links_[phone.contact->GetId()];
-            linksChanged_ = linksChanged_ || linked != uid;
-            linked = uid;
+            links_.Link(phone.contact->GetId(), uid);
         }
     }
 
@@ -398,14 +520,14 @@ class Run {
     bool Report(int done) { return !callbacks_.count || callbacks_.count(total_, done) == 0; }
 
     vexa::pim::PimFolderStore store_;
+    vexa::pim::PimWriteBatch writes_;
     SyncParameters parameters_;
     const SyncCallbacks& callbacks_;
-    Links links_;
+    LinkTable links_;
     std::vector<Card> cards_;
     int total_ = 0;
     int done_ = 0;
     bool failed_ = false;
-    bool linksChanged_ = false;
 };
 
 }  // namespace

@@ -16,6 +16,8 @@ struct SyncParameters {
     int app = 0;
     int base = 0;
     int mode = 2;
+    // The phone whose contacts are synchronised; links are kept per phone (none when empty).
+    std::string phone;
 };
 
 struct SyncCallbacks {

@@ -57,21 +57,39 @@ std::optional<std::string> PimFolderStore::PathOf(std::string_view id) const {
     return folder_ + "/" + std::string(id) + extension_;
 }
 
-std::optional<std::string> PimFolderStore::Read(std::string_view id) const {
-    const auto path = PathOf(id);
-    if (!path) {
+namespace {
+
+// The bytes of a regular file (no link) of at most `limit` bytes.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t limit) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || !fs::is_regular_file(status)) {
         return std::nullopt;
     }
-    std::ifstream in(*path, std::ios::binary);
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error || size > limit) {
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    if (in.bad()) {
+    if (in.bad() || bytes.str().size() > limit) {
         return std::nullopt;
     }
     return bytes.str();
+}
+
+}  // namespace
+
+std::optional<std::string> PimFolderStore::Read(std::string_view id, std::size_t limit) const {
+    const auto path = PathOf(id);
+    if (!path) {
+        return std::nullopt;
+    }
+    return ReadRegularFile(*path, limit);
 }
 
 bool PimFolderStore::Write(std::string_view id, std::string_view bytes) const {
@@ -95,6 +113,30 @@ std::string PimFolderStore::NewId() const {
             return text;
         }
     }
+}
+
+std::optional<std::string> PimFolderStore::ReadOwnFile(std::string_view name,
+                                                       std::size_t limit) const {
+    if (!platform::IsPlainLocalName(name) || name.find('/') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return ReadRegularFile(folder_ + "/" + std::string(name), limit);
+}
+
+bool PimWriteBatch::Write(std::string_view id, std::string_view bytes) {
+    const auto path = store_.PathOf(id);
+    return path && store_.EnsureFolder() && batch_.Stage(*path, bytes);
+}
+
+bool PimWriteBatch::WriteOwnFile(std::string_view name, std::string_view bytes) {
+    if (!platform::IsPlainLocalName(name) || name.find('/') != std::string_view::npos) {
+        return false;
+    }
+    return store_.EnsureFolder() && batch_.Stage(store_.folder_ + "/" + std::string(name), bytes);
+}
+
+bool PimWriteBatch::Commit() {
+    return batch_.Commit();
 }
 
 std::string DefaultPimFolder(std::string_view kind) {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "outside/jotter/jotter.h"
@@ -303,9 +304,29 @@ int RowList_AddRow(IPlugin* list) {
     return OnRowList("RowList_AddRow", list, 0, [](auto& rows) { return rows.AddRow(); });
 }
 
+void RowList_SetFiller(IPlugin* list, RowListFill fill, void* context) {
+    OnRowList("RowList_SetFiller", list, 0, [&](auto& rows) {
+        rows.SetFiller(fill, context);
+        return 0;
+    });
+}
+
+int RowList_AddRows(IPlugin* list, int count) {
+    return OnRowList("RowList_AddRows", list, 0, [&](auto& rows) { return rows.AddRows(count); });
+}
+
 void RowList_DeleteRow(IPlugin* list, int row) {
     OnRowList("RowList_DeleteRow", list, 0, [&](auto& rows) {
         rows.DeleteRow(row);
+        return 0;
+    });
+}
+
+void RowList_DeleteRows(IPlugin* list, const int* rows, int count) {
+    OnRowList("RowList_DeleteRows", list, 0, [&](auto& list) {
+        if (rows && count > 0) {
+            list.DeleteRows(std::span<const int>(rows, static_cast<std::size_t>(count)));
+        }
         return 0;
     });
 }

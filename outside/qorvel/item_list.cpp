@@ -26,8 +26,14 @@ void ItemListNode::LayoutChildren() {
     const QRect area = ChildArea();
     int y = 0;
     bool first = true;
+    bool folded = false;  // under a closed panel node
     for (Node* child : children_) {
-        if (!child->IsShown()) {
+        if (const auto* panel = dynamic_cast<const PanelNode*>(child)) {
+            folded = !panel->Expanded();
+        } else if (child->IsShown()) {
+            child->QWidget::setVisible(!folded);
+        }
+        if (!child->IsShown() || (folded && !dynamic_cast<const PanelNode*>(child))) {
             continue;
         }
         if (!first) {

@@ -924,4 +924,12 @@ void Node::SetScrollOffset(int offset) {
     });
 }
 
+void Node::SetExpanded(int expanded) {
+    GuardedVoid("SetExpanded", [&] { DoSetExpanded(expanded != 0); });
+}
+
+int Node::IsExpanded() {
+    return Guarded("IsExpanded", 0, [&] { return DoIsExpanded() ? 1 : 0; });
+}
+
 }  // namespace qorvel

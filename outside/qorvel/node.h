@@ -140,6 +140,8 @@ class Node : public QWidget, public IPlugin {
     int GetScrollPos() final;
     void SetScrollPos(int position) final;
     void SetScrollOffset(int offset) final;
+    void SetExpanded(int expanded) final;
+    int IsExpanded() final;
 
     // Whether the node holds the sub-items of an item (holder="1").
     bool IsItemHolder() const { return holder_; }
@@ -184,6 +186,8 @@ class Node : public QWidget, public IPlugin {
     virtual void DoSetCurrentItem(IPlugin*) {}
     virtual IPlugin* DoGetHotItem() { return nullptr; }
     virtual void DoResetItemRefs() {}
+    virtual void DoSetExpanded(bool) {}
+    virtual bool DoIsExpanded() const { return false; }
     // What the scroll operations move: null for nodes that scroll nothing.
     virtual Scrollable* ScrollTarget() { return nullptr; }
 

@@ -1,6 +1,8 @@
 #include "outside/qorvel/node_kinds.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 
@@ -28,6 +30,9 @@ Node* NewNodeOfKind(const QString& kind, Binding* binding, QWidget* parentWidget
     if (kind == QLatin1String("progress")) {
         return new ProgressNode(binding, parentWidget);
     }
+    if (kind == QLatin1String("impanelnode")) {
+        return new PanelNode(binding, parentWidget);
+    }
     if (kind == QLatin1String("host")) {
         return new HostNode(binding, parentWidget);
     }
@@ -48,6 +53,65 @@ Node* NewNodeOfKind(const QString& kind, Binding* binding, QWidget* parentWidget
 
 Node* PlainNode::NewSameKind(Binding* binding, QWidget* parent) const {
     return new PlainNode(binding, parent);
+}
+
+Node* PanelNode::NewSameKind(Binding* binding, QWidget* parent) const {
+    return new PanelNode(binding, parent);
+}
+
+void PanelNode::Configure(const NodeSpec& description) {
+    PlainNode::Configure(description);
+    expanded_ = description.Attribute(QStringLiteral("expanded")) != QLatin1String("0");
+}
+
+void PanelNode::CopyKindState(Node& clone) const {
+    static_cast<PanelNode&>(clone).expanded_ = expanded_;
+}
+
+void PanelNode::PaintNode(QPainter& painter) {
+    PlainNode::PaintNode(painter);
+    // A small arrow at the right: down while open, right while closed.
+    constexpr int kArrow = 4;
+    const QPointF centre(width() - 14, height() / 2.0);
+    QPolygonF arrow;
+    if (expanded_) {
+        arrow << centre + QPointF(-kArrow, -kArrow / 2.0) << centre + QPointF(kArrow, -kArrow / 2.0)
+              << centre + QPointF(0, kArrow / 2.0);
+    } else {
+        arrow << centre + QPointF(-kArrow / 2.0, -kArrow) << centre + QPointF(-kArrow / 2.0, kArrow)
+              << centre + QPointF(kArrow / 2.0, 0);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(CurrentLook().color.value_or(QColor(0x6b, 0x74, 0x80)));
+    painter.drawPolygon(arrow);
+    painter.restore();
+}
+
+void PanelNode::mousePressEvent(QMouseEvent* event) {
+    togglePressed_ = event->button() == Qt::LeftButton && !removed_;
+    PlainNode::mousePressEvent(event);
+}
+
+void PanelNode::mouseReleaseEvent(QMouseEvent* event) {
+    const bool toggle = togglePressed_ && event->button() == Qt::LeftButton &&
+                        rect().contains(event->position().toPoint());
+    togglePressed_ = false;
+    QPointer<PanelNode> self(this);
+    PlainNode::mouseReleaseEvent(event);
+    if (self && toggle && !self->removed_) {
+        self->DoSetExpanded(!self->expanded_);
+    }
+}
+
+void PanelNode::DoSetExpanded(bool expanded) {
+    if (expanded_ == expanded) {
+        return;
+    }
+    expanded_ = expanded;
+    update();
+    RelayoutParent();
 }
 
 Node* ButtonNode::NewSameKind(Binding* binding, QWidget* parent) const {

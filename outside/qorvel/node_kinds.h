@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,29 @@ class ChoiceNode : public PlainNode {
     int IndexInGroup() const;
     void ShowPage(bool shown);
     QString page_;
+};
+
+// A panel node of an item list ("impanelnode"): the head of the items that follow it up to
+// the next panel node, which the list shows only while it is open. A left click opens or
+// closes it, also while it is disabled; an arrow at its right shows which it is.
+class PanelNode : public PlainNode {
+  public:
+    using PlainNode::PlainNode;
+    bool Expanded() const { return expanded_; }
+
+  protected:
+    Node* NewSameKind(Binding* binding, QWidget* parent) const override;
+    void Configure(const NodeSpec& description) override;
+    void CopyKindState(Node& clone) const override;
+    void PaintNode(QPainter& painter) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void DoSetExpanded(bool expanded) override;
+    bool DoIsExpanded() const override { return expanded_; }
+
+  private:
+    bool expanded_ = true;
+    bool togglePressed_ = false;
 };
 
 class ProgressNode : public PlainNode {
@@ -236,7 +260,12 @@ class RowListNode : public PlainNode, public Scrollable {
 
     // Rows are named by ids above 0 that the list never gives twice.
     int AddRow();
+    // `count` rows with consecutive ids (the first returned), filled when first needed.
+    int AddRows(int count);
+    void SetFiller(RowListFill fill, void* context);
     void DeleteRow(int id);
+    // Deletes the rows of the ids in one pass; unknown ids are skipped.
+    void DeleteRows(std::span<const int> ids);
     void DeleteAllRows();
     int RowCount() const { return static_cast<int>(rows_.size()); }
     int RowIdAt(int index) const;
@@ -294,6 +323,8 @@ class RowListNode : public PlainNode, public Scrollable {
         std::uint32_t disabled = 0;
         // Pictures drawn over the parts' looks, by part.
         std::vector<std::pair<int, QImage>> images;
+        // Its parts are still to be set by the filler.
+        bool pending = false;
         const std::wstring* TextOf(int part) const;
         const QImage* ImageOf(int part) const;
     };
@@ -302,7 +333,10 @@ class RowListNode : public PlainNode, public Scrollable {
     // Collects the template's parts and lays them out at the list's width.
     bool PrepareParts();
     int PartIndex(const std::wstring& name);
+    Row NewRow();
+    // The row, filled first when it is still pending; null for an unknown id.
     Row* FindRow(int id);
+    Row* FilledAt(int index);
     int RowAt(const QPoint& point) const;
     int PartAt(const Row& row, const QPoint& inRow) const;
     bool IsPartShown(const Row& row, int part) const;
@@ -325,6 +359,8 @@ class RowListNode : public PlainNode, public Scrollable {
     int hotPart_ = 0;
     QPoint hotPoint_;
     std::vector<QPointer<ScrollBarNode>> bars_;
+    RowListFill fill_ = nullptr;
+    void* fillContext_ = nullptr;
 };
 
 // A vertical scroll bar for the node its "target" names; it hides itself while there is

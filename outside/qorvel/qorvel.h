@@ -176,6 +176,13 @@ class IPlugin {
     virtual void SetScrollPos(int position) = 0;
     virtual void SetScrollOffset(int offset) = 0;
 
+    // Panel nodes of an item list (kind "impanelnode"): opened (1) the list shows the items
+    // that follow the node up to the next panel node, closed (0) it hides them. A click on
+    // the node opens or closes it, also when it is disabled (which only keeps it from being
+    // chosen as the list's item). Other nodes: nothing, and 0.
+    virtual void SetExpanded(int expanded) = 0;
+    virtual int IsExpanded() = 0;
+
   protected:
     ~IPlugin() = default;
 };
@@ -213,7 +220,19 @@ QORVEL_API int Plugin_HasImage(IPlugin* node);
 // which only the rows in view are painted. A row is named by an id above 0 that the list never
 // gives twice. Rows added or removed show after Plugin_Redraw or RelayoutItems.
 QORVEL_API int RowList_AddRow(IPlugin* list);  // 0 when the list cannot make one
+// Rows whose parts the list's owner sets only when they are first needed, so that many rows
+// cost little more than their count: `fill` is called once for each row added by
+// RowList_AddRows, on the list's thread, when the row is painted, hit by the pointer or has a
+// part read or changed through the functions below, and may only set that row's parts. A null
+// `fill` leaves rows added later to their template's states.
+typedef void (*RowListFill)(void* context, IPlugin* list, int row);
+QORVEL_API void RowList_SetFiller(IPlugin* list, RowListFill fill, void* context);
+// `count` rows at the end with consecutive ids, the first of which is returned (0 when the
+// list cannot make them), each filled through the list's filler when first needed.
+QORVEL_API int RowList_AddRows(IPlugin* list, int count);
 QORVEL_API void RowList_DeleteRow(IPlugin* list, int row);
+// Deletes the rows named (unknown ones are skipped) in one pass over the list.
+QORVEL_API void RowList_DeleteRows(IPlugin* list, const int* rows, int count);
 QORVEL_API void RowList_DeleteAllRows(IPlugin* list);
 QORVEL_API int RowList_GetRowCount(IPlugin* list);
 // The id of the row at a display position (0 when none), and the position of a row (-1).

@@ -3,6 +3,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <vector>
 
 #include "outside/qorvel/binding.h"
 #include "outside/qorvel/node_kinds.h"
@@ -103,10 +104,7 @@ int RowListNode::PartIndex(const std::wstring& name) {
     return -1;
 }
 
-int RowListNode::AddRow() {
-    if (!Template()) {
-        return 0;
-    }
+RowListNode::Row RowListNode::NewRow() {
     Row row{nextId_++, 0, 0, {}, 0, {}};
     for (size_t i = 0; i < parts_.size(); ++i) {
         const Node* node = parts_[i].node;
@@ -117,9 +115,37 @@ int RowListNode::AddRow() {
             row.checked |= Bit(static_cast<int>(i));
         }
     }
+    return row;
+}
+
+int RowListNode::AddRow() {
+    if (!Template()) {
+        return 0;
+    }
     // Ids grow with every row, so the rows stay in id order: lookups are binary searches.
-    rows_.push_back(std::move(row));
+    rows_.push_back(NewRow());
     return rows_.back().id;
+}
+
+int RowListNode::AddRows(int count) {
+    if (count <= 0 || !Template()) {
+        return 0;
+    }
+    Row row = NewRow();
+    row.pending = fill_ != nullptr;
+    const int first = row.id;
+    rows_.reserve(rows_.size() + static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        row.id = first + i;
+        rows_.push_back(row);
+    }
+    nextId_ = first + count;
+    return first;
+}
+
+void RowListNode::SetFiller(RowListFill fill, void* context) {
+    fill_ = fill;
+    fillContext_ = context;
 }
 
 void RowListNode::DeleteRow(int id) {
@@ -130,6 +156,40 @@ void RowListNode::DeleteRow(int id) {
     rows_.erase(rows_.begin() + at);
     for (int* remembered : {&hot_, &focus_, &pressedRow_, &eventRow_}) {
         if (*remembered == id) {
+            *remembered = 0;
+        }
+    }
+    update();
+}
+
+void RowListNode::DeleteRows(std::span<const int> ids) {
+    if (ids.empty()) {
+        return;
+    }
+    std::vector<int> doomed(ids.begin(), ids.end());
+    std::sort(doomed.begin(), doomed.end());
+    // The rows are in id order: one walk from the first doomed row, beside one over the
+    // doomed ids, keeps the other rows.
+    auto kept = std::lower_bound(rows_.begin(), rows_.end(), doomed.front(),
+                                 [](const Row& row, int wanted) { return row.id < wanted; });
+    auto next = doomed.begin();
+    for (auto row = kept; row != rows_.end(); ++row) {
+        while (next != doomed.end() && *next < row->id) {
+            ++next;
+        }
+        if (next == doomed.end() || *next != row->id) {
+            if (kept != row) {
+                *kept = std::move(*row);
+            }
+            ++kept;
+        }
+    }
+    if (kept == rows_.end()) {
+        return;
+    }
+    rows_.erase(kept, rows_.end());
+    for (int* remembered : {&hot_, &focus_, &pressedRow_, &eventRow_}) {
+        if (std::binary_search(doomed.begin(), doomed.end(), *remembered)) {
             *remembered = 0;
         }
     }
@@ -155,8 +215,25 @@ int RowListNode::IndexOf(int id) const {
 }
 
 RowListNode::Row* RowListNode::FindRow(int id) {
-    const int index = IndexOf(id);
-    return index < 0 ? nullptr : &rows_[static_cast<size_t>(index)];
+    return FilledAt(IndexOf(id));
+}
+
+RowListNode::Row* RowListNode::FilledAt(int index) {
+    if (index < 0 || index >= RowCount()) {
+        return nullptr;
+    }
+    Row* row = &rows_[static_cast<size_t>(index)];
+    if (row->pending) {
+        // Cleared first: the filler sets the row's parts through the calls that find it.
+        row->pending = false;
+        const int id = row->id;
+        if (fill_) {
+            fill_(fillContext_, this, id);
+        }
+        const int still = IndexOf(id);
+        row = still < 0 ? nullptr : &rows_[static_cast<size_t>(still)];
+    }
+    return row;
 }
 
 const std::wstring* RowListNode::Row::TextOf(int part) const {
@@ -381,9 +458,13 @@ void RowListNode::PaintNode(QPainter& painter) {
     }
     const bool disabled = IsEffectivelyDisabled();
     const int first = std::max(0, offset_ / rowHeight_);
-    const int last = std::min(RowCount() - 1, (offset_ + height()) / rowHeight_);
+    const int last = (offset_ + height()) / rowHeight_;
     for (int index = first; index <= last; ++index) {
-        const Row& row = rows_[static_cast<size_t>(index)];
+        const Row* filled = FilledAt(index);
+        if (!filled) {
+            break;
+        }
+        const Row& row = *filled;
         const int top = index * rowHeight_ - offset_;
         const bool hotRow = row.id == hot_ || row.id == focus_;
         const QPoint inRow = hotPoint_ - QPoint(0, top);

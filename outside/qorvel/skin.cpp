@@ -18,11 +18,12 @@ constexpr int kMaxIncludeDepth = 16;
 
 const std::set<QString>& NodeKinds() {
     static const std::set<QString> kinds = {
-        QStringLiteral("panel"),    QStringLiteral("text"),       QStringLiteral("button"),
-        QStringLiteral("checkbox"), QStringLiteral("radiogroup"), QStringLiteral("radio"),
-        QStringLiteral("progress"), QStringLiteral("host"),       QStringLiteral("itemlist"),
-        QStringLiteral("listctrl"), QStringLiteral("scrollbar"),  QStringLiteral("tabgroup"),
-        QStringLiteral("tab"),      QStringLiteral("image"),      QStringLiteral("rowlist")};
+        QStringLiteral("panel"),      QStringLiteral("text"),       QStringLiteral("button"),
+        QStringLiteral("checkbox"),   QStringLiteral("radiogroup"), QStringLiteral("radio"),
+        QStringLiteral("progress"),   QStringLiteral("host"),       QStringLiteral("itemlist"),
+        QStringLiteral("listctrl"),   QStringLiteral("scrollbar"),  QStringLiteral("tabgroup"),
+        QStringLiteral("tab"),        QStringLiteral("image"),      QStringLiteral("rowlist"),
+        QStringLiteral("impanelnode")};
     return kinds;
 }
 

@@ -36,11 +36,14 @@ ROWAN_API void LCSV_Release();
 }
 
 // Reads a CSV file record by record. The file's text is UTF-8 or UTF-16LE when it starts
-// with that byte-order mark, UTF-8 when its start is well-formed UTF-8 with more than ASCII,
-// and else the ANSI code page (read as GB18030, which holds GBK). A record ends at a line
-// break outside quotes; a line break inside a quoted cell is part of the record, as read.
-// Records are cut at kMaxRecordBytes bytes of the file (the rest of that line is skipped),
-// so that a file without line breaks cannot exhaust the memory.
+// with that byte-order mark; without one it is UTF-8 when the whole file is well-formed UTF-8
+// with more than ASCII, and else the ANSI code page (read as GB18030, which holds GBK). The
+// choice is made at the first byte beyond ASCII, from there to the end of the file, so that
+// ASCII lines before it are read once only. A record ends at a line break outside quotes; a
+// line break inside a quoted cell is part of the record, as read. A record that reaches the
+// reader's limit (kMaxRecordBytes unless set) is refused, not kept: it is passed over to the
+// end of the line where it passed the limit and counted, so that a file without line breaks
+// cannot exhaust the memory.
 class ROWAN_API CCsvFileReaderEx {
   public:
     static constexpr std::size_t kMaxRecordBytes = 4u << 20;
@@ -56,12 +59,19 @@ class ROWAN_API CCsvFileReaderEx {
     // The next record without its line end; false at the end of the file.
     bool GetNextLine(std::wstring& line);
 
+    // The longest record kept, in bytes of the file (at most kMaxRecordBytes).
+    void SetMaxRecordBytes(std::size_t limit);
+    // The records refused for their length so far.
+    int RefusedRecords() const { return refused_; }
+
   private:
-    enum class Encoding { ansi, utf8, utf16le };
+    enum class Encoding { undecided, ansi, utf8, utf16le };
 
     void Close();
     void OpenAt(const std::string& path, Encoding encoding, std::int64_t offset);
     void DetectEncoding();
+    // Decides between UTF-8 and the ANSI code page from the bytes at `from` to the end.
+    void DecideFrom(std::int64_t from);
     // Appends the bytes of one physical line without its LF; false at the end of the file.
     bool ReadPhysicalLine(std::string& bytes, bool& cut);
     int ReadUnit();
@@ -69,6 +79,8 @@ class ROWAN_API CCsvFileReaderEx {
 
     std::FILE* file_ = nullptr;
     std::string path_;
-    Encoding encoding_ = Encoding::ansi;
+    Encoding encoding_ = Encoding::undecided;
     std::int64_t offset_ = 0;
+    std::size_t maxRecordBytes_ = kMaxRecordBytes;
+    int refused_ = 0;
 };

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vexa::platform {
 
@@ -21,6 +23,33 @@ bool AtomicReplaceFile(const std::string& path, const FileWriter& writer, mode_t
 
 // AtomicReplaceFile with a writer of the given bytes.
 bool AtomicReplaceFileBytes(const std::string& path, std::string_view bytes, mode_t mode = 0600);
+
+// Many files replaced each atomically at the cost of one flush for all, for a run that
+// writes thousands of small files of one folder: Stage writes each new content into a fresh
+// temporary file beside its target; Commit flushes the file system once, renames each over
+// its target in the order staged and flushes the folders once. A crash before Commit leaves
+// every target as it was; after it each target holds its old or its new content, never a
+// part. The temporary files of a batch that is not committed are removed with it.
+class BatchedFileReplace {
+  public:
+    explicit BatchedFileReplace(mode_t mode = 0600) : mode_(mode) {}
+    ~BatchedFileReplace();
+    BatchedFileReplace(const BatchedFileReplace&) = delete;
+    BatchedFileReplace& operator=(const BatchedFileReplace&) = delete;
+
+    // False when the new content could not be written whole (the target is not touched).
+    bool Stage(const std::string& path, std::string_view bytes);
+    // True when every staged target now holds its new content; the batch is empty after.
+    bool Commit();
+    std::size_t Staged() const { return staged_.size(); }
+
+  private:
+    void Discard();
+
+    mode_t mode_;
+    // (temporary file, target)
+    std::vector<std::pair<std::string, std::string>> staged_;
+};
 
 // Writes all the bytes, going on after interruptions; false on a write error.
 bool WriteAllBytes(int fd, std::string_view bytes);

@@ -143,17 +143,6 @@ void SplitTabList(std::wstring_view text, std::vector<std::wstring>& names) {
     }
 }
 
-std::wstring StripNumberSeparators(std::wstring_view number) {
-    std::wstring out;
-    out.reserve(number.size());
-    for (wchar_t c : number) {
-        if (c != L' ' && c != L'-') {
-            out += c;
-        }
-    }
-    return out;
-}
-
 long long LeadingNumber(std::wstring_view text) {
     std::size_t i = 0;
     while (i < text.size() && std::iswspace(text[i])) {

@@ -71,8 +71,6 @@ int ParseImTypeCell(std::wstring_view cell);
 // Splits at every TAB, trims white space from each part and appends the non-empty parts.
 void SplitTabList(std::wstring_view text, std::vector<std::wstring>& names);
 
-// The number without spaces and '-'.
-std::wstring StripNumberSeparators(std::wstring_view number);
 // A decimal number at the start of the text, read as the C library's atoi does (white space,
 // a sign, digits; no digits: 0); digits beyond 2^40 are ignored.
 long long LeadingNumber(std::wstring_view text);

@@ -4,6 +4,7 @@
 #include "app/contacts/csv/contact_csv_table.h"
 
 #include "app/contacts/csv/contact_csv_format.h"
+#include "app/contacts/csv/contact_import_values.h"
 #include "common/connection_manager.h"
 #include "common/contact_group.h"
 #include "common/contact_system.h"
@@ -271,24 +272,64 @@ bool ContactCsvTable::SaveToFile(const std::wstring& path) const {
 
 // ---- reading ----
 
-bool ContactCsvTable::LoadFile(const std::wstring& path) {
+std::optional<ContactFileContent> ContactCsvTable::ReadFile(const std::wstring& path) {
     CCsvFileReaderEx reader;
+    reader.SetMaxRecordBytes(kMaxContactRecordBytes);
     if (!reader.SetFilePath(path)) {
-        return false;
+        return std::nullopt;
     }
     RemoveAllRows();
     headerFieldsValid_ = false;
     ownFormat_ = false;
+    ContactFileContent content;
     std::wstring line;
     if (!reader.GetNextLine(line) || line.empty()) {
-        return true;
+        content.refusedRecords = reader.RefusedRecords();
+        return content;
     }
     ownFormat_ = line == kChineseHeader || line == kEnglishHeader;
+    content.ownFormat = ownFormat_;
     ParseHeaderLine(line);
+    std::unique_ptr<ContactImportItem> current;  // an own-format contact whose rows go on
+    std::size_t currentRows = 0;
+    auto finish = [&](std::unique_ptr<ContactImportItem> item) {
+        if (content.items.size() < kMaxImportContacts) {
+            content.items.push_back(std::move(item));
+        } else {
+            ++content.refusedContacts;
+        }
+    };
     while (reader.GetNextLine(line)) {
         AppendDataLine(line);
+        if (RowCount() < 2) {
+            continue;  // an empty line, or no header
+        }
+        if (!ownFormat_) {
+            if (auto item = ReadForeignRow(1)) {
+                finish(std::move(item));
+            }
+        } else if (current && currentRows >= kMaxRowsPerContact) {
+            ++content.refusedRecords;
+            if (Cell(1, col_mark) != L"1") {
+                finish(std::move(current));
+            }
+        } else {
+            if (!current) {
+                current = NewItem();
+                currentRows = 0;
+            }
+            ++currentRows;
+            if (!ReadContactRow(1, *current)) {
+                finish(std::move(current));
+            }
+        }
+        RemoveRowsFrom(1);
     }
-    return true;
+    if (current) {
+        finish(std::move(current));
+    }
+    content.refusedRecords += reader.RefusedRecords();
+    return content;
 }
 
 std::size_t ContactCsvTable::ParseHeaderLine(const std::wstring& line) {
@@ -331,7 +372,9 @@ bool ContactCsvTable::ReadContactRow(std::size_t row, ContactImportItem& item) c
         {col_position, vexa::name_org_position}};
     for (const auto& [column, type] : kNameCells) {
         if (!cell(column).empty()) {
-            contact.SetName(type, cell(column).c_str());
+            item.Note(contact.SetName(type, cell(column).c_str()),
+                      column < col_company ? ImportField::name : ImportField::organisation,
+                      cell(column));
         }
     }
 
@@ -341,8 +384,8 @@ bool ContactCsvTable::ReadContactRow(std::size_t row, ContactImportItem& item) c
         const int type =
             cell(column).empty() ? kUnimportedType : ParsePhoneTypeCell(cell(column + 1), label);
         if (type != kUnimportedType) {
-            contact.AddPhone(static_cast<vexa::PhoneType>(type), LabelFor(type, label),
-                             StripNumberSeparators(cell(column)).c_str(), nullptr);
+            AddImportedPhone(item, static_cast<vexa::PhoneType>(type), LabelFor(type, label),
+                             cell(column));
         }
     }
     for (std::size_t k = 0; k < kListSlots; ++k) {
@@ -350,14 +393,16 @@ bool ContactCsvTable::ReadContactRow(std::size_t row, ContactImportItem& item) c
         int type =
             cell(email).empty() ? kUnimportedType : ParseEmailTypeCell(cell(email + 1), label);
         if (type != kUnimportedType) {
-            contact.AddEmail(static_cast<vexa::EmailType>(type), LabelFor(type, label),
-                             cell(email).c_str(), nullptr);
+            item.Note(contact.AddEmail(static_cast<vexa::EmailType>(type), LabelFor(type, label),
+                                       cell(email).c_str(), nullptr),
+                      ImportField::email, cell(email));
         }
         const std::size_t web = col_first_web + 2 * k;
         type = cell(web).empty() ? kUnimportedType : ParseWebTypeCell(cell(web + 1), label);
         if (type != kUnimportedType) {
-            contact.AddWeb(static_cast<vexa::WebType>(type), LabelFor(type, label),
-                           cell(web).c_str(), nullptr);
+            item.Note(contact.AddWeb(static_cast<vexa::WebType>(type), LabelFor(type, label),
+                                     cell(web).c_str(), nullptr),
+                      ImportField::web, cell(web));
         }
     }
     const SlotLayout addresses{col_first_address, kAddressCells, kListSlots, true};
@@ -368,11 +413,13 @@ bool ContactCsvTable::ReadContactRow(std::size_t row, ContactImportItem& item) c
         }
         const int type = ParseAddressTypeCell(cell(column + addr_type), label);
         if (type != kUnimportedType) {
-            contact.AddAddress(static_cast<vexa::AddressType>(type), LabelFor(type, label),
-                               cell(column + addr_street).c_str(), cell(column + addr_city).c_str(),
-                               cell(column + addr_region).c_str(),
-                               cell(column + addr_postal_code).c_str(),
-                               cell(column + addr_country).c_str(), nullptr);
+            item.Note(contact.AddAddress(static_cast<vexa::AddressType>(type),
+                                         LabelFor(type, label), cell(column + addr_street).c_str(),
+                                         cell(column + addr_city).c_str(),
+                                         cell(column + addr_region).c_str(),
+                                         cell(column + addr_postal_code).c_str(),
+                                         cell(column + addr_country).c_str(), nullptr),
+                      ImportField::address, cell(column + addr_street));
         }
     }
     for (std::size_t k = 0; k < kListSlots; ++k) {
@@ -380,37 +427,21 @@ bool ContactCsvTable::ReadContactRow(std::size_t row, ContactImportItem& item) c
         const int protocol =
             cell(column).empty() ? kUnimportedProtocol : ParseImTypeCell(cell(column + 1));
         if (protocol != kUnimportedProtocol) {
-            contact.AddIM(static_cast<vexa::ImType>(protocol), cell(column).c_str(), nullptr);
+            item.Note(
+                contact.AddIM(static_cast<vexa::ImType>(protocol), cell(column).c_str(), nullptr),
+                ImportField::im, cell(column));
         }
     }
 
     if (!cell(col_birthday).empty()) {
-        contact.SetBirthday(cell(col_birthday).c_str());
+        SetImportedBirthday(item, cell(col_birthday));
     }
     if (!cell(col_note).empty()) {
-        contact.AddRemark(cell(col_note).c_str());
+        item.Note(contact.AddRemark(cell(col_note).c_str()), ImportField::note, cell(col_note));
     }
     SplitTabList(cell(col_groups), item.groupNames);
     if (cell(col_favorite) == L"1") {
         contact.SetFavorite(true);
     }
     return cell(col_mark) == L"1";
-}
-
-std::vector<std::unique_ptr<ContactImportItem>> ContactCsvTable::ReadContacts() {
-    std::vector<std::unique_ptr<ContactImportItem>> items;
-    for (std::size_t row = 1; row < RowCount(); ++row) {
-        if (!ownFormat_) {
-            if (auto item = ReadForeignRow(row)) {
-                items.push_back(std::move(item));
-            }
-            continue;
-        }
-        auto item = NewItem();
-        while (ReadContactRow(row, *item) && row + 1 < RowCount()) {
-            ++row;
-        }
-        items.push_back(std::move(item));
-    }
-    return items;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,24 @@ class AddressItem;
 class Contact;
 class TContactSystem;
 }  // namespace vexa
+
+// What reading a contact file cost may not exceed what a phone holds: the most contacts one
+// import takes, the longest record of a row (a contact of the phone fills far less) and the
+// most rows one contact of the own format spans. Beyond them records, rows and contacts are
+// refused and counted, not kept.
+inline constexpr std::size_t kMaxImportContacts = 50000;
+inline constexpr std::size_t kMaxContactRecordBytes = 256 * 1024;
+inline constexpr std::size_t kMaxRowsPerContact = 256;
+
+// The contacts of a file and what was refused of it.
+struct ContactFileContent {
+    std::vector<std::unique_ptr<ContactImportItem>> items;
+    bool ownFormat = false;
+    // Records refused for their length and rows beyond kMaxRowsPerContact.
+    int refusedRecords = 0;
+    // Contacts beyond kMaxImportContacts.
+    int refusedContacts = 0;
+};
 
 class ContactCsvTable : public CsvTable {
   public:
@@ -40,10 +59,11 @@ class ContactCsvTable : public CsvTable {
     bool SaveToFile(const std::wstring& path) const;
 
     // Reading.
-    // Reads the whole file into the table: the first line as the header, the others as data
-    // rows. A file that starts with an empty line leaves the table empty. False when the file
-    // cannot be opened.
-    bool LoadFile(const std::wstring& path);
+    // Reads the file's contacts record by record, holding one contact's rows at a time: the
+    // first line is the header (own format when it is exactly one of the own header lines),
+    // the others data rows. A file that starts with an empty line holds no contact. None when
+    // the file cannot be opened.
+    std::optional<ContactFileContent> ReadFile(const std::wstring& path);
     // The first line read was exactly one of the own header lines.
     bool IsOwnFormat() const { return ownFormat_; }
     // For a non-empty line: the line's cells become the only row, row 0; returns their count.
@@ -54,8 +74,6 @@ class ContactCsvTable : public CsvTable {
     bool ReadContactRow(std::size_t row, ContactImportItem& item) const;
     // Reads one row of another program's file; null when no filled cell had a known header.
     std::unique_ptr<ContactImportItem> ReadForeignRow(std::size_t row);
-    // Every contact of the table, read the way IsOwnFormat says.
-    std::vector<std::unique_ptr<ContactImportItem>> ReadContacts();
 
   private:
     std::unique_ptr<ContactImportItem> NewItem() const;

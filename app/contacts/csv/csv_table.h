@@ -27,6 +27,12 @@ class CsvTable {
     // Appends a row of `cellCount` cells holding the first cells of `cells`.
     void AppendRow(std::vector<std::wstring> cells, std::size_t cellCount);
     void RemoveAllRows() { rows_.clear(); }
+    // Removes the rows from `first` to the end.
+    void RemoveRowsFrom(std::size_t first) {
+        if (first < rows_.size()) {
+            rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(first), rows_.end());
+        }
+    }
 
     // Writes every row, header first, to the file at the path: each row is one codec
     // line followed by CR LF (a row that makes the empty line is left out). The file appears

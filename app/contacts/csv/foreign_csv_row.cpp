@@ -4,6 +4,7 @@
 
 #include "app/contacts/csv/contact_csv_format.h"
 #include "app/contacts/csv/contact_csv_table.h"
+#include "app/contacts/csv/contact_import_values.h"
 #include "app/contacts/csv/foreign_csv_values.h"
 
 namespace {
@@ -49,22 +50,26 @@ struct AddressColumns {
     }
 };
 
-void AddAddress(vexa::Contact& contact, int type, const std::wstring& label,
+void AddAddress(ContactImportItem& item, int type, const std::wstring& label,
                 const PostalAddressParts& parts) {
-    contact.AddAddress(static_cast<vexa::AddressType>(type), type == 0 ? label.c_str() : nullptr,
-                       parts.street.c_str(), parts.city.c_str(), parts.region.c_str(),
-                       parts.postalCode.c_str(), parts.country.c_str(), nullptr);
+    item.Note(item.contact->AddAddress(static_cast<vexa::AddressType>(type),
+                                       type == 0 ? label.c_str() : nullptr, parts.street.c_str(),
+                                       parts.city.c_str(), parts.region.c_str(),
+                                       parts.postalCode.c_str(), parts.country.c_str(), nullptr),
+              ImportField::address, parts.street.empty() ? parts.city : parts.street);
 }
 
-void ReadName(vexa::Contact& contact, int type, const std::wstring& value) {
+void ReadName(ContactImportItem& item, int type, const std::wstring& value) {
     if (type == vexa::name_given) {
         // The first column that gives the given name wins.
-        const wchar_t* given = contact.GetFirstName();
+        const wchar_t* given = item.contact->GetFirstName();
         if (given && *given) {
             return;
         }
     }
-    contact.SetName(static_cast<vexa::NameType>(type), value.c_str());
+    item.Note(item.contact->SetName(static_cast<vexa::NameType>(type), value.c_str()),
+              type >= vexa::name_org_company ? ImportField::organisation : ImportField::name,
+              value);
 }
 
 }  // namespace
@@ -101,32 +106,35 @@ std::unique_ptr<ContactImportItem> ContactCsvTable::ReadForeignRow(std::size_t r
         const bool typeUsable = field.type != 0 || !field.label.empty();
         switch (field.kind) {
             case foreign_name:
-                ReadName(contact, field.type, value);
+                ReadName(*item, field.type, value);
                 break;
             case foreign_phone:
                 if (typeUsable) {
-                    contact.AddPhone(static_cast<vexa::PhoneType>(field.type), label,
-                                     contact_csv::StripNumberSeparators(value).c_str(), nullptr);
+                    AddImportedPhone(*item, static_cast<vexa::PhoneType>(field.type), label, value);
                 }
                 break;
             case foreign_email:
                 if (typeUsable) {
-                    contact.AddEmail(static_cast<vexa::EmailType>(field.type), label, value.c_str(),
-                                     nullptr);
+                    item->Note(contact.AddEmail(static_cast<vexa::EmailType>(field.type), label,
+                                                value.c_str(), nullptr),
+                               ImportField::email, value);
                 }
                 break;
             case foreign_web:
                 if (typeUsable) {
-                    contact.AddWeb(static_cast<vexa::WebType>(field.type), label, value.c_str(),
-                                   nullptr);
+                    item->Note(contact.AddWeb(static_cast<vexa::WebType>(field.type), label,
+                                              value.c_str(), nullptr),
+                               ImportField::web, value);
                 }
                 break;
             case foreign_im:
-                contact.AddIM(static_cast<vexa::ImType>(field.type), value.c_str(), nullptr);
+                item->Note(
+                    contact.AddIM(static_cast<vexa::ImType>(field.type), value.c_str(), nullptr),
+                    ImportField::im, value);
                 break;
             case foreign_whole_address:
                 if (typeUsable) {
-                    AddAddress(contact, field.type, field.label, SplitAddressCell(value));
+                    AddAddress(*item, field.type, field.label, SplitAddressCell(value));
                 }
                 break;
             case foreign_address_extension:
@@ -139,13 +147,12 @@ std::unique_ptr<ContactImportItem> ContactCsvTable::ReadForeignRow(std::size_t r
                 break;
             case foreign_birthday: {
                 const std::wstring birthday = BirthdayOfDateCell(value);
-                if (!birthday.empty()) {
-                    contact.SetBirthday(birthday.c_str());
-                }
+                item->Note(!birthday.empty() && contact.SetBirthday(birthday.c_str()),
+                           ImportField::birthday, value);
                 break;
             }
             case foreign_note:
-                contact.AddRemark(value.c_str());
+                item->Note(contact.AddRemark(value.c_str()), ImportField::note, value);
                 break;
             case foreign_groups:
                 contact_csv::SplitTabList(value, item->groupNames);
@@ -157,7 +164,7 @@ std::unique_ptr<ContactImportItem> ContactCsvTable::ReadForeignRow(std::size_t r
     for (std::size_t k = 0; k < addresses.size(); ++k) {
         addresses[k].JoinExtension();
         if (!addresses[k].parts.IsEmpty()) {
-            AddAddress(contact, static_cast<int>(k) + 1, L"", addresses[k].parts);
+            AddAddress(*item, static_cast<int>(k) + 1, L"", addresses[k].parts);
         }
     }
     return matched ? std::move(item) : nullptr;

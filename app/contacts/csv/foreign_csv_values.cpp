@@ -1,29 +1,10 @@
 #include "app/contacts/csv/foreign_csv_values.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <vector>
 
-#include "app/contacts/csv/contact_csv_format.h"
-
-namespace {
-
-// The decimal digits the text starts with as a number; none give 0.
-int LeadingDigits(std::wstring_view text) {
-    if (text.empty() || text[0] < L'0' || text[0] > L'9') {
-        return 0;
-    }
-    return static_cast<int>(std::min(contact_csv::LeadingNumber(text), 999999999LL));
-}
-
-std::wstring FormatDate(const wchar_t* format, int year, int month, int day) {
-    wchar_t text[64];
-    std::swprintf(text, std::size(text), format, year, month, day);
-    return text;
-}
-
-}  // namespace
+#include "app/contacts/csv/contact_import_values.h"
 
 PostalAddressParts SplitAddressCell(std::wstring_view text) {
     std::vector<std::wstring_view> parts;
@@ -48,36 +29,54 @@ PostalAddressParts SplitAddressCell(std::wstring_view text) {
     return address;
 }
 
-std::wstring NormaliseDateText(std::wstring_view text) {
-    for (wchar_t separator : {L'-', L'/', L'.'}) {
-        const std::size_t first = text.find(separator);
-        if (first == std::wstring_view::npos || first == 0) {
-            continue;
-        }
-        const int year = LeadingDigits(text.substr(0, first));
-        const std::wstring_view rest = text.substr(first + 1);
-        const std::size_t restFirst = rest.find(separator);
-        const int month =
-            restFirst == std::wstring_view::npos ? 0 : LeadingDigits(rest.substr(0, restFirst));
-        const std::size_t restLast = rest.rfind(separator);
-        const int day =
-            LeadingDigits(restLast == std::wstring_view::npos ? rest : rest.substr(restLast + 1));
-        return FormatDate(L"%04d%02d%02d", year, month, day);
-    }
-    return std::wstring(text);
+namespace {
+
+bool AllDigits(std::wstring_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
-std::wstring BirthdayOfDateCell(std::wstring_view cell) {
-    std::wstring digits;
-    for (wchar_t c : NormaliseDateText(cell)) {
-        if (c != L'-' && c != L'/') {
-            digits += c;
-        }
+int NumberOf(std::wstring_view digits) {
+    int value = 0;
+    for (const wchar_t c : digits.substr(0, 9)) {
+        value = value * 10 + (c - L'0');
     }
-    int parts[3] = {0, 0, 0};
-    contact_csv::ScanFixedWidthNumbers(digits, {4, 2, 2}, parts);
-    if (parts[0] == 0) {
+    return value;
+}
+
+}  // namespace
+
+std::wstring BirthdayOfDateCell(std::wstring_view cell) {
+    const std::size_t first = cell.find_first_not_of(L" \t");
+    if (first == std::wstring_view::npos) {
         return {};
     }
-    return FormatDate(L"%04d-%02d-%02d", parts[0], parts[1], parts[2]);
+    cell = cell.substr(first, cell.find_last_not_of(L" \t") - first + 1);
+    if (cell.size() == 8 && AllDigits(cell)) {
+        return BirthdayText(NumberOf(cell.substr(0, 4)), NumberOf(cell.substr(4, 2)),
+                            NumberOf(cell.substr(6, 2)));
+    }
+    const std::size_t separator = cell.find_first_of(L"-/.");
+    if (separator == std::wstring_view::npos) {
+        return {};
+    }
+    std::vector<std::wstring_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = cell.find(cell[separator], start);
+        parts.push_back(cell.substr(start, end == std::wstring_view::npos ? end : end - start));
+        if (end == std::wstring_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    if (parts.size() != 3 || !std::all_of(parts.begin(), parts.end(), AllDigits)) {
+        return {};
+    }
+    if (parts[0].size() == 4 && parts[2].size() <= 2) {
+        return BirthdayText(NumberOf(parts[0]), NumberOf(parts[1]), NumberOf(parts[2]));
+    }
+    if (parts[2].size() == 4 && parts[0].size() <= 2) {
+        return BirthdayText(NumberOf(parts[2]), NumberOf(parts[0]), NumberOf(parts[1]));
+    }
+    return {};
 }

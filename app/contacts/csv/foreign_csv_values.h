@@ -1,5 +1,5 @@
 // How the values of other programs' contact CSV files are taken apart: a whole postal address
-// in one cell, and dates in the forms people type.
+// in one cell, and dates in the forms people and programs write.
 #pragma once
 
 #include <string>
@@ -23,10 +23,8 @@ struct PostalAddressParts {
 // parts are street, city and country; without TAB the whole text is the country.
 PostalAddressParts SplitAddressCell(std::wstring_view text);
 
-// "year<sep>month<sep>day" with '-', else '/', else '.' as separator, as eight digits
-// "%04d%02d%02d"; a text without separator (or with one only at the very start) is returned
-// unchanged.
-std::wstring NormaliseDateText(std::wstring_view text);
-
-// The birthday "%04d-%02d-%02d" of a date cell, or empty when its year reads as 0.
+// The birthday "%04d-%02d-%02d" of a date cell: three numbers separated by '-', '/' or '.',
+// where a four-digit year decides which end holds the year: first (year, month, day:
+// "1990-5-6") or last (month, day, year: "5/6/1990"); or eight digits run together
+// ("19900506"). Empty for anything else and for an impossible date (BirthdayText).
 std::wstring BirthdayOfDateCell(std::wstring_view cell);

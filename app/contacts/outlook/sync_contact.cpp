@@ -13,6 +13,8 @@
 #include "app/ui/ui_thread_call.h"
 #include "app/ui/worker_task.h"
 #include "common/contact_system.h"
+#include "common/device_info_system.h"
+#include "common/session.h"
 #include "outside/jotter/jotter.h"
 #include "outside/pimstore/pim_folder_store.h"
 #include "platform/base/text_convert.h"
@@ -79,6 +81,22 @@ void Show(IPlugin* node, int visible) {
     }
 }
 
+// The phone's identity for the links between its contacts and the cards: the device id it
+// reports, the same over USB and Wi-Fi, else the session's serial number.
+std::wstring PhoneIdentity() {
+    vexa::TSession* session = contact_transfer::ConnectedSession();
+    if (session == nullptr) {
+        return {};
+    }
+    vexa::TDeviceInfoSystem* info = session->GetDeviceInfoSystem();
+    const wchar_t* device = info != nullptr ? info->GetDeviceId() : nullptr;
+    if (device != nullptr && *device != L'\0') {
+        return device;
+    }
+    const wchar_t* serial = session->GetSerialNo();
+    return serial != nullptr ? serial : L"";
+}
+
 std::string ContactsFolder() {
     wchar_t buffer[4096] = {};
     if (QLM_GetPimContactsPath(buffer, 4096) != 0 && buffer[0] != L'\0') {
@@ -102,6 +120,7 @@ int CSyncContact::SyncOutlookContacts(const std::vector<vexa::Contact*>& contact
         return -1;
     }
     LSYNC_SetSyncParameter(options.syncApp, options.syncBase, options.syncMode);
+    LSYNC_SetPhoneIdentity(PhoneIdentity().c_str());
     syncApp_ = options.syncApp;
     total_ = 0;
     done_ = 0;
@@ -255,8 +274,13 @@ void CSyncContact::ReportPhoneBookCount(CVexaProgressDlg* dlg, int total, int do
 }
 
 void CSyncContact::StartMailProgram(int syncApp) {
-    if (syncApp == 0 || syncApp == 1) {
-        ShellOpenFile(vexa::text::Utf8ToWide(ContactsFolder()));
+    if (syncApp != 0 && syncApp != 1) {
+        return;
+    }
+    const std::string folder = ContactsFolder();
+    if (!ShellOpenFolder(vexa::text::Utf8ToWide(folder))) {
+        LOG_Error("[CSyncContact] The PC contact store %s cannot be opened.%s:%d", folder.c_str(),
+                  __FILE__, __LINE__);
     }
 }
 

@@ -45,7 +45,7 @@ class CSyncContact {
     int UpdatePhoneContactFromSync(TSyncPhoneBook* record);
     int OnPhoneBookCount(CVexaProgressDlg* dlg, int total, int done);
 
-    // Opens the PC contact store's folder with the desktop's default program.
+    // Opens the PC contact store's folder in the desktop's file manager; a failure is logged.
     static void StartMailProgram(int syncApp);
     // "Outlook" for 0, "Windows Mail" for 1, empty otherwise.
     static std::wstring SyncAppName(int syncApp);

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/contacts/contact_name_typing.h"
 #include "common/contact.h"
 #include "common/contact_items.h"
 #include "common/contact_system.h"
+#include "korlib/text/contact_char_rules.h"
 #include "outside/merrow/card_record.h"
 
 namespace {
@@ -77,20 +79,8 @@ void PhonesToRecord(Contact& contact, TSyncPhoneBook& record) {
 
 bool HoldsPhone(Contact& contact, const std::wstring& number);
 
-// A number as the phone takes it: PC address books write "010-8888 6666" or "+1 (555) 0100",
-// the phone keeps only digits and its dialling characters.
-std::wstring PhoneForm(const std::wstring& number) {
-    std::wstring kept;
-    for (wchar_t c : number) {
-        if (std::wcschr(L"0123456789+*,#pwPWnN", c) != nullptr && c != L'\0') {
-            kept += c;
-        }
-    }
-    return kept;
-}
-
 void AddPhoneOnce(Contact* contact, PhoneType type, const std::wstring& text) {
-    const std::wstring number = PhoneForm(text);
+    const std::wstring number = ReducePhoneNumber(text);
     if (!number.empty() && !HoldsPhone(*contact, number)) {
         contact->AddPhone(type, nullptr, number.c_str(), nullptr);
     }
@@ -153,12 +143,37 @@ void SetIfGiven(const std::wstring& value, bool (Contact::*set)(const wchar_t*),
     }
 }
 
+// The record's name: the card's parts where it has them, else its full name taken as the
+// contact editor takes a typed name. No family name survives that the new name lacks.
+void ApplyName(const TSyncPhoneBook& record, Contact* contact) {
+    tagCONTACT_FORMATED_NAME name;
+    contact->GetformatedName(&name);
+    if (record.HasNameParts()) {
+        name.familyName = record.nameParts[F::family];
+        name.givenName = record.nameParts[F::given];
+        name.middleName = record.nameParts[F::middle];
+        name.prefix = record.nameParts[F::prefix];
+        name.suffix = record.nameParts[F::suffix];
+    } else {
+        TakeTypedName(name, record.Text(F::full_name));
+    }
+    contact->SetformatedName(&name);
+}
+
 }  // namespace
 
 TSyncPhoneBook* ContactToSyncRecord(Contact* contact) {
     auto* record = new TSyncPhoneBook();
     record->contact = contact;
     record->Text(F::full_name) = contact->GetFullName();
+    tagCONTACT_FORMATED_NAME name;
+    if (contact->GetformatedName(&name)) {
+        record->nameParts[F::family] = name.familyName;
+        record->nameParts[F::given] = name.givenName;
+        record->nameParts[F::middle] = name.middleName;
+        record->nameParts[F::prefix] = name.prefix;
+        record->nameParts[F::suffix] = name.suffix;
+    }
     record->Text(F::nickname) = Str(contact->GetNickname());
     std::wstring company, position, department;
     if (contact->GetOrganize(&company, &position, &department)) {
@@ -197,14 +212,14 @@ TSyncPhoneBook* ContactToSyncRecord(Contact* contact) {
         }
     }
     for (int i = 0; i < contact->GetRemarkCount(); ++i) {
-        record->Text(F::notes) += Str(contact->GetRemark(i)) + L"\r\n";
+        record->Text(F::notes) += merrow::NoteText(Str(contact->GetRemark(i))) + L"\r\n";
     }
     return record;
 }
 
 void ApplySyncRecord(const TSyncPhoneBook& record, Contact* contact) {
-    if (!record.Text(F::full_name).empty()) {
-        contact->SetName(name_given, record.Text(F::full_name).c_str());
+    if (!record.Text(F::full_name).empty() || record.HasNameParts()) {
+        ApplyName(record, contact);
     }
     SetIfGiven(record.Text(F::nickname), &Contact::SetNickname, contact);
     SetIfGiven(record.Text(F::company), &Contact::SetOrgCompany, contact);

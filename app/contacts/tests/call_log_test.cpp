@@ -25,6 +25,7 @@
 #include "common/contact.h"
 #include "common/contact_items.h"
 #include "phonesim/modules/call_log_section.h"
+#include "phonesim/modules/contacts_section.h"
 #include "platform/base/text_convert.h"
 
 namespace vexa::app::test {
@@ -227,21 +228,22 @@ TEST_F(CallLogTest, ReloadGroupsPerExactNumberInOrderOfFirstAppearanceNewestFirs
         for (std::size_t i = 1; i < group.m_records.size(); ++i) {
             EXPECT_GE(group.m_records[i - 1]->GetDateLong(), group.m_records[i]->GetDateLong());
         }
-        EXPECT_EQ(group.m_pContact != nullptr, known_.count(group.m_strNumber) == 1);
-        known += group.m_pContact ? 1 : 0;
+        EXPECT_EQ(group.HasContact(), known_.count(group.m_strNumber) == 1);
+        known += group.HasContact() ? 1 : 0;
     }
     EXPECT_EQ(known, kKnownNumbers);
     // GetNameForRecord gives the contact's name of a record's number.
     const CRecordOfSpecialNumber* contactGroup = nullptr;
     for (const auto& group : view_.Groups()) {
-        if (group->m_pContact) {
+        if (group->HasContact()) {
             contactGroup = group.get();
             break;
         }
     }
     ASSERT_NE(contactGroup, nullptr);
     EXPECT_EQ(view_.GetNameForRecord(contactGroup->m_records.front()),
-              contactGroup->m_pContact->GetFullName());
+              contactGroup->GetContactName());
+    EXPECT_FALSE(contactGroup->GetContactName().empty());
     EXPECT_EQ(view_.GetNameForRecord(nullptr), L"");
 }
 
@@ -305,7 +307,7 @@ TEST_F(CallLogTest, ChecksSelectAllAndTheStateMessage) {
     view_.ClearSearchRows();
     std::vector<CRecordOfSpecialNumber*> three;
     for (const auto& group : view_.Groups()) {
-        if (three.size() < 3 && (three.empty() ? group->m_pContact == nullptr : true)) {
+        if (three.size() < 3 && (three.empty() ? !group->HasContact() : true)) {
             three.push_back(group.get());
         }
     }
@@ -508,7 +510,7 @@ TEST_F(CallLogTest, AnUnknownNumberAddedToTheContactsShowsItsNewName) {
     Show(call_log_class::kAll);
     CallRow unknownRow = 0;
     for (int i = 0; i < RowList_GetRowCount(Rows()) && !unknownRow; ++i) {
-        if (!List().GroupOfRow(RowAt(i))->m_pContact) {
+        if (!List().GroupOfRow(RowAt(i))->HasContact()) {
             unknownRow = RowAt(i);
         }
     }
@@ -530,7 +532,8 @@ TEST_F(CallLogTest, AnUnknownNumberAddedToTheContactsShowsItsNewName) {
     Settle();
     EXPECT_EQ(asked, group->GetNumber());
     ASSERT_NE(added, nullptr);
-    EXPECT_EQ(group->m_pContact, added);
+    EXPECT_EQ(group->m_contactId, added->GetId());
+    EXPECT_EQ(group->GetContactName(), L"新朋友");
     EXPECT_EQ(PartText(unknownRow, list_skin::kName), L"新朋友");
 }
 
@@ -567,7 +570,7 @@ class CallDetailTest : public CallLogTest {
 TEST_F(CallDetailTest, AKnownNumberShowsItsContactAndTheCallsOfTheClassNewestFirst) {
     Show(call_log_class::kMissed);
     CRecordOfSpecialNumber* group =
-        GroupWhere([](CRecordOfSpecialNumber& g) { return g.m_pContact != nullptr; });
+        GroupWhere([](CRecordOfSpecialNumber& g) { return g.HasContact(); });
     ASSERT_NE(group, nullptr);
     const int missed = group->CountOfClass(call_log_class::kMissed);
     ASSERT_GT(missed, 0);
@@ -575,7 +578,7 @@ TEST_F(CallDetailTest, AKnownNumberShowsItsContactAndTheCallsOfTheClassNewestFir
     EXPECT_EQ(view_.Detail().Show(group, call_log_class::kMissed), missed);
     EXPECT_TRUE(IsShown(view_.Detail(), detail_skin::kHaveRecord));
     EXPECT_FALSE(IsShown(view_.Detail(), detail_skin::kNoRecord));
-    EXPECT_EQ(Text(detail_skin::kName), group->m_pContact->GetFullName());
+    EXPECT_EQ(Text(detail_skin::kName), group->GetContactName());
     EXPECT_EQ(Text(detail_skin::kCount), L"通话记录（" + std::to_wstring(missed) + L"）");
     const std::vector<vexa::CallRecord*> calls = group->RecordsOfClass(call_log_class::kMissed);
     EXPECT_EQ(Text(detail_skin::kNumber), calls.front()->GetNumber());
@@ -598,7 +601,7 @@ TEST_F(CallDetailTest, AKnownNumberShowsItsContactAndTheCallsOfTheClassNewestFir
 TEST_F(CallDetailTest, AnUnknownNumberReadsUnknownWithTheDefaultHeadAndTheTipFollowsThePlace) {
     view_.ReloadGroups();
     CRecordOfSpecialNumber* group =
-        GroupWhere([](CRecordOfSpecialNumber& g) { return g.m_pContact == nullptr; });
+        GroupWhere([](CRecordOfSpecialNumber& g) { return !g.HasContact(); });
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(view_.Detail().Show(group, call_log_class::kAll),
               static_cast<int>(group->m_records.size()));
@@ -626,13 +629,47 @@ TEST_F(CallDetailTest, AnUnknownNumberReadsUnknownWithTheDefaultHeadAndTheTipFol
     }
     // A contact without a name; a group without calls of the class leaves the pane as it was.
     vexa::Contact nameless;
+    nameless.SetId(987654321);
     CRecordOfSpecialNumber named = *group;
-    named.m_pContact = &nameless;
+    named.SetContact(&nameless);
     view_.Detail().Show(&named, call_log_class::kAll);
     EXPECT_EQ(Text(detail_skin::kName), L"无姓名");
     CRecordOfSpecialNumber empty;
     EXPECT_EQ(view_.Detail().Show(&empty, call_log_class::kAll), 0);
     EXPECT_EQ(Text(detail_skin::kName), L"无姓名");
+}
+
+TEST_F(CallDetailTest, AReloadOfTheContactsOrTheGroupsNeverLeavesTheViewAFreedOne) {
+    Show(call_log_class::kAll);
+    CRecordOfSpecialNumber* group =
+        GroupWhere([](CRecordOfSpecialNumber& g) { return g.HasContact(); });
+    ASSERT_NE(group, nullptr);
+    const std::wstring name = group->GetContactName();
+    ASSERT_EQ(view_.Detail().Show(group, call_log_class::kAll),
+              static_cast<int>(group->m_records.size()));
+    // The contact cache is loaded anew (every contact the group saw is freed), while the view
+    // still shows the calls: the pane finds the contact again by its id.
+    ASSERT_EQ(contacts_->LoadSimpleAll(), 0);
+    EXPECT_EQ(view_.Detail().Show(group, call_log_class::kAll),
+              static_cast<int>(group->m_records.size()));
+    EXPECT_EQ(Text(detail_skin::kName), name);
+    // The contact is gone from the phone and the cache: its name stays, without a photo.
+    {
+        auto lock = phone_.Store().Lock();
+        phone_.Store().Section<phonesim::ContactsSection>().DeleteAllContacts();
+    }
+    ASSERT_EQ(contacts_->LoadSimpleAll(), 0);
+    view_.Detail().Show(group, call_log_class::kAll);
+    EXPECT_EQ(Text(detail_skin::kName), name);
+    EXPECT_FALSE(view_.Detail().PhotoPlayer().IsWindowVisible());
+    // Rows reported current are posted by id: groups rebuilt before the reports arrive are
+    // never reached through them.
+    for (int i = 0; i < 5; ++i) {
+        view_.ReloadGroups();
+        view_.ShowClass(call_log_class::kAll);
+    }
+    Settle();
+    EXPECT_TRUE(IsShown(view_.Detail(), detail_skin::kHaveRecord));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/contacts/call_record_wnd.h"
+#include "app/contacts/contact_search_index.h"
 #include "app/contacts/name_readings.h"
 #include "app/contacts/pb_list_wnd.h"
 #include "app/contacts/tests/contacts_fixture.h"
@@ -25,6 +26,7 @@
 #include "phonesim/modules/call_log_section.h"
 #include "phonesim/modules/contacts_section.h"
 #include "platform/base/text_convert.h"
+#include "platform/ui/tests/artifacts.h"
 
 namespace vexa::app::test {
 namespace {
@@ -303,6 +305,47 @@ TEST_F(ContactSearchTest, ANamelessContactIsFoundOnlyByItsNumbers) {
     EXPECT_EQ(Listed(), Expected(L"a"));
 }
 
+// The index passes by an entry that lacks a character of the text without testing it: what it
+// finds must be what the full tests find, for text that only the first letters, the full
+// readings, the name itself (letter case, Chinese characters) or the numbers hold.
+TEST_F(ContactSearchTest, TheIndexFindsWhatTheFullTestsFind) {
+    ContactSearchIndex index;
+    ASSERT_TRUE(index.Build(contacts_, [] { return false; }));
+    for (const std::wstring query :
+         {L"a", L"zw", L"zhang", L"Anna", L"nna D", L"张", L"1380", L"x6", L"X6", L"1", L""}) {
+        ContactSearchQuery matcher(query);
+        std::set<vexa::Contact*> found;
+        for (const ContactSearchEntry& entry : index.Entries()) {
+            if (matcher.Matches(entry)) {
+                found.insert(entry.contact);
+            }
+        }
+        EXPECT_EQ(found, Expected(query)) << vexa::text::WideToUtf8(query);
+    }
+}
+
+// The hits reach the list in one step and each row takes its texts when first shown or read:
+// every row, painted or not, shows its own contact's name, numbers and favourite star.
+TEST_F(ContactSearchTest, EveryFoundRowShowsItsContactsNameNumbersAndStar) {
+    Search(L"1");
+    ASSERT_TRUE(WaitUntilDone(1));
+    ASSERT_EQ(Listed(), Expected(L"1"));
+    ASSERT_GT(list_.RowCount(), 30) << "more rows than the list shows at once";
+    EXPECT_TRUE(ui::test::SaveArtifact(list_.GetWidget()->grab().toImage(), "contact_search_rows"));
+    int favourites = 0;
+    for (const auto& [row, contact] : list_.RowMap()) {
+        IPlugin* rows = list_.RowList();
+        EXPECT_EQ(std::wstring(RowList_GetPartText(rows, row, pb_list_skin::kName)),
+                  CPbListWnd::NameText(*contact));
+        EXPECT_EQ(std::wstring(RowList_GetPartText(rows, row, pb_list_skin::kNumbers)),
+                  CPbListWnd::NumbersText(*contact));
+        const bool starred = RowList_IsPartVisible(rows, row, pb_list_skin::kFavorite) != 0;
+        EXPECT_EQ(starred, contact->IsFavorite()) << contact->GetFullName();
+        favourites += starred ? 1 : 0;
+    }
+    EXPECT_GT(favourites, 0) << "the sample phone's favourites are among the hits";
+}
+
 TEST_F(ContactSearchTest, AStopEndsTheSearchAndLeavesTheListToThePage) {
     Search(L"a");
     EXPECT_TRUE(helper_->Stop(1500));
@@ -322,7 +365,8 @@ TEST_F(ContactSearchTest, CallRecordsAreGroupedPerNumberIgnoringLetterCase) {
     const CRecordOfSpecialNumber* group = view_.Rows().front();
     ASSERT_EQ(group->m_records.size(), 3u);
     EXPECT_EQ(group->m_strNumber, L"1008x6");
-    EXPECT_EQ(group->m_pContact, ContactNamed(L"甲")) << "the first contact with that number";
+    EXPECT_EQ(group->m_contactId, ContactNamed(L"甲")->GetId())
+        << "the first contact with that number";
     for (std::size_t i = 1; i < group->m_records.size(); ++i) {
         EXPECT_GE(group->m_records[i - 1]->GetDateLong(), group->m_records[i]->GetDateLong())
             << "newest first";

@@ -2,6 +2,7 @@
 // for each SIM layout, the counts and their refresh, groups added and renamed later, and the
 // user's clicks and hovering.
 #include <gtest/gtest.h>
+#include <QWidget>
 
 #include "app/contacts/group_tree_data_source.h"
 #include "app/contacts/tests/contacts_fixture.h"
@@ -229,6 +230,45 @@ TEST_F(GroupTreeTest, ClicksTellTheHostOfNewRowsAndGroupCommandsOnly) {
     Click(CentreOf(tree_.ElementOf(node::kCallRecordRoot)));
     Settle();
     EXPECT_EQ(Posted(1025).size(), 1u);
+}
+
+TEST_F(GroupTreeTest, TheTopNodesOpenAndCloseTheirRowsWithoutBeingChosen) {
+    source_.Build(node::kAllContacts);
+    IPlugin* contactsRoot = tree_.ElementOf(node::kContactsRoot);
+    IPlugin* callsRoot = tree_.ElementOf(node::kCallRecordRoot);
+    ASSERT_NE(contactsRoot, nullptr);
+    EXPECT_EQ(contactsRoot->IsExpanded(), 1);
+    EXPECT_EQ(callsRoot->IsExpanded(), 1);
+    auto shown = [](IPlugin* element) {
+        const auto* widget = dynamic_cast<QWidget*>(element);
+        return widget != nullptr && widget->isVisible();
+    };
+    const int openTop = Top(callsRoot);
+
+    // Closing the contacts root folds its rows, the groups and the add-group row away.
+    Click(CentreOf(contactsRoot));
+    Settle();
+    EXPECT_EQ(contactsRoot->IsExpanded(), 0);
+    for (ContactNodeId id :
+         {node::kAllContacts, node::kPhoneMemory, node::kUngrouped, IdOf(GroupWhere(false))}) {
+        EXPECT_FALSE(shown(tree_.ElementOf(id))) << id;
+    }
+    EXPECT_FALSE(shown(tree_.AddGroupElement()));
+    EXPECT_LT(Top(callsRoot), openTop);
+    EXPECT_TRUE(shown(tree_.ElementOf(node::kAllCalls)));
+    SaveWindow(tree_, "contacts_group_tree_folded");
+
+    // The call-record root folds its own rows; opening the contacts root brings them back.
+    Click(CentreOf(callsRoot));
+    Settle();
+    EXPECT_FALSE(shown(tree_.ElementOf(node::kAllCalls)));
+    Click(CentreOf(contactsRoot));
+    Settle();
+    EXPECT_EQ(contactsRoot->IsExpanded(), 1);
+    EXPECT_TRUE(shown(tree_.ElementOf(node::kAllContacts)));
+    EXPECT_EQ(Top(callsRoot), openTop);
+    EXPECT_EQ(tree_.SelectedElement(), tree_.ElementOf(node::kAllContacts));
+    EXPECT_TRUE(Posted(1025).empty()) << "a top node is never chosen";
 }
 
 TEST_F(GroupTreeTest, SelectingAllContactsTellsTheHostOnlyWhenItChanges) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "app/contacts/csv/contact_csv_table.h"
@@ -34,6 +35,17 @@ constexpr UINT kImportedCount = 288;
 constexpr UINT kImportCancelled = 292;
 constexpr UINT kParsing = 741;
 constexpr UINT kOpenTitle = 768;
+constexpr UINT kNoName = 563;
+constexpr UINT kRefusedValues = 8201;
+constexpr UINT kRefusedContacts = 8202;
+constexpr UINT kRefusedRecords = 8203;
+// The refused values a result names; the rest are counted only.
+constexpr std::size_t kNamedRefusals = 5;
+
+UINT FieldNameId(ImportField field) {
+    constexpr UINT kFirstFieldName = 8210;
+    return kFirstFieldName + static_cast<UINT>(field);
+}
 
 constexpr std::size_t kBatchSize = 10;
 
@@ -104,18 +116,59 @@ std::vector<std::wstring> CImportContactHelper::ChooseVcfFiles() {
     return contact_transfer::ConnectedSession() ? paths : std::vector<std::wstring>();
 }
 
-bool CImportContactHelper::LoadCsvFile(const std::wstring& path) {
+int CImportContactHelper::LoadCsvFile(const std::wstring& path) {
     ContactCsvTable table(m_pContactSystem);
-    if (!table.LoadFile(path)) {
-        contact_transfer::ShowResult(LoadResString(kOpenFailed));
-        return false;
+    std::optional<ContactFileContent> content = table.ReadFile(path);
+    if (!content) {
+        return kLoadFailed;
     }
-    m_items = table.ReadContacts();
-    if (m_items.empty()) {
-        contact_transfer::ShowResult(LoadResString(kNoContacts));
-        return false;
+    m_items = std::move(content->items);
+    m_refusedContacts += content->refusedContacts;
+    m_refusedRecords += content->refusedRecords;
+    CollectRefusals();
+    return m_items.empty() ? kNoContact : kDone;
+}
+
+int CImportContactHelper::LoadVcfFiles(const std::vector<std::wstring>& paths) {
+    std::vector<std::unique_ptr<VCardList, ListFree>> lists;
+    int total = 0;
+    for (const std::wstring& path : paths) {
+        if (!IsVcfPath(path)) {
+            continue;
+        }
+        std::unique_ptr<VCardList, ListFree> list(LVCARD_NewMultiContactVcard());
+        if (!list) {
+            return kLoadFailed;
+        }
+        list->SetContactLimit(static_cast<int>(kMaxImportContacts) - total);
+        if (!list->Load(path.c_str())) {
+            return kLoadFailed;
+        }
+        total += list->GetCount();
+        m_refusedContacts += list->RefusedContacts();
+        lists.push_back(std::move(list));
     }
-    return true;
+    if (total == 0) {
+        return kNoContact;
+    }
+    m_items.clear();
+    for (const auto& list : lists) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            if (auto item = VCardToImportItem(list->GetAt(i))) {
+                m_items.push_back(std::move(item));
+            }
+        }
+    }
+    CollectRefusals();
+    return kDone;
+}
+
+void CImportContactHelper::CollectRefusals() {
+    for (const auto& item : m_items) {
+        for (const RefusedImportValue& value : item->refused) {
+            m_refused.push_back({item->contact->GetFullName(), value});
+        }
+    }
 }
 
 std::unique_ptr<ContactImportItem> CImportContactHelper::VCardToImportItem(VCardContact* card) {
@@ -128,29 +181,14 @@ void CImportContactHelper::ImportCsv(bool& groupsCreated, bool& contactsImported
     groupsCreated = false;
     contactsImported = false;
     const std::wstring path = ChooseCsvFile();
-    if (path.empty() || !LoadCsvFile(path)) {
+    if (path.empty() || !contact_transfer::ConnectedSession() || !m_pContactSystem) {
         return;
     }
-    contactsImported = RunCsvImport();
+    contactsImported = RunImport([&](CVexaProgressDlg& dlg, int& counter, int& status) {
+        CsvImportWorker(dlg, path, counter, status);
+    });
     groupsCreated = !m_groupNames.empty();
     ReportReload(contactsImported, groupsCreated);
-}
-
-bool CImportContactHelper::RunCsvImport() {
-    CVexaProgressDlg dlg(nullptr);
-    Prepare(dlg, kImporting);
-    if (!contact_transfer::ConnectedSession() || !m_pContactSystem) {
-        return false;
-    }
-    int counter = 0;
-    int status = kDone;
-    {
-        WorkerTask task([&] { ImportWorker(dlg, counter, status); });
-        task.Start();
-        dlg.DoModal();
-    }
-    ShowRunResult(status, counter);
-    return counter != 0;
 }
 
 void CImportContactHelper::ImportVcf(bool& groupsCreated, bool& contactsImported) {
@@ -160,27 +198,32 @@ void CImportContactHelper::ImportVcf(bool& groupsCreated, bool& contactsImported
     if (paths.empty() || !m_pContactSystem) {
         return;
     }
+    contactsImported = RunImport([&](CVexaProgressDlg& dlg, int& counter, int& status) {
+        VcfImportWorker(dlg, paths, counter, status);
+    });
+    groupsCreated = m_bGroupsCreated;
+    ReportReload(contactsImported, groupsCreated);
+}
+
+bool CImportContactHelper::RunImport(
+    const std::function<void(CVexaProgressDlg&, int&, int&)>& worker) {
     CVexaProgressDlg dlg(nullptr);
     Prepare(dlg, kParsing);
     int counter = 0;
     int status = kDone;
     {
-        WorkerTask task([&] { VcfImportWorker(dlg, paths, counter, status); });
+        WorkerTask task([&] { worker(dlg, counter, status); });
         task.Start();
         dlg.DoModal();
     }  // the worker has ended
-    if (status == kVcfLoadFailed) {
+    if (status == kLoadFailed || status == kNoContact) {
         Repaint(m_pParent);
-        contact_transfer::ShowResult(LoadResString(kOpenFailed));
-    } else if (status == kVcfEmpty) {
-        Repaint(m_pParent);
-        contact_transfer::ShowResult(LoadResString(kNoContacts));
+        contact_transfer::ShowResult(
+            LoadResString(status == kLoadFailed ? kOpenFailed : kNoContacts) + RefusalText());
     } else {
         ShowRunResult(status, counter);
     }
-    contactsImported = counter != 0;
-    groupsCreated = m_bGroupsCreated;
-    ReportReload(contactsImported, groupsCreated);
+    return counter != 0;
 }
 
 void CImportContactHelper::ShowRunResult(int status, int counter) {
@@ -194,7 +237,32 @@ void CImportContactHelper::ShowRunResult(int status, int counter) {
         text = contact_transfer::FormatCount(kImportedCount, counter);
     }
     Repaint(m_pParent);
-    contact_transfer::ShowResult(text);
+    contact_transfer::ShowResult(text + RefusalText());
+}
+
+std::wstring CImportContactHelper::RefusalText() const {
+    std::wstring text;
+    if (!m_refused.empty()) {
+        text += L"\n" +
+                contact_transfer::FormatCount(kRefusedValues, static_cast<int>(m_refused.size()));
+        for (std::size_t i = 0; i < m_refused.size() && i < kNamedRefusals; ++i) {
+            const Refusal& refusal = m_refused[i];
+            text += (i == 0 ? L"" : L"；") +
+                    (refusal.contactName.empty() ? LoadResString(kNoName) : refusal.contactName) +
+                    L"的" + LoadResString(FieldNameId(refusal.value.field)) +
+                    (refusal.value.value.empty() ? L"" : L"“" + refusal.value.value + L"”");
+        }
+        if (m_refused.size() > kNamedRefusals) {
+            text += L"……";
+        }
+    }
+    if (m_refusedContacts > 0) {
+        text += L"\n" + contact_transfer::FormatCount(kRefusedContacts, m_refusedContacts);
+    }
+    if (m_refusedRecords > 0) {
+        text += L"\n" + contact_transfer::FormatCount(kRefusedRecords, m_refusedRecords);
+    }
+    return text;
 }
 
 void CImportContactHelper::ReportReload(bool contactsAdded, bool groupsCreated) {
@@ -205,8 +273,15 @@ void CImportContactHelper::ReportReload(bool contactsAdded, bool groupsCreated) 
 
 // ---- workers ----
 
-void CImportContactHelper::ImportWorker(CVexaProgressDlg& dlg, int& counter, int& status) {
+void CImportContactHelper::CsvImportWorker(CVexaProgressDlg& dlg, const std::wstring& path,
+                                           int& counter, int& status) {
     AwaitDialog(dlg);
+    status = LoadCsvFile(path);
+    if (status != kDone) {
+        dlg.PostEnd(IDOK);
+        return;
+    }
+    dlg.SetRemindText(LoadResString(kImporting));
     CreateGroupsAndContacts(dlg, counter, status);
 }
 
@@ -214,37 +289,13 @@ void CImportContactHelper::VcfImportWorker(CVexaProgressDlg& dlg,
                                            const std::vector<std::wstring>& paths, int& counter,
                                            int& status) {
     AwaitDialog(dlg);
-    std::vector<std::unique_ptr<VCardList, ListFree>> lists;
-    int total = 0;
-    for (const std::wstring& path : paths) {
-        if (!IsVcfPath(path)) {
-            continue;
-        }
-        std::unique_ptr<VCardList, ListFree> list(LVCARD_NewMultiContactVcard());
-        if (!list || !list->Load(path.c_str())) {
-            status = kVcfLoadFailed;
-            dlg.PostEnd(IDOK);
-            return;
-        }
-        total += list->GetCount();
-        lists.push_back(std::move(list));
-    }
-    if (total == 0) {
-        status = kVcfEmpty;
+    status = LoadVcfFiles(paths);
+    if (status != kDone) {
         dlg.PostEnd(IDOK);
         return;
     }
     dlg.SetRemindText(LoadResString(kImporting));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    m_items.clear();
-    for (const auto& list : lists) {
-        for (int i = 0; i < list->GetCount(); ++i) {
-            if (auto item = VCardToImportItem(list->GetAt(i))) {
-                m_items.push_back(std::move(item));
-            }
-        }
-    }
-    lists.clear();
     CreateGroupsAndContacts(dlg, counter, status);
 }
 

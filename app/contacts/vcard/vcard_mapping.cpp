@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/contacts/csv/contact_import_values.h"
 #include "common/contact.h"
 #include "common/contact_group.h"
 #include "common/contact_system.h"
@@ -371,6 +372,7 @@ class VCardReading {
         : card_(card), item_(item), contact_(item->contact.get()) {}
 
     bool Run() {
+        NoteRefusals();
         if (!ReadNames() || !ReadGroupNames() || !ReadOrganisation() || !ReadPhones() ||
             !ReadEmails() || !ReadWebs() || !ReadAddresses() || !ReadBirthday() ||
             !ReadNotesAndPhoto() || !ReadIms()) {
@@ -381,6 +383,32 @@ class VCardReading {
 
   private:
     void Take(bool changed) { taken_ = taken_ || changed; }
+    // Takes a value the contact may refuse; a refusal is noted in the item.
+    void TakeOrNote(bool changed, ImportField field, const wchar_t* value) {
+        Take(item_->Note(changed, field, OrEmpty(value)));
+    }
+
+    // What the vCard library refused of the card goes into the item's refusals (a photo
+    // without a value to show).
+    void NoteRefusals() {
+        static constexpr std::pair<std::string_view, ImportField> kFields[] = {
+            {"TEL", ImportField::number},       {"EMAIL", ImportField::email},
+            {"URL", ImportField::web},          {"X-URL", ImportField::web},
+            {"ADR", ImportField::address},      {"BDAY", ImportField::birthday},
+            {"NOTE", ImportField::note},        {"PHOTO", ImportField::photo},
+            {"N", ImportField::name},           {"FN", ImportField::name},
+            {"ORG", ImportField::organisation}, {"TITLE", ImportField::organisation}};
+        for (const VCardRefusal& refusal : card_->Refusals()) {
+            ImportField field =
+                refusal.name.rfind("X-", 0) == 0 ? ImportField::im : ImportField::other;
+            for (const auto& [name, kind] : kFields) {
+                if (refusal.name == name) {
+                    field = kind;
+                }
+            }
+            item_->refused.push_back({field, refusal.start.substr(0, kShownRefusal)});
+        }
+    }
 
     // Calls `use` for every present entry of the list; false when an entry is missing.
     template <typename Use>
@@ -412,7 +440,7 @@ class VCardReading {
             const wchar_t* text = name->GetPart(part);
             if (!IsEmpty(text)) {
                 anyName = true;
-                Take(contact_->SetName(type, text));
+                TakeOrNote(contact_->SetName(type, text), ImportField::name, text);
             }
         }
         const std::pair<VCardEntry*, vexa::NameType> phonetics[] = {
@@ -424,7 +452,8 @@ class VCardReading {
             }
             if (entry->IsPresent() && !IsEmpty(entry->GetValue())) {
                 anyName = true;
-                Take(contact_->SetName(type, entry->GetValue()));
+                TakeOrNote(contact_->SetName(type, entry->GetValue()), ImportField::name,
+                           entry->GetValue());
             }
         }
         const VCardEntry* formatted = card_->GetFormattedName();
@@ -432,7 +461,8 @@ class VCardReading {
             return false;
         }
         if (!anyName && formatted->IsPresent() && !IsEmpty(formatted->GetValue())) {
-            Take(contact_->SetName(vexa::name_given, formatted->GetValue()));
+            TakeOrNote(contact_->SetName(vexa::name_given, formatted->GetValue()),
+                       ImportField::name, formatted->GetValue());
         }
         return true;
     }
@@ -450,32 +480,30 @@ class VCardReading {
             return false;
         }
         if (org->HasPart(vcard_org_name) && !IsEmpty(org->GetPart(vcard_org_name))) {
-            Take(contact_->SetOrgCompany(org->GetPart(vcard_org_name)));
+            TakeOrNote(contact_->SetOrgCompany(org->GetPart(vcard_org_name)),
+                       ImportField::organisation, org->GetPart(vcard_org_name));
         }
         if (org->HasPart(vcard_org_unit) && !IsEmpty(org->GetPart(vcard_org_unit))) {
-            Take(contact_->SetOrgDepartment(org->GetPart(vcard_org_unit)));
+            TakeOrNote(contact_->SetOrgDepartment(org->GetPart(vcard_org_unit)),
+                       ImportField::organisation, org->GetPart(vcard_org_unit));
         }
         if (title->IsPresent() && !IsEmpty(title->GetValue())) {
-            Take(contact_->SetOrgPosition(title->GetValue()));
+            TakeOrNote(contact_->SetOrgPosition(title->GetValue()), ImportField::organisation,
+                       title->GetValue());
         }
         const VCardEntry* nickname = card_->GetNickname();
         if (!nickname) {
             return false;
         }
         if (nickname->IsPresent() && !IsEmpty(nickname->GetValue())) {
-            Take(contact_->SetNickname(nickname->GetValue()));
+            TakeOrNote(contact_->SetNickname(nickname->GetValue()), ImportField::name,
+                       nickname->GetValue());
         }
         return true;
     }
 
     bool ReadPhones() {
         return ForEach(vcard_tel, [this](const VCardEntry* entry) {
-            std::wstring number;
-            for (const wchar_t* c = entry->GetValue(); *c; ++c) {
-                if (*c != L' ' && *c != L'-') {
-                    number += *c;
-                }
-            }
             if (IsEmpty(entry->GetValue())) {
                 return;
             }
@@ -484,9 +512,9 @@ class VCardReading {
             if (type == vexa::phone_custom && label.empty()) {
                 return;
             }
-            Take(contact_->AddPhone(static_cast<vexa::PhoneType>(type),
-                                    type == vexa::phone_custom ? label.c_str() : nullptr,
-                                    number.c_str(), nullptr));
+            Take(AddImportedPhone(*item_, static_cast<vexa::PhoneType>(type),
+                                  type == vexa::phone_custom ? label.c_str() : nullptr,
+                                  entry->GetValue()));
         });
     }
 
@@ -497,9 +525,10 @@ class VCardReading {
             }
             std::wstring label;
             const int type = EmailTypeOf(entry, label);
-            Take(contact_->AddEmail(static_cast<vexa::EmailType>(type),
-                                    type == vexa::email_custom ? label.c_str() : nullptr,
-                                    entry->GetValue(), nullptr));
+            TakeOrNote(contact_->AddEmail(static_cast<vexa::EmailType>(type),
+                                          type == vexa::email_custom ? label.c_str() : nullptr,
+                                          entry->GetValue(), nullptr),
+                       ImportField::email, entry->GetValue());
         });
     }
 
@@ -510,13 +539,16 @@ class VCardReading {
             }
             std::wstring label;
             const int type = WebTypeOf(entry, label);
-            Take(contact_->AddWeb(static_cast<vexa::WebType>(type),
-                                  type == vexa::web_custom ? label.c_str() : nullptr,
-                                  entry->GetValue(), nullptr));
+            TakeOrNote(contact_->AddWeb(static_cast<vexa::WebType>(type),
+                                        type == vexa::web_custom ? label.c_str() : nullptr,
+                                        entry->GetValue(), nullptr),
+                       ImportField::web, entry->GetValue());
         });
         return listed && ForEach(vcard_url2, [this](const VCardEntry* entry) {
                    if (!IsEmpty(entry->GetValue())) {
-                       Take(contact_->AddWeb(vexa::web_other, L"", entry->GetValue(), nullptr));
+                       TakeOrNote(
+                           contact_->AddWeb(vexa::web_other, L"", entry->GetValue(), nullptr),
+                           ImportField::web, entry->GetValue());
                    }
                });
     }
@@ -542,14 +574,12 @@ class VCardReading {
             if (type == vexa::address_custom && label.empty()) {
                 return;
             }
-            Take(contact_->AddAddress(static_cast<vexa::AddressType>(type),
-                                      type == vexa::address_custom ? label.c_str() : nullptr,
-                                      street.c_str(), city, state, postalCode, country, nullptr));
+            TakeOrNote(
+                contact_->AddAddress(static_cast<vexa::AddressType>(type),
+                                     type == vexa::address_custom ? label.c_str() : nullptr,
+                                     street.c_str(), city, state, postalCode, country, nullptr),
+                ImportField::address, street.empty() ? city : street.c_str());
         });
-    }
-
-    static bool IsDate(int read, int year, int month, int day) {
-        return read == 3 && year != 0 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
     }
 
     bool ReadBirthday() {
@@ -560,25 +590,25 @@ class VCardReading {
         if (!birthday->IsPresent()) {
             return true;
         }
-        int year = 0, month = 0, day = 0;
-        int read = std::swscanf(birthday->GetValue(), L"%04d-%02d-%02d", &year, &month, &day);
-        if (!IsDate(read, year, month, day)) {
-            year = month = day = 0;
-            read = std::swscanf(birthday->GetValue(), L"%04d%02d%02d", &year, &month, &day);
-            if (!IsDate(read, year, month, day)) {
-                return true;
+        // "%04d-%02d-%02d", else "%04d%02d%02d"; anything else is no date and noted.
+        std::wstring text;
+        for (const wchar_t* form : {L"%04d-%02d-%02d", L"%04d%02d%02d"}) {
+            int year = 0, month = 0, day = 0;
+            if (text.empty() &&
+                std::swscanf(birthday->GetValue(), form, &year, &month, &day) == 3) {
+                text = BirthdayText(year, month, day);
             }
         }
-        wchar_t text[32];
-        std::swprintf(text, 32, L"%04d-%02d-%02d", year, month, day);
-        Take(contact_->SetBirthday(text));
+        TakeOrNote(!text.empty() && contact_->SetBirthday(text.c_str()), ImportField::birthday,
+                   birthday->GetValue());
         return true;
     }
 
     bool ReadNotesAndPhoto() {
         const bool notes = ForEach(vcard_note, [this](const VCardEntry* entry) {
             if (!IsEmpty(entry->GetValue())) {
-                Take(contact_->AddRemark(entry->GetValue()));
+                TakeOrNote(contact_->AddRemark(entry->GetValue()), ImportField::note,
+                           entry->GetValue());
             }
         });
         if (!notes) {
@@ -608,7 +638,8 @@ class VCardReading {
         for (const auto& [list, protocol] : kLists) {
             const bool read = ForEach(list, [this, protocol = protocol](const VCardEntry* entry) {
                 if (!IsEmpty(entry->GetValue())) {
-                    Take(contact_->AddIM(protocol, entry->GetValue(), nullptr));
+                    TakeOrNote(contact_->AddIM(protocol, entry->GetValue(), nullptr),
+                               ImportField::im, entry->GetValue());
                 }
             });
             if (!read) {

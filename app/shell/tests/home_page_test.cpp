@@ -118,6 +118,9 @@ TEST_F(HomePageTest, WithoutAPhoneTheConnectWindowListsTheAttachedPhones) {
     EXPECT_FALSE(page_->IsConnected());
     EXPECT_TRUE(Shown(L"disconnected_area"));
     EXPECT_FALSE(Shown(L"connected_area"));
+    ASSERT_NE(page_->Recommendations(), nullptr);
+    EXPECT_EQ(page_->Recommendations()->View(), nullptr)
+        << "without a phone no web view is made (nor the web engine's helpers started)";
     ASSERT_NE(page_->ConnectWindow(), nullptr);
     EXPECT_EQ(Connect().GetDlgCtrlID(), kConnectWindowId);
     ASSERT_TRUE(WaitForRows(4));
@@ -244,6 +247,7 @@ TEST_F(HomePageTest, AConnectedPhoneShowsTheConnectedAreaUntilItIsGone) {
     EXPECT_TRUE(Shown(L"backup_time"));
     ASSERT_NE(page_->Recommendations(), nullptr);
     EXPECT_TRUE(page_->Recommendations()->IsWindowVisible());
+    EXPECT_NE(page_->Recommendations()->View(), nullptr) << "the phone brought the web view";
 
     // The posted refresh decides the phone screen (Android 4.4.2) and reads the counts.
     ASSERT_TRUE(WaitFor([&] { return page_->IsPhoneScreenShown(); }));

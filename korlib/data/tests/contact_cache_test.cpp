@@ -40,7 +40,7 @@ bool Contains(const std::vector<vexa::Contact*>& list, const vexa::Contact* cont
 }
 
 // Every view holds exactly the contacts its rule asks for, each once.
-void ExpectConsistent(const ContactCache& cache) {
+void ExpectConsistent(ContactCache& cache) {
     for (int i = 0; i < cache.Count(); ++i) {
         vexa::Contact* contact = cache.At(i);
         EXPECT_EQ(Contains(cache.Ungrouped(), contact), contact->GetGroupCount() == 0) << i;
@@ -186,6 +186,26 @@ TEST_F(ContactCacheTest, FreedContactsLeaveEveryView) {
     EXPECT_TRUE(cache_.Ungrouped().empty());
     EXPECT_FALSE(cache_.ContactsLoaded());
     EXPECT_EQ(cache_.GroupCount(), 3);
+}
+
+TEST_F(ContactCacheTest, ContactsLeavingAndRejoiningBetweenReadsShowOnceInTheirPlace) {
+    // Bob leaves Work and comes back, Ann stops and starts being a favourite, and Cid is
+    // freed, all before any view is read again.
+    bob_->RemoveGroup(work_);
+    cache_.Reconcile(bob_);
+    bob_->AssignToGroup(work_);
+    cache_.Reconcile(bob_);
+    ann_->SetFavorite(false);
+    cache_.Reconcile(ann_);
+    ann_->SetFavorite(true);
+    cache_.Reconcile(ann_);
+    cache_.Free({cid_});
+    EXPECT_EQ(Members(*work_), (std::vector<vexa::Contact*>{ann_, bob_}));
+    EXPECT_EQ(cache_.Favourites(), (std::vector<vexa::Contact*>{ann_}));
+    EXPECT_TRUE(cache_.Ungrouped().empty());
+    EXPECT_EQ(cache_.FindById(2), bob_);
+    EXPECT_EQ(cache_.FindById(3), nullptr);
+    ExpectConsistent(cache_);
 }
 
 TEST_F(ContactCacheTest, StorageSelectionsFollowTheAllView) {

@@ -30,9 +30,9 @@ MessageSummary Message(std::uint8_t box, std::wstring number, std::uint64_t id,
                        SYSTEMTIME date = kNoon, std::wstring text = L"hi", std::uint32_t read = 1) {
     MessageSummary message;
     message.box = box;
-    message.number = std::move(number);
+    message.number = SharedText(number);
     message.id = id;
-    message.text = std::move(text);
+    message.text = SharedText(text);
     message.read = read;
     message.date = date;
     return message;
@@ -103,7 +103,7 @@ TEST(MessageLists, KeyTextsDecideTheOrder) {
             ASSERT_EQ(entries.size(), 2u);
             EXPECT_EQ(entries.front().date.wHour, c.first.date.wHour) << c.what;
             EXPECT_EQ(entries.front().id, c.first.id) << c.what;
-            EXPECT_EQ(entries.front().text, c.first.text) << c.what;
+            EXPECT_EQ(entries.front().text, c.first.text.View()) << c.what;
             EXPECT_EQ(entries.front().status, MsgInfoStatusOf(c.first.box)) << c.what;
         }
     }
@@ -174,9 +174,9 @@ TEST(MessageLists, ConversationsFollowTheirKeyTextsForAnyNumbersAndTexts) {
     std::vector<MSGINFO> expected;
     for (const MessageSummary& message : messages) {
         MSGINFO entry;
-        entry.number = message.number;
+        entry.number = message.number.View();
         entry.id = message.id;
-        entry.text = message.text;
+        entry.text = message.text.View();
         entry.read = message.read;
         entry.status = MsgInfoStatusOf(message.box);
         entry.date = message.date;

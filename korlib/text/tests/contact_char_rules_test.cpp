@@ -65,4 +65,22 @@ TEST(ContactCharRules, CleanUpsKeepOnlyWhatTheRuleAllows) {
     EXPECT_EQ(RemoveAnyOf(L"abc", L""), L"abc");
 }
 
+TEST(ContactCharRules, NumbersAsOtherProgramsWriteThemAreReducedOrRefused) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"(010) 1234 5678", L"01012345678"},
+        {L"555.010.0100", L"5550100100"},
+        {L"+1 (555) 010-0199", L"+15550100199"},
+        {L"138\u00A00013\u30008000", L"13800138000"},
+        {L"[0755]/8888-6666", L"075588886666"},
+        {L"10086,1#", L"10086,1#"},
+        {L"1-800-FLOWERS", L""},
+        {L"tel:+1555", L""},
+        {L"分机 12", L""},
+        {L"", L""},
+    };
+    for (const auto& [written, reduced] : cases) {
+        EXPECT_EQ(ReducePhoneNumber(written), std::wstring(reduced));
+    }
+}
+
 }  // namespace

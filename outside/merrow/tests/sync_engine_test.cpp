@@ -38,7 +38,8 @@ class SyncEngineTest : public vexa::test::TempFoldersTest {
         return copy;
     }
 
-    bool Sync(int mode, int base, const Records& phoneMemory, const Records& toPc) {
+    bool Sync(int mode, int base, const Records& phoneMemory, const Records& toPc,
+              const std::string& phone = "phone A") {
         merrow::SyncCallbacks callbacks;
         callbacks.create = [this](TSyncPhoneBook* record) {
             auto contact = std::make_unique<vexa::Contact>();
@@ -56,7 +57,7 @@ class SyncEngineTest : public vexa::test::TempFoldersTest {
             reports_.push_back({total, done});
             return stopAfter_ >= 0 && done >= stopAfter_ ? 1 : 0;
         };
-        return merrow::RunSync(Folder(), {0, base, mode}, phoneMemory, toPc, callbacks);
+        return merrow::RunSync(Folder(), {0, base, mode, phone}, phoneMemory, toPc, callbacks);
     }
 
     std::map<std::string, std::string> Cards() const {
@@ -199,6 +200,153 @@ TEST_F(SyncEngineTest, NothingToDoReportsZeroOfZero) {
     ASSERT_TRUE(Sync(2, 0, {}, {}));
     ASSERT_EQ(reports_.size(), 1u);
     EXPECT_EQ(reports_[0], std::make_pair(0, 0));
+}
+
+TEST_F(SyncEngineTest, AContactIsLinkedOnlyForThePhoneItCameFrom) {
+    // Phone A's Alice and phone B's Bob have the same contact id.
+    Records alice;
+    alice.push_back(Phone(1, L"Alice Smith", L"111"));
+    ASSERT_TRUE(Sync(1, 0, {}, alice, "phone A"));
+    ASSERT_EQ(Cards().size(), 1u);
+    const std::string aliceCard = Cards().begin()->second;
+
+    // Phone to PC: Bob becomes a card of his own; Alice's card stays as it was.
+    Records bob;
+    bob.push_back(Phone(1, L"Bob Roe", L"222"));
+    ASSERT_TRUE(Sync(1, 0, {}, bob, "phone B"));
+    const auto cards = Cards();
+    ASSERT_EQ(cards.size(), 2u);
+    int bobs = 0;
+    for (const auto& [uid, text] : cards) {
+        if (text == aliceCard) {
+            continue;
+        }
+        ++bobs;
+        EXPECT_NE(text.find("FN:Bob Roe"), std::string::npos) << text;
+        EXPECT_EQ(text.find("111"), std::string::npos) << text;
+    }
+    EXPECT_EQ(bobs, 1);
+    EXPECT_NE(std::find_if(cards.begin(), cards.end(),
+                           [&](const auto& card) { return card.second == aliceCard; }),
+              cards.end());
+
+    // PC to phone: phone B is sent nothing of Alice's card through the id they share.
+    ASSERT_TRUE(Sync(0, 0, Copy(bob), {}, "phone B"));
+    for (const TSyncPhoneBook& update : updated_) {
+        EXPECT_NE(update.contact, bob[0]->contact) << "Bob is never updated from Alice's card";
+    }
+    ASSERT_EQ(created_.size(), 1u) << "Alice's card becomes a new contact of phone B";
+    EXPECT_EQ(created_[0].Text(F::full_name), L"Alice Smith");
+
+    // Each phone's links are kept side by side.
+    const std::string links = vexa::test::TempFolders::ReadFile(Folder() + "/.vexa-links");
+    EXPECT_NE(links.find("phone A\t1\t"), std::string::npos) << links;
+    EXPECT_NE(links.find("phone B\t1\t"), std::string::npos) << links;
+}
+
+TEST_F(SyncEngineTest, LinksOfTheOlderFormatAreKeptOnlyWhereContactAndCardStillAgree) {
+    folders_.WriteFile("pim/contacts/alice.vcf",
+                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Alice\r\nTEL:111\r\nEND:VCARD\r\n");
+    folders_.WriteFile("pim/contacts/carol.vcf",
+                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Carol\r\nTEL:333\r\nEND:VCARD\r\n");
+    folders_.WriteFile("pim/contacts/.vexa-links", "1\talice\n2\tcarol\n");
+    // Contact 1 kept Alice's number under a new name: the link holds. Contact 2 shares
+    // nothing with Carol's card (another phone's contact had that id): the link goes.
+    Records phone;
+    phone.push_back(Phone(1, L"Alice Jones", L"111"));
+    phone.push_back(Phone(2, L"Dan", L"444"));
+    ASSERT_TRUE(Sync(1, 0, {}, phone, "phone A"));
+    const auto cards = Cards();
+    ASSERT_EQ(cards.size(), 3u);
+    EXPECT_NE(cards.at("alice").find("FN:Alice Jones"), std::string::npos);
+    EXPECT_EQ(cards.at("carol"),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Carol\r\nTEL:333\r\nEND:VCARD\r\n");
+    const std::string links = vexa::test::TempFolders::ReadFile(Folder() + "/.vexa-links");
+    EXPECT_NE(links.find("phone A\t1\talice\n"), std::string::npos) << links;
+    EXPECT_EQ(links.find("carol"), std::string::npos) << links;
+    EXPECT_EQ(links.find("\n1\t"), std::string::npos) << "read once: the older lines are gone";
+
+    // With another phone's links in the file, whose an older line was cannot be told.
+    folders_.WriteFile("pim/contacts/.vexa-links", "phone B\t9\tcarol\n1\talice\n");
+    phone[0]->Text(F::full_name) = L"Alice Brown";
+    phone[0]->Text(F::mobile) = L"999";
+    ASSERT_TRUE(Sync(1, 0, {}, phone, "phone A"));
+    EXPECT_NE(Cards().at("alice").find("FN:Alice Jones"), std::string::npos)
+        << "the dropped link no longer reaches Alice's card";
+    const std::string after = vexa::test::TempFolders::ReadFile(Folder() + "/.vexa-links");
+    EXPECT_NE(after.find("phone B\t9\tcarol\n"), std::string::npos) << after;
+}
+
+TEST_F(SyncEngineTest, APhoneChangeRewritesOnlyTheLinesItChangesAndAddsWhatIsNew) {
+    const std::string card =
+        "BEGIN:VCARD\r\n"
+        "VERSION:3.0\r\n"
+        "PRODID:-//Another Tool//EN\r\n"
+        "UID:0b9c\r\n"
+        "N:Lee;Ann;;Dr.;\r\n"
+        "FN:Ann Lee\r\n"
+        "NICKNAME:Annie\r\n"
+        "ORG:Example Inc.;Research;Lab 4\r\n"
+        "TEL;TYPE=CELL:+1 555 0100\r\n"
+        "EMAIL;TYPE=HOME:ann@home.example\r\n"
+        "EMAIL;TYPE=WORK:ann@work.example\r\n"
+        "EMAIL:second@other.example\r\n"
+        "ADR;TYPE=HOME:Box 7;Flat 2;1 Old Road;Town;;123;Land\r\n"
+        "ADR:;;9 Far Street;Away;;;\r\n"
+        "URL:https://ann.example\r\n"
+        "URL;TYPE=WORK:https://work.example\r\n"
+        "URL:https://second.example\r\n"
+        "X-JABBER:ann@chat.example\r\n"
+        "X-CUSTOM;X-P=1:kept\r\n"
+        "CATEGORIES:Friends,Chess\r\n"
+        "NOTE:first line\\nsecond line\r\n"
+        "PHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=\r\n"
+        "END:VCARD\r\n";
+    folders_.WriteFile("pim/contacts/ann.vcf", card);
+    // The phone holds Ann under the same name and number, with a new nickname, a new
+    // number and a note of its own.
+    Records phone;
+    phone.push_back(Phone(4, L"Ann Lee", L"+1 555 0100"));
+    phone[0]->nameParts[F::family] = L"Lee";
+    phone[0]->nameParts[F::given] = L"Ann";
+    phone[0]->Text(F::nickname) = L"Nan";
+    phone[0]->Text(F::home_phone) = L"020 7946 0000";
+    phone[0]->Text(F::notes) = L"first line\nsecond line\r\nfrom the phone\r\n";
+    ASSERT_TRUE(Sync(1, 0, {}, phone));
+    std::string expected = card;
+    expected.replace(expected.find("NICKNAME:Annie"), 14, "NICKNAME:Nan");
+    expected.insert(expected.find("END:VCARD"),
+                    "TEL;TYPE=HOME,VOICE:020 7946 0000\r\nNOTE:from the phone\r\n");
+    EXPECT_EQ(Cards().at("ann"), expected);
+
+    // A second run changes nothing; a rename rewrites FN and N alone.
+    ASSERT_TRUE(Sync(1, 0, {}, Copy(phone)));
+    EXPECT_EQ(Cards().at("ann"), expected);
+    phone[0]->Text(F::full_name) = L"Ann Smith";
+    phone[0]->nameParts[F::family] = L"Smith";
+    ASSERT_TRUE(Sync(1, 0, {}, phone));
+    std::string renamed = expected;
+    renamed.replace(renamed.find("N:Lee;Ann;;Dr.;"), 15, "N:Smith;Ann;;;");
+    renamed.replace(renamed.find("FN:Ann Lee"), 10, "FN:Ann Smith");
+    EXPECT_EQ(Cards().at("ann"), renamed);
+}
+
+TEST_F(SyncEngineTest, ARunFlushesTheDiskOnceAndLeavesNoTemporaryFile) {
+    Records phone;
+    for (int i = 0; i < 50; ++i) {
+        phone.push_back(
+            Phone(100 + i, (L"P" + std::to_wstring(i)).c_str(), std::to_wstring(i).c_str()));
+    }
+    ASSERT_TRUE(Sync(1, 0, {}, phone));
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == ".vexa-links" ||
+                    (name.size() > 4 && name.substr(name.size() - 4) == ".vcf"))
+            << name;
+        ++files;
+    }
+    EXPECT_EQ(files, 51u);
 }
 
 }  // namespace

@@ -48,6 +48,26 @@ TEST_F(PimFolderStoreTest, RefusesIdsThatAreNoPlainFileName) {
     EXPECT_FALSE(store.PathOf(std::string(260, 'a')).has_value());
 }
 
+TEST_F(PimFolderStoreTest, ABatchWritesItemsAndOwnFilesAtCommitOnly) {
+    folders_.WriteFile("pim/contacts/a.vcf", "A");
+    const PimFolderStore store(Folder(), "vcf");
+    vexa::pim::PimWriteBatch batch(store);
+    ASSERT_TRUE(batch.Write("a", "new A"));
+    ASSERT_TRUE(batch.Write("b", "B"));
+    ASSERT_TRUE(batch.WriteOwnFile(".links", "L"));
+    EXPECT_FALSE(batch.Write("../escape", "x"));
+    EXPECT_FALSE(batch.Write(".hidden", "x"));
+    EXPECT_FALSE(batch.WriteOwnFile("sub/x", "x"));
+    EXPECT_EQ(*store.Read("a"), "A");
+    EXPECT_FALSE(store.Read("b"));
+    ASSERT_TRUE(batch.Commit());
+    EXPECT_EQ(*store.Read("a"), "new A");
+    EXPECT_EQ(*store.Read("b"), "B");
+    EXPECT_EQ(*store.ReadOwnFile(".links", 100), "L");
+    EXPECT_FALSE(store.ReadOwnFile(".links", 0)) << "beyond the limit";
+    EXPECT_FALSE(store.Read("a", 2)) << "beyond the limit";
+}
+
 TEST_F(PimFolderStoreTest, MakesTheFolderAndFreshIds) {
     const PimFolderStore store(Folder() + "/deeper", "ics");
     EXPECT_TRUE(store.List().empty());

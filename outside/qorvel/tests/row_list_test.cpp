@@ -11,6 +11,7 @@
 #include <string>
 
 #include "outside/qorvel/tests/skin_window.h"
+#include "platform/ui/tests/artifacts.h"
 
 namespace qorvel::test {
 namespace {
@@ -71,6 +72,12 @@ TEST_F(RowListTest, RowsKeepTheirOwnPartStatesStartingFromTheTemplate) {
     EXPECT_EQ(RowList_GetRowIndex(rows_, ids[2]), 1);
     EXPECT_EQ(RowList_GetRowIndex(rows_, ids[1]), -1);
     EXPECT_NE(RowList_AddRow(rows_), ids[1]) << "ids are never given twice";
+    // Many rows at once, unknown and repeated ids skipped; the others keep their order.
+    const int many[] = {ids[0], 9999, fresh, ids[0]};
+    RowList_DeleteRows(rows_, many, 4);
+    EXPECT_EQ(RowList_GetRowCount(rows_), 2);
+    EXPECT_EQ(RowList_GetRowIndex(rows_, ids[2]), 0);
+    EXPECT_EQ(RowList_GetRowIndex(rows_, fresh), -1);
     RowList_DeleteAllRows(rows_);
     EXPECT_EQ(RowList_GetRowCount(rows_), 0);
     // The rows are painted by the list: no widget per row.
@@ -164,6 +171,55 @@ TEST_F(RowListTest, ClicksNameTheRowAndThePartAndTickTheBoxAfterwards) {
     ASSERT_FALSE(window_.events.empty());
     EXPECT_EQ(window_.events.back().code, PLUGIN_EVENT_ROW_CLICK);
     EXPECT_EQ(window_.events.back().value1, ids[2]);
+}
+
+// Rows added in bulk: the filler sets a row's parts the first time the row is painted, hit or
+// asked for, once, before any change made to it.
+TEST_F(RowListTest, RowsAddedInBulkAreFilledOnceWhenFirstShownOrTouched) {
+    struct Filled {
+        std::vector<int> rows;
+    } filled;
+    RowList_SetFiller(
+        rows_,
+        [](void* context, IPlugin* list, int row) {
+            static_cast<Filled*>(context)->rows.push_back(row);
+            RowList_SetPartText(list, row, L"row_text", (L"第" + std::to_wstring(row)).c_str());
+            RowList_SetPartVisible(list, row, L"row_star", 1);
+        },
+        &filled);
+    constexpr int kRows = 10000;
+    const int first = RowList_AddRows(rows_, kRows);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(RowList_GetRowCount(rows_), kRows);
+    EXPECT_EQ(RowList_GetRowAt(rows_, kRows - 1), first + kRows - 1) << "consecutive ids";
+    rows_->RelayoutItems();
+    EXPECT_TRUE(filled.rows.empty()) << "nothing is filled before it is needed";
+
+    window_.GetWidget()->grab();
+    EXPECT_EQ(filled.rows, (std::vector<int>{first, first + 1, first + 2, first + 3, first + 4}))
+        << "only the rows in view (100 pixels of 25-pixel rows) were painted";
+    window_.GetWidget()->grab();
+    EXPECT_EQ(filled.rows.size(), 5u) << "a row is filled once";
+
+    const int far = first + 7000;
+    EXPECT_EQ(std::wstring(RowList_GetPartText(rows_, far, L"row_text")),
+              L"第" + std::to_wstring(far));
+    RowList_SetPartVisible(rows_, far + 1, L"row_star", 0);
+    EXPECT_EQ(RowList_IsPartVisible(rows_, far + 1, L"row_star"), 0)
+        << "a change to a row that was not filled yet outlasts the fill";
+    EXPECT_EQ(filled.rows.size(), 7u);
+
+    window_.Node(L"row_bar")->SetPos(kRows * 25);
+    const QImage shot = window_.GetWidget()->grab().toImage();
+    EXPECT_TRUE(vexa::ui::test::SaveArtifact(shot, QStringLiteral("qorvel_row_list_bulk")));
+    EXPECT_EQ(filled.rows.back(), first + kRows - 1) << "the last rows were painted";
+    EXPECT_EQ(filled.rows.size(), 11u);
+
+    // Without a filler, rows added in bulk show their template.
+    RowList_SetFiller(rows_, nullptr, nullptr);
+    const int plain = RowList_AddRows(rows_, 2);
+    EXPECT_STREQ(RowList_GetPartText(rows_, plain + 1, L"row_text"), L"模板");
+    EXPECT_EQ(RowList_AddRows(rows_, 0), 0);
 }
 
 TEST_F(RowListTest, TheBarScrollsTheRowsAndSetsTheirPosition) {

@@ -89,14 +89,47 @@ TEST_F(CsvFileReaderTest, MissingFileAndUnopenedReader) {
     EXPECT_FALSE(reader.GetNextLine(line));
 }
 
-TEST_F(CsvFileReaderTest, AnEndlessRecordIsCutAndReadingGoesOn) {
+TEST_F(CsvFileReaderTest, RecordsBeyondTheLimitAreRefusedCountedAndReadingGoesOn) {
     // An open quote would swallow the whole file; a line without breaks would too.
-    std::string content = "\"" + std::string(CCsvFileReaderEx::kMaxRecordBytes + 100, 'x');
-    content += "\r\nafter\r\n";
-    const Lines lines = ReadFile(content);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].size(), CCsvFileReaderEx::kMaxRecordBytes);
-    EXPECT_EQ(lines[1], L"after");
+    std::string content = "first\r\n\"" + std::string(CCsvFileReaderEx::kMaxRecordBytes + 100, 'x');
+    content += "\r\nafter\r\n" + std::string(5000, 'y') + "\r\nlast";
+    CCsvFileReaderEx reader;
+    ASSERT_TRUE(reader.SetFilePath(Write(content)));
+    EXPECT_EQ(ReadAll(reader), (Lines{L"first", L"after", std::wstring(5000, L'y'), L"last"}));
+    EXPECT_EQ(reader.RefusedRecords(), 1);
+
+    reader.SetMaxRecordBytes(4096);
+    ASSERT_TRUE(reader.SetFilePath(Write(content)));
+    EXPECT_EQ(ReadAll(reader), (Lines{L"first", L"after", L"last"}));
+    EXPECT_EQ(reader.RefusedRecords(), 2) << "a new file starts the count afresh";
+}
+
+TEST_F(CsvFileReaderTest, UTF8IsDecidedFromTheWholeFile) {
+    // 2,500 ASCII rows (far beyond the first 64 KiB) before the first Chinese name.
+    std::string ascii = "Name,Mobile Phone\r\n";
+    for (int i = 0; i < 2500; ++i) {
+        ascii += "Person number " + std::to_string(i) + " with a longer name,13800000000\r\n";
+    }
+    ASSERT_GT(ascii.size(), 64u * 1024);
+    const Lines utf8 = ReadFile(ascii + "张三,13900000000\r\n李四,1\r\n");
+    ASSERT_EQ(utf8.size(), 2503u);
+    EXPECT_EQ(utf8[2501], L"张三,13900000000");
+    EXPECT_EQ(utf8[2502], L"李四,1");
+
+    // The same with GBK: "张三" is no UTF-8, and one bad byte anywhere decides for GB18030,
+    // also when the UTF-8-looking part comes first.
+    const std::string gbk = vexa::text::WideToGb18030(L"张三,13900000000\r\n");
+    EXPECT_EQ(ReadFile(ascii + gbk).back(), L"张三,13900000000");
+    const std::string looksUtf8 = vexa::text::WideToGb18030(L"锟斤");  // bytes of "锟斤"
+    const Lines mixed = ReadFile(ascii + "\xC3\xA9,1\r\n" + std::string(70000, 'z') + "\r\n" + gbk);
+    EXPECT_EQ(mixed[2501], vexa::text::Gb18030ToWide("\xC3\xA9,1"));
+    EXPECT_EQ(mixed.back(), L"张三,13900000000");
+
+    // A character split across the 64 KiB pieces the decision reads is still well-formed.
+    for (std::size_t pad = 0; pad < 3; ++pad) {
+        const std::string line = "\xC3\xA9" + std::string(65534 - 2 + pad, 'p') + "张三";
+        EXPECT_EQ(ReadFile(ascii + line + "\r\n").back().substr(65533 + pad), L"张三") << pad;
+    }
 }
 
 }  // namespace

@@ -69,4 +69,36 @@ TEST_F(AtomicReplace, AProcessKilledHalfWayLeavesTheOldFile) {
     EXPECT_EQ(TempFolders::ReadFile(path_), "old content");
 }
 
+TEST_F(AtomicReplace, ABatchReplacesEveryFileAtCommitAndNothingBefore) {
+    const std::string other = folders_.WriteFile("dir/other.ini", "other old");
+    const std::string fresh = folders_.root() + "/dir/fresh.ini";
+    {
+        vexa::platform::BatchedFileReplace batch(0644);
+        ASSERT_TRUE(batch.Stage(path_, "new content"));
+        ASSERT_TRUE(batch.Stage(other, "other new"));
+        ASSERT_TRUE(batch.Stage(fresh, "fresh"));
+        EXPECT_FALSE(batch.Stage(folders_.root() + "/missing/x", "x"));
+        EXPECT_EQ(batch.Staged(), 3u);
+        EXPECT_EQ(TempFolders::ReadFile(path_), "old content") << "nothing changes before Commit";
+        ASSERT_TRUE(batch.Commit());
+        EXPECT_EQ(batch.Staged(), 0u);
+    }
+    EXPECT_EQ(TempFolders::ReadFile(path_), "new content");
+    EXPECT_EQ(TempFolders::ReadFile(other), "other new");
+    EXPECT_EQ(TempFolders::ReadFile(fresh), "fresh");
+    struct stat info {};
+    ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+
+    {
+        vexa::platform::BatchedFileReplace abandoned;
+        ASSERT_TRUE(abandoned.Stage(path_, "never committed"));
+    }
+    EXPECT_EQ(TempFolders::ReadFile(path_), "new content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path_).parent_path()),
+                            fs::directory_iterator()),
+              3)
+        << "no temporary file is left behind";
+}
+
 }  // namespace

@@ -46,8 +46,9 @@ class TaskTransferTest : public vexa::test::ServiceSimulatorTest {
         TaskManager::Links links;
         links.phone = phone_;
         links.isPhoneConnected = [phone = phone_] { return phone->IsConnected(); };
-        // The pools stay idle: each test runs the transfer it looks at on its own thread.
-        links.transfer = std::make_shared<RecordingTransfer>();
+        // Each test runs the transfer it looks at on its own thread; what a resume queues
+        // reaches only the recording transfer.
+        links.transfer = transfer_;
         TaskManager::Load(std::move(links));
         TaskManager::Instance()->AddObserver(&observer_);
     }
@@ -90,6 +91,7 @@ class TaskTransferTest : public vexa::test::ServiceSimulatorTest {
     }
 
     const std::string kApk = std::string(servicesim::kDownloadApkFolder) + "org.sample.notes.apk";
+    std::shared_ptr<RecordingTransfer> transfer_ = std::make_shared<RecordingTransfer>();
     std::shared_ptr<FakePhone> phone_;
     RecordingObserver observer_;
 };
@@ -258,6 +260,8 @@ TEST_F(TaskTransferTest, AnUpgradeBringingAnotherAppStaysRefusedWhenItIsContinue
             // "继续": the failed install waits again and is queued for the install thread.
             TaskManager::Instance()->ResumeTask(upgrade.get());
             ASSERT_EQ(upgrade->GetState(), TASK_STATE_WAIT_INSTALL);
+            // The install thread is done with the task before the test goes on with it.
+            ASSERT_TRUE(transfer_->WaitForCalls(attempt));
         }
         EXPECT_FALSE(upgrade->Install());
         EXPECT_EQ(upgrade->GetState(), TASK_STATE_ERROR);
@@ -293,6 +297,7 @@ TEST_F(TaskTransferTest, ProgressShowsWhatTheFileHoldsAfterACutAndAnErrorAnswer)
     services_.Faults().Set({Fault::kError500, kApk});
     TaskManager::Instance()->ResumeTask(task.get());
     ASSERT_EQ(task->GetState(), TASK_STATE_WAIT_DOWNLOAD);
+    ASSERT_TRUE(transfer_->WaitForCalls(1));
     EXPECT_FALSE(task->Download());
     EXPECT_EQ(task->GetState(), TASK_STATE_ERROR);
     EXPECT_EQ(task->percent.load(), percent);

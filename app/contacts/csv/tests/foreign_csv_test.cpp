@@ -6,6 +6,7 @@
 #include "app/contacts/csv/tests/contact_summary.h"
 #include "outside/rowan/rowan.h"
 #include "platform/base/text_convert.h"
+#include "testsupport/child_peak_memory.h"
 #include "testsupport/temp_folders.h"
 
 namespace {
@@ -60,13 +61,34 @@ TEST(ForeignCsvValues, AddressCellsAndDates) {
     EXPECT_EQ(parts(L"S\tC\tR\tP\tN"), L"S|C|R|P|N");
     EXPECT_EQ(parts(L"S\tC\tR\tP\tdropped\tN"), L"S|C|R|P|N");
 
-    EXPECT_EQ(NormaliseDateText(L"1990-5-6"), L"19900506");
-    EXPECT_EQ(NormaliseDateText(L"5/6/1990"), L"0005061990");
-    EXPECT_EQ(NormaliseDateText(L"1990-5"), L"19900005");     // no second separator: month 0
-    EXPECT_EQ(NormaliseDateText(L"-1990/5/6"), L"00000506");  // no digits before the '/'
-    EXPECT_EQ(NormaliseDateText(L"99999999999-1-1"), L"9999999990101");
-    EXPECT_EQ(NormaliseDateText(L"19900506"), L"19900506");
-    EXPECT_EQ(NormaliseDateText(L"x"), L"x");
+    const std::pair<const wchar_t*, const wchar_t*> dates[] = {
+        {L"1990-5-6", L"1990-05-06"},
+        {L"1990/05/06", L"1990-05-06"},
+        {L"1990.5.6", L"1990-05-06"},
+        {L"19900506", L"1990-05-06"},
+        {L" 1990-5-6 ", L"1990-05-06"},
+        // Month first when the year ends the date, as other programs write it.
+        {L"5/6/1990", L"1990-05-06"},
+        {L"12/31/1985", L"1985-12-31"},
+        {L"2.29.2000", L"2000-02-29"},
+        // No date, or an impossible one: refused.
+        {L"31/12/1985", L""},
+        {L"1990-13-01", L""},
+        {L"1990-5", L""},
+        {L"-1990/5/6", L""},
+        {L"5/6/90", L""},
+        {L"1990-05-06T00:00", L""},
+        {L"99999999999-1-1", L""},
+        {L"0000-01-01", L""},
+        {L"19901306", L""},
+        {L"0/0/00", L""},
+        {L"x", L""},
+        {L"", L""},
+    };
+    for (const auto& [cell, birthday] : dates) {
+        EXPECT_EQ(BirthdayOfDateCell(cell), std::wstring(birthday))
+            << testing::PrintToString(std::wstring(cell));
+    }
 }
 
 class ForeignCsvTest : public vexa::test::TempFoldersTest {
@@ -89,10 +111,11 @@ class ForeignCsvTest : public vexa::test::TempFoldersTest {
 
     std::vector<std::string> ReadFile(const std::string& fixture) {
         ContactCsvTable table(nullptr);
-        EXPECT_TRUE(table.LoadFile(vexa::text::Utf8ToWide(FixturePath(fixture))));
+        const auto content = table.ReadFile(vexa::text::Utf8ToWide(FixturePath(fixture)));
+        EXPECT_TRUE(content);
         EXPECT_FALSE(table.IsOwnFormat());
         std::vector<std::string> summaries;
-        for (const auto& item : table.ReadContacts()) {
+        for (const auto& item : content->items) {
             summaries.push_back(Summary(*item));
         }
         return summaries;
@@ -124,7 +147,7 @@ TEST_F(ForeignCsvTest, RowsBecomeContactsThroughTheirHeaders) {
         {L"生日",
          {L"1990-5-6", L"1990/05/06", L"1990.5.6", L"19900506", L"5/6/1990", L"0/0/00"},
          {"bday=1990-05-06", "bday=1990-05-06", "bday=1990-05-06", "bday=1990-05-06",
-          "bday=0005-06-19", ""}},
+          "bday=1990-05-06", ""}},
         {L"Netmetting,QQ", {L"net,10001"}, {"im:8:net; im:4:10001"}},
         {L"Foo,Bar,备注", {L"1,2,", L",,only a note"}, {"-", "note=only a note"}},
         {L"Groups,群组", {L"\" a \tb\t\",c"}, {"groups=a,b,c"}},
@@ -155,11 +178,13 @@ TEST_F(ForeignCsvTest, APhonesExport) {
 }
 
 TEST_F(ForeignCsvTest, UntrustedFilesNeitherCrashNorSwell) {
-    auto load = [this](const std::string& content) {
+    auto load = [this](const std::string& bytes) {
         ContactCsvTable table(nullptr);
-        EXPECT_TRUE(table.LoadFile(vexa::text::Utf8ToWide(folders_.WriteFile("u.csv", content))));
+        const auto content =
+            table.ReadFile(vexa::text::Utf8ToWide(folders_.WriteFile("u.csv", bytes)));
+        EXPECT_TRUE(content);
         std::vector<std::string> summaries;
-        for (const auto& item : table.ReadContacts()) {
+        for (const auto& item : content->items) {
             summaries.push_back(Summary(*item));
         }
         return summaries;
@@ -174,19 +199,68 @@ TEST_F(ForeignCsvTest, UntrustedFilesNeitherCrashNorSwell) {
     const std::string wideFile = vexa::text::WideToGb18030(vexa::text::Utf8ToWide(wide)) + "\r\n" +
                                  row + "\r\n" + row + "\r\n";
     EXPECT_EQ(load(wideFile), (std::vector<std::string>{"given=v", "given=v"}));
-    // A line without end is cut at the reader's limit; the line after it is still a row.
+    // A record beyond what a contact fills is refused and counted; the rows after it are read.
     ContactCsvTable cut(nullptr);
-    ASSERT_TRUE(cut.LoadFile(vexa::text::Utf8ToWide(
-        folders_.WriteFile("cut.csv", std::string(5u << 20, 'x') + "\r\nrow\r\n"))));
-    ASSERT_EQ(cut.RowCount(), 2u);
-    EXPECT_EQ(cut.Cell(0, 0).size(), CCsvFileReaderEx::kMaxRecordBytes);
-    EXPECT_EQ(cut.Cell(1, 0), L"row");
+    const auto refused = cut.ReadFile(vexa::text::Utf8ToWide(folders_.WriteFile(
+        "cut.csv", "Name\r\n" + std::string(kMaxContactRecordBytes, 'x') + "\r\nrow\r\n")));
+    ASSERT_TRUE(refused);
+    ASSERT_EQ(refused->items.size(), 1u);
+    EXPECT_EQ(Summary(*refused->items[0]), "given=row");
+    EXPECT_EQ(refused->refusedRecords, 1);
     // Binary junk.
     std::string junk;
     for (int k = 0; k < 100000; ++k) {
         junk += static_cast<char>((k * 7919) & 0xFF);
     }
     load(junk);
+}
+
+TEST_F(ForeignCsvTest, NumbersAndDatesAsProgramsWriteThemAreKeptOrNamedAsRefused) {
+    ContactCsvTable table(nullptr);
+    const auto content = table.ReadFile(vexa::text::Utf8ToWide(
+        folders_.WriteFile("numbers.csv",
+                           "Name,Mobile Phone,Home Phone,Business Phone,Birthday\r\n"
+                           "Ann,(010) 1234 5678,555.010.0100,+1 (555) 010-0199,12/31/1985\r\n"
+                           "Bob,1-800-FLOWERS,138 0013 8000,,31/12/1985\r\n")));
+    ASSERT_TRUE(content);
+    ASSERT_EQ(content->items.size(), 2u);
+    EXPECT_EQ(Summary(*content->items[0]),
+              "given=Ann; phone:2::01012345678; phone:1::5550100100; phone:3::+15550100199; "
+              "bday=1985-12-31");
+    EXPECT_TRUE(content->items[0]->refused.empty());
+    EXPECT_EQ(Summary(*content->items[1]), "given=Bob; phone:1::13800138000");
+    const auto& refused = content->items[1]->refused;
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0].field, ImportField::number);
+    EXPECT_EQ(refused[0].value, L"1-800-FLOWERS");
+    EXPECT_EQ(refused[1].field, ImportField::birthday);
+    EXPECT_EQ(refused[1].value, L"31/12/1985");
+}
+
+TEST_F(ForeignCsvTest, AMillionShortLinesStayWithinBoundedMemory) {
+    // A header and a million one-character lines: 3 MB that once took about 1 GB.
+    const std::string path = folders_.root() + "/million.csv";
+    {
+        std::string bytes = "姓名\r\n";
+        bytes.reserve(3u << 20);
+        for (int i = 0; i < 1000000; ++i) {
+            bytes += "a\r\n";
+        }
+        folders_.WriteFile("million.csv", bytes);
+    }
+    const long empty = vexa::test::EmptyChildPeakKib();
+    const vexa::test::ChildRun run = vexa::test::RunInChild([&] {
+        ContactCsvTable table(nullptr);
+        const auto content = table.ReadFile(vexa::text::Utf8ToWide(path));
+        return content && content->items.size() == kMaxImportContacts &&
+                       content->refusedContacts == 1000000 - static_cast<int>(kMaxImportContacts)
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(run.status, 0);
+    // About 50 MB for the 50,000 contacts kept (972 MB before the limits).
+    EXPECT_LT(run.peakKib - empty, 128 * 1024 + vexa::test::kSanitizerAllowanceKib)
+        << "peak " << run.peakKib << " KiB, empty child " << empty << " KiB";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "korlib/text/contact_char_rules.h"
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,9 +31,11 @@ class OwnFormatTest : public vexa::test::TempFoldersTest {
     std::vector<std::unique_ptr<ContactImportItem>> ReadFile(const std::wstring& path,
                                                              bool ownFormat = true) {
         ContactCsvTable table(nullptr);
-        EXPECT_TRUE(table.LoadFile(path));
+        auto content = table.ReadFile(path);
+        EXPECT_TRUE(content);
         EXPECT_EQ(table.IsOwnFormat(), ownFormat);
-        return table.ReadContacts();
+        return content ? std::move(content->items)
+                       : std::vector<std::unique_ptr<ContactImportItem>>();
     }
 
     std::wstring WriteLines(const std::string& name, const std::vector<std::wstring>& lines) {
@@ -75,7 +79,7 @@ TEST_F(OwnFormatTest, ContactsGoToRowsAndComeBack) {
                                                               {7, L"7007"},
                                                               {9, L"9009"}}) {
                  c.AddPhone(static_cast<vexa::PhoneType>(type), nullptr,
-                            contact_csv::StripNumberSeparators(number).c_str(), nullptr);
+                            ReducePhoneNumber(number).c_str(), nullptr);
              }
          },
          2,
@@ -275,11 +279,14 @@ TEST_F(OwnFormatTest, OnlyAnExactHeaderLineIsTheOwnFormat) {
 
 TEST_F(OwnFormatTest, AFileStartingWithAnEmptyLineHoldsNoContact) {
     ContactCsvTable table(nullptr);
-    ASSERT_TRUE(table.LoadFile(WriteLines("e.csv", {L"", L"朋友,x", L"同事"})));
-    EXPECT_EQ(table.RowCount(), 0u);
-    EXPECT_TRUE(table.ReadContacts().empty());
-    ASSERT_TRUE(table.LoadFile(PathOf("e.csv")));  // an empty file the same
-    EXPECT_FALSE(table.LoadFile(PathOf("missing.csv")));
+    auto content = table.ReadFile(WriteLines("e.csv", {L"", L"朋友,x", L"同事"}));
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(content->items.empty());
+    folders_.WriteFile("empty.csv", "");
+    content = table.ReadFile(PathOf("empty.csv"));
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(content->items.empty());
+    EXPECT_FALSE(table.ReadFile(PathOf("missing.csv")));
 }
 
 TEST_F(OwnFormatTest, AnOlderVersionsFileReadsAndWritesBackByteForByte) {

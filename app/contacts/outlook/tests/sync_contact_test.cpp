@@ -1,7 +1,11 @@
 // CSyncContact against the phone simulator through a real session, with a PIM folder of its
 // own whose cards another program wrote.
+#include <QDesktopServices>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -11,7 +15,9 @@
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/string_table.h"
 #include "common/contact_items.h"
+#include "outside/jotter/jotter.h"
 #include "outside/pimstore/pim_folder_store.h"
+#include "phonesim/modules/contacts_section.h"
 
 namespace vexa::contacts::test {
 namespace {
@@ -82,7 +88,7 @@ class SyncContactTest : public ContactTransferTest {
                 if (screenshot) {
                     ui::test::SaveArtifact(dlg->GetWidget()->grab().toImage(), screenshot);
                 }
-                dlg->EndDialog(IDOK);
+                dlg->EndDialog(endWith_);
             }
         });
         poll.start(20);
@@ -131,7 +137,39 @@ class SyncContactTest : public ContactTransferTest {
         return values;
     }
 
+    // Makes the simulated phone another phone: the device id it reports and a contact store
+    // of its own, whose ids count from 1 again, holding the contacts (family and given name,
+    // a mobile number); then connects to it anew.
+    void BecomePhone(const std::string& deviceId,
+                     const std::vector<std::array<std::string, 3>>& people) {
+        bridge_->CloseSession();
+        {
+            auto lock = phone_.Store().Lock();
+            phone_.Store().device.deviceId = deviceId;
+            auto& section = phone_.Store().Section<phonesim::ContactsSection>();
+            section = phonesim::ContactsSection();
+            for (const auto& [family, given, number] : people) {
+                phonesim::PhoneContact contact;
+                phonesim::ContactRow name;
+                name.Data(3) = family;
+                name.Data(2) = given;
+                contact.Rows(phonesim::kRowName).push_back(name);
+                phonesim::ContactRow mobile;
+                mobile.type = 2;
+                mobile.Data(1) = number;
+                contact.Rows(phonesim::kRowPhone).push_back(mobile);
+                section.AddContact(contact);
+            }
+        }
+        int error = -1;
+        session_ = bridge_->OpenWifiSession(L"1234", &error);
+        ASSERT_NE(session_, nullptr) << "error " << error;
+        contacts_ = session_->GetContactSystem();
+        LoadContacts();
+    }
+
     DeviceGuardState frame_;
+    INT_PTR endWith_ = IDOK;
 };
 
 TEST_F(SyncContactTest, PhoneToPcWritesOneCardPerContactOnceOnly) {
@@ -229,6 +267,91 @@ TEST_F(SyncContactTest, CancelledOptionsDoNothing) {
     CSyncContact sync(contacts_, [](int) { return SyncOptions{}; });
     EXPECT_EQ(sync.SyncOutlookContacts(AllContacts()), -1);
     EXPECT_TRUE(Cards().empty());
+}
+
+TEST_F(SyncContactTest, TwoPhonesWithTheSameContactIdsNeverChangeEachOthersCards) {
+    BecomePhone("phone-A-860000000000001", {{"Smith", "Alice", "13800000001"}});
+    EXPECT_EQ(Sync(1), LoadResString(1056));
+    const auto aliceOnly = Cards();
+    ASSERT_EQ(aliceOnly.size(), 1u);
+
+    // Phone B's Bob has Alice's contact id. Phone to PC: a card of his own.
+    BecomePhone("phone-B-860000000000002", {{"Roe", "Bob", "13900000002"}});
+    ASSERT_EQ(AllContacts().front()->GetId(), 1u);
+    EXPECT_EQ(Sync(1), LoadResString(1056));
+    const auto both = Cards();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both.at(aliceOnly.begin()->first), aliceOnly.begin()->second);
+
+    // PC to phone: Bob keeps his name and number; Alice's card becomes a contact of B.
+    EXPECT_EQ(Sync(0), LoadResString(1056));
+    const auto phoneB = PhoneContacts();
+    ASSERT_EQ(phoneB.count(L"Bob Roe"), 1u);
+    EXPECT_EQ(phoneB.at(L"Bob Roe"), std::vector<std::wstring>{L"13900000002"});
+    ASSERT_EQ(phoneB.count(L"Alice Smith"), 1u);
+    EXPECT_EQ(phoneB.at(L"Alice Smith"), std::vector<std::wstring>{L"13800000001"});
+    EXPECT_EQ(Cards(), both);
+
+    // Back on phone A nothing of Bob reaches Alice either way.
+    BecomePhone("phone-A-860000000000001", {{"Smith", "Alice", "13800000001"}});
+    EXPECT_EQ(Sync(2), LoadResString(1056));
+    const auto phoneA = PhoneContacts();
+    ASSERT_EQ(phoneA.count(L"Alice Smith"), 1u);
+    EXPECT_EQ(phoneA.at(L"Alice Smith"), std::vector<std::wstring>{L"13800000001"});
+    EXPECT_EQ(Cards().at(aliceOnly.begin()->first), aliceOnly.begin()->second);
+}
+
+TEST_F(SyncContactTest, ACardOfAnotherProgramKeepsEveryLineThePhoneDidNotChange) {
+    const std::string card =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Another Tool//EN\r\nUID:ann-1\r\n"
+        "N:Lee;Ann;;Dr.;\r\nFN:Ann Lee\r\nTEL;TYPE=CELL:13700000007\r\n"
+        "EMAIL;TYPE=HOME:ann@home.example\r\nEMAIL;TYPE=WORK:ann@work.example\r\n"
+        "EMAIL:third@example.org\r\nURL:https://ann.example\r\nURL:https://second.example\r\n"
+        "X-QQ:12345\r\nX-CUSTOM;X-P=1:kept\r\nCATEGORIES:Friends,Chess\r\n"
+        "NOTE:first line\\nsecond line\r\nPHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=\r\n"
+        "END:VCARD\r\n";
+    folders_.WriteFile("pim/contacts/ann.vcf", card);
+    // On the phone Ann has the card's name and number and a second number.
+    BecomePhone("phone-A-860000000000001", {{"Lee", "Ann", "13700000007"}});
+    {
+        auto lock = phone_.Store().Lock();
+        auto& section = phone_.Store().Section<phonesim::ContactsSection>();
+        phonesim::PhoneContact changed = section.Contacts().begin()->second;
+        phonesim::ContactRow work;
+        work.type = 3;
+        work.Data(1) = "010 8888 6666";
+        changed.Rows(phonesim::kRowPhone).push_back(work);
+        section.UpdateContact(changed);
+    }
+    LoadContacts();
+    EXPECT_EQ(Sync(1), LoadResString(1056));
+    std::string expected = card;
+    expected.insert(expected.find("END:VCARD"), "TEL;TYPE=WORK,VOICE:010 8888 6666\r\n");
+    EXPECT_EQ(Cards().at("ann"), expected);
+    EXPECT_EQ(Sync(1), LoadResString(1056));
+    EXPECT_EQ(Cards().at("ann"), expected) << "a second run changes nothing";
+}
+
+TEST_F(SyncContactTest, TheViewButtonOpensThePcContactStoreInTheFileManager) {
+    // The desktop opener's handler of local addresses: a text browser of the test's own,
+    // whose source tells what it was asked to open.
+    QTextBrowser opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "setSource");
+    endWith_ = CVexaProgressDlg::kViewResult;
+    EXPECT_EQ(Sync(1), LoadResString(1056));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(opened.source(), QUrl::fromLocalFile(QString::fromStdString(PimFolder())));
+
+    // A store that cannot be opened is logged.
+    ASSERT_EQ(LOG_Init(), 1);
+    folders_.WriteFile("not-a-folder", "x");
+    folders_.WriteFile("program/Mobivane.ini",
+                       "[sync]\nPimContactsPath=" + folders_.root() + "/not-a-folder\n");
+    CSyncContact::StartMailProgram(1);
+    LOG_Free();
+    const std::string log = vexa::test::TempFolders::ReadFile(
+        folders_.programFolder() + "/log/" + program_invocation_short_name + ".log");
+    EXPECT_NE(log.find("not-a-folder cannot be opened"), std::string::npos) << log;
 }
 
 TEST(SyncAppName, NamesThePcApplication) {

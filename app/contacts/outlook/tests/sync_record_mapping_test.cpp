@@ -7,6 +7,7 @@
 #include "app/contacts/outlook/sync_record_mapping.h"
 #include "common/contact.h"
 #include "common/contact_items.h"
+#include "common/contact_types.h"
 
 namespace {
 
@@ -124,6 +125,74 @@ TEST(ApplySyncRecord, AddsOnlyWhatTheContactLacks) {
     EXPECT_EQ(contact.GetEmailCount(), 2);
     EXPECT_STREQ(contact.GetNickname(), L"B");
     EXPECT_EQ(contact.GetFullName(), L"Bo") << "an empty name leaves the name alone";
+}
+
+TEST(ApplySyncRecord, ARenamedCardRenamesTheContactWholly) {
+    struct Case {
+        const char* name;
+        std::wstring family, given;           // the phone contact before
+        std::wstring fullName;                // the card's full name
+        std::vector<std::wstring> cardParts;  // the card's N, empty without one
+        std::wstring shown;                   // the contact's full name after
+        std::wstring familyAfter, givenAfter;
+    } cases[] = {
+        {"parts of the card",
+         L"张",
+         L"三",
+         L"张三丰",
+         {L"张", L"三丰", L"", L"", L""},
+         L"张三丰",
+         L"张",
+         L"三丰"},
+        {"a full name alone, as the editor takes it",
+         L"张",
+         L"三",
+         L"张三丰",
+         {},
+         L"张三丰",
+         L"",
+         L"张三丰"},
+        {"a Latin name alone", L"Lee", L"Ann", L"Ann Smith", {}, L"Ann Smith", L"", L"Ann Smith"},
+        {"Latin parts",
+         L"Lee",
+         L"Ann",
+         L"Ann Smith",
+         {L"Smith", L"Ann", L"", L"Dr.", L""},
+         L"Ann Smith",
+         L"Smith",
+         L"Ann"},
+    };
+    for (const Case& c : cases) {
+        vexa::Contact contact;
+        contact.SetName(vexa::name_family, c.family.c_str());
+        contact.SetName(vexa::name_given, c.given.c_str());
+        TSyncPhoneBook record;
+        record.Text(F::full_name) = c.fullName;
+        for (std::size_t p = 0; p < c.cardParts.size(); ++p) {
+            record.nameParts[p] = c.cardParts[p];
+        }
+        ApplySyncRecord(record, &contact);
+        EXPECT_EQ(contact.GetFullName(), c.shown) << c.name;
+        vexa::tagCONTACT_FORMATED_NAME name;
+        contact.GetformatedName(&name);
+        EXPECT_EQ(name.familyName, c.familyAfter) << c.name;
+        EXPECT_EQ(name.givenName, c.givenAfter) << c.name;
+    }
+}
+
+TEST(ContactToSyncRecord, CarriesTheStructuredNameAndKeepsAMultiLineNoteWhole) {
+    vexa::Contact contact;
+    contact.SetName(vexa::name_family, L"Lee");
+    contact.SetName(vexa::name_given, L"Ann");
+    contact.SetName(vexa::name_prefix, L"Dr.");
+    contact.AddRemark(L"line one\r\nline two");
+    std::unique_ptr<TSyncPhoneBook> record(ContactToSyncRecord(&contact));
+    EXPECT_EQ(record->nameParts[F::family], L"Lee");
+    EXPECT_EQ(record->nameParts[F::given], L"Ann");
+    EXPECT_EQ(record->nameParts[F::prefix], L"Dr.");
+    EXPECT_EQ(record->Text(F::notes), L"line one\nline two\r\n");
+    std::unique_ptr<vexa::Contact> back(SyncRecordToNewContact(nullptr, *record));
+    EXPECT_EQ(Remarks(*back), std::vector<std::wstring>{L"line one\nline two"});
 }
 
 }  // namespace

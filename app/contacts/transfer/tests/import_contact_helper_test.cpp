@@ -243,6 +243,22 @@ TEST_F(ImportContactTest, AForeignCsvWithChineseAndEnglishHeadersLandsOnThePhone
     EXPECT_EQ(contact.Rows(phonesim::kRowMembership).size(), 1u);
 }
 
+TEST_F(ImportContactTest, WhatTheFilesHeldThatThePhoneCannotTakeIsCountedAndNamed) {
+    folders_.WriteFile("numbers.csv",
+                       "Name,Mobile Phone,Home Phone,Birthday\r\n"
+                       "Ann,(010) 1234 5678,555.010.0100,12/31/1985\r\n"
+                       "Bob,1-800-FLOWERS,+1 (555) 010-0199,31/12/1985\r\n");
+    EXPECT_EQ(
+        ImportCsv("numbers.csv").messages,
+        (Texts{"导入2个联系人\n2个值未能导入：Bob的号码“1-800-FLOWERS”；Bob的生日“31/12/1985”"}));
+    EXPECT_EQ(PhoneContactCount(), 2u);
+
+    folders_.WriteFile("long.vcf", "BEGIN:VCARD\r\nFN:Cy\r\nNOTE:" + std::string(70000, 'n') +
+                                       "\r\nEND:VCARD\r\n");
+    EXPECT_EQ(ImportVcf({"long.vcf"}).messages,
+              (Texts{"导入1个联系人\n1个值未能导入：Cy的备注“" + std::string(40, 'n') + "”"}));
+}
+
 TEST_F(ImportContactTest, AFailedGroupOrContactCreationFailsTheRunAndIsLogged) {
     ASSERT_EQ(LOG_Init(), 1);
     folders_.WriteFile("group.vcf", Cards(2, std::string(201, 'g')));  // a name no group takes

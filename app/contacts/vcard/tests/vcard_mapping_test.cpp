@@ -53,6 +53,9 @@ TEST_F(VCardMappingTest, ReadsEachPropertyByTheRulesInOrder) {
         {"TEL;TYPE=Office:1", "phone:0:Office:1"},
         {"TEL;TYPE=x-office:1", "phone:0:office:1"},
         {"TEL;TYPE=CELL:138 0013-8000", "phone:2::13800138000"},
+        {"TEL;TYPE=CELL:(010) 1234 5678", "phone:2::01012345678"},
+        {"TEL:555.010.0100", "phone:7::5550100100"},
+        {"TEL;TYPE=WORK:+1 (555) 010-0199", "phone:3::+15550100199"},
         {"TEL;TYPE=X-:1", ""},  // a custom type without a label
         {"TEL:\nFN:x", "given=x"},
         {"TEL:abc\nFN:x", "given=x"},  // a number the contact refuses is dropped
@@ -91,6 +94,23 @@ TEST_F(VCardMappingTest, ReadsEachPropertyByTheRulesInOrder) {
         ASSERT_NE(item, nullptr) << c.lines;
         EXPECT_EQ(Summary(*item), c.summary) << c.lines;
     }
+}
+
+TEST_F(VCardMappingTest, ValuesTheContactRefusesAreNamedInTheItem) {
+    auto list = LoadText(
+        "BEGIN:VCARD\nVERSION:3.0\nFN:Ann\nTEL:1-800-FLOWERS\nTEL:138\nBDAY:1990-13-01\n"
+        "NOTE:" +
+        std::string(300, 'n') + "\nEND:VCARD\n");
+    auto item = VCardToImportItem(list->GetAt(0), nullptr);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(Summary(*item), "given=Ann; phone:7::138");
+    ASSERT_EQ(item->refused.size(), 3u);
+    EXPECT_EQ(item->refused[0].field, ImportField::number);
+    EXPECT_EQ(item->refused[0].value, L"1-800-FLOWERS");
+    EXPECT_EQ(item->refused[1].field, ImportField::birthday);
+    EXPECT_EQ(item->refused[1].value, L"1990-13-01");
+    EXPECT_EQ(item->refused[2].field, ImportField::note);
+    EXPECT_EQ(item->refused[2].value, std::wstring(40, L'n'));
 }
 
 TEST_F(VCardMappingTest, APhoneticNameKeepsTheFormattedNameOut) {
