@@ -182,8 +182,16 @@ function(vexa_gtest)
     # Instrumented code runs several times slower; the limit stays a backstop.
     math(EXPR A_TIMEOUT "${A_TIMEOUT} * 3")
   endif()
+  set(sanitizer_environment ${VEXA_SANITIZER_ENVIRONMENT})
+  if(VEXA_SANITIZE AND "x11" IN_LIST A_LABELS)
+    # On a real X server the graphics and desktop libraries load modules and unload them at
+    # exit: what those keep has no module name left for a suppression to match. The X11
+    # stage's tests run without the leak check (every other check stays); the code they
+    # drive is leak-checked in the offscreen tests.
+    list(TRANSFORM sanitizer_environment REPLACE "detect_leaks=1" "detect_leaks=0")
+  endif()
   set_tests_properties(${A_NAME} PROPERTIES TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "VEXA_BIN_DIR=${VEXA_BIN_DIR};VEXA_SOURCE_DIR=${PROJECT_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;${VEXA_SANITIZER_ENVIRONMENT};${A_ENV}")
+    ENVIRONMENT "VEXA_BIN_DIR=${VEXA_BIN_DIR};VEXA_SOURCE_DIR=${PROJECT_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;${sanitizer_environment};${A_ENV}")
   if(A_LABELS)
     set_tests_properties(${A_NAME} PROPERTIES LABELS "${A_LABELS}")
   endif()
