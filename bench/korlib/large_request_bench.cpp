@@ -1,8 +1,9 @@
 // One request of 3.4 MB to the phone simulator over loopback TCP, until its reply is in: the
 // request channel as the device library sends it (32 KiB socket buffers, Nagle's algorithm
-// off), beside the same bytes on a socket with 32 KiB buffers and Nagle's algorithm on (as
-// the channel was before) and on a socket with the kernel's default buffers (the
-// reference). The request is a ping with a body, which the phone reads whole and answers.
+// off, pieces of half a buffer per send call), beside the same bytes sent in one call on a
+// socket with 32 KiB buffers, with Nagle's algorithm on (as the channel sent before) and off,
+// and on a socket with the kernel's default buffers (the reference). The request is a ping
+// with a body, which the phone reads whole and answers.
 // Run: build/bench/korlib_large_request_bench
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -61,7 +62,8 @@ void BM_RequestChannel(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBodySize));
 }
 
-// The same package on a plain blocking socket with the given options, then its reply.
+// The same package in one send call on a plain blocking socket with the given options, then
+// its reply.
 void SendOnSocket(benchmark::State& state, bool smallBuffers, bool noDelay) {
     std::vector<std::uint8_t> package;
     {
@@ -104,6 +106,10 @@ void BM_SmallBuffersWithNagle(benchmark::State& state) {
     SendOnSocket(state, true, false);
 }
 
+void BM_SmallBuffersNoDelay(benchmark::State& state) {
+    SendOnSocket(state, true, true);
+}
+
 void BM_DefaultBuffersReference(benchmark::State& state) {
     SendOnSocket(state, false, false);
 }
@@ -112,5 +118,6 @@ void BM_DefaultBuffersReference(benchmark::State& state) {
 
 BENCHMARK(BM_RequestChannel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SmallBuffersWithNagle)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmallBuffersNoDelay)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DefaultBuffersReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -9,7 +9,9 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "outside/jotter/jotter.h"
 #include "platform/base/send_file.h"
@@ -19,6 +21,11 @@ namespace {
 
 constexpr int kSocketTimeoutMs = 5000;
 constexpr int kSocketBufferSize = 0x8000;
+// What one send call of a connection with the small buffers takes at most. A call larger than
+// the buffer leaves in segments as large as the buffer, one at a time, each waiting out the
+// phone's delayed acknowledgement; pieces of half the buffer keep two segments on the way,
+// which the phone acknowledges at once.
+constexpr std::size_t kSendPiece = kSocketBufferSize / 2;
 
 void SetSocketOptions(int fd, SocketBuffers buffers, bool tcp) {
     // A send that the phone stops taking gives up as a receive does.
@@ -60,6 +67,7 @@ bool EventSocket::Connect(const vexa::platform::SocketEndpoint& endpoint, Socket
         return false;
     }
     SetSocketOptions(fd.get(), buffers, !endpoint.IsUnixFile());
+    sendPiece_ = buffers == SocketBuffers::kPhoneChannel ? kSendPiece : 0;
     socket_ = fd.Release();
     return true;
 }
@@ -156,8 +164,15 @@ bool EventSocket::Send(const void* head, std::size_t headSize, const void* body,
             ++first;
             continue;
         }
+        // At most one piece per call: the rest of the call's parts waits for the next.
+        iovec call[2] = {parts[0], parts[1]};
+        std::size_t room = sendPiece_ != 0 ? sendPiece_ : SIZE_MAX;
+        for (int i = first; i < 2; ++i) {
+            call[i].iov_len = std::min(call[i].iov_len, room);
+            room -= call[i].iov_len;
+        }
         msghdr message{};
-        message.msg_iov = parts + first;
+        message.msg_iov = call + first;
         message.msg_iovlen = static_cast<std::size_t>(2 - first);
         const ssize_t sent = sendmsg(socket_, &message, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) {

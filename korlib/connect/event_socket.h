@@ -60,8 +60,9 @@ class EventSocket {
     // room fails, and the reader reports the end. Safe from any thread, the reader's too.
     void Shutdown();
 
-    // Sends the head bytes and then the body bytes (either may be empty) with as few calls
-    // as the socket allows. False when a call sent nothing or failed.
+    // Sends the head bytes and then the body bytes (either may be empty); with the small
+    // buffers of the phone channel, in pieces of half a buffer per call. False when a call
+    // sent nothing or failed.
     bool Send(const void* head, std::size_t headSize, const void* body, std::size_t bodySize);
 
     // Sends the next `size` bytes of an open file, straight from the file, telling the
@@ -77,7 +78,8 @@ class EventSocket {
     bool PeerHasClosed() const;
 
     int socket_ = -1;
-    int wakeFd_ = -1;  // written by Close to stop the reader
+    int wakeFd_ = -1;            // written by Close to stop the reader
+    std::size_t sendPiece_ = 0;  // the most one send call takes; 0: no limit
     ISocketEventHandler* handler_ = nullptr;
     std::thread reader_;
 };
