@@ -275,8 +275,11 @@ void TSessionImpl::RemoveDeviceFile(const wchar_t* serial, const wchar_t* path) 
         return;
     }
     // The path reaches the phone's shell as one quoted word, whatever it holds. The exit
-    // code is not looked at.
+    // code is not looked at and no code is set: a command that overruns its limit is ended
+    // and logged only.
+    const int lastError = korGetLastError();
     RunBridgeClient({"-s", vexa::text::WideToUtf8(serial), "shell", "rm",
                      vexa::text::WideToUtf8(QuoteForPhoneShell(path))},
                     kPhoneShellCommandLimitMs);
+    korSetLastError(lastError);
 }
