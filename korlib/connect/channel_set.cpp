@@ -9,6 +9,7 @@
 
 namespace {
 
+// The job set of the thread (RequestInterruptScope); null without one.
 thread_local std::shared_ptr<ChannelSet> threadJob;
 
 }  // namespace
@@ -87,10 +88,6 @@ void LoseSessionPhone(ChannelSet& session) {
     }
     korSetLastError(err_reply_timeout);
     session.EndAll(ChannelEnd::kLinkLost);
-}
-
-std::shared_ptr<ChannelSet> ThreadJobChannels() {
-    return threadJob;
 }
 
 // --- RequestInterrupt ---

@@ -67,6 +67,3 @@ class ChannelMembership {
 // The phone of the session whose channels these are stopped answering: logged once, the
 // last error becomes err_reply_timeout, and every channel of the session ends.
 void LoseSessionPhone(ChannelSet& session);
-
-// The job set of the calling thread (RequestInterruptScope); null without one.
-std::shared_ptr<ChannelSet> ThreadJobChannels();
