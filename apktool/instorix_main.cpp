@@ -1,7 +1,6 @@
 // Instorix, the APK install tool: "Instorix [path of an .apk file]". The desktop opens
 // ".apk" files with it; "Instorix --register" / "--unregister" writes or removes its desktop
 // entry for the user.
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -24,9 +23,6 @@ int main(int argc, char** argv) {
             path = vexa::text::Utf8ToWide(argv[i]);
             break;
         }
-    }
-    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) {
-        setenv("QT_QPA_PLATFORM", "xcb", 0);
     }
     int qtArgc = 1;
     vexa::ui::Application application(qtArgc, argv);

@@ -3,7 +3,6 @@
 //   VexaPhoneZunariaActive --register | --unregister
 // An offer goes to the main program (started when needed) only when its download address
 // lies on a site of the allowed-sites setting; the main program asks the user first.
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -42,9 +41,6 @@ int main(int argc, char** argv) {
     const DeliveryOutcome outcome = DeliverOffer(*offer, AllowedSites());
     const std::wstring message = DeliveryMessage(outcome);
     if (!message.empty()) {
-        if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) {
-            setenv("QT_QPA_PLATFORM", "xcb", 0);
-        }
         int qtArgc = 1;
         vexa::ui::Application application(qtArgc, argv);
         MessageBox(nullptr, message.c_str(), L"VexaPhoneZunariaActive", MB_OK);

@@ -12,12 +12,26 @@ function(vexa_defaults target)
   target_compile_options(${target} PRIVATE ${VEXA_WARNINGS} ${VEXA_DEBUG_INFO})
 endfunction()
 
+# The suite's version note (platform/base/file_version.h), made once from the project's version.
+set(VEXA_VERSION_NOTE_SOURCE ${CMAKE_BINARY_DIR}/generated/file_version_note.c)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/file_version_note.c.in ${VEXA_VERSION_NOTE_SOURCE} @ONLY)
+
+# Links the version note into a program or shared library (never into a static library, whose
+# users carry their own).
+function(vexa_version_note target)
+  target_sources(${target} PRIVATE ${VEXA_VERSION_NOTE_SOURCE})
+  # A plain C source: the C++ precompiled headers of test programs are not for it.
+  set_source_files_properties(${VEXA_VERSION_NOTE_SOURCE} TARGET_DIRECTORY ${target}
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # vexa_library(NAME <name> [SHARED|STATIC] SOURCES ... [LIBS ...])
 # A shared library gets its exact file name (libQLM.so for NAME QLM).
 function(vexa_library)
   cmake_parse_arguments(A "SHARED;STATIC" "NAME" "SOURCES;LIBS" ${ARGN})
   if(A_SHARED)
     add_library(${A_NAME} SHARED ${A_SOURCES})
+    vexa_version_note(${A_NAME})
     if(NOT VEXA_SANITIZE)
       # Sanitizer runtimes live in the program, so only plain builds can insist on this.
       target_link_options(${A_NAME} PRIVATE -Wl,--no-undefined)
@@ -36,6 +50,7 @@ function(vexa_program)
   cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   vexa_defaults(${A_NAME})
+  vexa_version_note(${A_NAME})
   if(A_LIBS)
     target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
   endif()
@@ -86,6 +101,8 @@ function(vexa_gtest)
   endif()
   add_executable(${A_NAME} ${A_SOURCES})
   vexa_defaults(${A_NAME})
+  # Test programs are built programs of the suite too: they read their own version.
+  vexa_version_note(${A_NAME})
   set_target_properties(${A_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_WITH_INSTALL_RPATH OFF

@@ -223,4 +223,14 @@ bool tv_get_package_infomation(const wchar_t* link, char* address, std::int32_t 
     });
 }
 
+bool tv_get_link_address(const wchar_t* link, char* address, std::int32_t addressSize) {
+    if (!link) {
+        return false;
+    }
+    return Guarded(false, [&] {
+        const std::string decoded = LinkAddress(link);
+        return !decoded.empty() && CopyToBuffer(decoded, address, addressSize);
+    });
+}
+
 }  // extern "C"

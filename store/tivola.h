@@ -99,5 +99,8 @@ TIVOLA_API bool tv_get_theme_info(std::int32_t productId, char* address, std::in
 TIVOLA_API bool tv_get_package_infomation(const wchar_t* link, char* address,
                                           std::int32_t addressSize, char* name,
                                           std::int32_t nameSize, std::int64_t* sizeBytes);
+// The download address that a store download link carries, as tv_get_package_infomation
+// reads it, without asking the store; false when the link carries none or it does not fit.
+TIVOLA_API bool tv_get_link_address(const wchar_t* link, char* address, std::int32_t addressSize);
 
 }  // extern "C"

@@ -14,6 +14,7 @@ packages=(
   libwildmidi-dev libwildmidi-config freepats
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei adb unicode-data iproute2 procps python3 zip
+  xvfb xauth x11-utils openbox xdotool
 )
 
 missing=()

@@ -48,15 +48,16 @@ adb_server=localfilesystem:$sockets/adb.sock
 handoff_port=$(free_port 16866)
 services_port=$(free_port 18080)
 services=http://127.0.0.1:$services_port
-# The web site, the download server (update manifest included) and the app store (service and
-# pages) are the service simulator, which enciphers its download addresses under its own test
-# pass phrase.
+# The web site, the download server (update manifest and firmware included) and the app store
+# (service and pages) are the service simulator, which enciphers its download addresses under its
+# own test pass phrase.
 sed -i -e "s#^VexaWebsite=.*#VexaWebsite=$services/#" -e "s#^DownloadServer=.*#DownloadServer=$services#" \
   -e "s#^DownloadReferer=.*#DownloadReferer=$services/#" -e "s#^StoreServer=.*#StoreServer=$services#" \
   -e "s#^FileUrlPassPhrase=.*#FileUrlPassPhrase=sim-store-phrase#" \
   -e "s#http://store.vexa.invalid#$services#" \
   -e "s#^UpdateUrl=.*#UpdateUrl=$services/d/files/mobivane/PhoneZunari/manifest.xml#" \
   -e "s#^FirmwareSigningKey=.*#FirmwareSigningKey=$(tr -d '\n' <"$PWD/build/servicesim/servicesim_signing.pub")#" \
+  -e "s#^FirmwareOfferSites=.*#FirmwareOfferSites=$services#" \
   "$run/Mobivane.ini"
 # The account service is the simulator too, with its test keys (sample login: alice, wonderland).
 sed -i -e "s#^AccountServer=.*#AccountServer=$services#" -e "s#^AccountUserCenter=.*#AccountUserCenter=$services#" \

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test:
 #   1. the whole suite with g++ (unit, integration and window tests, offscreen);
-#   2. the libraries below the user interface with clang under AddressSanitizer and
+#   2. the main windows on a real X server under a window manager with real input
+#      (tools/x11-stage.sh);
+#   3. the libraries below the user interface with clang under AddressSanitizer and
 #      UndefinedBehaviorSanitizer, with every fuzz target replaying its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +15,7 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest -j "$jobs" --output-on-failure --timeout 600)
+bash tools/x11-stage.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -269,9 +269,11 @@ int BackupRun::WriteCallRecords(int total) {
         if (Cancelled(BACKUP_KIND_CALL_LOG)) {
             return kItemCancelled;
         }
-        if (CallRecord* record = calls->GetAt(i)) {
-            table.AddRecord(*record);
+        CallRecord* record = calls->GetAt(i);
+        if (record == nullptr) {
+            return kItemFailed;  // the cache no longer holds what it counted
         }
+        table.AddRecord(*record);
         sink_.KindProgress(BACKUP_KIND_CALL_LOG, i + 1, total);
     }
     if (table.RecordCount() == 0) {
@@ -329,39 +331,65 @@ int BackupRun::WriteApps(int total) {
     return anyFailed ? kItemFailed : kItemDone;
 }
 
+namespace {
+
+// Writes record i of a record-file kind; false when the record is not there whole (the cache
+// lost it, or the phone did not give an MMS its body).
+using RecordWriter = std::function<bool(CPackageStream&, int)>;
+
+template <class System, class Export>
+RecordWriter CachedRecordWriter(System* system) {
+    return [system](CPackageStream& out, int i) {
+        const auto* item = system->GetAt(i);
+        if (item == nullptr) {
+            return false;
+        }
+        Export().Write(out, *item);
+        return true;
+    };
+}
+
+RecordWriter MmsRecordWriter(TMediaMsgSystem* system) {
+    return [system](CPackageStream& out, int i) {
+        MMS* message = system->GetAt(i);
+        if (message == nullptr) {
+            return false;
+        }
+        if (message->GetAffixSize() == 0 && !system->LoadContent(message) &&
+            message->GetAffixSize() == 0) {
+            LOG_Error("[BackupRun] The body of an MMS could not be read.%s:%d", __FILE__, __LINE__);
+            return false;
+        }
+        WriteMmsRecord(out, *message, message->GetBox());
+        return true;
+    };
+}
+
+}  // namespace
+
 // The record files of bookmarks, calendar, settings, alarms and MMS: the count, then one
-// record per cached item; the session must stand after every item.
+// record per cached item; a record that cannot be written whole fails the kind, and the
+// session must stand after every item.
 int BackupRun::WriteRecordFile(int kind, int total) {
-    std::function<void(CPackageStream&, int)> write;
+    RecordWriter write;
     switch (kind) {
         case BACKUP_KIND_BOOKMARKS:
-            write = [system = session_->GetBookmarkSystem()](CPackageStream& out, int i) {
-                CWebMarkExport().Write(out, *system->GetAt(i));
-            };
+            write =
+                CachedRecordWriter<TBookmarkSystem, CWebMarkExport>(session_->GetBookmarkSystem());
             break;
         case BACKUP_KIND_CALENDAR:
-            write = [system = session_->GetCalendarSystem()](CPackageStream& out, int i) {
-                CCalendarExport().Write(out, *system->GetAt(i));
-            };
+            write =
+                CachedRecordWriter<TCalendarSystem, CCalendarExport>(session_->GetCalendarSystem());
             break;
         case BACKUP_KIND_SETTINGS:
-            write = [system = session_->GetSettingSystem()](CPackageStream& out, int i) {
-                CSysSettingExport().Write(out, *system->GetAt(i));
-            };
+            write =
+                CachedRecordWriter<TSettingSystem, CSysSettingExport>(session_->GetSettingSystem());
             break;
         case BACKUP_KIND_ALARMS:
-            write = [system = session_->GetClockSystem()](CPackageStream& out, int i) {
-                CClockExport().Write(out, *system->GetAt(i));
-            };
+            write = CachedRecordWriter<TClockSystem, CClockExport>(session_->GetClockSystem());
             break;
         case BACKUP_KIND_MMS:
-            write = [system = session_->GetMediaMsgSystem()](CPackageStream& out, int i) {
-                MMS* message = system->GetAt(i);
-                if (message->GetAffixSize() == 0) {
-                    system->LoadContent(message);
-                }
-                WriteMmsRecord(out, *message, message->GetBox());
-            };
+            write = MmsRecordWriter(session_->GetMediaMsgSystem());
             break;
         default:
             return kItemFailed;
@@ -372,7 +400,9 @@ int BackupRun::WriteRecordFile(int kind, int total) {
         if (Cancelled(kind)) {
             return kItemCancelled;
         }
-        write(stream, i);
+        if (!write(stream, i)) {
+            return kItemFailed;
+        }
         sink_.KindProgress(kind, i + 1, total);
         if (!IsConnected()) {
             return kItemFailed;

@@ -184,6 +184,11 @@ void CKindProgressDialog::OnCancel() {
     CWorkerModalDialog::OnCancel();
 }
 
+void CKindProgressDialog::EndFailed() {
+    RemoveStaging();
+    EndDialog(kFailedResult);
+}
+
 // ---------------------------------------------------------------------------------------
 // What the worker reports
 

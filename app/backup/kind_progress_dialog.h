@@ -43,6 +43,8 @@ class CKindProgressDialog : public CWorkerModalDialog, protected vexa::backup::B
     static constexpr UINT kKindEndedMessage = WM_USER + 6;
     // Each row adds this to the layout's height.
     static constexpr int kRowHeight = 40;
+    // What DoModal gives when the work failed as a whole (no package was written).
+    static constexpr int kFailedResult = IDABORT;
 
     struct Progress {
         int done = 0;
@@ -83,6 +85,8 @@ class CKindProgressDialog : public CWorkerModalDialog, protected vexa::backup::B
     // Remove the staging folder (after the worker) and end the dialog.
     void OnOK() override;
     void OnCancel() override;
+    // The same, ending with kFailedResult: the work left nothing to keep.
+    void EndFailed();
 
     // The sink of the runs: every report becomes a posted message.
     void KindStarted(int kind, int total) override;

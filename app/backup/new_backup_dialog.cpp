@@ -50,7 +50,7 @@ void CNewBackUpDialog::StartWork() {
     if (!m_staging) {
         LOG_Error("[CNewBackUpDialog] No staging folder.%s:%d", __FILE__, __LINE__);
         ShowMessageBoxById(0, kPackageFailedText, MB_OK, this);
-        OnOK();
+        EndFailed();
         return;
     }
     if (m_onStaging) {
@@ -94,7 +94,7 @@ void CNewBackUpDialog::WorkFinished(WPARAM written) {
         return;
     }
     ShowMessageBoxById(0, kPackageFailedText, MB_OK, this);
-    OnOK();
+    EndFailed();
 }
 
 void CNewBackUpDialog::OnOpenFolder() {

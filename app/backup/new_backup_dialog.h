@@ -1,7 +1,8 @@
 // CNewBackUpDialog: the backup's progress dialog. Its worker writes every chosen kind into a
 // member file of a private staging folder and packs the members into the package file; the
-// dialog ends with the finish and open-folder buttons, or closes at once when nothing was
-// written.
+// dialog ends with the finish and open-folder buttons (IDOK), or closes at once when nothing
+// was written: IDCANCEL when the phone went or every kind was cancelled, kFailedResult after
+// the failure message. Only IDOK stands for a backup made.
 #pragma once
 
 #include <functional>

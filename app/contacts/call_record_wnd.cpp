@@ -8,10 +8,10 @@
 
 #include "app/contacts/call_log_text.h"
 #include "app/contacts/quick_add_contact_dlg.h"
-#include "app/contacts/recipient_text.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
 #include "app/ui/progress_dialog.h"
+#include "app/ui/recipient_entry.h"
 #include "app/ui/string_table.h"
 #include "app/ui/worker_task.h"
 #include "common/call_record.h"
@@ -277,7 +277,7 @@ std::wstring CCallRecordWnd::GetRecipientsText() {
     for (CallRow row : m_list.CheckedRows()) {
         CRecordOfSpecialNumber* group = m_list.GroupOfRow(row);
         if (group) {
-            text += RecipientEntry(group->GetContactName(), group->GetNumber());
+            text += RecipientListEntry(group->GetContactName(), group->GetNumber());
         }
     }
     return text;

@@ -7,7 +7,6 @@
 #include "app/contacts/contact_page.h"
 #include "app/contacts/edit_group_dlg.h"
 #include "app/contacts/outlook/sync_contact.h"
-#include "app/contacts/recipient_text.h"
 #include "app/contacts/transfer/export_contact_helper.h"
 #include "app/contacts/transfer/import_contact_helper.h"
 #include "app/messages/sms_edit_dlg.h"
@@ -15,6 +14,7 @@
 #include "app/ui/combo_popup_list.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/message_box.h"
+#include "app/ui/recipient_entry.h"
 #include "app/ui/single_selection_dlg.h"
 #include "app/ui/string_table.h"
 #include "app/ui/two_column_selection_dlg.h"
@@ -591,7 +591,7 @@ void CContactPage::SendSmsCommand() {
         if (count == 1) {
             const std::wstring number = TextOf(contact->GetPhone(0)->GetNumber());
             if (!number.empty()) {
-                recipients += RecipientEntry(contact->GetFullName(), number);
+                recipients += RecipientListEntry(contact->GetFullName(), number);
             }
         } else if (count >= 2) {
             CTwoColumnMultiSelectionDlg dialog(this);
@@ -609,7 +609,7 @@ void CContactPage::SendSmsCommand() {
             recipients.clear();
             for (const auto& row : dialog.m_items) {
                 if (row.checked) {
-                    recipients += RecipientEntry(row.text1, row.text2);
+                    recipients += RecipientListEntry(row.text1, row.text2);
                 }
             }
             chosen = true;
@@ -709,7 +709,7 @@ LRESULT CContactPage::OnEditorSendSms(WPARAM wParam, LPARAM lParam) {
     }
     DeviceOperationScope operation(kSourceName, __LINE__);
     if (operation) {
-        RunSmsDialog(RecipientEntry(name, number), L"");
+        RunSmsDialog(RecipientListEntry(name, number), L"");
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "app/messages/popup_contact_wnd.h"
 #include "app/messages/recipient_candidates.h"
+#include "app/ui/recipient_entry.h"
 
 namespace {
 
@@ -167,7 +168,19 @@ void CMessageAddrCtrl::ShowCandidates(const std::vector<int>& ids) {
     if (!IsWindow(self) || (list.name.empty() && list.number.empty())) {
         return;
     }
-    InsertEntry(list.name + L"<" + list.number + L">");
+    InsertEntry(RecipientEntry(list.name, list.number));
+}
+
+void CMessageAddrCtrl::AppendEntries(const std::wstring& entries) {
+    std::wstring text = GetWindowText();
+    if (!text.empty() && text.back() != kSeparator) {
+        text += kSeparator;
+    }
+    text += entries;
+    SetWindowText(text.c_str());
+    SetFocus();
+    const long end = GetTextLength();
+    SetSel(end, end);
 }
 
 void CMessageAddrCtrl::InsertEntry(const std::wstring& entry) {

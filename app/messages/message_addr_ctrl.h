@@ -1,8 +1,8 @@
-// The recipient field of the SMS edit dialog: numbers or names separated by ";". While the
-// user types, the contacts that match the piece under the caret are offered in a completion
-// pop-up; a chosen one is inserted as one protected, underlined entry "name<number>" that the
-// caret jumps over and Backspace deletes whole. The owner reads the recipients back as number
-// texts.
+// The recipient field of the SMS edit dialog and of the MMS composer: numbers or names
+// separated by ";". While the user types, the contacts that match the piece under the caret are
+// offered in a completion pop-up; a chosen one is inserted as one protected, underlined entry
+// "name<number>" that the caret jumps over and Backspace deletes whole. The owner reads the
+// recipients back as number texts.
 #pragma once
 
 #include <string>
@@ -34,6 +34,10 @@ class CMessageAddrCtrl : public CRichEditCtrl {
     // Offers the candidates under the caret: hands them to the open pop-up, or opens one and
     // inserts the row the user chooses.
     void ShowCandidates(const std::vector<int>& ids);
+    // Appends plain entries ("name<number>;" each) after the text, first adding the ";" that a
+    // text lacks at its end (also when there are no entries); the field takes the focus and
+    // the caret goes to the end.
+    void AppendEntries(const std::wstring& entries);
 
     // The token (the text between separators) around the selection.
     void FindCurrentToken(long start, long end, const std::wstring& text);

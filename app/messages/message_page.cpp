@@ -143,9 +143,6 @@ void CMessagePage::CreateQuickReply() {
         LOG_Error("[CMessagePage] The compose box cannot be made.%s:%d", __FILE__, __LINE__);
         return;
     }
-    if (IPlugin* placeholder = rootNode->FindChild(skin::kQuickReplyPlaceholder)) {
-        Plugin_SetVisible(placeholder, 0);
-    }
     quickReplyHost->AttachWindow(box->GetSafeHwnd());
     quickReply_ = std::move(box);
 }

@@ -56,6 +56,9 @@ class MediaMsg;
 namespace vexa {
 class MMS;
 }  // namespace vexa
+namespace vexa::messages {
+struct MmsSendOutcome;
+}  // namespace vexa::messages
 class CMsgPageConfView;
 class CMsgPageDraftView;
 
@@ -86,9 +89,6 @@ inline constexpr wchar_t kLoadingAnimation[] = L"load_message_animation";
 inline constexpr wchar_t kTotalViewHost[] = L"message_page_view_total_conference_hwndObj";
 inline constexpr wchar_t kConversationViewHost[] = L"message_page_view_conference_hwndObj";
 inline constexpr wchar_t kDraftViewHost[] = L"message_page_view_draft_hwndObj";
-// Where the content views and the compose box will be, until they exist.
-inline constexpr wchar_t kViewsPlaceholder[] = L"message_views_placeholder";
-inline constexpr wchar_t kQuickReplyPlaceholder[] = L"quick_reply_placeholder";
 // The background style of the loading animation.
 inline constexpr wchar_t kLoadingBackground[] = L"style_rect_239";
 }  // namespace vexa::messages::message_page_skin
@@ -324,6 +324,9 @@ class CMessagePage : public CTabPageWnd {
     void RefreshThreadProc();
     std::vector<std::wstring> SaveMmsDraftsWorker(CAnimateDialog& wait, MediaMsg* message,
                                                   const std::vector<std::wstring>& recipients);
+    // After the composer sent an edited draft: the draft is deleted only when the message
+    // reached every recipient.
+    void AfterEditedMmsSent(std::uint64_t draftId, const vexa::messages::MmsSendOutcome& sent);
     void OverwriteOrSaveEditedMms(vexa::MMS& mms, MediaMsg* composed,
                                   const std::vector<std::wstring>& recipients);
     void ResendSms(std::uint64_t id);
@@ -418,8 +421,8 @@ class CMessagePage : public CTabPageWnd {
     IMessageFileChooser* fileChooser_ = nullptr;
 };
 
-// The recipients whose drafts failed, separated by "," with a line break before the third,
-// fifth, ... one: "A,B,\nC,D".
+// Recipients for a message box, separated by "," with a line break before the 3rd, 6th,
+// 9th ... one: "A,B,\nC,D,E,\nF".
 std::wstring FormatFailedRecipients(const std::vector<std::wstring>& recipients);
 
 // The one messages page while its window exists (null otherwise); the content views and

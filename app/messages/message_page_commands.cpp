@@ -50,6 +50,7 @@ constexpr UINT kSending = 403;
 constexpr UINT kSent = 404;
 constexpr UINT kSmsSendFailed = 406;
 constexpr UINT kContactAddedText = 561;
+constexpr UINT kEditedMmsKept = 1601;
 constexpr UINT kErrorIcon = 16;
 constexpr std::uint8_t kDraftBox = 3;
 constexpr wchar_t kBrokenMms[] = L"很抱歉，当前彩信损坏，无法转发！";
@@ -133,8 +134,8 @@ std::wstring FormatFailedRecipients(const std::vector<std::wstring>& recipients)
     for (std::size_t i = 0; i < recipients.size(); ++i) {
         if (i > 0) {
             list += L",";
-            if (i % 2 == 0) {
-                list += L"\n";  // two to a line
+            if (i % 3 == 2) {
+                list += L"\n";  // before the 3rd, 6th, 9th ... name
             }
         }
         list += recipients[i];
@@ -290,25 +291,38 @@ LRESULT CMessagePage::OnEdit(WPARAM wParam, LPARAM) {
     }
     std::vector<std::wstring> recipients;
     MediaMsg* composed = nullptr;
+    vexa::messages::MmsSendOutcome sent;
     const int result = vexa::messages::RunMmsComposer(
-        nullptr, mms->GetInnerObject(), vexa::messages::kComposeEdit, recipients, composed);
+        nullptr, mms->GetInnerObject(), vexa::messages::kComposeEdit, recipients, composed, &sent);
     const ComposedMms owned(composed);
     if (result == kComposerSaved) {
         OverwriteOrSaveEditedMms(*mms, composed, recipients);
     } else if (result == kComposerSent) {
-        // The composer's send succeeded: the draft it came from goes.
-        if (vexa::TMediaMsgSystem* system = MediaMsgs()) {
-            system->DeleteMMSById(id);
-        }
-        listModel.ReloadDrafts();
-        draftViewStale = true;
-        UpdateDraftCount();
-        RebuildConversations();
-        totalViewStale = true;
-        conversationViewStale = true;
-        RefreshCurrentView();
+        AfterEditedMmsSent(id, sent);
     }
     return 0;
+}
+
+void CMessagePage::AfterEditedMmsSent(std::uint64_t draftId,
+                                      const vexa::messages::MmsSendOutcome& sent) {
+    // The draft goes only once its message reached every recipient; otherwise the user
+    // still has it, and learns whom the message missed.
+    if (sent.state == vexa::messages::MmsSendState::kAllSent) {
+        if (vexa::TMediaMsgSystem* system = MediaMsgs()) {
+            system->DeleteMMSById(draftId);
+        }
+    } else if (!sent.notReached.empty()) {
+        const std::wstring text =
+            FillFormat(LoadResString(kEditedMmsKept), {FormatFailedRecipients(sent.notReached)});
+        ShowMessageBox(L"", text.c_str(), MB_OK, nullptr, -1);
+    }
+    listModel.ReloadDrafts();
+    draftViewStale = true;
+    UpdateDraftCount();
+    RebuildConversations();
+    totalViewStale = true;
+    conversationViewStale = true;
+    RefreshCurrentView();
 }
 
 void CMessagePage::OverwriteOrSaveEditedMms(vexa::MMS& mms, MediaMsg* composed,

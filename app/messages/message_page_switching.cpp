@@ -293,9 +293,6 @@ void CMessagePage::CreateView() {
     if (viewKind != 1) {
         currentView->Reload();  // the conversation view loads with its summary
     }
-    if (IPlugin* placeholder = rootNode ? rootNode->FindChild(skin::kViewsPlaceholder) : nullptr) {
-        Plugin_SetVisible(placeholder, 0);
-    }
     currentViewHost = GetViewHost(viewKind);
     if (currentViewHost) {
         currentViewHost->AttachWindow(currentView->GetSafeHwnd());

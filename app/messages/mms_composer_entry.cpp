@@ -5,7 +5,7 @@
 namespace vexa::messages {
 
 int RunMmsComposer(CWnd* parent, MediaMsg* source, int mode, std::vector<std::wstring>& recipients,
-                   MediaMsg*& composed) {
+                   MediaMsg*& composed, MmsSendOutcome* sent) {
     composed = nullptr;
     CMmsEditDlg composer(parent);
     if (source && mode != kComposeNew) {
@@ -19,6 +19,9 @@ int RunMmsComposer(CWnd* parent, MediaMsg* source, int mode, std::vector<std::ws
     if (result == CMmsEditDlg::kSavedResult) {
         recipients = composer.Recipients();
         composed = composer.TakeMessage();
+    }
+    if (result == CMmsEditDlg::kSentResult && sent) {
+        *sent = composer.SendOutcome();
     }
     return result;
 }

@@ -1,7 +1,5 @@
 #include "app/messages/mms_contact_chooser.h"
 
-#include <optional>
-
 #include "app/messages/select_contact_or_number.h"
 
 namespace vexa::messages {
@@ -18,18 +16,11 @@ void SetMmsContactChooser(MmsContactChooser chooser) {
     Chooser() = std::move(chooser);
 }
 
-bool ChooseMmsContacts(CWnd* owner, std::vector<std::pair<std::wstring, std::wstring>>& chosen) {
+std::optional<std::vector<SelectedRecipient>> ChooseMmsContacts(CWnd* owner) {
     if (Chooser()) {
-        return Chooser()(owner, chosen);
+        return Chooser()(owner);
     }
-    const std::optional<std::vector<SelectedRecipient>> rows = ChooseContacts();
-    if (!rows) {
-        return false;
-    }
-    for (const SelectedRecipient& row : *rows) {
-        chosen.emplace_back(row.name, row.number);
-    }
-    return true;
+    return ChooseContacts();
 }
 
 }  // namespace vexa::messages

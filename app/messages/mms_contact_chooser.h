@@ -3,19 +3,19 @@
 #pragma once
 
 #include <functional>
-#include <string>
-#include <utility>
+#include <optional>
 #include <vector>
+
+#include "app/messages/quick_reply_wnd.h"
 
 class CWnd;
 
 namespace vexa::messages {
 
-// (owner, chosen out: name and number in the order picked) → true when the user chose.
-using MmsContactChooser =
-    std::function<bool(CWnd*, std::vector<std::pair<std::wstring, std::wstring>>&)>;
+// (owner) → the rows chosen, in the order picked; nothing when the user cancelled.
+using MmsContactChooser = std::function<std::optional<std::vector<SelectedRecipient>>(CWnd*)>;
 
 void SetMmsContactChooser(MmsContactChooser chooser);
-bool ChooseMmsContacts(CWnd* owner, std::vector<std::pair<std::wstring, std::wstring>>& chosen);
+std::optional<std::vector<SelectedRecipient>> ChooseMmsContacts(CWnd* owner);
 
 }  // namespace vexa::messages

@@ -22,6 +22,7 @@
 #include "app/messages/mms_preview_dlg.h"
 #include "app/messages/mms_sending.h"
 #include "app/messages/quick_reply_wnd.h"
+#include "app/messages/recipient_candidates.h"
 #include "app/ui/animate_dialog.h"
 #include "app/ui/message_box.h"
 #include "app/ui/mms_page_time_set_dlg.h"
@@ -87,6 +88,7 @@ constexpr int kEnterModeEvent = 269;
 constexpr int kSaveEvent = 273;
 constexpr int kSendKeyEvent = 268;
 constexpr int kSendEvent = 272;
+constexpr int kChooseContactsEvent = 264;
 constexpr int kMaxWorkCopies = 9999;
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -186,6 +188,9 @@ CMmsEditDlg::CMmsEditDlg(CWnd* parent) : CSkinDialog(kTemplateId, parent), m_pPa
 
 CMmsEditDlg::~CMmsEditDlg() {
     MMS_FreeMediaMsg(m_pMessage);
+    if (m_bBuiltCandidates) {
+        FreeRecipientCandidates();
+    }
 }
 
 MediaMsg* CMmsEditDlg::TakeMessage() {
@@ -285,6 +290,10 @@ BOOL CMmsEditDlg::OnInitDialog() {
         m_pMessage = MMS_NewMediaMsg();
     }
     PlaceOver(m_pRoot, ReferenceRect(GetParent()));
+    if (!g_recipientCandidates) {
+        BuildRecipientCandidates();
+        m_bBuiltCandidates = true;
+    }
     AttachShadow();
     return TRUE;
 }
@@ -485,30 +494,26 @@ LRESULT CMmsEditDlg::OnAddText(IPlugin*, int, int) {
     return 0;
 }
 
+// The SMS edit dialog's choose-contacts action, on this composer's recipient field.
 LRESULT CMmsEditDlg::OnChooseContacts(IPlugin*, int, int) {
-    std::vector<std::pair<std::wstring, std::wstring>> chosen;
-    if (!vexa::messages::ChooseMmsContacts(this, chosen)) {
-        return 0;
+    tlyo_record(kChooseContactsEvent);
+    const std::optional<std::vector<SelectedRecipient>> chosen =
+        vexa::messages::ChooseMmsContacts(this);
+    if (GetSafeHwnd()) {
+        m_recipientEdit.AppendEntries(chosen ? ContactInsertText(*chosen) : std::wstring());
     }
-    std::wstring text = m_recipientEdit.GetWindowText();
-    for (const auto& [name, number] : chosen) {
-        text += name + L"<" + number + L">;";
-    }
-    m_recipientEdit.SetWindowText(text.c_str());
     return 0;
 }
 
 LRESULT CMmsEditDlg::OnBusinessCard(IPlugin*, int, int) {
     m_textBox.ShowWindow(SW_SHOW);
     m_textBox.SetFocus();
-    std::vector<std::pair<std::wstring, std::wstring>> chosen;
-    if (!vexa::messages::ChooseMmsContacts(this, chosen)) {
+    const std::optional<std::vector<SelectedRecipient>> chosen =
+        vexa::messages::ChooseMmsContacts(this);
+    if (!chosen || !GetSafeHwnd()) {
         return 0;
     }
-    std::wstring text = m_textBox.GetWindowText();
-    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
-        text += it->first + L"<" + it->second + L">;";
-    }
+    const std::wstring text = m_textBox.GetWindowText() + ContactInsertText(*chosen);
     m_textBox.SetWindowText(text.c_str());
     const int end = static_cast<int>(text.size());
     m_textBox.SetSel(end, end);
@@ -790,37 +795,9 @@ bool CMmsEditDlg::CheckMessageSize() {
     return false;
 }
 
-std::vector<std::wstring> CMmsEditDlg::ParseRecipients(const std::wstring& text) {
-    std::vector<std::wstring> recipients;
-    std::wstring entry;
-    auto finish = [&] {
-        std::wstring number = entry;
-        const std::size_t open = number.find(L'<');
-        const std::size_t close = number.find(L'>', open == std::wstring::npos ? 0 : open);
-        if (open != std::wstring::npos && close != std::wstring::npos) {
-            number = number.substr(open + 1, close - open - 1);
-        }
-        const std::size_t first = number.find_first_not_of(L" \t");
-        const std::size_t last = number.find_last_not_of(L" \t");
-        if (first != std::wstring::npos) {
-            recipients.push_back(number.substr(first, last - first + 1));
-        }
-        entry.clear();
-    };
-    for (const wchar_t c : text) {
-        if (c == L';' || c == L',' || c == L'\n' || c == L'\r' || c == L'；' || c == L'，') {
-            finish();
-        } else {
-            entry += c;
-        }
-    }
-    finish();
-    return recipients;
-}
-
 bool CMmsEditDlg::ReadRecipients(std::vector<std::wstring>& recipients, bool forSend) {
-    recipients = ParseRecipients(m_recipientEdit.GetWindowText());
-    if (recipients.empty()) {
+    recipients.clear();
+    if (m_recipientEdit.GetRecipients(recipients) == 0) {
         if (forSend) {
             ShowMessageBox(L"", Str(kNoRecipient).c_str(), MB_OK, this, -1);
             return false;
@@ -925,6 +902,7 @@ void CMmsEditDlg::Send() {
         return;
     }
     EndDialog(kSentResult);
+    m_sendOutcome = {};
     if (numbers.size() == 1) {
         SendToOne(numbers.front());
     } else {
@@ -932,7 +910,7 @@ void CMmsEditDlg::Send() {
     }
 }
 
-bool CMmsEditDlg::SendToOne(const std::wstring& number) {
+void CMmsEditDlg::SendToOne(const std::wstring& number) {
     const std::wstring subject = m_subjectEdit.GetWindowText();
     const int mode = m_nSendMode;
     CAnimateDialog wait(nullptr);
@@ -950,12 +928,16 @@ bool CMmsEditDlg::SendToOne(const std::wstring& number) {
         task.Start();
         result = wait.DoModal();
     }
+    // A send the user stopped waiting for counts as failed, as the message box says: an
+    // edited draft is kept rather than lost.
+    const bool reached = sent && result != IDCANCEL;
+    m_sendOutcome = vexa::messages::MmsSendOutcomeOf(
+        1, reached ? std::vector<std::wstring>{} : std::vector<std::wstring>{number});
     if (result == IDCANCEL) {
         ShowMessageBox(L"", Str(kSendFailed).c_str(), MB_OK, nullptr, -1);
-        return false;
+        return;
     }
     ShowMessageBox(L"", Str(sent ? kSentOk : kSendFailedText).c_str(), MB_OK, nullptr, -1);
-    return sent;
 }
 
 void CMmsEditDlg::SendToMany(const std::vector<std::wstring>& numbers) {
@@ -989,6 +971,7 @@ void CMmsEditDlg::SendToMany(const std::vector<std::wstring>& numbers) {
     }  // the worker is joined before its counters are read
     m_failedRecipients = sent.failed;
     const int count = static_cast<int>(numbers.size());
+    m_sendOutcome = vexa::messages::MmsSendOutcomeOf(count, sent.notReached);
     std::wstring text;
     if (result == IDCANCEL) {
         text = FillFormat(Str(kSomeCancelled), {Number(sent.sent), Number(count - sent.sent)});

@@ -1,6 +1,8 @@
 // The MMS composer: recipients, subject and up to 10 slides, each with an optional picture,
 // sound and text shown for a set time. From it the user previews the message, saves it as a
-// draft (the opener stores it), saves its attachments or sends it.
+// draft (the opener stores it), saves its attachments or sends it; after a send it tells the
+// opener whom the message reached. The recipient field is the one of the SMS edit dialog,
+// with completion from the phone's contacts.
 //
 // Pictures are prepared (made at most 640 x 480) and sounds copied into a private work
 // folder of this user, created exclusively under fresh names; the files stay there while the
@@ -13,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/messages/message_addr_ctrl.h"
+#include "app/messages/mms_sending.h"
 #include "app/ui/image_player.h"
 #include "app/ui/mms_text_edit.h"
 #include "app/ui/skinned_window.h"
@@ -94,10 +98,8 @@ class CMmsEditDlg : public CSkinDialog {
     MediaMsg* TakeMessage();
     // After Save: the recipients for the opener.
     const std::vector<std::wstring>& Recipients() const { return m_recipients; }
-
-    // The recipients written in the recipient field: entries separated by ";" (or "," or
-    // line breaks), "name<number>" giving the number.
-    static std::vector<std::wstring> ParseRecipients(const std::wstring& text);
+    // After a send: whom the message reached.
+    const vexa::messages::MmsSendOutcome& SendOutcome() const { return m_sendOutcome; }
     // The size of the message encoded, measured in memory; -1 when it cannot be encoded.
     static std::int64_t EncodedSize(MediaMsg* message);
 
@@ -119,7 +121,7 @@ class CMmsEditDlg : public CSkinDialog {
     int SendMode() const { return m_nSendMode; }
     bool CtrlEnterSends() const { return m_bCtrlEnterSends; }
     bool EditButtonsEnabled() const { return m_bButtonsEnabled; }
-    CEdit& RecipientEdit() { return m_recipientEdit; }
+    CMessageAddrCtrl& RecipientEdit() { return m_recipientEdit; }
     CEdit& SubjectEdit() { return m_subjectEdit; }
     CMmsTextEdit& TextBox() { return m_textBox; }
     CImagePlayer& PictureView() { return m_pictureView; }
@@ -171,7 +173,7 @@ class CMmsEditDlg : public CSkinDialog {
     bool CheckMessageSize();
     // The recipient field's numbers; false (and a message) when one is no number.
     bool ReadRecipients(std::vector<std::wstring>& recipients, bool forSend);
-    bool SendToOne(const std::wstring& number);
+    void SendToOne(const std::wstring& number);
     void SendToMany(const std::vector<std::wstring>& numbers);
     void ShowMenu(IPlugin* anchor);
 
@@ -187,6 +189,9 @@ class CMmsEditDlg : public CSkinDialog {
     bool m_bButtonsEnabled = false;
     std::vector<std::wstring> m_recipients;
     std::wstring m_failedRecipients;
+    vexa::messages::MmsSendOutcome m_sendOutcome;
+    // The recipient candidates are this composer's to free.
+    bool m_bBuiltCandidates = false;
     std::vector<std::wstring> m_preparedPictures;
     std::string m_textRegion;
     std::string m_pictureRegion;
@@ -195,7 +200,7 @@ class CMmsEditDlg : public CSkinDialog {
     IPlugin* m_pRoot = nullptr;
     IPlugin* m_pPageNumber = nullptr;
     IPlugin* m_pSoundMark = nullptr;
-    CEdit m_recipientEdit;
+    CMessageAddrCtrl m_recipientEdit;
     CEdit m_subjectEdit;
     CMmsTextEdit m_textBox;
     CImagePlayer m_pictureView;

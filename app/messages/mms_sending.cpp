@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "common/media_msg_system.h"
 #include "common/mms.h"
@@ -59,6 +60,16 @@ void AppendFailedMmsNumber(std::wstring& list, const std::wstring& number, int f
     }
 }
 
+MmsSendOutcome MmsSendOutcomeOf(int total, std::vector<std::wstring> notReached) {
+    MmsSendOutcome outcome;
+    const int missed = static_cast<int>(notReached.size());
+    outcome.state = missed == 0      ? MmsSendState::kAllSent
+                    : missed < total ? MmsSendState::kPartlySent
+                                     : MmsSendState::kNotSent;
+    outcome.notReached = std::move(notReached);
+    return outcome;
+}
+
 MmsManySendResult SendMmsToMany(const std::function<TMediaMsgSystem*()>& system, MediaMsg* message,
                                 const std::vector<std::wstring>& recipients,
                                 const std::wstring& subject, int sendMode,
@@ -68,6 +79,8 @@ MmsManySendResult SendMmsToMany(const std::function<TMediaMsgSystem*()>& system,
     for (const std::wstring& number : recipients) {
         if (hooks.shouldStop && hooks.shouldStop()) {
             result.stopped = true;
+            result.notReached.insert(result.notReached.end(), recipients.begin() + result.processed,
+                                     recipients.end());
             return result;
         }
         TMediaMsgSystem* messages = system ? system() : nullptr;
@@ -77,6 +90,7 @@ MmsManySendResult SendMmsToMany(const std::function<TMediaMsgSystem*()>& system,
             ++result.sent;
         } else {
             result.allSent = false;
+            result.notReached.push_back(number);
             AppendFailedMmsNumber(result.failed, number, result.processed - result.sent);
         }
         if (hooks.progress) {

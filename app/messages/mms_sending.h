@@ -32,6 +32,17 @@ bool SendMmsTo(TMediaMsgSystem& system, MediaMsg* message, const std::wstring& n
 // (`failures` counts this one).
 void AppendFailedMmsNumber(std::wstring& list, const std::wstring& number, int failures);
 
+// What a send from the composer achieved, for the window that opened it: an edited draft goes
+// only when the message reached every recipient.
+enum class MmsSendState { kNone, kAllSent, kPartlySent, kNotSent };
+struct MmsSendOutcome {
+    MmsSendState state = MmsSendState::kNone;
+    // The recipients the message did not reach, in list order.
+    std::vector<std::wstring> notReached;
+};
+// The outcome of a send to `total` recipients of which those listed were not reached.
+MmsSendOutcome MmsSendOutcomeOf(int total, std::vector<std::wstring> notReached);
+
 struct MmsManySendHooks {
     // Asked before each recipient: true stops (cancel, lost connection).
     std::function<bool()> shouldStop;
@@ -46,6 +57,8 @@ struct MmsManySendResult {
     bool allSent = true;
     bool stopped = false;
     std::wstring failed;
+    // The refused recipients and, after a stop, those not tried, in list order.
+    std::vector<std::wstring> notReached;
 };
 
 // Sends to every recipient in order with a pause after each; `system` is asked before every

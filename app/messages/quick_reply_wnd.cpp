@@ -15,6 +15,7 @@
 #include "app/ui/expression_insert_dlg.h"
 #include "app/ui/message_box.h"
 #include "app/ui/progress_dialog.h"
+#include "app/ui/recipient_entry.h"
 #include "app/ui/skin_objects.h"
 #include "app/ui/string_table.h"
 #include "app/ui/worker_task.h"
@@ -124,7 +125,7 @@ std::wstring Str(UINT id) {
 std::wstring ContactInsertText(const std::vector<SelectedRecipient>& rows) {
     std::wstring text;
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        text += row->name + L"<" + row->number + L">;";
+        text += RecipientListEntry(row->name, row->number);
     }
     return text;
 }

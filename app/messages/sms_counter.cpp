@@ -57,7 +57,9 @@ int CountSmsUnits(std::wstring_view text, bool* wide) {
             }
             units += 2;
         } else {
-            units += isWide ? 2 : 1;
+            // The phone counts UTF-16: a character above U+FFFF is two units (a surrogate
+            // pair, neither of which the ANSI code page holds).
+            units += (isWide ? 2 : 1) * (c > 0xFFFF ? 2 : 1);
         }
     }
     if (wide) {

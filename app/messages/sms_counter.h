@@ -17,8 +17,9 @@ struct SmsCount {
     bool atLimit = false;
 };
 
-// Units of the text: 1 per character, 2 per character once a CJK character (U+3000 to
-// U+9FFF as the ANSI code page holds it) is in the text. `wide` tells whether one was.
+// Units of the text: 1 per UTF-16 unit (a character above U+FFFF is two), 2 per UTF-16 unit
+// once a CJK character (U+3000 to U+9FFF as the ANSI code page holds it) is in the text.
+// `wide` tells whether one was.
 int CountSmsUnits(std::wstring_view text, bool* wide);
 
 SmsCount CountSms(std::wstring_view text);

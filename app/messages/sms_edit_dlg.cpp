@@ -127,17 +127,7 @@ LRESULT CSmsEditDlg::OnChooseContacts(IPlugin*, int, int) {
 }
 
 void CSmsEditDlg::AppendChosen(const std::vector<SelectedRecipient>* chosen) {
-    std::wstring text = recipientEdit.GetWindowText();
-    if (!text.empty() && text.back() != L';') {
-        text += L';';
-    }
-    if (chosen) {
-        text += ContactInsertText(*chosen);
-    }
-    recipientEdit.SetWindowText(text.c_str());
-    recipientEdit.SetFocus();
-    const long end = recipientEdit.GetTextLength();
-    recipientEdit.SetSel(end, end);
+    recipientEdit.AppendEntries(chosen ? ContactInsertText(*chosen) : std::wstring());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -25,8 +25,9 @@ inline constexpr wchar_t kHelp[] = L"cannot_connect";
 
 namespace vexa::shell {
 
-// The connection help beside the program.
-inline constexpr char kConnectHelpFile[] = "VEXA Connect Helper.chm";
+// The connection help beside the program: an HTML page that the desktop's default program for
+// web pages shows.
+inline constexpr char kConnectHelpFile[] = "VEXA Connect Helper.html";
 
 // The height of the list's frame for a number of rows: 40 pixels a row and one for the
 // frame, at most three rows' worth.

@@ -40,6 +40,15 @@ std::wstring ProjectKey(const std::wstring& version) {
     return key;
 }
 
+// The maker's key of the settings, trimmed; empty when none is set.
+std::wstring ConfiguredSigningKey() {
+    wchar_t key[256] = L"";
+    if (!QLM_GetFirmwareSigningKey(key, static_cast<int>(std::size(key)))) {
+        return {};
+    }
+    return Trimmed(key);
+}
+
 struct Mapping {
     void* address = MAP_FAILED;
     std::size_t size = 0;
@@ -144,11 +153,14 @@ bool FileMatchesSignature(const std::string& path, const std::string& signature,
                                        bytes, mapping.size, key) == 0;
 }
 
+bool FirmwareSigningKeyIsSet() {
+    return !ConfiguredSigningKey().empty();
+}
+
 bool DownloadedFirmwareIsSigned(const std::wstring& url, const std::wstring& file) {
-    wchar_t key[256] = L"";
+    const std::wstring key = ConfiguredSigningKey();
     wchar_t referer[1024] = L"";
-    if (!QLM_GetFirmwareSigningKey(key, static_cast<int>(std::size(key))) || key[0] == L'\0' ||
-        url.empty()) {
+    if (key.empty() || url.empty()) {
         return false;
     }
     QLM_GetDownloadRefererUrl(referer, static_cast<int>(std::size(referer)));

@@ -48,6 +48,14 @@ int CompareFlashVersions(const std::wstring& phoneVersion, const std::wstring& p
 bool FileMatchesSignature(const std::string& path, const std::string& signature,
                           const std::wstring& publicKeyHex);
 
+// Whether the settings hold the maker's key that a downloaded firmware's signature is checked
+// against (`FirmwareSigningKey`); without it no download can be flashed.
+bool FirmwareSigningKeyIsSet();
+// What the offer says in that case.
+inline constexpr wchar_t kSigningKeyMissingText[] =
+    L"固件升级需要厂商的签名密钥：请在设置文件 Mobivane.ini 中填写 FirmwareSigningKey 后再升级。"
+    L"未设置时不会下载固件。";
+
 // Downloads "<url>.sig" (at most 64 bytes are kept; anything else fails) and checks the
 // downloaded firmware file against it with the key of the settings.
 bool DownloadedFirmwareIsSigned(const std::wstring& url, const std::wstring& file);

@@ -485,7 +485,8 @@ void CHomePage::RunBackup() {
     const INT_PTR result = backup.DoModal();
     SetDeviceBusyState(vexa::kDeviceIdle);
     const std::wstring key = PhoneKey();
-    if (result != IDCANCEL && !key.empty()) {
+    // Only a package written is a backup: a failed or cancelled one keeps the last time.
+    if (result == IDOK && !key.empty()) {
         SYSTEMTIME now{};
         GetLocalTime(&now);
         theApp.SetLastBackupTime(key, FormatBackupTime(now));

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/login_reply.h"
+
 class ILoginStateObserver {
   public:
     virtual ~ILoginStateObserver() = default;
@@ -37,16 +39,6 @@ std::wstring BuildLoginBody(const AccountKeys& keys, const std::wstring& loginNa
                             const std::wstring& passwordHash);
 std::wstring BuildLogoutBody(const AccountKeys& keys, const std::wstring& token,
                              const std::wstring& passwordHash);
-
-struct LoginReply {
-    std::wstring resultCode;
-    std::wstring userName;
-    std::wstring token;
-};
-// The members of a reply (UTF-8 bytes), read as texts: nothing when it is no JSON object, a
-// required member is missing, or one is not a text (a string, true, false or null). The login
-// requires "resultCode", "userName" and "token"; the logout only "resultCode".
-std::optional<LoginReply> ReadLoginReply(const std::string& bytes, bool requireUser);
 
 // An address the password hash and token may travel to: https, or plain http to this machine
 // (the tests' simulated service).

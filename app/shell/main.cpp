@@ -1,6 +1,5 @@
 // The main program: the window layer's application object, then the program's own start-up,
 // the message loop and the shutdown.
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,11 +10,6 @@
 #include "platform/ui/program_lifetime.h"
 
 int main(int argc, char** argv) {
-    // Pop-ups are placed at absolute positions, which the X11 platform (XWayland under
-    // Wayland) allows; a platform chosen by the user still wins.
-    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) {
-        setenv("QT_QPA_PLATFORM", "xcb", 0);
-    }
     const std::unique_ptr<vexa::ui::Application> application =
         vexa::ui::OpenApplicationOrExplain(argc, argv);
     application->setQuitOnLastWindowClosed(false);

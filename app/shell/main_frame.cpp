@@ -58,17 +58,15 @@ struct TabDescription {
     const wchar_t* placeholder;
     int pageType;
     int statisticsEvent;
-    const wchar_t* placeholderText;  // until the page itself exists
 };
 
 constexpr TabDescription kTabs[vexa::shell::kTabCount] = {
-    {L"tab_btn_home", L"home_page", vexa::kPageHome, 25, L"首页：手机信息、存储空间和手机屏幕"},
-    {L"tab_btn_message", L"message_page", vexa::kPageMessages, 28, L"信息：短信和彩信会话"},
-    {L"tab_btn_contact", L"contact_page", vexa::kPageContacts, 27,
-     L"联系人：联系人、分组和通话记录"},
-    {L"tab_btn_app", L"app_page", vexa::kPageApps, 26, L"应用：已安装的应用和应用商店"},
-    {L"tab_btn_picture", L"picture_page", vexa::kPagePictures, 29, L"图片：手机相册和壁纸"},
-    {L"tab_btn_theme", L"theme_page", vexa::kPageThemes, 30, L"主题：手机主题"},
+    {L"tab_btn_home", L"home_page", vexa::kPageHome, 25},
+    {L"tab_btn_message", L"message_page", vexa::kPageMessages, 28},
+    {L"tab_btn_contact", L"contact_page", vexa::kPageContacts, 27},
+    {L"tab_btn_app", L"app_page", vexa::kPageApps, 26},
+    {L"tab_btn_picture", L"picture_page", vexa::kPagePictures, 29},
+    {L"tab_btn_theme", L"theme_page", vexa::kPageThemes, 30},
 };
 
 constexpr UINT kCaptionTipId = 101;
@@ -779,12 +777,18 @@ LRESULT CMainFrame::OnAfterCreate(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnFlashFirmwareFile(WPARAM, LPARAM) {
+LRESULT CMainFrame::OnFlashFirmwareFile(WPARAM, LPARAM lParam) {
+    // The window layer frees the posted path after this handler.
+    const auto* path = reinterpret_cast<const std::wstring*>(lParam);
     if (!m_bConnected) {
         ShowMessageBox(L"", LoadResString(1137).c_str(), MB_OK, nullptr, -1);
         return 0;
     }
-    LOG_Info("[CMainFrame] No firmware widget takes the file yet.%s:%d", __FILE__, __LINE__);
+    CHomePage* home = HomePage();
+    if (!path || path->empty() || !home || !home->FirmwareWidget().GetSafeHwnd()) {
+        return 0;
+    }
+    home->FirmwareWidget().FlashFileFromPc(*path);
     return 0;
 }
 

@@ -116,6 +116,8 @@ LRESULT CMainFrame::OnTaskNotify(WPARAM wParam, LPARAM lParam) {
     switch (event) {
         case vexa::task::TASK_COMPLETED:
         case vexa::task::TASK_DELETED:
+        case vexa::task::TASK_FAILED:
+            // The firmware area hears how each firmware task ends, so that its job ends too.
             if (task && task->GetType() == vexa::task::TASK_TYPE_FIRMWARE) {
                 if (CHomePage* home = HomePage(); home && home->FirmwareWidget().GetSafeHwnd()) {
                     FirmwareTaskReport report;
@@ -123,7 +125,7 @@ LRESULT CMainFrame::OnTaskNotify(WPARAM wParam, LPARAM lParam) {
                     report.localFile = task->localFile;
                     home->FirmwareWidget().SendMessage(
                         CMobileVersionHwnobj::kTaskReportMessage, reinterpret_cast<WPARAM>(&report),
-                        event == vexa::task::TASK_COMPLETED ? 0 : vexa::task::TASK_DELETED);
+                        event == vexa::task::TASK_DELETED ? CMobileVersionHwnobj::kTaskDeleted : 0);
                 }
             } else if (event == vexa::task::TASK_COMPLETED && task &&
                        task->GetType() == vexa::task::TASK_TYPE_PACKAGE) {

@@ -1,5 +1,6 @@
 #include "app/shell/mobile_update_dialogs.h"
 
+#include "app/shell/firmware_flash_rules.h"
 #include "app/ui/string_table.h"
 #include "common/vm_messages.h"
 #include "outside/jotter/jotter.h"
@@ -68,6 +69,9 @@ BOOL CMobileUpdateInfoDlg::OnInitDialog() {
     if (m_nTitleId != 0) {
         m_pRoot->SetText(LoadResString(m_nTitleId).c_str());
     }
+    if (m_bSigningKeyMissing) {
+        ShowSigningKeyMissing();
+    }
     PostMessage(kScrollToTopMessage, 0, 0);
     m_edit.SetFocus();
     PlaceOver(m_pRoot, ReferenceRect(AfxGetMainWnd()));
@@ -79,7 +83,22 @@ LRESULT CMobileUpdateInfoDlg::OnPluginEvent(IPlugin* node, const PluginEventArgs
     return DispatchPluginEvent<CMobileUpdateInfoDlg>(*this, kEvents, node, args);
 }
 
+void CMobileUpdateInfoDlg::ShowSigningKeyMissing() {
+    if (IPlugin* note = FindNode(skin::kSigningKeyNote)) {
+        note->SetText(vexa::shell::kSigningKeyMissingText);
+        Plugin_SetVisible(note, 1);
+    }
+    for (const wchar_t* name : {skin::kOk, skin::kBackupAndUpdate}) {
+        if (IPlugin* button = FindNode(name)) {
+            button->SetDisabled(1);
+        }
+    }
+}
+
 LRESULT CMobileUpdateInfoDlg::OnOkNode(IPlugin* node, int value1, int value2) {
+    if (m_bSigningKeyMissing) {
+        return 0;
+    }
     // The task icon flies from the pointer to the task centre.
     if (CWnd* frame = AfxGetMainWnd()) {
         POINT cursor{};
@@ -90,6 +109,9 @@ LRESULT CMobileUpdateInfoDlg::OnOkNode(IPlugin* node, int value1, int value2) {
 }
 
 LRESULT CMobileUpdateInfoDlg::OnBackupAndUpdateNode(IPlugin* node, int value1, int value2) {
+    if (m_bSigningKeyMissing) {
+        return 0;
+    }
     m_bBackupFirst = 1;
     return OkNode(node, value1, value2);
 }

@@ -18,6 +18,7 @@ inline constexpr wchar_t kClose[] = L"close_btn";
 inline constexpr wchar_t kOk[] = L"ok_btn";
 inline constexpr wchar_t kCancel[] = L"cancle_btn";
 inline constexpr wchar_t kBackupAndUpdate[] = L"backup_and_update_btn";
+inline constexpr wchar_t kSigningKeyNote[] = L"signing_key_note";
 
 inline constexpr wchar_t kTipLayout[] = L"mobile_update_tip_dlg";
 inline constexpr wchar_t kMoreWays[] = L"more_update_method";
@@ -44,6 +45,8 @@ class CMobileUpdateInfoDlg : public CSkinDialog {
     UINT m_nTitleId = 0;  // 0: the skin's title
     // Set by "backup_and_update_btn": back the phone up before the update.
     int m_bBackupFirst = 0;
+    // No downloaded firmware could be flashed: the dialog says why and offers no update.
+    bool m_bSigningKeyMissing = false;
 
     // The notes as the edit shows them, for tests.
     std::wstring NotesText() const { return m_edit.GetWindowText(); }
@@ -60,6 +63,7 @@ class CMobileUpdateInfoDlg : public CSkinDialog {
     LRESULT OnOkNode(IPlugin*, int, int);
     LRESULT OnBackupAndUpdateNode(IPlugin*, int, int);
     LRESULT OnScrollToTop(WPARAM, LPARAM);
+    void ShowSigningKeyMissing();
     void AppendToNode(const wchar_t* name, const std::wstring& value);
 
     IPlugin* m_pRoot = nullptr;

@@ -214,7 +214,7 @@ void CMobileVersionHwnobj::FlashOnWorker(CVexaProgressDlg& dialog, int& failure,
 
     // Preparing: the bar creeps on the dialog's own timer up to 30 %.
     SendMessage(kFlashDialogMessage, kFlashStartCreep, 0);
-    const bool prepared = PrepareUploadFile(failure, downloaded);
+    const bool prepared = PrepareUploadFile(failure, downloaded, dialog.m_bCancelRequested);
     SendMessage(kFlashDialogMessage, kFlashStopCreep, 0);
     if (!prepared) {
         fail();
@@ -239,7 +239,8 @@ void CMobileVersionHwnobj::FlashOnWorker(CVexaProgressDlg& dialog, int& failure,
     dialog.PostEnd(IDOK);
 }
 
-bool CMobileVersionHwnobj::PrepareUploadFile(int& failure, bool downloaded) {
+bool CMobileVersionHwnobj::PrepareUploadFile(int& failure, bool downloaded,
+                                             const std::atomic<bool>& cancel) {
     // A downloaded firmware is flashed only with the maker's signature.
     if (downloaded && !DownloadedFirmwareIsSigned(m_strUrl, m_strChosenFile)) {
         LOG_Error("The downloaded firmware has no valid signature. %s:%d", __FILE__, __LINE__);
@@ -255,6 +256,7 @@ bool CMobileVersionHwnobj::PrepareUploadFile(int& failure, bool downloaded) {
             m_unpackFolder = std::make_unique<vexa::platform::WorkFolder>(std::move(*folder));
             zip.m_strPackagePath = m_strChosenFile;
             zip.m_strTargetFolder = Utf8(m_unpackFolder->path()) + L"/";
+            zip.m_pCancel = &cancel;
         }
         if (!folder || !zip.Run()) {
             LOG_Error("TZipWorker PKG file failed. %s:%d", __FILE__, __LINE__);

@@ -1,5 +1,6 @@
 #include "app/shell/mobile_version_hwnobj.h"
 
+#include "app/shell/firmware_flash_rules.h"
 #include "app/shell/incompatible_model_tip.h"
 #include "app/shell/mobile_update_dialogs.h"
 #include "app/shell/phone_firmware_check.h"
@@ -36,7 +37,6 @@ constexpr int kCheckUsageEvent = 71;
 constexpr int kDownloadUsageEvent = 72;
 constexpr int kLocalFlashUsageEvent = 89;
 constexpr int kTaskComplete = 5;
-constexpr int kTaskDownloadPaused = 7;
 constexpr int kTaskError = 9;
 constexpr wchar_t kFirmwareFileName[] = L"Update Files";
 constexpr wchar_t kFirmwareFilePatterns[] = L"*.pkg;*.zip";
@@ -380,7 +380,9 @@ void CMobileVersionHwnobj::ShowOffer() {
     if (m_nSource == FW_SOURCE_WEB) {
         dialog.m_nTitleId = CMobileUpdateInfoDlg::kWebOfferTitleId;
     }
-    if (dialog.DoModal() == IDOK) {
+    // A download that could never be flashed is not offered for download at all.
+    dialog.m_bSigningKeyMissing = !FirmwareSigningKeyIsSet();
+    if (dialog.DoModal() == IDOK && !dialog.m_bSigningKeyMissing) {
         AcceptOffer(dialog.m_bBackupFirst != 0);
         return;
     }
@@ -449,14 +451,19 @@ LRESULT CMobileVersionHwnobj::OnTaskReport(WPARAM wParam, LPARAM lParam) {
     if (!report) {
         return 0;
     }
-    if (report->state == kTaskComplete) {
-        m_strChosenFile = report->localFile;
-        PostMessage(kFlashMessage, 0, 0);
-    } else if (report->state == kTaskError ||
-               (report->state == kTaskDownloadPaused && lParam == kTaskDeleted)) {
+    // A deleted task ends its job in whatever state it was deleted: waiting for a download
+    // slot, paused, downloaded while the phone was gone, or already finished (the record
+    // only); a failed one likewise. Only a completed one goes on to the flash.
+    if (lParam == kTaskDeleted || report->state == kTaskError) {
         m_strChosenFile.clear();
         m_bDownloadRunning = false;
         m_bJobBusy = false;
+    } else if (report->state == kTaskComplete) {
+        m_strChosenFile = report->localFile;
+        // A finished download, also one that outlived its phone's session: the flash asks
+        // first and checks its signature.
+        m_bDownloadRunning = true;
+        PostMessage(kFlashMessage, 0, 0);
     }
     return 0;
 }
@@ -478,9 +485,7 @@ LRESULT CMobileVersionHwnobj::OnLocalPackageClick(IPlugin*, int, int) {
     }
     std::wstring path;
     if (m_chooseFile && m_chooseFile(this, folder, path) && !path.empty()) {
-        m_strChosenFile = path;
-        m_nSource = FW_SOURCE_LOCAL_FILE;
-        PostMessage(kFlashMessage, 1, 0);
+        FlashLocalFile(path);
     } else {
         m_bLocalFlash = false;
     }
@@ -488,6 +493,23 @@ LRESULT CMobileVersionHwnobj::OnLocalPackageClick(IPlugin*, int, int) {
         Plugin_Redraw(m_pRoot, 0);
     }
     return 0;
+}
+
+void CMobileVersionHwnobj::FlashLocalFile(const std::wstring& path) {
+    m_strChosenFile = path;
+    m_nSource = FW_SOURCE_LOCAL_FILE;
+    PostMessage(kFlashMessage, 1, 0);
+}
+
+void CMobileVersionHwnobj::FlashFileFromPc(const std::wstring& path) {
+    // One firmware job at a time: a second flash must not start inside the first one's
+    // dialog.
+    if (m_bDownloadRunning || m_bJobBusy || m_bLocalFlash) {
+        ShowMessageBox(nullptr, kFirmwareJobRunningText, MB_OK, this);
+        return;
+    }
+    m_bLocalFlash = true;
+    FlashLocalFile(path);
 }
 
 LRESULT CMobileVersionHwnobj::OnWebOffer(WPARAM wParam, LPARAM) {

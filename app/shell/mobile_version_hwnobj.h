@@ -10,6 +10,7 @@
 // window forwards the task centre's reports about firmware tasks as message 1129.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,7 +36,7 @@ inline constexpr wchar_t kLocalPackage[] = L"install_loacal_solid_pkg";
 // What the main window hands on about a firmware task of the task centre (message 1129): the
 // task's state, read under the task's lock, and its local file.
 struct FirmwareTaskReport {
-    int state = 0;  // 5 complete, 7 download paused, 9 error; others change nothing
+    int state = 0;  // 5 complete, 9 error; a deleted task ends its job in any state
     std::wstring localFile;
 };
 
@@ -58,7 +59,7 @@ class CMobileVersionHwnobj : public CSkinWnd {
     static constexpr WPARAM kFlashStopCreep = 2;
     static constexpr WPARAM kFlashDisableCancel = 3;
     // wParam: a FirmwareTaskReport* (freed by the window layer); lParam 0 when the task centre
-    // reported the task completed, 4 when it reported it deleted.
+    // reported the task completed or failed, 4 when it reported it deleted.
     static constexpr UINT kTaskReportMessage = WM_USER + 105;  // 1129
     static constexpr LPARAM kTaskDeleted = 4;
     static constexpr UINT kNameEditId = 10000;
@@ -90,6 +91,10 @@ class CMobileVersionHwnobj : public CSkinWnd {
     // Shows the connected phone's display name and firmware version; called once per
     // connection inside the caller's device operation. `serial` is empty over Wi-Fi.
     void ShowDevice(const std::wstring& serial);
+    // A firmware file on the PC handed over by the main window: flashed after the
+    // confirmation and the free-space check, as one the user picked; refused with a message
+    // while another firmware job runs.
+    void FlashFileFromPc(const std::wstring& path);
 
     // Set when the user picked another phone in the widget; the home page reads and clears
     // it while the connection changes.
@@ -187,13 +192,16 @@ class CMobileVersionHwnobj : public CSkinWnd {
     bool ChooseStorageForOffer();
     void AddDownloadTask();
     void ChooseDevice(int index);
+    // The chosen file becomes a local file's flash (message 1026 with wParam 1).
+    void FlashLocalFile(const std::wstring& path);
 
     // The flash (its own source file).
     void EndFlashJob(bool downloadToo);
     // On the worker: every step up to the phone's restart; the dialog ends with IDOK or
     // IDCANCEL and `failure` tells why.
     void FlashOnWorker(CVexaProgressDlg& dialog, int& failure, WPARAM wParam, bool downloaded);
-    bool PrepareUploadFile(int& failure, bool downloaded);
+    // A firmware package is unpacked until `cancel` is set.
+    bool PrepareUploadFile(int& failure, bool downloaded, const std::atomic<bool>& cancel);
     bool CheckFlashRoom(int& failure);
     bool UploadAndUpdate(CVexaProgressDlg& dialog, int& failure);
     // Over USB: until the serial number has left the device list, or the time limit passed.

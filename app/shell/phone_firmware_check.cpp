@@ -129,7 +129,8 @@ void SelectFirmwareKey(const FirmwareVersionInfo& info, std::wstring& key, int& 
     }
 }
 
-FirmwareCheckStatus QueryFirmwareManifest(const std::wstring& key, FirmwareCheckResult& out) {
+FirmwareCheckStatus QueryFirmwareManifest(const std::wstring& key, FirmwareCheckResult& out,
+                                          const FirmwareCheckStyle& style) {
     const std::wstring site = WebSite();
     const std::string path = FirmwareManifestPath(key);
     std::FILE* file = OpenManifestFile(path);
@@ -137,8 +138,9 @@ FirmwareCheckStatus QueryFirmwareManifest(const std::wstring& key, FirmwareCheck
         LOG_Error("[FirmwareCheck] the manifest file cannot be created.%s:%d", __FILE__, __LINE__);
         return FW_CHECK_FILE_FAILED;
     }
-    const app::WebTransferResult transfer =
-        app::FetchToFile(FirmwareManifestAddress(site, key), WideToUtf8(site), file);
+    const app::WebTransferResult transfer = app::FetchToFile(
+        FirmwareManifestAddress(site, key), style.sendReferer ? WideToUtf8(site) : std::string(),
+        file, style.userAgent);
     const bool written = std::fclose(file) == 0;
     if (!transfer.CompleteWith200() || !written) {
         LOG_Error("[FirmwareCheck] manifest query failed, error %d, status %ld.%s:%d",
@@ -159,11 +161,11 @@ FirmwareCheckStatus QueryFirmwareManifest(const std::wstring& key, FirmwareCheck
 }
 
 FirmwareCheckStatus CheckPhoneFirmware(const FirmwareVersionInfo& info, FirmwareCheckResult& out,
-                                       int& switched) {
+                                       int& switched, const FirmwareCheckStyle& style) {
     std::wstring key;
     SelectFirmwareKey(info, key, switched);
-    const FirmwareCheckStatus status = QueryFirmwareManifest(key, out);
-    if (status != FW_CHECK_NEWER) {
+    const FirmwareCheckStatus status = QueryFirmwareManifest(key, out, style);
+    if (status != FW_CHECK_NEWER || (switched && !style.compareSwitchedOffer)) {
         return status;
     }
     int newer = 0;

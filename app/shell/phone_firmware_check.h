@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/net/curl_request.h"
+
 namespace vexa::shell {
 
 // The phone's firmware version as libTessel splits it. A new record holds empty texts and
@@ -46,16 +48,30 @@ enum FirmwareUpdateOption {
 // The interface query of the firmware manifest, below the web site's address.
 inline constexpr wchar_t kFirmwareQuery[] = L"?q=interface/mobilefirmware&phonetype=";
 
+// How a program of the suite asks: the main program with its own agent and the web site as
+// Referer, comparing every offer with the phone's version; the notice program with an agent of
+// its own and no Referer, taking an offer of the other channel without comparing versions
+// (a switch of channel may well go to an older version).
+struct FirmwareCheckStyle {
+    const char* userAgent;
+    bool sendReferer;
+    bool compareSwitchedOffer;
+};
+inline constexpr FirmwareCheckStyle kMainProgramCheck{net::kProgramUserAgent, true, true};
+inline constexpr FirmwareCheckStyle kNoticeProgramCheck{"mobivane-agent/1.0", false, false};
+
 // False (out untouched) when libTessel cannot split the text.
 bool ParseFirmwareVersion(const std::wstring& romVersion, FirmwareVersionInfo& out);
 // The key to ask for and whether it is the other channel's than the phone's.
 void SelectFirmwareKey(const FirmwareVersionInfo& info, std::wstring& key, int& switched);
 // Downloads and reads the manifest of `key`; FW_CHECK_NEWER means that it offers a firmware,
 // before any version comparison.
-FirmwareCheckStatus QueryFirmwareManifest(const std::wstring& key, FirmwareCheckResult& out);
+FirmwareCheckStatus QueryFirmwareManifest(const std::wstring& key, FirmwareCheckResult& out,
+                                          const FirmwareCheckStyle& style = kMainProgramCheck);
 // The whole check.
 FirmwareCheckStatus CheckPhoneFirmware(const FirmwareVersionInfo& info, FirmwareCheckResult& out,
-                                       int& switched);
+                                       int& switched,
+                                       const FirmwareCheckStyle& style = kMainProgramCheck);
 // Downloads the version-revision list "PhoneVersionRevise.txt" into the program folder; the
 // result is not needed by anyone.
 void FetchVersionReviseFile();

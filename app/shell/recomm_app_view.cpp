@@ -77,6 +77,7 @@ int CRecommAppView::OnCreate() {
     }
     loading_ = root_->FindChild(skin::kLoading);
     htmlArea_ = root_->FindChild(skin::kHtmlArea);
+    failed_ = root_->FindChild(skin::kFailed);
     if (loading_) {
         Plugin_SetVisible(loading_, 1);
     }
@@ -99,6 +100,9 @@ void CRecommAppView::ShowRecommendations() {
     if (!view_ || !view_->GetSafeHwnd()) {
         return;
     }
+    if (failed_ && Plugin_IsVisible(failed_)) {
+        ShowState(loading_);
+    }
     std::wstring page;
     QLM_GetTivolaUrlOfRecommandAppPage(page);
     std::wstring address;
@@ -106,15 +110,28 @@ void CRecommAppView::ShowRecommendations() {
     view_->Navigate(address);
 }
 
+void CRecommAppView::ShowState(IPlugin* shown) {
+    for (IPlugin* node : {loading_, failed_, htmlArea_}) {
+        if (node) {
+            Plugin_SetVisible(node, node == shown ? 1 : 0);
+            Plugin_Redraw(node, 1);
+        }
+    }
+}
+
 void CRecommAppView::OnDocumentComplete(const std::wstring&) {
-    if (loading_) {
-        Plugin_SetVisible(loading_, 0);
-        Plugin_Redraw(loading_, 1);
+    ShowState(htmlArea_);
+}
+
+void CRecommAppView::OnDocumentFailed(const std::wstring&) {
+    ShowState(failed_);
+}
+
+LRESULT CRecommAppView::OnPluginEvent(IPlugin* node, const PluginEventArgs& args) {
+    if (node && node == failed_ && args.code == PLUGIN_EVENT_CLICK) {
+        ShowRecommendations();
     }
-    if (htmlArea_) {
-        Plugin_SetVisible(htmlArea_, 1);
-        Plugin_Redraw(htmlArea_, 1);
-    }
+    return 0;
 }
 
 bool CRecommAppView::OnNavigate(const std::wstring& address) {

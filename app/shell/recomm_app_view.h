@@ -1,5 +1,6 @@
 // CRecommAppView: the store's recommendations on the connected home page, a store view in the
-// layout "vexa_news_page" with a loading indicator until the first page is there. The store's
+// layout "vexa_news_page" with a loading indicator until the first page is there, and a
+// failure note when it cannot be loaded (a click on it tries again). The store's
 // hot-apps and hot-games links and its product pages open in the store tab of the apps page;
 // an app download from the page becomes a download task.
 #pragma once
@@ -15,6 +16,7 @@ namespace vexa::shell::recomm_skin {
 inline constexpr wchar_t kLayout[] = L"vexa_news_page";
 inline constexpr wchar_t kLoading[] = L"opening_vexa_news_page";
 inline constexpr wchar_t kHtmlArea[] = L"html_wnd";
+inline constexpr wchar_t kFailed[] = L"open_tivola_web_failed";
 }  // namespace vexa::shell::recomm_skin
 
 namespace vexa::shell {
@@ -49,6 +51,7 @@ class CRecommAppView : public CSkinWnd,
     void ShowRecommendations();
 
     void OnDocumentComplete(const std::wstring& address) override;
+    void OnDocumentFailed(const std::wstring& address) override;
     bool OnNavigate(const std::wstring& address) override;
     void OnAppDownload(const std::wstring& item) override;
 
@@ -57,10 +60,15 @@ class CRecommAppView : public CSkinWnd,
 
   protected:
     int OnCreate() override;
+    LRESULT OnPluginEvent(IPlugin* node, const PluginEventArgs& args) override;
 
   private:
+    // Shows one of the loading note, the failure note and the page.
+    void ShowState(IPlugin* shown);
+
     IPlugin* root_ = nullptr;
     IPlugin* loading_ = nullptr;
     IPlugin* htmlArea_ = nullptr;
+    IPlugin* failed_ = nullptr;
     std::unique_ptr<CTivolaAppView> view_;
 };

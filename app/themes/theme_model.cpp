@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 
 #include "app/apps/task/task_base.h"
@@ -386,7 +387,8 @@ void ThemeModel::LoaderThread(std::uint64_t generation) {
             break;
         }
         std::wstring localPath;
-        if (!MakeLocalCopy(*files, phonePath, localPath)) {
+        std::unique_ptr<ThemeCopyFolder> copy = MakeLocalCopy(*files, phonePath, localPath);
+        if (!copy) {
             continue;
         }
         if (!session->IsConnected()) {
@@ -402,6 +404,7 @@ void ThemeModel::LoaderThread(std::uint64_t generation) {
             break;
         }
         theme->Fill(g_nextThemeId++, localPath, SizeInMegabytes(localPath), preview, summary);
+        theme->KeepCopyFolder(std::move(copy));
         ThemeEntry entry = theme->Entry();
         {
             std::lock_guard guard(dataMutex_);
@@ -422,22 +425,34 @@ void ThemeModel::LoaderThread(std::uint64_t generation) {
     Notify([this](IThemeObserver& o) { o.OnThemesLoaded(this); });
 }
 
-bool ThemeModel::MakeLocalCopy(vexa::TFileSystem& files, const std::wstring& phonePath,
-                               std::wstring& localPath) {
+std::unique_ptr<ThemeCopyFolder> ThemeModel::NewCopyFolder() {
+    if (tempFolder_.empty()) {
+        return nullptr;
+    }
+    // Each theme gets a folder of its own, so that same-named themes of the phone storage and
+    // the SD card keep their own copies and previews.
+    std::string path = Narrow(tempFolder_) + "/theme-XXXXXX";
+    if (::mkdtemp(path.data()) == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<ThemeCopyFolder>(std::move(path));
+}
+
+std::unique_ptr<ThemeCopyFolder> ThemeModel::MakeLocalCopy(vexa::TFileSystem& files,
+                                                           const std::wstring& phonePath,
+                                                           std::wstring& localPath) {
     // The name comes from the phone: one plain name, nothing that leads out of the folder.
     const std::optional<std::wstring> name =
         platform::LocalNameFromOutside(LastComponent(phonePath, L'/'));
-    if (!name || tempFolder_.empty()) {
-        return false;
+    std::unique_ptr<ThemeCopyFolder> folder = name ? NewCopyFolder() : nullptr;
+    if (!folder) {
+        return nullptr;
     }
-    // Each copy gets a folder of its own, so that same-named themes of the phone storage and
-    // the SD card keep their own copies and previews.
-    const std::wstring folder = tempFolder_ + L"/" + std::to_wstring(++copySerial_);
-    if (::mkdir(Narrow(folder).c_str(), 0700) != 0) {
-        return false;
+    localPath = text::Utf8ToWide(folder->path()) + L"/" + *name;
+    if (!files.DownloadFile(phonePath.c_str(), localPath.c_str(), nullptr, nullptr)) {
+        return nullptr;
     }
-    localPath = folder + L"/" + *name;
-    return files.DownloadFile(phonePath.c_str(), localPath.c_str(), nullptr, nullptr);
+    return folder;
 }
 
 bool ThemeModel::ResolveThemeFile(const std::wstring& localPath, std::wstring& previewPath,
@@ -656,25 +671,29 @@ void ThemeModel::OnTaskEvent(int event, vexa::task::TaskBase* task) {
         phoneTheme->SetPath(task->remotePath.c_str());
     }
     std::wstring localPath = task->localFile;
+    std::unique_ptr<ThemeCopyFolder> copy;
     if (!FileExists(localPath)) {
         vexa::TFileSystem* files = session->GetFileSystem();
-        if (files == nullptr || !MakeLocalCopy(*files, task->remotePath, localPath)) {
+        copy = files ? MakeLocalCopy(*files, task->remotePath, localPath) : nullptr;
+        if (!copy) {
             return;
         }
+    } else {
+        // The preview goes into a folder of the model's own, beside no file of the user's.
+        copy = NewCopyFolder();
     }
     if (!session->IsConnected()) {
         return;
     }
-    // The preview goes into a folder of the model's own, beside no file of the user's.
-    const std::wstring folder = tempFolder_ + L"/" + std::to_wstring(++copySerial_);
     std::wstring preview;
     std::wstring summary;
-    if (::mkdir(Narrow(folder).c_str(), 0700) == 0) {
-        CThemeResolve().Resolve(localPath, preview, summary, folder);
+    if (copy) {
+        CThemeResolve().Resolve(localPath, preview, summary, text::Utf8ToWide(copy->path()));
     }
     auto theme = std::make_shared<UiThemeImpl>(phoneTheme, task->remotePath, false);
     theme->Fill(g_nextThemeId++, localPath, SizeInMegabytes(localPath), preview,
                 summary.empty() ? LastComponent(localPath, L'/') : summary);
+    theme->KeepCopyFolder(std::move(copy));
     ThemeEntry entry = theme->Entry();
     {
         std::lock_guard guard(dataMutex_);

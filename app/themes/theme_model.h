@@ -99,10 +99,14 @@ class ThemeModel : public vexa::task::ITaskObserver {
     void ClearGenres();
     void SetSelection(bool selected);
 
-    // Downloads the phone file into a new folder of its own below the work folder and reads
-    // it; the theme is filled with the next id. False when the copy or the read failed.
-    bool MakeLocalCopy(vexa::TFileSystem& files, const std::wstring& phonePath,
-                       std::wstring& localPath);
+    // A new folder of its own below the work folder for one theme; null when it cannot be
+    // made.
+    std::unique_ptr<ThemeCopyFolder> NewCopyFolder();
+    // Downloads the phone file into a new copy folder; the folder, or null when the copy
+    // failed (nothing is left behind then).
+    std::unique_ptr<ThemeCopyFolder> MakeLocalCopy(vexa::TFileSystem& files,
+                                                   const std::wstring& phonePath,
+                                                   std::wstring& localPath);
     bool ResolveThemeFile(const std::wstring& localPath, std::wstring& previewPath,
                           std::wstring& summary) const;
     void FillTheme(UiThemeImpl& theme, const std::wstring& localPath);
@@ -125,7 +129,6 @@ class ThemeModel : public vexa::task::ITaskObserver {
     bool reloadPending_ = false;
     std::optional<vexa::platform::WorkFolder> workFolder_;
     std::wstring tempFolder_;
-    std::atomic<unsigned> copySerial_{0};
 
     std::mutex loaderMutex_;  // the loader thread and its stop flag
     std::thread loader_;

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/base/remove_tree.h"
+
 namespace vexa::themes {
+
+ThemeCopyFolder::~ThemeCopyFolder() {
+    platform::RemoveTreeNoFollow(path_);
+}
 
 void UiThemeImpl::Fill(int id, std::wstring localPath, float sizeMb, std::wstring previewPath,
                        std::wstring summary) {

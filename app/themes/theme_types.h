@@ -58,9 +58,24 @@ class UiTheme {
     virtual void SetSelected(bool selected) = 0;
 };
 
+// A folder below the model's work folder that holds the local copy and the preview of one
+// theme; removed with what it holds when it goes, so that the copies go with their theme.
+class ThemeCopyFolder {
+  public:
+    explicit ThemeCopyFolder(std::string path) : path_(std::move(path)) {}
+    ~ThemeCopyFolder();
+    ThemeCopyFolder(const ThemeCopyFolder&) = delete;
+    ThemeCopyFolder& operator=(const ThemeCopyFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
 // The model's theme. The phone's theme object belongs to the session's theme system; the
 // model reaches it only while the system still lists it. Its path and current flag are
-// copied when the theme is made.
+// copied when the theme is made; its copy folder goes with it.
 class UiThemeImpl final : public UiTheme {
   public:
     UiThemeImpl(vexa::CTheme* theme, std::wstring phonePath, bool current)
@@ -79,6 +94,9 @@ class UiThemeImpl final : public UiTheme {
     const std::wstring& PhonePath() const { return phonePath_; }
     void Fill(int id, std::wstring localPath, float sizeMb, std::wstring previewPath,
               std::wstring summary);
+    void KeepCopyFolder(std::unique_ptr<ThemeCopyFolder> folder) {
+        copyFolder_ = std::move(folder);
+    }
     ThemeEntry Entry() const;
 
   private:
@@ -91,6 +109,7 @@ class UiThemeImpl final : public UiTheme {
     std::wstring localPath_;
     std::wstring previewPath_;
     std::wstring summary_;
+    std::unique_ptr<ThemeCopyFolder> copyFolder_;
 };
 
 class Genre {

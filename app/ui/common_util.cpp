@@ -17,6 +17,7 @@
 #include "common/settings_records.h"
 #include "outside/jotter/jotter.h"
 #include "platform/base/atomic_replace.h"
+#include "platform/base/file_version.h"
 #include "platform/base/program_folder.h"
 #include "platform/base/text_convert.h"
 #include "platform/base/unique_fd.h"
@@ -305,18 +306,14 @@ std::wstring CModulePath::GetDirectory() {
 }
 
 std::wstring CModulePath::GetFileVersion() {
-    static const std::wstring version = [] {
-        char path[4096];
-        const ssize_t length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-        return length > 0 ? GetFileVersionText(Utf8ToWide(std::string(path, length)))
-                          : std::wstring();
-    }();
+    // The running program's own file, also when an update has replaced it meanwhile.
+    static const std::wstring version = GetFileVersionText(L"/proc/self/exe");
     return version;
 }
 
-// Programs here carry no version block, so every existing file answers the default.
 std::wstring GetFileVersionText(const std::wstring& path) {
     if (path.empty() || !CCommonUtil::FileExists(path))
         return std::wstring();
-    return L"1.0.1.0";
+    const auto version = vexa::platform::ReadFileVersion(WideToUtf8(path));
+    return version ? Utf8ToWide(vexa::platform::FileVersionText(*version)) : kNoFileVersionText;
 }

@@ -86,6 +86,9 @@ class CModulePath {
     static std::wstring GetFileVersion();
 };
 
-// "a.b.c.d" of a file's version block; "1.0.1.0" for an existing file without one; empty
-// for an empty path or a missing file.
+// What an existing file without a version answers.
+inline constexpr wchar_t kNoFileVersionText[] = L"1.0.1.0";
+// "a.b.c.d" of the version a file of the suite carries (platform/base/file_version.h);
+// kNoFileVersionText for an existing file without one; empty for an empty path or a missing
+// file.
 std::wstring GetFileVersionText(const std::wstring& path);

@@ -1,6 +1,6 @@
-// What an embedded web page tells the window that hosts it: that a document has completed,
-// each navigation before it happens (the host may keep the page from going there), and the
-// download items a store page hands over.
+// What an embedded web page tells the window that hosts it: that a document has completed (or
+// could not be loaded), each navigation before it happens (the host may keep the page from
+// going there), and the download items a store page hands over.
 #pragma once
 
 #include <string>
@@ -9,6 +9,8 @@ class IDocCompleteObserver {
   public:
     virtual ~IDocCompleteObserver() = default;
     virtual void OnDocumentComplete(const std::wstring& address) = 0;
+    // The page at the address could not be loaded; nothing by default.
+    virtual void OnDocumentFailed(const std::wstring& address) { (void)address; }
 };
 
 class IDocNavigateObserver {

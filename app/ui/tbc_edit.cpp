@@ -37,8 +37,6 @@ struct DialogRecord {
     HWND dialog = nullptr;
     // Set until the dialog's first paint.
     bool firstPaint = true;
-    // The edits were hidden because the dialog was minimised.
-    bool hiddenWhileMinimised = false;
     // In creation order.
     std::vector<CTBCEdit*> edits;
     // Lives as a child of the dialog's widget.
@@ -72,14 +70,6 @@ void ForgetDialog(HWND dialog) {
 void FollowDialog(const DialogRecord& record) {
     for (CTBCEdit* edit : record.edits) {
         edit->FollowDialog();
-    }
-}
-
-void ShowEdits(const DialogRecord& record, bool show) {
-    for (CTBCEdit* edit : record.edits) {
-        if (CWnd* window = edit->GetEdit()) {
-            window->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
-        }
     }
 }
 
@@ -117,22 +107,13 @@ bool DialogWatch::eventFilter(QObject* watched, QEvent* event) {
     if (!record || !watched->isWidgetType()) {
         return false;
     }
+    // The window layer moves the edits with the dialog and hides them while it is minimised,
+    // as it does with every owned window; a new size may move their nodes.
     const auto* widget = static_cast<const QWidget*>(watched);
     switch (event->type()) {
-        case QEvent::Move:
-            FollowDialog(*record);
-            break;
         case QEvent::Resize:
-        case QEvent::WindowStateChange:
-            if (widget->isMinimized()) {
-                record->hiddenWhileMinimised = true;
-                ShowEdits(*record, false);
-            } else if (widget->isVisible()) {
+            if (!widget->isMinimized() && widget->isVisible()) {
                 FollowDialog(*record);
-                if (std::exchange(record->hiddenWhileMinimised, false)) {
-                    // Back from the task bar: the edits come back with the dialog.
-                    ShowEdits(*record, true);
-                }
             }
             break;
         case QEvent::Paint:

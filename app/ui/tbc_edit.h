@@ -1,8 +1,10 @@
 // Native edit boxes over placeholder nodes of a skinned dialog. The edit is not a child of
 // the dialog but a pop-up window it owns, placed in screen coordinates over the node, 16
-// pixels high, in the skin font. A process-wide registry keeps, per dialog, the edits placed
-// on it and watches the dialog, so that the edits follow it when it moves, vanish while it
-// is minimised and with it, are repainted once after its first paint, and take Tab in turn.
+// pixels high, in the skin font. As owned windows they stay above the dialog, move with it
+// and vanish while it is minimised (the window layer sees to that). A process-wide registry
+// keeps, per dialog, the edits placed on it and watches the dialog, so that the edits follow
+// its nodes when it is resized, vanish with it, are repainted once after its first paint, and
+// take Tab in turn.
 // Input typed into an edit is offered to the dialog's message filter first, as it is for the
 // dialog's own children (Enter, Esc and Tab reach the dialog). Nothing here ever logs what an
 // edit holds: password boxes are made with these.

@@ -53,12 +53,15 @@ WebTransferResult Perform(net::CurlRequest& request, net::ResponseBody& body) {
 }  // namespace
 
 WebTransferResult FetchToFile(const std::string& address, const std::string& referer,
-                              std::FILE* file) {
+                              std::FILE* file, const char* userAgent) {
     net::CurlRequest request;
     if (!request.Open(address)) {
         return {};
     }
-    request.SetReferer(referer);
+    if (!referer.empty()) {
+        request.SetReferer(referer);
+    }
+    curl_easy_setopt(request.Handle(), CURLOPT_USERAGENT, userAgent);
     FileBody body(file);
     return Perform(request, body);
 }

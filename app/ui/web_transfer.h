@@ -31,10 +31,10 @@ struct WebRequestLimits {
     long totalSeconds = 30;
 };
 
-// Appends the body of a 200 or 206 answer to `file`, with `referer`; the connect and
-// low-speed time-outs of the settings.
+// Appends the body of a 200 or 206 answer to `file`, with `referer` (none when empty) and
+// `userAgent`; the connect and low-speed time-outs of the settings.
 WebTransferResult FetchToFile(const std::string& address, const std::string& referer,
-                              std::FILE* file);
+                              std::FILE* file, const char* userAgent = net::kProgramUserAgent);
 
 // One HTTP POST of `body` (libcurl's default form content type) within `limits`; the body of
 // a 200 or 206 answer is appended to `reply`. Neither the body nor the answer is ever logged:

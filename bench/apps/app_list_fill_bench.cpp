@@ -18,6 +18,7 @@
 #include "app/ui/skin_objects.h"
 #include "common/appakg.h"
 #include "common/appakg_system.h"
+#include "pinyin/KW.h"
 
 namespace {
 
@@ -85,6 +86,10 @@ struct Fixture {
         }
         services.formatVersion = [](const std::wstring& v) { return L"v" + v; };
         list.SetServices(&services);
+        // The name sort reads the pinyin of every name, as in the program.
+        if (LKW_Init() != 1) {
+            std::abort();
+        }
         if (!list.CreateEx(0, L"AfxWnd", L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 538, 573}, nullptr,
                            0)) {
             std::abort();

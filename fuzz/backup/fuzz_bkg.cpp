@@ -1,13 +1,15 @@
 // Feeds arbitrary bytes to the package readers. Byte 0: bit 0 makes the harness write the
 // right CRC so that the fuzzer reaches the structure behind it, bit 1 reads the file as a
 // firmware package. Checks that every result is one of the readers' codes, that only plain
-// names reach the sink and that no more comes out than the input can inflate to.
+// names reach the sink and that no more comes out than the input can inflate to and the
+// unpack guard lets through.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,7 @@ void Check(bool condition) {
 
 bool IsReaderResult(int result) {
     return result == kPackageOk || result == kPackageBadMagic || result == kPackageBadCrc ||
-           result == kPackageBadBlock || result == kPackageMalformed;
+           result == kPackageBadBlock || result == kPackageMalformed || result == kPackageTooLarge;
 }
 
 class CheckingSink final : public MemberSink {
@@ -84,8 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     Check(IsReaderResult(header));
 
     CheckingSink sink;
+    // A disk of plenty: what the guard still lets through is bounded below.
+    vexa::platform::UnpackGuard guard([] { return std::optional<std::uint64_t>(1ULL << 40); },
+                                      nullptr);
     std::uint32_t count = 0;
-    const int result = ExtractPackage(fd, layout, texts, count, sink, nullptr, nullptr);
+    const int result = ExtractPackage(fd, layout, texts, count, sink, guard, nullptr, nullptr);
     Check(IsReaderResult(result));
     Check(header == kPackageOk || result == header);
     if (header == kPackageOk) {
@@ -93,8 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
             Check(texts[i].size() <= layout.headerTextLimits[i]);
         }
     }
-    // Every piece costs a length field and a zlib stream of at least nine bytes.
+    // Every piece costs a length field and a zlib stream of at least nine bytes, and the
+    // guard holds the whole to its ratio.
     Check(sink.produced() <= (bytes.size() / 13 + 1) * kMaxBlockSize);
+    const vexa::platform::UnpackLimits limits;
+    Check(sink.produced() <= limits.ratioAllowance + limits.maxRatio * bytes.size());
     ::close(fd);
     return 0;
 }

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     Put(block->targetFolder, target);
     const int result = ExtractPackage(*block);
     Check(result == kPackageOk || result == kPackageBadMagic || result == kPackageBadCrc ||
-          result == kPackageBadBlock || result == kPackageMalformed);
+          result == kPackageBadBlock || result == kPackageMalformed || result == kPackageTooLarge);
     std::size_t entries = 0;
     for (const auto& entry : fs::directory_iterator(work->path())) {
         (void)entry;

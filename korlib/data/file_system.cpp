@@ -1,5 +1,6 @@
 #include "korlib/data/file_system.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
@@ -137,7 +138,7 @@ vexa::FileItem* TFileSystemImpl::GetAt(int i) const {
 // --- the tree --------------------------------------------------------------------------
 
 bool TFileSystemImpl::ListInto(const std::wstring& folder, const std::wstring& password,
-                               Listing& out) {
+                               Listing& out, Entries which) {
     CommandRequest request(target_);
     CPackageStream body;
     // The password goes to the phone and nowhere else: it is never logged.
@@ -155,7 +156,7 @@ bool TFileSystemImpl::ListInto(const std::wstring& folder, const std::wstring& p
         if (!item) {
             break;  // the reply ends early: keep what it held
         }
-        if (IsShownEntry(*item)) {
+        if (which == Entries::kAll || IsShownEntry(*item)) {
             entries.push_back(std::move(item));
         }
     }
@@ -312,9 +313,10 @@ bool TFileSystemImpl::Upload(const wchar_t* localPath, std::wstring& phonePath,
     if (!session || !localPath) {
         return false;
     }
-    // The target folder is listed for the free name; the caller's listing stays.
+    // The target folder is listed for the free name, hidden entries included, so that no
+    // file is written over; the caller's listing stays.
     Listing target;
-    if (!ListInto(SplitPhonePath(phonePath).folder, L"", target)) {
+    if (!ListInto(SplitPhonePath(phonePath).folder, L"", target, Entries::kAll)) {
         return false;
     }
     std::vector<std::wstring> listed;
@@ -353,11 +355,40 @@ bool TFileSystemImpl::Upload(const wchar_t* localPath, std::wstring& phonePath,
 
 bool TFileSystemImpl::PhoneFileExists(const wchar_t* phonePath) {
     TSessionImpl* session = CurrentSessionOfManager();
-    if (!session || session->IsWifi() || !phonePath) {
+    if (!session || !phonePath || !*phonePath) {
         return false;
+    }
+    if (session->IsWifi()) {
+        return ListedOnPhone(phonePath);
     }
     BridgeSocket bridge;
     return bridge.Connect() && bridge.FileExists(session->GetSerialNo(), phonePath);
+}
+
+// The companion app answers no question about a single path; its listing of the folder,
+// hidden entries included, says whether the path is there. The root is always there.
+bool TFileSystemImpl::ListedOnPhone(const std::wstring& phonePath) {
+    std::wstring path = phonePath;
+    while (path.size() > 1 && path.back() == L'/') {
+        path.pop_back();
+    }
+    const std::size_t slash = path.rfind(L'/');
+    if (slash == std::wstring::npos) {
+        return false;  // no folder to look in
+    }
+    if (path == L"/") {
+        return true;
+    }
+    const std::wstring folder = slash == 0 ? L"/" : path.substr(0, slash);
+    const std::wstring name = path.substr(slash + 1);
+    Listing entries;
+    if (!ListInto(folder, L"", entries, Entries::kAll)) {
+        return false;
+    }
+    return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) {
+        const std::wstring_view listed = entry->GetPathName();
+        return listed.substr(listed.rfind(L'/') + 1) == name;
+    });
 }
 
 // --- local paths -----------------------------------------------------------------------

@@ -82,9 +82,13 @@ class TFileSystemImpl final : public vexa::TFileSystem {
   private:
     using Listing = std::vector<std::unique_ptr<vexa::FileItem>>;
 
-    // The shown entries of a phone folder; false (out untouched) when the phone did not
-    // answer with a listing.
-    bool ListInto(const std::wstring& folder, const std::wstring& password, Listing& out);
+    enum class Entries { kShown, kAll };
+    // The entries of a phone folder (the shown ones, or all with hidden ones); false (out
+    // untouched) when the phone did not answer with a listing.
+    bool ListInto(const std::wstring& folder, const std::wstring& password, Listing& out,
+                  Entries which = Entries::kShown);
+    // Whether the phone's listing of the path's folder holds the path.
+    bool ListedOnPhone(const std::wstring& phonePath);
     bool RefreshStorageArea(std::uint8_t operation, StorageRecord& record);
     // A rename or copy, its connection held in the pending slot while it waits.
     bool SendPathPair(std::uint8_t operation, const wchar_t* from, const wchar_t* to,

@@ -96,7 +96,8 @@ bool NotavoPhone::CheckFirmware() {
     }
     shell::FirmwareCheckResult offer;
     int switched = 0;
-    if (shell::CheckPhoneFirmware(info, offer, switched) != shell::FW_CHECK_NEWER) {
+    if (shell::CheckPhoneFirmware(info, offer, switched, shell::kNoticeProgramCheck) !=
+        shell::FW_CHECK_NEWER) {
         return false;
     }
     notice_.version = offer.version;

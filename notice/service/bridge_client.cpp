@@ -172,6 +172,23 @@ void DeviceTracker::Close() {
     pending_.clear();
 }
 
+bool TakeDeviceLists(std::string& pending, std::vector<DeviceList>& lists) {
+    while (pending.size() >= 4) {
+        char* end = nullptr;
+        const std::string digits = pending.substr(0, 4);
+        const unsigned long length = std::strtoul(digits.c_str(), &end, 16);
+        if (end != digits.c_str() + 4) {
+            return false;
+        }
+        if (pending.size() < 4 + length) {
+            break;
+        }
+        lists.push_back(ParseDeviceList(pending.substr(4, length)));
+        pending.erase(0, 4 + length);
+    }
+    return true;
+}
+
 bool DeviceTracker::ReadLists(std::vector<DeviceList>& lists) {
     char buffer[4096];
     ssize_t n;
@@ -183,19 +200,9 @@ bool DeviceTracker::ReadLists(std::vector<DeviceList>& lists) {
         return false;
     }
     pending_.append(buffer, static_cast<std::size_t>(n));
-    while (pending_.size() >= 4) {
-        char* end = nullptr;
-        const std::string digits = pending_.substr(0, 4);
-        const unsigned long length = std::strtoul(digits.c_str(), &end, 16);
-        if (end != digits.c_str() + 4) {
-            Close();
-            return false;
-        }
-        if (pending_.size() < 4 + length) {
-            break;
-        }
-        lists.push_back(ParseDeviceList(pending_.substr(4, length)));
-        pending_.erase(0, 4 + length);
+    if (!TakeDeviceLists(pending_, lists)) {
+        Close();
+        return false;
     }
     return true;
 }

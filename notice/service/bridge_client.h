@@ -32,6 +32,10 @@ using DeviceList = std::vector<std::pair<std::string, std::string>>;  // serial,
 // "serial\tstate\n" lines as host:devices and host:track-devices give them.
 DeviceList ParseDeviceList(const std::string& payload);
 
+// Takes each complete length-prefixed list from the front of what the tracking connection
+// has sent so far, leaving an incomplete one; false when the bytes break the framing.
+bool TakeDeviceLists(std::string& pending, std::vector<DeviceList>& lists);
+
 // One request whose answer is OKAY and a length-prefixed payload; nothing when the server
 // does not answer or refuses.
 std::optional<std::string> BridgeQuery(const platform::SocketEndpoint& server,

@@ -75,6 +75,27 @@ TEST_F(NotavoPhoneTest, SinglePhoneConnectedAndItsNewerFirmwareFound) {
     EXPECT_EQ(bridge->GetSession(), nullptr);
 }
 
+// The notice program asks with its own agent and no Referer; with the channel switched to beta
+// it takes the beta channel's offer as it is, older though it is than the phone's firmware.
+TEST_F(NotavoPhoneTest, TheSwitchedChannelsOfferIsTakenWithoutComparingVersions) {
+    folders_.WriteFile(
+        "program/Mobivane.ini",
+        "[config]\n" + vexa::test::ServiceSettingsLines(services_) + "FirmwareUpdateOption=2\n");
+    Attach("Z1", "Z1_V2.1.0_20140301");
+    vexa::IConnectionManager* bridge = korInitialize();
+    NotavoPhone phone(*bridge);
+    ASSERT_TRUE(phone.CheckSinglePhone());
+    services_.Log().Clear();
+    ASSERT_TRUE(phone.CheckFirmware());
+    EXPECT_EQ(phone.Notice().version, L"Z1_BETA_V2.0.0_20140101");
+    const auto queries = services_.Log().Matching("/", vexa::servicesim::kFirmwareInterface);
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].Param("phonetype"), "Z1_BETA");
+    EXPECT_EQ(queries[0].Header("user-agent"), "mobivane-agent/1.0");
+    EXPECT_EQ(queries[0].Header("referer"), "");
+    phone.CloseCurrentPhone();
+}
+
 TEST_F(NotavoPhoneTest, ProjectNumberIsCheckedUnderItsModelName) {
     Attach("Z1", "P1301_V2.1.0_20140301");
     vexa::IConnectionManager* bridge = korInitialize();

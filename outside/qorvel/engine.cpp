@@ -158,6 +158,25 @@ std::wstring PartName(const wchar_t* part) {
     return part ? part : L"";
 }
 
+// Pictures of rows and nodes are icons: kept at most this large.
+constexpr int kMaxPictureSide = 256;
+
+// The picture in the bytes (a null image for no bytes); false when they are no picture.
+bool DecodePicture(const void* bytes, int size, QImage& image) {
+    image = QImage();
+    if (!bytes || size <= 0) {
+        return true;
+    }
+    if (!image.loadFromData(static_cast<const uchar*>(bytes), size)) {
+        return false;
+    }
+    if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide) {
+        image = image.scaled(kMaxPictureSide, kMaxPictureSide, Qt::KeepAspectRatio,
+                             Qt::SmoothTransformation);
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -355,13 +374,32 @@ int RowList_IsPartDisabled(IPlugin* list, int row, const wchar_t* part) {
                      [&](auto& rows) { return rows.PartDisabled(row, PartName(part)); });
 }
 
+int Plugin_SetImage(IPlugin* node, const void* bytes, int size) {
+    return Guarded("Plugin_SetImage", 0, [&] {
+        Node* live = AsLiveNode(node);
+        QImage image;
+        if (!live || !DecodePicture(bytes, size, image)) {
+            return 0;
+        }
+        live->SetPicture(std::move(image));
+        return 1;
+    });
+}
+
+int Plugin_HasImage(IPlugin* node) {
+    return Guarded("Plugin_HasImage", 0, [&] {
+        Node* live = AsLiveNode(node);
+        return live && live->HasPicture() ? 1 : 0;
+    });
+}
+
 int RowList_SetPartImage(IPlugin* list, int row, const wchar_t* part, const void* bytes, int size) {
-    QImage image;
-    if (bytes && size > 0 && !image.loadFromData(static_cast<const uchar*>(bytes), size)) {
-        return 0;
-    }
     return OnRowList("RowList_SetPartImage", list, 0, [&](auto& rows) {
-        return rows.SetPartImage(row, PartName(part), std::move(image)) ? 1 : 0;
+        QImage image;
+        return DecodePicture(bytes, size, image) &&
+                       rows.SetPartImage(row, PartName(part), std::move(image))
+                   ? 1
+                   : 0;
     });
 }
 

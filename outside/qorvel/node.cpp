@@ -473,6 +473,15 @@ void Node::PaintNode(QPainter& painter) {
 void Node::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     PaintNode(painter);
+    if (!picture_.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), picture_);
+    }
+}
+
+void Node::SetPicture(QImage picture) {
+    picture_ = std::move(picture);
+    update();
 }
 
 void Node::mousePressEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 // from it; the IPlugin operations that a kind lacks do nothing.
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -146,6 +147,9 @@ class Node : public QWidget, public IPlugin {
     Node* FindItemHolder();
     // Drawn in the checked look as the current item of its list.
     void SetSelected(bool selected);
+    // A picture drawn scaled over the node's look (a null image removes it).
+    void SetPicture(QImage picture);
+    bool HasPicture() const { return !picture_.isNull(); }
 
   protected:
     // Reads the description's attributes; kinds read theirs after the common ones.
@@ -219,6 +223,7 @@ class Node : public QWidget, public IPlugin {
     bool holder_ = false;
     bool selected_ = false;
     void* userData_ = nullptr;
+    QImage picture_;
     QPointer<Binding> binding_;
     Node* parent_ = nullptr;
     std::vector<Node*> children_;

@@ -203,6 +203,11 @@ QORVEL_API void Plugin_Delete(IPlugin* clone);
 QORVEL_API void Plugin_SetVisible(IPlugin* node, int visible);
 QORVEL_API int Plugin_IsVisible(IPlugin* node);
 QORVEL_API void Plugin_Redraw(IPlugin* node, int now);
+// A picture (PNG, JPEG, BMP ... bytes) drawn scaled into the node over its look, as an app's
+// own icon; null bytes remove it. 0 for a node that is gone, or when the bytes are no picture
+// (the node keeps what it showed).
+QORVEL_API int Plugin_SetImage(IPlugin* node, const void* bytes, int size);
+QORVEL_API int Plugin_HasImage(IPlugin* node);
 // Painted row lists (node kind "rowlist"): rows made from the list's template, each keeping
 // its own texts, visibility and ticks of the template's parts (named as in the template), of
 // which only the rows in view are painted. A row is named by an id above 0 that the list never

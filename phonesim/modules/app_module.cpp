@@ -1,9 +1,11 @@
 #include "phonesim/modules/app_module.h"
 
 #include "common/phone_modules.h"
+#include "outside/apsis/tools/companion_apk.h"
 #include "phonesim/handler_registry.h"
 #include "phonesim/modules/app_section.h"
 #include "phonesim/modules/reply_helpers.h"
+#include "phonesim/modules/summary_counts.h"
 
 namespace vexa::phonesim {
 namespace {
@@ -97,6 +99,19 @@ Reply Record(const Request& request, PhoneStore& store) {
     return Reply{1, 1, EncodeApp(*app)};
 }
 
+// The packages the user installed, the companion app among them: the simulator stands in for
+// it, so it counts whether or not its package is in the list (the PC leaves it out of its own
+// counts).
+std::int32_t CountUserApps(PhoneStore& store) {
+    std::int32_t count = 1;
+    for (const PhoneApp& app : store.Section<AppSection>().apps) {
+        if (app.type == PhoneApp::kUser && app.package != apsis::kCompanionPackage) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 void RegisterAppModule(HandlerRegistry& handlers) {
@@ -106,6 +121,7 @@ void RegisterAppModule(HandlerRegistry& handlers) {
     handlers.Register(module_app, kUninstall, Uninstall);
     handlers.Register(module_app, kMove, Move);
     handlers.Register(module_app, kRecord, Record);
+    RegisterSummaryCounter(module_app, CountUserApps);
 }
 
 void RegisterAppInstaller(HandlerRegistry& handlers, PhoneApkInstaller installer) {

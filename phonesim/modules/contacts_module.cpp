@@ -6,6 +6,7 @@
 #include "common/phone_modules.h"
 #include "phonesim/handler_registry.h"
 #include "phonesim/modules/contacts_section.h"
+#include "phonesim/modules/summary_counts.h"
 
 namespace vexa::phonesim {
 namespace {
@@ -143,6 +144,10 @@ void RegisterContactsModule(HandlerRegistry& handlers) {
     handlers.Register(module_contact, kFullRecord, FullRecord);
     handlers.Register(module_contact, kStar, StarHandler(true));
     handlers.Register(module_contact, kUnstar, StarHandler(false));
+    // Every contact of every storage, as the contacts page lists them.
+    RegisterSummaryCounter(module_contact, [](PhoneStore& store) {
+        return static_cast<std::int32_t>(store.Section<ContactsSection>().Contacts().size());
+    });
 }
 
 }  // namespace vexa::phonesim

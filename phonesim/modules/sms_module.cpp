@@ -5,6 +5,7 @@
 
 #include "common/phone_modules.h"
 #include "phonesim/handler_registry.h"
+#include "phonesim/modules/summary_counts.h"
 
 namespace vexa::phonesim {
 namespace {
@@ -138,6 +139,11 @@ void RegisterSmsModule(HandlerRegistry& handlers) {
         auto lock = store.Lock();
         store.Section<SmsSection>().RemoveAll();
         return Reply{1, 1, WireWriter().Text("OK").Take()};
+    });
+
+    // Every stored message of every box, as the list request answers them.
+    RegisterSummaryCounter(module_sms, [](PhoneStore& store) {
+        return static_cast<std::int32_t>(store.Section<SmsSection>().Messages().size());
     });
 }
 

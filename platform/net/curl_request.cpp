@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <charconv>
+#include <string_view>
+
 #include "outside/jotter/jotter.h"
 #include "platform/base/text_convert.h"
 #include "platform/net/program_proxy.h"
@@ -120,9 +123,38 @@ std::size_t CurlRequest::OnWrite(char* data, std::size_t size, std::size_t count
 int CurlRequest::OnProgress(void* self, std::int64_t total, std::int64_t now, std::int64_t,
                             std::int64_t) {
     auto* request = static_cast<CurlRequest*>(self);
+    // The bytes of an error page are nothing of the file asked for.
+    if (!request->bodyBegun_) {
+        total = now = 0;
+    }
     const bool goOn = request->progress_(static_cast<std::uint64_t>(total < 0 ? 0 : total),
                                          static_cast<std::uint64_t>(now < 0 ? 0 : now));
     return goOn ? 0 : 1;
+}
+
+std::optional<std::uint64_t> CurlRequest::UnsatisfiedRangeLength() const {
+    long status = 0;
+    if (curl_ == nullptr || curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+        status != 416) {
+        return std::nullopt;
+    }
+    struct curl_header* header = nullptr;
+    if (curl_easy_header(curl_, "Content-Range", 0, CURLH_HEADER, -1, &header) != CURLHE_OK ||
+        header == nullptr || header->value == nullptr) {
+        return std::nullopt;
+    }
+    const std::string_view value(header->value);
+    constexpr std::string_view kPrefix = "bytes */";
+    if (value.substr(0, kPrefix.size()) != kPrefix) {
+        return std::nullopt;
+    }
+    const std::string_view digits = value.substr(kPrefix.size());
+    std::uint64_t length = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
+        return std::nullopt;
+    }
+    return length;
 }
 
 bool CurlRequest::Perform(long* status) {

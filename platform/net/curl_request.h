@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 typedef void CURL;
@@ -38,7 +39,9 @@ class ResponseBody {
 class CurlRequest {
   public:
     // (total bytes of this answer or 0 when unknown, bytes received so far) → false ends the
-    // transfer; called also while nothing arrives, about once a second.
+    // transfer; called also while nothing arrives, about once a second. Only a body that is
+    // taken (a 200 or 206 answer) counts: before it begins, and for an error answer, both
+    // are 0.
     using Progress = std::function<bool(std::uint64_t total, std::uint64_t now)>;
 
     CurlRequest();
@@ -65,6 +68,9 @@ class CurlRequest {
     bool Perform(long* status);
     // libcurl's result of the last Perform (0 for a whole transfer).
     int LastError() const { return lastError_; }
+    // The length of the whole resource that an answer 416 (the range asked for lies at or
+    // beyond its end) names in "Content-Range: bytes */<length>"; nothing for other answers.
+    std::optional<std::uint64_t> UnsatisfiedRangeLength() const;
 
   private:
     static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* self);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 
@@ -85,9 +86,21 @@ bool MessageOfEvent(QEvent* event, MSG& msg, const QWidget* target) {
     return false;
 }
 
+// Pop-ups and the edits over dialogs place themselves at absolute screen positions, which X11
+// allows and Wayland does not: where an X server is reachable (XWayland on a Wayland session)
+// the program uses it. A platform the user chose still wins.
+int& PreferX11(int& argc) {
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    if ((!chosen || !*chosen) && display && *display) {
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    return argc;
+}
+
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv) : QApplication(PreferX11(argc), argv) {
     g_instance = this;
     // The suite speaks Chinese: the controls' own texts (month and day names of the date
     // picker's calendar, ...) follow, whatever locale the process was started with.

@@ -3,7 +3,9 @@
 // filters (PreTranslateMessage) of the window it is addressed to and of that window's
 // parents, and it hands input to the window that holds the mouse capture or runs a popup
 // loop. Create exactly one, on the main thread, before the first window. Its controls speak
-// Chinese (the default locale is zh_CN), like the rest of the suite.
+// Chinese (the default locale is zh_CN), like the rest of the suite. Unless QT_QPA_PLATFORM
+// names a platform, it opens its windows on X11 where DISPLAY names a server (under Wayland,
+// XWayland's), because the suite's pop-ups place themselves at absolute positions.
 #pragma once
 
 #include <QApplication>

@@ -73,9 +73,15 @@ INT_PTR CDialog::DoModal() {
     GetWidget()->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     const LRESULT setFocus = SendMessage(WM_INITDIALOG, 0, 0);
     if (GetSafeHwnd() && !ended_) {
+        // Showing activates the dialog; the focus the dialog chose (it may lie in a window
+        // the dialog owns, such as an edit placed over it) is given back afterwards.
+        const CWnd* chosen = setFocus ? nullptr : LastFocusRequest();
+        const HWND chosenFocus = chosen && IsOfDialog(chosen) ? chosen->GetSafeHwnd() : nullptr;
         ShowWindow(SW_SHOW);
         if (setFocus && GetSafeHwnd()) {
             CWnd::SetFocus();
+        } else if (CWnd* focus = FromHandle(chosenFocus); focus && GetSafeHwnd()) {
+            focus->SetFocus();
         }
         QEventLoop loop;
         loop_ = &loop;
@@ -137,6 +143,17 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return OnInitDialog();
     }
     return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+bool CDialog::IsOfDialog(const CWnd* window) const {
+    // Children and owned windows alike have their widgets below the dialog's.
+    const QWidget* dialog = GetWidget();
+    for (const QWidget* w = window->GetWidget(); w; w = w->parentWidget()) {
+        if (w == dialog) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CDialog::TakesReturn(HWND keyTarget) const {

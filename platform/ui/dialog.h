@@ -63,6 +63,8 @@ class CDialog : public CWnd {
     // True when the key is for a control of the dialog that takes Enter itself (the window
     // a key goes to is the one with the keyboard focus).
     bool TakesReturn(HWND keyTarget) const;
+    // True for the dialog itself, its controls and the windows it owns.
+    bool IsOfDialog(const CWnd* window) const;
 
     DialogTemplate template_;
     QEventLoop* loop_ = nullptr;

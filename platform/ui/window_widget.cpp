@@ -10,7 +10,9 @@
 #include <QResizeEvent>
 #include <QTimerEvent>
 #include <QWheelEvent>
+#include <QWindowStateChangeEvent>
 
+#include "platform/ui/owned_windows.h"
 #include "platform/ui/posted_events.h"
 #include "platform/ui/window_bridge.h"
 
@@ -243,6 +245,10 @@ bool WindowWidgetBase::RouteEvent(QEvent* event, bool& result) {
             event->ignore();
             WindowAccess::Dispatch(owner_, WM_CLOSE, 0, 0);
             return true;
+        case QEvent::Show:
+            // Sent before the window is mapped: the transient hint must be there by then.
+            PrepareOwnedShow(Widget());
+            return false;
         default:
             return false;
     }
@@ -253,6 +259,12 @@ void WindowWidgetBase::AfterEvent(QEvent* event) {
         return;
     }
     QWidget* self = Widget();
+    if (self->isWindow()) {
+        FollowOwnerState(event);
+    }
+    if (!owner_) {
+        return;
+    }
     switch (event->type()) {
         case QEvent::Move: {
             const QPoint at = self->geometry().topLeft();
@@ -292,6 +304,41 @@ void WindowWidgetBase::AfterEvent(QEvent* event) {
             WindowAccess::Dispatch(owner_, WM_KILLFOCUS, reinterpret_cast<WPARAM>(other), 0);
             break;
         }
+        default:
+            break;
+    }
+}
+
+void WindowWidgetBase::FollowOwnerState(QEvent* event) {
+    QWidget* self = Widget();
+    switch (event->type()) {
+        case QEvent::Move: {
+            const auto* move = static_cast<QMoveEvent*>(event);
+            OwnerMoved(self, move->pos() - move->oldPos());
+            break;
+        }
+        case QEvent::Show:
+            if (OwnerOf(self)) {
+                // Shown again: above its owner, as a window new to the screen is.
+                self->raise();
+            }
+            OwnerShown(self);
+            break;
+        case QEvent::Hide:
+            OwnerHidden(self);
+            break;
+        case QEvent::WindowStateChange: {
+            const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+            if (self->isMinimized()) {
+                OwnerHidden(self);
+            } else if ((change->oldState() & Qt::WindowMinimized) && !self->isHidden()) {
+                OwnerShown(self);
+            }
+            break;
+        }
+        case QEvent::WindowActivate:
+            RaiseOwnedWindows(self);
+            break;
         default:
             break;
     }

@@ -38,12 +38,15 @@ class WindowWidgetBase {
     // Qt base class should process it.
     bool RouteEvent(QEvent* event, bool& result);
     // Tells the window what the Qt base class just did: moved, resized, shown, hidden,
-    // focused.
+    // focused; a top-level window's owned windows follow it.
     static bool TellsAfter(QEvent::Type type) {
         return type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
-               type == QEvent::Hide || type == QEvent::FocusIn || type == QEvent::FocusOut;
+               type == QEvent::Hide || type == QEvent::FocusIn || type == QEvent::FocusOut ||
+               type == QEvent::WindowStateChange || type == QEvent::WindowActivate;
     }
     void AfterEvent(QEvent* event);
+    // What a top-level window did, for the windows it owns.
+    void FollowOwnerState(QEvent* event);
     // Called from the concrete widget's destructor while the widget is still whole.
     void WidgetDestroyed();
     void PaintThroughOwner(QPaintEvent* event);

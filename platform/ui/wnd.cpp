@@ -12,6 +12,7 @@
 #include "outside/jotter/jotter.h"
 #include "platform/ui/application.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/owned_windows.h"
 #include "platform/ui/posted_events.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/ui_thread.h"
@@ -24,11 +25,17 @@ using vexa::ui::WindowRegistry;
 namespace {
 
 CWnd* g_mainWindow = nullptr;
+HWND g_focusRequest = nullptr;  // UI thread only
 
-Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool desktopChild) {
+// `owned`: made with an owner. An owned window takes a window type that window systems keep
+// above its owner (on X11 only such types carry the transient hint) and out of the task bar,
+// as Windows does with owned windows.
+Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool desktopChild, bool owned) {
     Qt::WindowFlags flags = Qt::Window;
     if ((exStyle & WS_EX_TOOLWINDOW) || desktopChild) {
         flags = Qt::Tool;
+    } else if (owned) {
+        flags = (style & WS_CAPTION) == WS_CAPTION ? Qt::Dialog : Qt::Tool;
     }
     if ((style & WS_CAPTION) != WS_CAPTION || desktopChild) {
         flags |= Qt::FramelessWindowHint;
@@ -108,8 +115,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* wind
         qwidget_->hide();
     }
     if (!child) {
-        qwidget_->setWindowFlags(
-            TopLevelFlags(style, exStyle, desktopParent && (style & WS_CHILD)));
+        qwidget_->setWindowFlags(TopLevelFlags(style, exStyle, desktopParent && (style & WS_CHILD),
+                                               parentWindow != nullptr));
         if ((exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) || desktopParent) {
             qwidget_->setAttribute(Qt::WA_ShowWithoutActivating);
         }
@@ -480,6 +487,7 @@ BOOL CWnd::ShowWindow(int command) {
         return FALSE;
     }
     const BOOL wasVisible = qwidget_->isHidden() ? FALSE : TRUE;
+    vexa::ui::ForgetHiddenWithOwner(qwidget_);
     switch (command) {
         case SW_HIDE:
             qwidget_->hide();
@@ -533,6 +541,7 @@ BOOL CWnd::IsWindowEnabled() const {
 
 CWnd* CWnd::SetFocus() {
     CWnd* previous = GetFocus();
+    g_focusRequest = handle_;
     if (qwidget_) {
         if (qwidget_->isWindow() && qwidget_->isVisible()) {
             qwidget_->activateWindow();
@@ -544,6 +553,10 @@ CWnd* CWnd::SetFocus() {
 
 CWnd* CWnd::GetFocus() {
     return vexa::ui::WindowOfWidget(QApplication::focusWidget());
+}
+
+CWnd* CWnd::LastFocusRequest() {
+    return FromHandle(g_focusRequest);
 }
 
 void CWnd::SetWindowText(const wchar_t* text) {

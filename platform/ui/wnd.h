@@ -109,6 +109,10 @@ class CWnd {
     // Gives this window the keyboard focus; returns the window that had it (or null).
     CWnd* SetFocus();
     static CWnd* GetFocus();
+    // The window SetFocus was last called for (null when it is gone): a window of another
+    // top-level window gets the keyboard only once the window system has activated that one,
+    // and GetFocus answers only from then on.
+    static CWnd* LastFocusRequest();
     void SetWindowText(const wchar_t* text);
     std::wstring GetWindowText() const;
     void SetFont(HFONT font, BOOL redraw = TRUE);

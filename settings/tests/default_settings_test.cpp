@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
-#include <set>
 #include <string>
 
 #include "settings/QLM.h"
@@ -103,13 +102,12 @@ TEST_F(DefaultSettings, HoldsEveryKeyThatNoFunctionWrites) {
 TEST_F(DefaultSettings, AddressesNameOnlyPlaceholderHosts) {
     const std::string text = vexa::test::TempFolders::ReadFile(SourceFile());
     const std::regex address(R"(\w+://([^/:?\s]+))");
-    // The revision-list download keeps the hosts the program has always used.
-    const std::set<std::string> downloadHosts = {"download.mobivane.com", "www.mobivane.com"};
+    // The installation names no host that anyone could answer for the maker: each is a
+    // placeholder that the operator points at the maker's services.
     int addresses = 0;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), address);
          it != std::sregex_iterator(); ++it, ++addresses) {
-        const std::string host = (*it)[1].str();
-        EXPECT_TRUE(host.ends_with(".invalid") || downloadHosts.contains(host)) << (*it)[0];
+        EXPECT_TRUE((*it)[1].str().ends_with(".invalid")) << (*it)[0];
     }
     EXPECT_GE(addresses, 15);
 }

@@ -144,6 +144,19 @@ TEST_F(StoreRecords, AFileUrlIsSetOnlyFromBase64) {
     tv_free_product(product);
 }
 
+TEST_F(StoreRecords, AStoreLinksAddressIsReadWithoutAskingTheStore) {
+    char address[16] = "old";
+    EXPECT_TRUE(tv_get_link_address(L"tivolaapp://aHR0cDovL2EvYi5hcGs=/x?id=1003", address,
+                                    sizeof(address)));
+    EXPECT_STREQ(address, "http://a/b.apk");
+    EXPECT_FALSE(tv_get_link_address(L"tivolaapp://", address, sizeof(address)));
+    EXPECT_FALSE(tv_get_link_address(nullptr, address, sizeof(address)));
+    // "http://a/a-rather-long-name.apk" does not fit.
+    EXPECT_FALSE(tv_get_link_address(L"tivolaapp://aHR0cDovL2EvYS1yYXRoZXItbG9uZy1uYW1lLmFwaw==/x",
+                                     address, sizeof(address)));
+    EXPECT_TRUE(Bodies(kStoreProductDetailPath).empty());
+}
+
 TEST_F(StoreRecords, AStoreLinkWithoutEqualsAsksForProductMinusOne) {
     char address[1024] = "old";
     char name[256] = "old";

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/ui/window_close_command.h"
+
 namespace vexa::renovix {
 namespace {
 
@@ -107,6 +109,10 @@ BOOL CRenovixDlg::OnInitDialog() {
     return TRUE;
 }
 
+bool CRenovixDlg::CloseOffered() const {
+    return IsCloseCommandEnabled(GetSafeHwnd()) != FALSE;
+}
+
 void CRenovixDlg::WaitForWorker() {
     if (worker_.joinable()) {
         worker_.join();
@@ -148,8 +154,10 @@ LRESULT CRenovixDlg::OnStep(WPARAM step, LPARAM detail) {
             OnDownloadProgress(*reinterpret_cast<const ProgressRecord*>(detail));
             break;
         case kStepInstall:
+            // From here on nothing stops the install: neither button nor title bar offers it.
             cancel_.EnableWindow(FALSE);
             cancel_.ShowWindow(SW_HIDE);
+            EnableCloseCommand(GetSafeHwnd(), FALSE);
             status_.SetWindowText(strings_.Get(kIdsInstalling).c_str());
             detail_.SetWindowText(L"");
             progress_.SetPos(0);

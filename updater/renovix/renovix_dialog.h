@@ -47,6 +47,7 @@ class CRenovixDlg : public CDialog {
     std::wstring DetailText() const { return detail_.GetWindowText(); }
     std::wstring OkText() const { return ok_.GetWindowText(); }
     bool CancelShown() const { return cancel_.IsWindowVisible(); }
+    bool CloseOffered() const;
     int Position() { return progress_.GetPos(); }
     bool CancelRequested() const { return cancelFlag_.load(); }
 

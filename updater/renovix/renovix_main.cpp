@@ -4,7 +4,6 @@
 // With "-U -" the proxy credentials "user:password" come as the first line of standard input.
 #include <curl/curl.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -59,9 +58,6 @@ int main(int argc, char** argv) {
     }
     curl_global_init(CURL_GLOBAL_ALL);
 
-    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) {
-        setenv("QT_QPA_PLATFORM", "xcb", 0);
-    }
     int qtArgc = 1;
     ui::Application application(qtArgc, argv);
     renovix::RenovixStrings strings;

@@ -2,14 +2,47 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwctype>
 
 #include "common/appakg.h"
+#include "pinyin/KW.h"
 
 namespace vexa::apps {
 
-std::wstring DisplayName(const Appakg& app) {
-    const std::wstring name = app.GetName();
-    return name.empty() ? std::wstring(app.GetPackage()) : name;
+namespace {
+
+// Readings of a name's characters, one text per character, for the name sort.
+std::vector<std::wstring> CharacterReadings(const std::wstring& name) {
+    std::size_t start = 0;
+    while (start < name.size() && std::iswspace(name[start])) {
+        ++start;
+    }
+    std::vector<std::wstring> readings;
+    readings.reserve(name.size() - start);
+    for (std::size_t i = start; i < name.size(); ++i) {
+        const wchar_t one[2] = {name[i], L'\0'};
+        wchar_t reading[100] = L"";
+        LKW_GetStringPinYin(one, reading, 100);
+        readings.emplace_back(reading[0] != L'\0' ? reading : one);
+    }
+    return readings;
+}
+
+// <0, 0, >0 by the first differing reading; 0 when one name's readings begin the other's.
+int CompareReadings(const std::vector<std::wstring>& a, const std::vector<std::wstring>& b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (const int order = a[i].compare(b[i]); order != 0) {
+            return order;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::wstring DisplayName(const AppRowRecord& app) {
+    return app.name.empty() ? app.package : app.name;
 }
 
 std::wstring FormatAppSize(std::uint32_t bytes) {
@@ -28,28 +61,51 @@ std::wstring StorageText(std::int32_t storage) {
     return storage == Appakg::kSdCard ? L"SD卡" : L"手机内存";
 }
 
-AppRowTexts RowTextsOf(const Appakg& app, const AppPageServices& services) {
-    const std::wstring version = app.GetVersion();
+AppRowRecord RecordOf(const Appakg& app) {
+    AppRowRecord record;
+    record.package = app.GetPackage() ? app.GetPackage() : L"";
+    record.name = app.GetName() ? app.GetName() : L"";
+    record.version = app.GetVersion() ? app.GetVersion() : L"";
+    record.size = app.GetSize();
+    record.type = app.GetType();
+    record.storage = app.GetStorage();
+    const unsigned char* icon = app.GetIcon();
+    if (icon && app.GetIconSize() > 0) {
+        record.icon.assign(icon, icon + app.GetIconSize());
+    }
+    return record;
+}
+
+AppRowTexts RowTextsOf(const AppRowRecord& app, const AppPageServices& services) {
     return AppRowTexts{DisplayName(app),
-                       services.formatVersion ? services.formatVersion(version) : version,
-                       FormatAppSize(app.GetSize()), StorageText(app.GetStorage())};
+                       services.formatVersion ? services.formatVersion(app.version) : app.version,
+                       FormatAppSize(app.size), StorageText(app.storage)};
 }
 
-void SortAppsBySize(std::vector<Appakg*>& apps, bool ascending) {
-    std::stable_sort(apps.begin(), apps.end(), [ascending](const Appakg* a, const Appakg* b) {
-        return ascending ? a->GetSize() < b->GetSize() : a->GetSize() > b->GetSize();
-    });
+void SortAppsBySize(std::vector<AppRowRecord>& apps, bool ascending) {
+    std::stable_sort(apps.begin(), apps.end(),
+                     [ascending](const AppRowRecord& a, const AppRowRecord& b) {
+                         return ascending ? a.size < b.size : a.size > b.size;
+                     });
 }
 
-void SortAppsByName(std::vector<Appakg*>& apps, bool ascending) {
-    std::stable_sort(apps.begin(), apps.end(), [ascending](const Appakg* a, const Appakg* b) {
-        const std::wstring left = DisplayName(*a);
-        const std::wstring right = DisplayName(*b);
-        if (left.size() != right.size() && (left.starts_with(right) || right.starts_with(left))) {
-            return left.size() < right.size();  // shorter first on ties, either direction
+void SortAppsByName(std::vector<AppRowRecord>& apps, bool ascending) {
+    // The readings are taken once per name, not once per comparison.
+    std::vector<std::pair<std::vector<std::wstring>, AppRowRecord>> keyed;
+    keyed.reserve(apps.size());
+    for (AppRowRecord& app : apps) {
+        keyed.emplace_back(CharacterReadings(DisplayName(app)), std::move(app));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+        const int order = CompareReadings(a.first, b.first);
+        if (order == 0) {
+            return a.first.size() < b.first.size();  // shorter first, either direction
         }
-        return ascending ? left < right : left > right;
+        return ascending ? order < 0 : order > 0;
     });
+    for (std::size_t i = 0; i < apps.size(); ++i) {
+        apps[i] = std::move(keyed[i].second);
+    }
 }
 
 }  // namespace vexa::apps

@@ -1,6 +1,6 @@
 // What a row of the app lists shows, worked out without windows: the name (the package when
-// the phone gave no label), the version, the size and the storage texts, and the two sort
-// orders of the lists.
+// the phone gave no label), the version, the size and the storage texts, what a row keeps of
+// its app, and the two sort orders of the lists.
 #pragma once
 
 #include <cstdint>
@@ -45,15 +45,31 @@ struct AppRowTexts {
     std::wstring storage;
 };
 
-AppRowTexts RowTextsOf(const Appakg& app, const AppPageServices& services);
+// What a row keeps of its app: the package it names and what it shows and sorts by, copied
+// when the row is made. The app itself lives in the phone's app cache, which is read again
+// at times; it is looked up afresh by its package whenever it is needed.
+struct AppRowRecord {
+    std::wstring package;
+    std::wstring name;  // the label, empty when the phone gave none
+    std::wstring version;
+    std::uint32_t size = 0;
+    std::int32_t type = 0;
+    std::int32_t storage = 0;
+    std::vector<unsigned char> icon;
+};
+
+AppRowRecord RecordOf(const Appakg& app);
+AppRowTexts RowTextsOf(const AppRowRecord& app, const AppPageServices& services);
 // "1.5 MB", "820 KB", "512 B".
 std::wstring FormatAppSize(std::uint32_t bytes);
 // "SD卡" for the SD card, "手机内存" for phone memory and unknown storage.
 std::wstring StorageText(std::int32_t storage);
-std::wstring DisplayName(const Appakg& app);
+std::wstring DisplayName(const AppRowRecord& app);
 
-// Sorts by size or by name (ties in the name: the shorter first), ascending or descending.
-void SortAppsBySize(std::vector<Appakg*>& apps, bool ascending);
-void SortAppsByName(std::vector<Appakg*>& apps, bool ascending);
+// Sorts by size, or by name: the names without leading blanks compared character by
+// character by their pinyin readings (libKW; characters without one by themselves), the
+// first difference deciding; a name that runs out first sorts first in both directions.
+void SortAppsBySize(std::vector<AppRowRecord>& apps, bool ascending);
+void SortAppsByName(std::vector<AppRowRecord>& apps, bool ascending);
 
 }  // namespace vexa::apps

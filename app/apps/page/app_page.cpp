@@ -166,16 +166,36 @@ vexa::TAppakgSystem* CAppPage::ConnectedApps() const {
 }
 
 void CAppPage::OnShow() {
-    if (!root_ || !ConnectedApps()) {
+    vexa::TAppakgSystem* apps = root_ ? ConnectedApps() : nullptr;
+    if (!apps) {
         return;
     }
-    // The app cache was read again elsewhere (an install, another page): show it.
-    if (appsReloaded_ && *appsReloaded_ != 0 && ConnectedApps()->IsLoaded()) {
-        DeviceOperationScope operation(kSourceName, __LINE__);
-        if (operation) {
-            FillAllLists();
-        }
+    if (!apps->IsLoaded()) {
+        ReloadApps();
+        return;
     }
+    RefreshIfReloadedElsewhere();
+}
+
+bool CAppPage::RefreshIfReloadedElsewhere() {
+    // The app cache was read again elsewhere (the backup, an install): the lists show it.
+    vexa::TAppakgSystem* apps = ConnectedApps();
+    if (!root_ || !appsReloaded_ || *appsReloaded_ == 0 || !apps || !apps->IsLoaded()) {
+        return false;
+    }
+    DeviceOperationScope operation(kSourceName, __LINE__);
+    if (!operation) {
+        return false;
+    }
+    for (CInstalledWnd* list :
+         {&userList_, &systemList_, static_cast<CInstalledWnd*>(&upgradeList_)}) {
+        list->SetLoadState(kAppListLoaded);
+    }
+    if (details_.GetSafeHwnd()) {
+        details_.ShowApp(nullptr);
+    }
+    FillAllLists();
+    return true;
 }
 
 void CAppPage::OnConnected() {
@@ -183,14 +203,14 @@ void CAppPage::OnConnected() {
         return;
     }
     tree_.ShowManagementGroup(true);
-    vexa::TAppakgSystem* apps = ConnectedApps();
-    if (apps && apps->IsLoaded()) {
-        DeviceOperationScope operation(kSourceName, __LINE__);
-        if (operation) {
-            FillAllLists();
-        }
-    } else if (apps) {
-        ReloadApps();
+    // The store section shown opens again, now with the phone's model in its address.
+    const int current = tree_.IdOf(current_);
+    if (current >= kNavStoreHome && current <= kNavStoreGames) {
+        OpenStoreSection(current);
+    }
+    if (IsWindowVisible()) {
+        RequestAppData();
+        Invalidate();
     }
 }
 
@@ -272,8 +292,11 @@ void CAppPage::FillAllLists() {
     systemList_.LoadApps(*apps);
     upgradeList_.LoadApps(*apps);
     if (services_.cacheUpgradableApp) {
-        for (int i = 0; i < upgradeList_.RowCount(); ++i) {
-            services_.cacheUpgradableApp(*upgradeList_.AppAt(i));
+        for (int i = 0; i < apps->GetCount(); ++i) {
+            vexa::Appakg* app = apps->GetAt(i);
+            if (app && upgradeList_.HasRowOf(app->GetPackage())) {
+                services_.cacheUpgradableApp(*app);
+            }
         }
     }
     UpdateListCounts();
@@ -460,8 +483,8 @@ LRESULT CAppPage::OnReloadMessage(WPARAM, LPARAM) {
 }
 
 LRESULT CAppPage::OnShowDetailsMessage(WPARAM, LPARAM) {
-    if (!details_.GetSafeHwnd()) {
-        return 0;
+    if (!details_.GetSafeHwnd() || RefreshIfReloadedElsewhere()) {
+        return 0;  // a refill posts its own
     }
     // The current row of the first visible list (user, system, upgradable apps).
     std::wstring package;
@@ -497,6 +520,7 @@ LRESULT CAppPage::OnExportMessage(WPARAM wParam, LPARAM lParam) {
 }
 
 void CAppPage::OnPackageTaskEnded(const AppTaskEvent& task) {
+    RefreshIfReloadedElsewhere();
     vexa::TAppakgSystem* apps = ConnectedApps();
     if (!apps || !apps->IsLoaded() || listsFilled_ != 1 || task.appPackage.empty()) {
         return;

@@ -133,6 +133,9 @@ class CAppPage : public CTabPageWnd {
     void ShowStoreDetail(int section, const wchar_t* url);
     void ReloadApps();
     void FillAllLists();
+    // Fills the lists again when the app cache was read again by someone else (the backup's
+    // count of the apps, for one) since the page filled them; true when it did.
+    bool RefreshIfReloadedElsewhere();
     void ShowManagementArea(int id);
     void ShowStoreSection(int id);
     void Navigate(int id);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <set>
 
 #include "app/apps/task/task_kinds.h"
 #include "app/apps/task/task_manager.h"
@@ -13,9 +14,11 @@
 #include "app/ui/string_table.h"
 #include "common/appakg.h"
 #include "common/appakg_system.h"
+#include "outside/jotter/jotter.h"
 #include "outside/tallyo/tallyo.h"
 #include "platform/base/safe_paths.h"
 #include "platform/base/text_compare.h"
+#include "platform/base/text_convert.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/ole_drop_target.h"
 #include "settings/QLM.h"
@@ -28,6 +31,8 @@ constexpr int kUsageRowUpgrade = 121;
 constexpr int kUsageBatchUpgrade = 120;
 constexpr UINT kUpgradingText = 580;
 constexpr UINT kUninstallText = 609;
+constexpr UINT kNoUpgradeAddressText = 1471;
+constexpr UINT kAnimationId = 101;
 constexpr UINT kHoverTipId = 102;
 constexpr int kUsageFilesDropped = 128;
 constexpr int kUsageMoveToPhone = 129;
@@ -84,6 +89,7 @@ void QueuePackageInstalls(const std::vector<std::wstring>& paths) {
 
 const PluginEventEntry<CInstalledWnd> CInstalledWnd::kEvents[] = {
     {skin::kRows, PLUGIN_EVENT_ITEM_CLICK, &CInstalledWnd::OnRowClick},
+    {skin::kInstall, PLUGIN_EVENT_CLICK, &CInstalledWnd::OnInstallClick},
     {skin::kRows, PLUGIN_EVENT_ITEM_HOVER, &CInstalledWnd::OnItemHover},
     {skin::kRows, PLUGIN_EVENT_ROW_CLICK, &CInstalledWnd::OnRowRightClick},
     {skin::kAllCheck, PLUGIN_EVENT_CHECK, &CInstalledWnd::OnAllCheck},
@@ -132,6 +138,8 @@ void CInstalledWnd::OnDestroy() {
     if (dropTarget_) {
         dropTarget_->Revoke();
     }
+    loading_.m_hRunEvent.Reset();
+    loading_.DestroyWindow();
     hoverTip_.DestroyWindow();
     contextMenu_ = std::make_unique<CPopupMenu>();
     CSkinWnd::OnDestroy();
@@ -144,6 +152,14 @@ int CInstalledWnd::OnCreate() {
     }
     rows_ = root_->FindChild(skin::kRows);
     UpdateBatchButtons();
+    loading_.SetBkgStyle(L"style_rect_239");
+    if (loading_.Create(WS_CHILD, RECT{}, this, kAnimationId)) {
+        if (IPlugin* host = root_->FindChild(skin::kLoadAnimation)) {
+            host->AttachWindow(loading_.GetSafeHwnd());
+        }
+        loading_.ShowWindow(SW_HIDE);
+    }
+    loading_.m_hRunEvent.Reset();
     hoverTip_.Create(kHoverTipId);
     dropTarget_ = std::make_unique<AppListDropTarget>(*this);
     dropTarget_->Register(this);
@@ -157,12 +173,11 @@ LRESULT CInstalledWnd::OnPluginEvent(IPlugin* node, const PluginEventArgs& args)
 // ---------------------------------------------------------------------------------------
 // Rows
 
-bool CInstalledWnd::Accepts(vexa::Appakg& app) const {
-    return kind_ == kUserApps ? app.GetType() == vexa::Appakg::kUser
-                              : app.GetType() == vexa::Appakg::kSystem;
+bool CInstalledWnd::Accepts(const vexa::apps::AppRowRecord& app) const {
+    return kind_ == kUserApps ? app.type == vexa::Appakg::kUser : app.type == vexa::Appakg::kSystem;
 }
 
-void CInstalledWnd::FillRow(int row, vexa::Appakg& app) {
+void CInstalledWnd::FillRow(int row, const vexa::apps::AppRowRecord& app) {
     static const vexa::apps::AppPageServices kNone;
     const auto texts = vexa::apps::RowTextsOf(app, services_ ? *services_ : kNone);
     RowList_SetPartText(rows_, row, skin::kName, texts.name.c_str());
@@ -170,24 +185,24 @@ void CInstalledWnd::FillRow(int row, vexa::Appakg& app) {
     RowList_SetPartText(rows_, row, skin::kSize, texts.size.c_str());
     RowList_SetPartText(rows_, row, skin::kStorage, texts.storage.c_str());
     // The phone's picture, drawn 40 by 40; a row without one shows none.
-    RowList_SetPartImage(rows_, row, skin::kIcon, app.GetIcon(),
-                         static_cast<int>(app.GetIconSize()));
-    const bool offered = Offered(app.GetPackage());
+    RowList_SetPartImage(rows_, row, skin::kIcon, app.icon.empty() ? nullptr : app.icon.data(),
+                         static_cast<int>(app.icon.size()));
+    const bool offered = Offered(app.package);
     RowList_SetPartVisible(rows_, row, skin::kUpgrade, offered ? 1 : 0);
     RowList_SetPartDisabled(rows_, row, skin::kUpgrade,
-                            offered && HasUnfinishedTask(app.GetPackage()) ? 1 : 0);
+                            offered && HasUnfinishedTask(app.package) ? 1 : 0);
     // The phone's own apps cannot be uninstalled.
-    RowList_SetPartVisible(rows_, row, skin::kUninstall, app.GetType() == vexa::Appakg::kUser);
+    RowList_SetPartVisible(rows_, row, skin::kUninstall, app.type == vexa::Appakg::kUser);
 }
 
-int CInstalledWnd::AddRow(vexa::Appakg* app) {
+int CInstalledWnd::AddRow(vexa::apps::AppRowRecord app) {
     const int row = rows_ ? RowList_AddRow(rows_) : 0;
     if (row == 0) {
         return 0;
     }
-    apps_[row] = app;
     order_.push_back(row);
-    FillRow(row, *app);
+    FillRow(row, app);
+    records_[row] = std::move(app);
     return row;
 }
 
@@ -196,7 +211,7 @@ void CInstalledWnd::ClearItems() {
         RowList_DeleteAllRows(rows_);
         Plugin_Redraw(rows_, 0);
     }
-    apps_.clear();
+    records_.clear();
     order_.clear();
     uninstallDisabled_.clear();
     current_ = 0;
@@ -207,16 +222,22 @@ void CInstalledWnd::LoadApps(vexa::TAppakgSystem& apps) {
     TakeUnfinishedTasks();
     const int count = apps.GetCount();
     for (int i = 0; i < count; ++i) {
-        vexa::Appakg* app = apps.GetAt(i);
-        if (app && Accepts(*app)) {
-            AddRow(app);
+        if (vexa::Appakg* app = apps.GetAt(i)) {
+            vexa::apps::AppRowRecord record = vexa::apps::RecordOf(*app);
+            if (Accepts(record)) {
+                AddRow(std::move(record));
+            }
         }
     }
     SetLoadState(kAppListLoaded);
 }
 
 bool CInstalledWnd::AddApp(vexa::Appakg* app) {
-    if (!app || !Accepts(*app) || AddRow(app) == 0) {
+    if (!app) {
+        return false;
+    }
+    vexa::apps::AppRowRecord record = vexa::apps::RecordOf(*app);
+    if (!Accepts(record) || AddRow(std::move(record)) == 0) {
         return false;
     }
     Plugin_Redraw(rows_, 0);
@@ -225,9 +246,9 @@ bool CInstalledWnd::AddApp(vexa::Appakg* app) {
 
 bool CInstalledWnd::RemoveAppItem(const std::wstring& package) {
     for (auto it = order_.begin(); it != order_.end(); ++it) {
-        if (package == apps_[*it]->GetPackage()) {
+        if (package == records_[*it].package) {
             RowList_DeleteRow(rows_, *it);
-            apps_.erase(*it);
+            records_.erase(*it);
             if (current_ == *it) {
                 current_ = 0;
             }
@@ -266,7 +287,7 @@ std::wstring CInstalledWnd::UpgradeButtonText(const std::wstring& package) const
 
 int CInstalledWnd::RowOfPackage(const std::wstring& package, bool ignoreCase) const {
     for (int row : order_) {
-        const std::wstring_view own = apps_.at(row)->GetPackage();
+        const std::wstring& own = records_.at(row).package;
         if (ignoreCase ? vexa::text::EqualsIgnoringCase(own, package) : own == package) {
             return row;
         }
@@ -274,9 +295,14 @@ int CInstalledWnd::RowOfPackage(const std::wstring& package, bool ignoreCase) co
     return 0;
 }
 
+std::wstring CInstalledWnd::PackageOfRow(int row) const {
+    const auto found = records_.find(row);
+    return found == records_.end() ? std::wstring() : found->second.package;
+}
+
 vexa::Appakg* CInstalledWnd::AppOfRow(int row) const {
-    const auto found = apps_.find(row);
-    return found == apps_.end() ? nullptr : found->second;
+    const auto found = records_.find(row);
+    return found == records_.end() ? nullptr : FindInstalledApp(found->second.package);
 }
 
 bool CInstalledWnd::Offered(const std::wstring& package, vexa::apps::UpgradeOffer* offer) const {
@@ -367,17 +393,22 @@ void CInstalledWnd::OnPackageTaskDeleted(const std::wstring& package) {
 }
 
 bool CInstalledWnd::UpgradeItem(int row) {
-    if (!apps_.count(row) || RowList_IsPartVisible(rows_, row, skin::kUpgrade) != 1 ||
+    if (!records_.count(row) || RowList_IsPartVisible(rows_, row, skin::kUpgrade) != 1 ||
         RowList_IsPartDisabled(rows_, row, skin::kUpgrade) == 1) {
         return false;
     }
-    const std::wstring package = apps_[row]->GetPackage();
+    const std::wstring package = records_[row].package;
     vexa::apps::UpgradeOffer offer;
     if (!Offered(package, &offer)) {
         return false;
     }
     const auto localFile = UpgradeDownloadPath(offer.appName);
-    if (!localFile) {
+    if (offer.fileUrl.empty() || !localFile) {
+        // The store's address could not be deciphered (or there is nowhere to put the
+        // package): the row keeps its button and says so.
+        LOG_Error("[CInstalledWnd] No upgrade of %s: the download has no address.%s:%d",
+                  vexa::text::WideToUtf8(package).c_str(), __FILE__, __LINE__);
+        ShowRowTip(row, skin::kUpgrade, LoadResString(kNoUpgradeAddressText));
         return false;
     }
     ActionParams params;
@@ -402,10 +433,10 @@ void CInstalledWnd::ClickUpgrade(int row) {
 void CInstalledWnd::SetUninstallButtonState(const std::wstring& package, bool enabled) {
     uninstallDisabled_[package] = !enabled;
     for (int row : order_) {
-        if (package == apps_[row]->GetPackage()) {
+        if (package == records_[row].package) {
             // A disabled button is shown as absent: the row list has no disabled parts.
             RowList_SetPartVisible(rows_, row, skin::kUninstall,
-                                   enabled && apps_[row]->GetType() == vexa::Appakg::kUser);
+                                   enabled && records_[row].type == vexa::Appakg::kUser);
         }
     }
     Plugin_Redraw(rows_, 0);
@@ -413,7 +444,7 @@ void CInstalledWnd::SetUninstallButtonState(const std::wstring& package, bool en
 
 bool CInstalledWnd::UninstallButtonEnabled(const std::wstring& package) const {
     for (int row : order_) {
-        if (package == apps_.at(row)->GetPackage()) {
+        if (package == records_.at(row).package) {
             return RowList_IsPartVisible(rows_, row, skin::kUninstall) == 1;
         }
     }
@@ -422,32 +453,48 @@ bool CInstalledWnd::UninstallButtonEnabled(const std::wstring& package) const {
 
 void CInstalledWnd::SetItemStorageText(const std::wstring& package, const std::wstring& text) {
     for (int row : order_) {
-        if (package == apps_[row]->GetPackage()) {
+        if (package == records_[row].package) {
             RowList_SetPartText(rows_, row, skin::kStorage, text.c_str());
         }
     }
     Plugin_Redraw(rows_, 0);
 }
 
-vexa::Appakg* CInstalledWnd::AppAt(int index) const {
+std::wstring CInstalledWnd::PackageAt(int index) const {
     if (index < 0 || index >= RowCount()) {
-        return nullptr;
+        return std::wstring();
     }
-    return apps_.at(order_[static_cast<std::size_t>(index)]);
+    return records_.at(order_[static_cast<std::size_t>(index)]).package;
+}
+
+vexa::Appakg* CInstalledWnd::AppAt(int index) const {
+    const std::wstring package = PackageAt(index);
+    return package.empty() ? nullptr : FindInstalledApp(package);
 }
 
 std::wstring CInstalledWnd::CurrentPackage() const {
-    if (current_ && apps_.count(current_)) {
-        return apps_.at(current_)->GetPackage();
+    if (current_ && records_.count(current_)) {
+        return records_.at(current_).package;
     }
-    return order_.empty() ? std::wstring() : std::wstring(AppAt(0)->GetPackage());
+    return PackageAt(0);
+}
+
+std::vector<int> CInstalledWnd::CheckedRows() const {
+    std::vector<int> checked;
+    for (int row : order_) {
+        if (RowList_GetPartCheck(rows_, row, skin::kCheck) == 1) {
+            checked.push_back(row);
+        }
+    }
+    return checked;
 }
 
 std::vector<vexa::Appakg*> CInstalledWnd::CheckedApps() const {
     std::vector<vexa::Appakg*> checked;
-    for (int row : order_) {
-        if (RowList_GetPartCheck(rows_, row, skin::kCheck) == 1) {
-            checked.push_back(apps_.at(row));
+    for (int row : CheckedRows()) {
+        // An app that left the phone's app cache meanwhile is passed over.
+        if (vexa::Appakg* app = AppOfRow(row)) {
+            checked.push_back(app);
         }
     }
     return checked;
@@ -455,27 +502,71 @@ std::vector<vexa::Appakg*> CInstalledWnd::CheckedApps() const {
 
 void CInstalledWnd::SetLoadState(AppListLoadState state) {
     state_ = state;
-    IPlugin* text = root_ ? root_->FindChild(skin::kState) : nullptr;
-    if (!text) {
+    if (!root_) {
         return;
     }
-    // The state text stands over the rows while they are loading or could not be loaded.
-    text->SetText(state == kAppListLoading  ? L"正在加载..."
-                  : state == kAppListFailed ? L"加载数据失败"
-                                            : L"");
-    Plugin_SetVisible(text, state != kAppListLoaded);
+    const auto node = [this](const wchar_t* name) { return root_->FindChild(name); };
+    bool sdCard = false;
+    if (state == kAppListLoaded) {
+        IsSdCardMounted(sdCard);
+    }
+    if (IPlugin* transfer = node(skin::kBatchMove)) {
+        transfer->SetDisabled(state == kAppListLoaded && sdCard ? 0 : 1);
+    }
+    if (IPlugin* install = node(skin::kInstall)) {
+        install->SetDisabled(state == kAppListLoaded ? 0 : 1);
+    }
+    // The phone's own apps are neither moved, uninstalled nor exported.
+    for (const wchar_t* name : {skin::kBatchMove, skin::kBatchUninstall, skin::kBatchExport}) {
+        if (IPlugin* button = node(name)) {
+            Plugin_SetVisible(button, kind_ != kSystemApps);
+        }
+    }
+    if (IPlugin* refresh = node(skin::kRefresh)) {
+        Plugin_SetVisible(refresh, state != kAppListLoading);
+    }
+    // The loading animation runs over the rows while they load; a failed load says so.
+    const bool loading = state == kAppListLoading;
+    if (IPlugin* animation = node(skin::kLoadAnimation)) {
+        Plugin_SetVisible(animation, loading);
+    }
+    if (loading_.GetSafeHwnd()) {
+        loading_.ShowWindow(loading ? SW_SHOW : SW_HIDE);
+        if (loading) {
+            loading_.m_hRunEvent.Set();
+        } else {
+            loading_.m_hRunEvent.Reset();
+        }
+    }
+    if (IPlugin* text = node(skin::kState)) {
+        text->SetText(state == kAppListFailed ? L"加载数据失败" : L"");
+        Plugin_SetVisible(text, state == kAppListFailed);
+    }
     Plugin_Redraw(root_, 0);
 }
 
 // ---------------------------------------------------------------------------------------
 // Sorting
 
-void CInstalledWnd::RebuildRows(const std::vector<vexa::Appakg*>& apps) {
-    std::vector<vexa::Appakg*> checked = CheckedApps();
+std::vector<vexa::apps::AppRowRecord> CInstalledWnd::RecordsInOrder() const {
+    std::vector<vexa::apps::AppRowRecord> records;
+    records.reserve(order_.size());
+    for (int row : order_) {
+        records.push_back(records_.at(row));
+    }
+    return records;
+}
+
+void CInstalledWnd::RebuildRows(std::vector<vexa::apps::AppRowRecord> records) {
+    std::set<std::wstring> checked;
+    for (int row : CheckedRows()) {
+        checked.insert(records_.at(row).package);
+    }
     ClearItems();
-    for (vexa::Appakg* app : apps) {
-        const int row = AddRow(app);
-        if (row && std::find(checked.begin(), checked.end(), app) != checked.end()) {
+    for (vexa::apps::AppRowRecord& record : records) {
+        const bool wasChecked = checked.count(record.package) != 0;
+        const int row = AddRow(std::move(record));
+        if (row && wasChecked) {
             RowList_SetPartCheck(rows_, row, skin::kCheck, 1);
         }
     }
@@ -484,21 +575,15 @@ void CInstalledWnd::RebuildRows(const std::vector<vexa::Appakg*>& apps) {
 }
 
 void CInstalledWnd::SortBySize(bool ascending) {
-    std::vector<vexa::Appakg*> apps;
-    for (int i = 0; i < RowCount(); ++i) {
-        apps.push_back(AppAt(i));
-    }
-    vexa::apps::SortAppsBySize(apps, ascending);
-    RebuildRows(apps);
+    std::vector<vexa::apps::AppRowRecord> records = RecordsInOrder();
+    vexa::apps::SortAppsBySize(records, ascending);
+    RebuildRows(std::move(records));
 }
 
 void CInstalledWnd::SortByName(bool ascending) {
-    std::vector<vexa::Appakg*> apps;
-    for (int i = 0; i < RowCount(); ++i) {
-        apps.push_back(AppAt(i));
-    }
-    vexa::apps::SortAppsByName(apps, ascending);
-    RebuildRows(apps);
+    std::vector<vexa::apps::AppRowRecord> records = RecordsInOrder();
+    vexa::apps::SortAppsByName(records, ascending);
+    RebuildRows(std::move(records));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -508,22 +593,15 @@ void CInstalledWnd::UpdateBatchButtons() {
     if (!root_) {
         return;
     }
-    const bool any = !CheckedApps().empty();
-    for (const wchar_t* name :
-         {skin::kBatchUpgrade, skin::kBatchUninstall, skin::kBatchMove, skin::kBatchExport}) {
+    const std::size_t checked = CheckedRows().size();
+    for (const wchar_t* name : {skin::kBatchUpgrade, skin::kBatchUninstall, skin::kBatchExport}) {
         if (IPlugin* button = root_->FindChild(name)) {
-            button->SetDisabled(any ? 0 : 1);
+            button->SetDisabled(checked > 0 ? 0 : 1);
             Plugin_Redraw(button, 0);
         }
     }
-    // The phone's own apps are neither uninstalled nor moved.
-    for (const wchar_t* name : {skin::kBatchUninstall, skin::kBatchMove}) {
-        if (IPlugin* button = root_->FindChild(name)) {
-            Plugin_SetVisible(button, kind_ != kSystemApps);
-        }
-    }
     if (IPlugin* all = root_->FindChild(skin::kAllCheck)) {
-        all->SetCheck(!order_.empty() && CheckedApps().size() == order_.size() ? 1 : 0);
+        all->SetCheck(!order_.empty() && checked == order_.size() ? 1 : 0);
         Plugin_Redraw(all, 0);
     }
 }
@@ -537,17 +615,17 @@ void CInstalledWnd::Post(int notifyIndex, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CInstalledWnd::OnRowClick(IPlugin*, int, int) {
     const int row = RowList_GetEventRow(rows_);
-    if (!row || !apps_.count(row)) {
+    if (!row || !records_.count(row)) {
         return 0;
     }
     const std::wstring part = RowList_GetEventPart(rows_);
+    const std::wstring& package = records_[row].package;
     if (part == skin::kCheck) {
         UpdateBatchButtons();
     } else if (part == skin::kUpgrade) {
         ClickUpgrade(row);
-    } else if (part == skin::kUninstall && !uninstallDisabled_[apps_[row]->GetPackage()]) {
-        Post(kNotifyUninstall, reinterpret_cast<WPARAM>(new std::vector<std::wstring>{
-                                   std::wstring(apps_[row]->GetPackage())}));
+    } else if (part == skin::kUninstall && !uninstallDisabled_[package]) {
+        Post(kNotifyUninstall, reinterpret_cast<WPARAM>(new std::vector<std::wstring>{package}));
     } else {
         current_ = row;
         RowList_SetFocusRow(rows_, row);
@@ -557,7 +635,7 @@ LRESULT CInstalledWnd::OnRowClick(IPlugin*, int, int) {
 }
 
 LRESULT CInstalledWnd::OnItemHover(IPlugin*, int row, int) {
-    if (!apps_.count(row) || hoverTip_.IsWindowVisible()) {
+    if (!records_.count(row) || hoverTip_.IsWindowVisible()) {
         return 0;
     }
     // Only a button that takes clicks is hovered.
@@ -565,13 +643,24 @@ LRESULT CInstalledWnd::OnItemHover(IPlugin*, int row, int) {
     std::wstring tip;
     if (part == skin::kUpgrade && RowList_IsPartDisabled(rows_, row, skin::kUpgrade) == 0) {
         tip = L"升级";
-    } else if (part == skin::kUninstall && !uninstallDisabled_[apps_[row]->GetPackage()]) {
+    } else if (part == skin::kUninstall && !uninstallDisabled_[records_[row].package]) {
         tip = LoadResString(kUninstallText);
     }
-    RECT area{};
-    if (!tip.empty() && RowList_GetRowRect(rows_, row, part.c_str(), &area)) {
-        hoverTip_.ShowAtArea(rows_, this, CutRemindText(tip), area);
+    if (!tip.empty()) {
+        ShowRowTip(row, part.c_str(), tip);
     }
+    return 0;
+}
+
+void CInstalledWnd::ShowRowTip(int row, const wchar_t* part, const std::wstring& text) {
+    RECT area{};
+    if (hoverTip_.GetSafeHwnd() && RowList_GetRowRect(rows_, row, part, &area)) {
+        hoverTip_.ShowAtArea(rows_, this, CutRemindText(text), area);
+    }
+}
+
+LRESULT CInstalledWnd::OnInstallClick(IPlugin*, int, int) {
+    Post(kNotifyInstallFromPc);
     return 0;
 }
 
@@ -619,9 +708,9 @@ LRESULT CInstalledWnd::OnBatchUninstall(IPlugin*, int, int) {
 void CInstalledWnd::RequestUninstall(const std::vector<int>& rows) {
     auto packages = std::make_unique<std::vector<std::wstring>>();
     for (int row : rows) {
-        vexa::Appakg* app = AppOfRow(row);
-        if (app && app->GetType() == vexa::Appakg::kUser) {
-            packages->push_back(app->GetPackage());
+        const auto found = records_.find(row);
+        if (found != records_.end() && found->second.type == vexa::Appakg::kUser) {
+            packages->push_back(found->second.package);
         }
     }
     if (!packages->empty()) {
@@ -635,7 +724,7 @@ void CInstalledWnd::RequestUninstall(const std::vector<int>& rows) {
 std::vector<int> CInstalledWnd::ContextRows() const {
     std::vector<int> rows;
     for (int row : contextRows_) {
-        if (apps_.count(row)) {
+        if (records_.count(row)) {
             rows.push_back(row);
         }
     }
@@ -652,7 +741,7 @@ LRESULT CInstalledWnd::OnRowRightClick(IPlugin*, int row, int) {
 }
 
 void CInstalledWnd::OpenContextMenu(int row) {
-    if (!apps_.count(row)) {
+    if (!records_.count(row)) {
         return;
     }
     contextRows_.clear();
@@ -715,7 +804,9 @@ LRESULT CInstalledWnd::OnUninstallRowsMessage(WPARAM, LPARAM) {
 LRESULT CInstalledWnd::OnExportRowsMessage(WPARAM, LPARAM) {
     std::vector<vexa::Appakg*> apps;
     for (int row : ContextRows()) {
-        apps.push_back(AppOfRow(row));
+        if (vexa::Appakg* app = AppOfRow(row)) {
+            apps.push_back(app);
+        }
     }
     RequestExportOfChosenFolder(apps);
     return 0;
@@ -735,9 +826,10 @@ LRESULT CInstalledWnd::OnMoveToSdMessage(WPARAM, LPARAM) {
 std::vector<MenuCommand> CInstalledWnd::MoveChoices() const {
     bool onSd = false;
     bool inPhone = false;
-    for (vexa::Appakg* app : CheckedApps()) {
-        if (app->GetType() == vexa::Appakg::kUser) {
-            (app->GetStorage() == vexa::Appakg::kSdCard ? onSd : inPhone) = true;
+    for (int row : CheckedRows()) {
+        const vexa::apps::AppRowRecord& app = records_.at(row);
+        if (app.type == vexa::Appakg::kUser) {
+            (app.storage == vexa::Appakg::kSdCard ? onSd : inPhone) = true;
         }
     }
     std::vector<MenuCommand> choices;
@@ -846,18 +938,17 @@ LRESULT CInstalledWnd::OnRefresh(IPlugin*, int, int) {
 // ---------------------------------------------------------------------------------------
 // The upgrade list
 
-bool CUpgradeWnd::Accepts(vexa::Appakg& app) const {
-    return (app.GetType() == vexa::Appakg::kUser || app.GetType() == vexa::Appakg::kSystem) &&
-           services_ && services_->findOffer && services_->findOffer(app.GetPackage(), nullptr);
+bool CUpgradeWnd::Accepts(const vexa::apps::AppRowRecord& app) const {
+    return (app.type == vexa::Appakg::kUser || app.type == vexa::Appakg::kSystem) && services_ &&
+           services_->findOffer && services_->findOffer(app.package, nullptr);
 }
 
-void CUpgradeWnd::FillRow(int row, vexa::Appakg& app) {
+void CUpgradeWnd::FillRow(int row, const vexa::apps::AppRowRecord& app) {
     CInstalledWnd::FillRow(row, app);
     vexa::apps::UpgradeOffer offer;
-    if (services_ && services_->findOffer && services_->findOffer(app.GetPackage(), &offer)) {
-        const std::wstring own = services_->formatVersion
-                                     ? services_->formatVersion(app.GetVersion())
-                                     : std::wstring(app.GetVersion());
+    if (services_ && services_->findOffer && services_->findOffer(app.package, &offer)) {
+        const std::wstring own =
+            services_->formatVersion ? services_->formatVersion(app.version) : app.version;
         const std::wstring store = services_->formatVersion
                                        ? services_->formatVersion(offer.versionName)
                                        : offer.versionName;
@@ -886,8 +977,7 @@ void CUpgradeWnd::OnPackageTaskAdded(const std::wstring& package) {
 
 void CUpgradeWnd::OnUpgradeClicked(int row) {
     vexa::apps::UpgradeOffer offer;
-    vexa::Appakg* app = AppOfRow(row);
-    if (!app || !Offered(app->GetPackage(), &offer)) {
+    if (!Offered(PackageOfRow(row), &offer)) {
         return;
     }
     const std::wstring version =

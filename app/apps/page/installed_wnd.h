@@ -2,8 +2,8 @@
 // apps or, as CUpgradeWnd, the apps the store offers a newer version of. Each row shows the
 // app's name, version, size and storage with a check box and its upgrade and uninstall
 // buttons; the header holds the select-all box, the sort buttons and the batch buttons.
-// The rows point at packages of the session's app cache: the page clears the list before
-// that cache is read again.
+// The rows keep the packages they name and what they show; whatever needs the app itself looks
+// it up afresh in the session's app cache, which may have been read again meanwhile.
 #pragma once
 
 #include <functional>
@@ -14,6 +14,7 @@
 
 #include "app/apps/page/app_list_rows.h"
 #include "app/apps/task/task_observer.h"
+#include "app/ui/animate_wnd.h"
 #include "app/ui/remind_popup.h"
 #include "app/ui/skinned_window.h"
 #include "platform/ui/tray_icon.h"
@@ -27,14 +28,16 @@ namespace vexa::apps::installed_skin {
 inline constexpr wchar_t kLayout[] = L"installed_apps_wnd";
 inline constexpr wchar_t kRows[] = L"apps_listbox";
 inline constexpr wchar_t kRowTemplate[] = L"apps_list_item_layout";
-inline constexpr wchar_t kAllCheck[] = L"all_check_box";
+inline constexpr wchar_t kAllCheck[] = L"list_head_sel_checkbox";
 inline constexpr wchar_t kSortByName[] = L"sort_by_name_btn";
 inline constexpr wchar_t kSortBySize[] = L"sort_by_size_btn";
-inline constexpr wchar_t kBatchUpgrade[] = L"batch_upgrade_btn";
-inline constexpr wchar_t kBatchUninstall[] = L"batch_uninstall_btn";
-inline constexpr wchar_t kBatchMove[] = L"batch_move_btn";
-inline constexpr wchar_t kBatchExport[] = L"batch_export_btn";
-inline constexpr wchar_t kRefresh[] = L"refresh_apps_btn";
+inline constexpr wchar_t kInstall[] = L"install_app_btn";
+inline constexpr wchar_t kBatchUpgrade[] = L"upgrade_app_btn";
+inline constexpr wchar_t kBatchUninstall[] = L"uninstall_app_btn";
+inline constexpr wchar_t kBatchMove[] = L"transfer_app_btn";
+inline constexpr wchar_t kBatchExport[] = L"export_app_btn";
+inline constexpr wchar_t kRefresh[] = L"refresh_app_btn";
+inline constexpr wchar_t kLoadAnimation[] = L"load_app_animation";
 inline constexpr wchar_t kState[] = L"apps_list_state";
 inline constexpr wchar_t kCheck[] = L"app_item_check";
 inline constexpr wchar_t kIcon[] = L"app_item_icon";
@@ -155,9 +158,14 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     void SetItemStorageText(const std::wstring& package, const std::wstring& text);
 
     int RowCount() const { return static_cast<int>(order_.size()); }
+    bool HasRowOf(const std::wstring& package) const { return RowOfPackage(package, false) != 0; }
+    // The package of the row shown at the index (empty past the end), and its app as the
+    // phone's app cache holds it now (null when the cache no longer does).
+    std::wstring PackageAt(int index) const;
     vexa::Appakg* AppAt(int index) const;
     // The current row's package, else the first row's, else empty.
     std::wstring CurrentPackage() const;
+    // The ticked rows' apps that the app cache still holds.
     std::vector<vexa::Appakg*> CheckedApps() const;
     // The transfer button's choices for the ticked apps: "到手机内存" (command 1) when one
     // lies on the SD card, "到SD卡" (command 2) when one lies in phone memory.
@@ -182,9 +190,9 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     // The transfer menu's command comes back as WM_COMMAND too; the click handled it.
     BOOL OnCommand(WPARAM, LPARAM) override { return TRUE; }
     // Whether the app belongs in this list.
-    virtual bool Accepts(vexa::Appakg& app) const;
-    // Fills the row's texts and buttons.
-    virtual void FillRow(int row, vexa::Appakg& app);
+    virtual bool Accepts(const vexa::apps::AppRowRecord& app) const;
+    // Fills the row's texts, icon and buttons.
+    virtual void FillRow(int row, const vexa::apps::AppRowRecord& app);
     // A task of the package was added (3) or deleted (4) in the task centre.
     virtual void OnPackageTaskAdded(const std::wstring&) {}
     virtual void OnPackageTaskDeleted(const std::wstring& package);
@@ -198,6 +206,8 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     // The first row of the package, its letters' case ignored or not; 0 when none.
     int RowOfPackage(const std::wstring& package, bool ignoreCase) const;
     bool Offered(const std::wstring& package, vexa::apps::UpgradeOffer* offer = nullptr) const;
+    std::wstring PackageOfRow(int row) const;
+    // The row's app as the app cache holds it now, or null.
     vexa::Appakg* AppOfRow(int row) const;
 
     const vexa::apps::AppPageServices* services_ = nullptr;
@@ -208,11 +218,16 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     // Copies the packages of the task centre's unfinished package tasks.
     void TakeUnfinishedTasks();
     LRESULT OnTaskEventMessage(WPARAM wParam, LPARAM lParam);
-    int AddRow(vexa::Appakg* app);
-    void RebuildRows(const std::vector<vexa::Appakg*>& apps);
+    int AddRow(vexa::apps::AppRowRecord app);
+    std::vector<vexa::apps::AppRowRecord> RecordsInOrder() const;
+    std::vector<int> CheckedRows() const;
+    void RebuildRows(std::vector<vexa::apps::AppRowRecord> records);
+    // The hover tip at a part of the row.
+    void ShowRowTip(int row, const wchar_t* part, const std::wstring& text);
     void UpdateBatchButtons();
     void Post(int notifyIndex, WPARAM wParam = 0, LPARAM lParam = 0);
     LRESULT OnRowClick(IPlugin*, int, int);
+    LRESULT OnInstallClick(IPlugin*, int, int);
     LRESULT OnItemHover(IPlugin*, int row, int);
     LRESULT OnRowRightClick(IPlugin*, int row, int);
     LRESULT OnUpgradeRowsMessage(WPARAM, LPARAM);
@@ -238,13 +253,14 @@ class CInstalledWnd : public CSkinWnd, public vexa::task::ITaskObserver {
     AppListLoadState state_ = kAppListLoaded;
     IPlugin* root_ = nullptr;
     IPlugin* rows_ = nullptr;
-    std::map<int, vexa::Appakg*> apps_;               // by row id
-    std::vector<int> order_;                          // row ids in shown order
-    std::map<std::wstring, bool> uninstallDisabled_;  // by package
-    std::vector<std::wstring> unfinishedTasks_;       // packages, in lower case
+    std::map<int, vexa::apps::AppRowRecord> records_;  // by row id
+    std::vector<int> order_;                           // row ids in shown order
+    std::map<std::wstring, bool> uninstallDisabled_;   // by package
+    std::vector<std::wstring> unfinishedTasks_;        // packages, in lower case
     std::function<void(const AppTaskEvent&)> taskEnded_;
     bool observing_ = false;
     CVexaRemindTextPopupWnd hoverTip_;
+    CAnimateWnd loading_;
     std::unique_ptr<CPopupMenu> contextMenu_;
     std::unique_ptr<COleDropTarget> dropTarget_;
     std::vector<int> contextRows_;
@@ -261,8 +277,8 @@ class CUpgradeWnd : public CInstalledWnd {
     bool RemoveAppItem(const std::wstring& package) override;
 
   protected:
-    bool Accepts(vexa::Appakg& app) const override;
-    void FillRow(int row, vexa::Appakg& app) override;
+    bool Accepts(const vexa::apps::AppRowRecord& app) const override;
+    void FillRow(int row, const vexa::apps::AppRowRecord& app) override;
     void OnPackageTaskAdded(const std::wstring& package) override;
     // The clicked row says "升级中.." on its disabled button, beside the store's version.
     void OnUpgradeClicked(int row) override;

@@ -286,6 +286,20 @@ void CAppsDetailsWnd::OnDocumentComplete(const std::wstring&) {
     }
 }
 
+void CAppsDetailsWnd::OnDocumentFailed(const std::wstring&) {
+    ShowNode(skin::kLoading, false);
+    ShowNode(skin::kHtmlArea, false);
+    ShowNode(skin::kFailed, true);
+    if (IPlugin* failed = Node(skin::kFailed)) {
+        if (IPlugin* holder = failed->GetItemHolder(0)) {
+            Plugin_SetVisible(holder, 1);
+        }
+    }
+    if (root_) {
+        Plugin_Redraw(root_, 0);
+    }
+}
+
 bool CAppsDetailsWnd::OnNavigate(const std::wstring& address) {
     const std::size_t mark = address.find(kProductDetailMark);
     if (mark != std::wstring::npos && mark > 0) {

@@ -56,6 +56,8 @@ class CAppsDetailsWnd : public CWnd,
 
     bool OnNavigate(const std::wstring& address) override;
     void OnDocumentComplete(const std::wstring& address) override;
+    // The recommendations could not be loaded: the failure layout until the next app.
+    void OnDocumentFailed(const std::wstring& address) override;
     void OnAppDownload(const std::wstring& item) override;
 
     vexa::Appakg* ShownApp() const { return app_; }

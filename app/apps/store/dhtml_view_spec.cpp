@@ -57,7 +57,8 @@ constexpr char kSinkScript[] = R"JS((function () {
       var scheme = /^([a-zA-Z][a-zA-Z0-9+.-]*):/.exec(href);
       if (scheme && webSchemes.indexOf(scheme[1].toLowerCase()) < 0) {
         e.preventDefault();
-        report({navigate: href});
+        // A click by the page's own script is not trusted.
+        report({navigate: href, trusted: e.isTrusted === true});
       }
       return;
     }
@@ -181,18 +182,25 @@ int CDHtmlViewSpec::OnCreate() {
     browser_ = browser;
     browser_->page()->settings()->setUnknownUrlSchemePolicy(
         QWebEngineSettings::DisallowUnknownUrlSchemes);
-    browser_->SetFrameNavigationFilter([this](const std::wstring& url, bool mainFrame) {
-        return !OnBeforeNavigate2(url, mainFrame);
-    });
+    browser_->SetNavigationDecider(
+        [this](const vexa::web::NavigationRequest& request) {
+            return !OnBeforeNavigate2(request.url, request.mainFrame, request.userStarted);
+        },
+        false);
     browser_->SetLoadFinishedHandler([this, alive = alive_](const std::wstring& url, bool ok) {
-        if (!ok || !*alive) {
+        if (!*alive) {
             return;
         }
         // The page answers script calls only once the load's signal has been handled.
-        QTimer::singleShot(0, browser_, [this, alive, url] {
-            if (*alive) {
+        QTimer::singleShot(0, browser_, [this, alive, url, ok] {
+            if (!*alive) {
+                return;
+            }
+            if (ok) {
                 OnNavigateComplete2(url);
                 OnDocumentComplete(url);
+            } else {
+                OnDocumentFailed(url);
             }
         });
     });
@@ -272,10 +280,16 @@ std::optional<QString> CDHtmlViewSpec::AnswerPrompt(const QUrl& origin, const QS
         return std::nullopt;
     }
     if (text.startsWith(sinkMark_)) {
+        const QJsonObject report =
+            QJsonDocument::fromJson(text.mid(sinkMark_.size()).toUtf8()).object();
+        // Whether the user clicked is decided now, close to the input that came before.
+        const bool userStarted = report.contains(QStringLiteral("navigate")) &&
+                                 report.value(QStringLiteral("trusted")).toBool() &&
+                                 browser_->TakeUserGesture();
         // The page goes on at once; the handlers run afterwards.
-        QTimer::singleShot(0, browser_, [this, alive = alive_, json = text.mid(sinkMark_.size())] {
+        QTimer::singleShot(0, browser_, [this, alive = alive_, report, origin, userStarted] {
             if (*alive) {
-                HandleSinkReport(json);
+                HandleSinkReport(report, origin, userStarted);
             }
         });
         return QString();
@@ -315,10 +329,11 @@ void CDHtmlViewSpec::AfterExternalCall(std::function<void()> work) {
     }
 }
 
-void CDHtmlViewSpec::HandleSinkReport(const QString& json) {
-    const QJsonObject report = QJsonDocument::fromJson(json.toUtf8()).object();
+void CDHtmlViewSpec::HandleSinkReport(const QJsonObject& report, const QUrl& origin,
+                                      bool userStarted) {
     if (report.contains(QStringLiteral("navigate"))) {
-        OnForeignSchemeLink(report.value(QStringLiteral("navigate")).toString().toStdWString());
+        OnForeignSchemeLink(report.value(QStringLiteral("navigate")).toString().toStdWString(),
+                            origin, userStarted);
         return;
     }
     const long dispid =
@@ -382,7 +397,7 @@ void CDHtmlViewSpec::SetScrollBarsShown(bool shown) {
     }
 }
 
-bool CDHtmlViewSpec::OnBeforeNavigate2(const std::wstring&, bool mainFrame) {
+bool CDHtmlViewSpec::OnBeforeNavigate2(const std::wstring&, bool mainFrame, bool) {
     if (mainFrame) {
         DisconnectDocumentEvents();
         DropDocument();

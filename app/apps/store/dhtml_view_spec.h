@@ -5,9 +5,12 @@
 // only for that document. The view also keeps the browser to itself: browser keys (F1 to
 // F12, Help, Esc, Ctrl+N/P/D, Alt+Left/Right), right-clicks and the context menu, and dropped
 // files never reach the page. A subclass may offer `window.external` methods to pages; each
-// call is answered by the subclass, which decides by the calling frame's origin.
+// call is answered by the subclass, which decides by the calling frame's origin. Navigations
+// and clicked links of other schemes come with whether the user started them (see
+// platform/web/user_gesture.h).
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QUrl>
 
@@ -73,16 +76,25 @@ class CDHtmlViewSpec : public CWnd, public CDHtmlSpecEventSink {
     void OnDestroy() override;
 
     // Every navigation of the view or one of its frames, before it happens; true cancels
-    // it. The base drops the main frame's document and disconnects its events.
-    virtual bool OnBeforeNavigate2(const std::wstring& url, bool mainFrame);
+    // it. `userStarted`: a link click of the main frame that an input of the user started.
+    // The base drops the main frame's document and disconnects its events.
+    virtual bool OnBeforeNavigate2(const std::wstring& url, bool mainFrame, bool userStarted);
     // The main frame's document is there: held, with its events connected.
     virtual void OnNavigateComplete2(const std::wstring& url);
     // The main frame's document completed: its element sinks connected.
     virtual void OnDocumentComplete(const std::wstring& url);
+    // The main frame's page could not be loaded (no answer, or an error status).
+    virtual void OnDocumentFailed(const std::wstring& url) { (void)url; }
 
     // A clicked link of a scheme the browser does not load (not http, https, about, data,
-    // blob or javascript); the page stays. Nothing by default.
-    virtual void OnForeignSchemeLink(const std::wstring& url) { (void)url; }
+    // blob or javascript) in a page of `origin`; the page stays. `userStarted`: the page
+    // reported a trusted click that an input of the user came just before. Nothing by default.
+    virtual void OnForeignSchemeLink(const std::wstring& url, const QUrl& origin,
+                                     bool userStarted) {
+        (void)url;
+        (void)origin;
+        (void)userStarted;
+    }
 
     // The `window.external` methods offered to pages (none by default).
     virtual std::vector<std::wstring> ExternalMethods() const { return {}; }
@@ -108,7 +120,7 @@ class CDHtmlViewSpec : public CWnd, public CDHtmlSpecEventSink {
 
     void InstallPageScripts();
     std::optional<QString> AnswerPrompt(const QUrl& origin, const QString& text);
-    void HandleSinkReport(const QString& json);
+    void HandleSinkReport(const QJsonObject& report, const QUrl& origin, bool userStarted);
     // Runs a script in the page's own world and waits for its value.
     bool RunScript(const QString& script, QVariant* result);
 

@@ -102,23 +102,39 @@ void CMobileInternetWnd::ShowPage(const std::wstring& page, const std::wstring& 
     OpenAddress(address);
 }
 
-bool CMobileInternetWnd::OnNavigate(const std::wstring&) {
-    ShowNode(failed_, false);
-    ShowNode(container_, false);
-    ShowNode(loading_, true);
+LRESULT CMobileInternetWnd::OnPluginEventMessage(WPARAM wParam, LPARAM lParam) {
+    const auto* args = reinterpret_cast<const PluginEventArgs*>(lParam);
+    // A click on the failure layout opens the page that failed again.
+    if (args && args->code == PLUGIN_EVENT_CLICK && failed_ &&
+        reinterpret_cast<IPlugin*>(wParam) == failed_ && view_ && !failedAddress_.empty()) {
+        view_->Navigate(failedAddress_);
+    }
+    return 0;
+}
+
+// Shows one of the loading layout, the failure layout and the view's container.
+void CMobileInternetWnd::ShowState(IPlugin* shown) {
+    for (IPlugin* node : {loading_, failed_, container_}) {
+        ShowNode(node, node == shown);
+    }
     if (root_) {
         Plugin_Redraw(root_, 0);
     }
+}
+
+bool CMobileInternetWnd::OnNavigate(const std::wstring&) {
+    ShowState(loading_);
     return false;
 }
 
 void CMobileInternetWnd::OnDocumentComplete(const std::wstring&) {
-    ShowNode(loading_, false);
-    ShowNode(failed_, false);
-    ShowNode(container_, true);
-    if (root_) {
-        Plugin_Redraw(root_, 0);
-    }
+    failedAddress_.clear();
+    ShowState(container_);
+}
+
+void CMobileInternetWnd::OnDocumentFailed(const std::wstring& address) {
+    failedAddress_ = address;
+    ShowState(failed_);
 }
 
 void CMobileInternetWnd::OnAppDownload(const std::wstring& item) {

@@ -1,7 +1,8 @@
 // CMobileInternetWnd: the store area of the apps page. It shows the store's pages in a store
 // view (layout "mobile_Internet_wnd"): the loading layout while a page loads, the view's
-// container once it finished; it opens the home, apps, games or a detail page on request and
-// turns each download item of a page into a task ("add_tivola_task").
+// container once it finished, the failure layout when it could not be loaded (a click on it,
+// or the next navigation, tries again); it opens the home, apps, games or a detail page on
+// request and turns each download item of a page into a task ("add_tivola_task").
 #pragma once
 
 #include <memory>
@@ -34,6 +35,7 @@ class CMobileInternetWnd : public CWnd,
     void ShowPage(const std::wstring& page, const std::wstring& detailAddress);
 
     void OnDocumentComplete(const std::wstring& address) override;
+    void OnDocumentFailed(const std::wstring& address) override;
     bool OnNavigate(const std::wstring& address) override;
     void OnAppDownload(const std::wstring& item) override;
 
@@ -45,8 +47,9 @@ class CMobileInternetWnd : public CWnd,
     const MessageMap* GetMessageMap() const override;
 
   private:
-    LRESULT OnPluginEventMessage(WPARAM, LPARAM) { return 0; }
+    LRESULT OnPluginEventMessage(WPARAM wParam, LPARAM lParam);
     void ShowNode(IPlugin* node, bool shown);
+    void ShowState(IPlugin* shown);
     void OpenAddress(const std::wstring& address);
 
     IPlugin* root_ = nullptr;
@@ -54,4 +57,5 @@ class CMobileInternetWnd : public CWnd,
     IPlugin* failed_ = nullptr;
     IPlugin* container_ = nullptr;
     std::unique_ptr<CTivolaAppView> view_;
+    std::wstring failedAddress_;
 };

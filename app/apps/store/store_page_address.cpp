@@ -1,5 +1,6 @@
 #include "app/apps/store/store_page_address.h"
 
+#include "app/apps/store/package_source.h"
 #include "app/apps/store/store_links.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/action_params.h"
@@ -7,6 +8,9 @@
 #include "common/device_info_system.h"
 #include "common/korlib.h"
 #include "common/session.h"
+#include "outside/jotter/jotter.h"
+#include "platform/base/text_convert.h"
+#include "store/tivola.h"
 
 namespace vexa::apps::store {
 
@@ -27,6 +31,16 @@ bool AppendMobileNameParam(std::wstring& out, const std::wstring& address) {
 }
 
 void PostStoreDownload(const std::wstring& item) {
+    // The item carries the package's address; one from outside the store waits for a yes.
+    char address[1024] = {};
+    if (!tv_get_link_address(item.c_str(), address, sizeof address)) {
+        LOG_Error("[StoreDownload] A download item without an address was dropped.%s:%d", __FILE__,
+                  __LINE__);
+        return;
+    }
+    if (!ConfirmPackageSource(vexa::text::AnsiToWide(address))) {
+        return;
+    }
     ActionParams params;
     params.SetString("tivola_uri", item);
     params.SetString("task_type", L"package");

@@ -10,7 +10,9 @@ namespace vexa::apps::store {
 // and reports a model; true when it was added.
 bool AppendMobileNameParam(std::wstring& out, const std::wstring& address);
 
-// Posts "add_tivola_task" with the item as "tivola_uri" and "task_type" "package".
+// Posts "add_tivola_task" with the item as "tivola_uri" and "task_type" "package" (UI thread);
+// nothing for an item without an address or whose package from outside the store the user
+// does not want.
 void PostStoreDownload(const std::wstring& item);
 
 }  // namespace vexa::apps::store

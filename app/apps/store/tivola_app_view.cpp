@@ -7,6 +7,7 @@
 #include "app/shell/register_dlg.h"
 #include "app/ui/common_util.h"
 #include "common/vm_messages.h"
+#include "outside/jotter/jotter.h"
 #include "platform/base/text_convert.h"
 #include "settings/QLM.h"
 
@@ -121,12 +122,22 @@ std::wstring CTivolaAppView::HostLoginDialog() {
     return answer();
 }
 
-bool CTivolaAppView::HandleSpecialLink(const std::wstring& address) {
+bool CTivolaAppView::HandleSpecialLink(const std::wstring& address, const std::wstring& pageAddress,
+                                       bool userStarted) {
     switch (store::ClassifySpecialLink(address)) {
         case store::SpecialLink::kIgnored:
             return true;
         case store::SpecialLink::kStoreLinks:
-            PostMessageWithData(GetSafeHwnd(), SVM_STORE_LINKS, address);
+            // A download is the user's choice on a page of the store, as the login token is
+            // the store's alone.
+            if (userStarted && IsStoreAddress(pageAddress)) {
+                PostMessageWithData(GetSafeHwnd(), SVM_STORE_LINKS, address);
+            } else {
+                LOG_Error(
+                    "[CTivolaAppView] A download link that the user did not click on a "
+                    "store page was refused: %s",
+                    vexa::text::WideToUtf8(pageAddress).c_str());
+            }
             return true;
         case store::SpecialLink::kNone:
             break;
@@ -134,8 +145,17 @@ bool CTivolaAppView::HandleSpecialLink(const std::wstring& address) {
     return false;
 }
 
-bool CTivolaAppView::OnBeforeNavigate2(const std::wstring& url, bool mainFrame) {
-    if (HandleSpecialLink(url)) {
+void CTivolaAppView::OnForeignSchemeLink(const std::wstring& url, const QUrl& origin,
+                                         bool userStarted) {
+    HandleSpecialLink(url, origin.toString().toStdWString(), userStarted);
+}
+
+bool CTivolaAppView::OnBeforeNavigate2(const std::wstring& url, bool mainFrame, bool) {
+    // A click of the user on a download link never navigates (the page's own report of the
+    // click brings it): a navigation there is the page's doing.
+    std::wstring page;
+    GetLocationURL(&page);
+    if (HandleSpecialLink(url, page, false)) {
         return true;
     }
     const bool storePage = IsStoreAddress(url);
@@ -158,6 +178,14 @@ void CTivolaAppView::OnDocumentComplete(const std::wstring& url) {
     // The map holds tag entries only: they work through the document's events.
     if (setup_.docCompleteObserver) {
         setup_.docCompleteObserver->OnDocumentComplete(url);
+    }
+}
+
+void CTivolaAppView::OnDocumentFailed(const std::wstring& url) {
+    LOG_Error("[CTivolaAppView] The page could not be opened: %s",
+              vexa::text::WideToUtf8(url).c_str());
+    if (setup_.docCompleteObserver) {
+        setup_.docCompleteObserver->OnDocumentFailed(url);
     }
 }
 

@@ -1,7 +1,8 @@
 // CTivolaAppView: the web view of the store's pages. It ties the pages to the program: the
 // pages' login call `window.external.HostLoginDialog()` (answered only to frames of the store
 // origin), the login token in the address of every store page (and never in any other), the
-// download links ("tivolaapp://" items) handed to the host as download requests, the task fly
+// download links ("tivolaapp://" items) of a store page that the user clicked handed to the
+// host as download requests (a page's script never makes one), the task fly
 // animation when a download or install button of a page is clicked, and the host told before
 // every navigation and after every finished page. Three windows host it: the store area of
 // the apps page, the app details pane and the home page's recommendation view.
@@ -42,8 +43,10 @@ class CTivolaAppView : public CDHtmlViewSpec, public ILoginStateObserver {
     // The pages' login call: the JSON answer (logging in first when no token is held).
     std::wstring HostLoginDialog();
     // "javascript:void(0)" and "tivolaapp://" addresses; true when handled (the view does
-    // not go there).
-    bool HandleSpecialLink(const std::wstring& address);
+    // not go there). The download items of a "tivolaapp://" link go to the host only when
+    // the user clicked it (`userStarted`) in a page of the store (`pageAddress`).
+    bool HandleSpecialLink(const std::wstring& address, const std::wstring& pageAddress,
+                           bool userStarted);
 
     // ILoginStateObserver, on any thread: only posts SVM_LOGIN_CHANGED.
     void OnLoginStateChanged() override;
@@ -58,9 +61,11 @@ class CTivolaAppView : public CDHtmlViewSpec, public ILoginStateObserver {
     const MessageMap* GetMessageMap() const override;
     const DHtmlEventMapEntry* GetDHtmlEventMap() override;
     int OnCreate() override;
-    bool OnBeforeNavigate2(const std::wstring& url, bool mainFrame) override;
+    bool OnBeforeNavigate2(const std::wstring& url, bool mainFrame, bool userStarted) override;
     void OnDocumentComplete(const std::wstring& url) override;
-    void OnForeignSchemeLink(const std::wstring& url) override { HandleSpecialLink(url); }
+    void OnDocumentFailed(const std::wstring& url) override;
+    void OnForeignSchemeLink(const std::wstring& url, const QUrl& origin,
+                             bool userStarted) override;
     std::vector<std::wstring> ExternalMethods() const override;
     std::optional<std::wstring> InvokeExternal(const QUrl& origin,
                                                const std::wstring& method) override;

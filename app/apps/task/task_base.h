@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/apps/task/task_types.h"
 #include "platform/base/event.h"
@@ -26,6 +27,8 @@ class TaskBase {
     virtual int GetType() const = 0;
     virtual const unsigned char* GetIcon() const { return nullptr; }
     virtual std::uint32_t GetIconSize() const { return 0; }
+    // A copy of the icon's bytes, safe to take while a transfer runs (empty without one).
+    virtual std::vector<unsigned char> IconBytes() const { return {}; }
     virtual std::wstring GetVersion() const { return L"-"; }
     // Brings the downloaded or local file to the phone; run by the install pool.
     virtual bool Install() = 0;

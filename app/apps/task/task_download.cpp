@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -76,10 +77,11 @@ class TaskFileBody : public net::ResponseBody {
 };
 
 void ReportProgress(TaskBase& task, std::uint64_t resumeOffset, std::uint64_t total,
-                    std::uint64_t now) {
+                    std::uint64_t now, std::uint64_t& expected) {
     if (total == 0)
         return;
-    task.localFileSize = resumeOffset + total;
+    expected = resumeOffset + total;
+    task.localFileSize = expected;
     const auto percent =
         static_cast<std::uint8_t>((resumeOffset + now) * 100 / (resumeOffset + total));
     if (percent == task.percent.load())
@@ -126,16 +128,29 @@ bool TaskBase::Download() {
         request.SetReferer(FirmwareReferer());
     TaskFileBody body(*this, file.get(), resumeOffset);
     request.SetBody(&body);
-    request.SetProgress([this, &resumeOffset](std::uint64_t total, std::uint64_t now) {
-        ReportProgress(*this, resumeOffset, total, now);
+    // The whole file's length once an answer names it.
+    std::uint64_t expected = 0;
+    request.SetProgress([this, &resumeOffset, &expected](std::uint64_t total, std::uint64_t now) {
+        ReportProgress(*this, resumeOffset, total, now, expected);
         // A stop also ends a transfer that waits for a server gone quiet.
         return !stopRequestEvent.Wait(0);
     });
-    const bool downloaded = request.Perform(nullptr);
+    bool downloaded = request.Perform(nullptr);
     struct stat info {};
-    if (::fstat(file.get(), &info) == 0)
+    if (::fstat(file.get(), &info) == 0) {
         localFileSize = static_cast<std::uint64_t>(info.st_size);
+        // The progress is what the file holds, also after a broken-off answer.
+        if (expected > 0)
+            percent.store(static_cast<std::uint8_t>(
+                std::min<std::uint64_t>(100, localFileSize * 100 / expected)));
+    }
     file.Reset();
+    // A resume of a file that is whole already: the server has nothing more to send (416)
+    // and names the length the file has.
+    if (!downloaded && resumeOffset != 0 && request.UnsatisfiedRangeLength() == resumeOffset) {
+        downloaded = true;
+        percent.store(100);
+    }
 
     if (downloaded) {
         if (TaskManager* manager = TaskManager::Instance())

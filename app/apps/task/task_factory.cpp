@@ -41,8 +41,10 @@ class TaskFactory : public ITaskFactory {
         task->localFileSize = size;
         task->WriteState(state);
         if constexpr (std::is_same_v<Task, TaskPackage>) {
-            if (!uri_.empty())
+            if (!uri_.empty()) {
                 task->packageName = package_;
+                task->upgradePackage = package_;
+            }
         }
         return task;
     }

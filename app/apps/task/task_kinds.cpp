@@ -51,11 +51,19 @@ std::wstring TaskPackage::GetVersion() const {
 }
 
 bool TaskPackage::LoadApkInfo() {
-    if (!TaskFileExists(localFile))
+    std::unique_ptr<Appakg> description = ReadApkInfo();
+    if (!description)
         return false;
+    AttachAppakg(std::move(description));
+    return true;
+}
+
+std::unique_ptr<Appakg> TaskPackage::ReadApkInfo() const {
+    if (!TaskFileExists(localFile))
+        return nullptr;
     std::unique_ptr<ApkInfo, ApkInfoRelease> info(libApsis_ParseFile(localFile.c_str()));
     if (!info)
-        return false;
+        return nullptr;
     auto description = std::make_unique<Appakg>();
     description->SetName(info->GetApplicationName());
     description->SetIcon(info->GetIconData(), info->GetIconSize());
@@ -68,22 +76,33 @@ bool TaskPackage::LoadApkInfo() {
     const std::optional<std::uint64_t> length = TaskFileLength(localFile);
     if (!length) {
         LOG_Error("Couldn't open source file: %s", std::strerror(errno));
-        return false;
+        return nullptr;
     }
     description->SetSize(static_cast<std::uint32_t>(
         std::min<std::uint64_t>(*length, std::numeric_limits<std::uint32_t>::max())));
-    AttachAppakg(std::move(description));
-    return true;
+    return description;
 }
 
 void TaskPackage::AttachAppakg(std::unique_ptr<Appakg> description) {
-    appakg = std::move(description);
-    if (!appakg)
+    if (!description)
         return;
+    // The lists read the icon while the install thread attaches: both under the task's lock.
+    std::lock_guard<std::mutex> lock(taskLock_);
+    appakg = std::move(description);
     appVersion = appakg->GetVersion();
     icon = appakg->GetIcon();
     iconSize = appakg->GetIconSize();
     packageName = appakg->GetPackage();
+}
+
+std::vector<unsigned char> TaskPackage::IconBytes() const {
+    std::lock_guard<std::mutex> lock(taskLock_);
+    return icon && iconSize > 0 ? std::vector<unsigned char>(icon, icon + iconSize)
+                                : std::vector<unsigned char>();
+}
+
+bool TaskPackage::MayInstall(const Appakg& description) const {
+    return upgradePackage.empty() || upgradePackage == description.GetPackage();
 }
 
 bool TaskFirmware::Install() {

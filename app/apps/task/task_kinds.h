@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "app/apps/task/task_base.h"
 #include "common/appakg.h"
@@ -20,15 +21,25 @@ class TaskPackage : public TaskBase {
     std::wstring GetVersion() const override;
     bool Install() override;
 
+    std::vector<unsigned char> IconBytes() const override;
+
     const std::wstring& GetUpgradePackage() const { return packageName; }
     // Reads label, package, version, permissions and icon from the local APK; false when
     // the file is missing, does not parse or cannot be opened.
     bool LoadApkInfo();
+    // The description of the local APK, or null as for LoadApkInfo.
+    std::unique_ptr<Appakg> ReadApkInfo() const;
     // The task owns the description from now on and takes its version, icon and package.
     void AttachAppakg(std::unique_ptr<Appakg> description);
     const Appakg* GetAppakg() const { return appakg.get(); }
+    // Whether the APK described is the one the task may install: any for a plain package
+    // task, the upgraded app itself for an upgrade.
+    bool MayInstall(const Appakg& description) const;
 
     std::wstring packageName;
+    // The package of the installed app that this download upgrades (empty for none); unlike
+    // packageName it stays when the APK is read.
+    std::wstring upgradePackage;
     std::wstring appVersion;
     const unsigned char* icon = nullptr;  // bytes of the appakg
     std::uint32_t iconSize = 0;

@@ -21,5 +21,9 @@ bool WriteTaskListFile(const std::string& path, const TaskList& doing, const Tas
 bool ParseTaskListText(std::string_view text, TaskList& doing, TaskList& complete);
 // False, with both lists empty, when the file cannot be read.
 bool ReadTaskListFile(const std::string& path, TaskList& doing, TaskList& complete);
+// ReadTaskListFile for the task manager's start: the number of tasks read is logged, and a
+// file that is there but cannot be read whole is first kept beside itself as
+// "<path>.damaged-<YYYYmmdd-HHMMSS>" (the next write replaces the file).
+bool LoadTaskListFile(const std::string& path, TaskList& doing, TaskList& complete);
 
 }  // namespace vexa::task

@@ -1,6 +1,11 @@
 // The reader of "tasks.dat": a strict pull reader of the archive's elements, in the order the
 // writer puts them. Any fault ends the reading with the tasks read whole so far.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -11,7 +16,9 @@
 #include "app/apps/task/task_kinds.h"
 #include "app/apps/task/task_list_classes.h"
 #include "app/apps/task/task_list_file.h"
+#include "outside/jotter/jotter.h"
 #include "platform/base/text_convert.h"
+#include "platform/base/unique_fd.h"
 
 namespace vexa::task {
 
@@ -293,17 +300,81 @@ bool ParseTaskListText(std::string_view text, TaskList& doing, TaskList& complet
     return TaskListParser(text).Parse(doing, complete);
 }
 
+namespace {
+
+std::optional<std::string> FileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return std::nullopt;
+    return text;
+}
+
+// A new file beside the list holding the damaged bytes; its name, or nothing.
+std::optional<std::string> KeepDamagedCopy(const std::string& path, std::string_view bytes) {
+    char stamp[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".damaged-" + stamp;
+    for (int n = 0; n < 100; ++n) {
+        const std::string name = n == 0 ? base : base + "-" + std::to_string(n);
+        platform::UniqueFd copy(
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (copy.get() < 0) {
+            if (errno == EEXIST)
+                continue;
+            return std::nullopt;
+        }
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t written = ::write(copy.get(), bytes.data() + done, bytes.size() - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return std::nullopt;
+            done += static_cast<std::size_t>(written);
+        }
+        return name;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool ReadTaskListFile(const std::string& path, TaskList& doing, TaskList& complete) {
     doing.clear();
     complete.clear();
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    const std::optional<std::string> text = FileText(path);
+    return text && ParseTaskListText(*text, doing, complete);
+}
+
+bool LoadTaskListFile(const std::string& path, TaskList& doing, TaskList& complete) {
+    doing.clear();
+    complete.clear();
+    const std::optional<std::string> text = FileText(path);
+    if (!text)
         return false;
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    if (file.bad())
-        return false;
-    return ParseTaskListText(text, doing, complete);
+    const bool whole = ParseTaskListText(*text, doing, complete);
+    if (whole) {
+        LOG_Info("[TaskManager] %zu running and %zu finished tasks read from %s.", doing.size(),
+                 complete.size(), path.c_str());
+        return true;
+    }
+    const std::optional<std::string> copy =
+        text->empty() ? std::nullopt : KeepDamagedCopy(path, *text);
+    LOG_Error(
+        "[TaskManager] %s is damaged: %zu running and %zu finished tasks read before the "
+        "damage; the file is kept as %s.%s:%d",
+        path.c_str(), doing.size(), complete.size(),
+        copy            ? copy->c_str()
+        : text->empty() ? "(empty)"
+                        : "(no copy could be made)",
+        __FILE__, __LINE__);
+    return false;
 }
 
 }  // namespace vexa::task

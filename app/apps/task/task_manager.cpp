@@ -64,6 +64,37 @@ void DropTasks(TaskList& list, Keep keep) {
     list.remove_if([&keep](const std::unique_ptr<TaskBase>& task) { return !keep(*task); });
 }
 
+bool HasDownloadSuffix(const std::wstring& path) {
+    const std::size_t suffix = std::char_traits<wchar_t>::length(kDownloadSuffix);
+    return path.size() > suffix && path.compare(path.size() - suffix, suffix, kDownloadSuffix) == 0;
+}
+
+// A task read back in the middle of a transfer (its transfer did not stop in time when the
+// program ended) or in a state this program does not know waits paused, to be resumed or
+// deleted: a download paused while its file is unfinished, else an install paused.
+void PauseUnfinishedTransfer(TaskBase& task) {
+    switch (task.GetState()) {
+        case TASK_STATE_WAIT_DOWNLOAD:
+        case TASK_STATE_WAIT_INSTALL:
+        case TASK_STATE_COMPLETE:
+        case TASK_STATE_DOWNLOAD_PAUSED:
+        case TASK_STATE_INSTALL_PAUSED:
+        case TASK_STATE_ERROR:
+            return;
+        case TASK_STATE_DOWNLOADING:
+            task.WriteState(TASK_STATE_DOWNLOAD_PAUSED);
+            return;
+        case TASK_STATE_INSTALLING:
+            task.WriteState(TASK_STATE_INSTALL_PAUSED);
+            return;
+        default:
+            task.WriteState(!task.internetUri.empty() && HasDownloadSuffix(task.localFile)
+                                ? TASK_STATE_DOWNLOAD_PAUSED
+                                : TASK_STATE_INSTALL_PAUSED);
+            return;
+    }
+}
+
 bool PackageStillParses(TaskBase& task) {
     auto* package = dynamic_cast<TaskPackage*>(&task);
     return package == nullptr || package->LoadApkInfo();
@@ -98,7 +129,9 @@ void TaskManager::Load(Links links) {
 }
 
 void TaskManager::ReadTaskList() {
-    ReadTaskListFile(platform::ProgramFile(kTaskListFileName), doingList_, completeList_);
+    LoadTaskListFile(platform::ProgramFile(kTaskListFileName), doingList_, completeList_);
+    for (auto& task : doingList_)
+        PauseUnfinishedTransfer(*task);
     DropTasks(doingList_, [](TaskBase& task) {
         const int state = task.GetState();
         if (state != TASK_STATE_WAIT_INSTALL && state != TASK_STATE_INSTALLING &&
@@ -251,16 +284,19 @@ void TaskManager::DeleteTask(TaskBase* task) {
         task->Stop();
         state = TASK_STATE_WAIT_DOWNLOAD;
     }
-    if (state == TASK_STATE_WAIT_INSTALL && IsPhoneConnected()) {
-        Notify(DELETE_REFUSED, task);
-        return;
-    }
-    if (!IsDeletableState(state)) {
-        Notify(DELETE_REFUSED, task);
+    if ((state == TASK_STATE_WAIT_INSTALL && IsPhoneConnected()) || !IsDeletableState(state)) {
+        RefuseDelete(task);
         return;
     }
     if (MoveToDeleted(task))
         Notify(TASK_DELETED, task);
+}
+
+void TaskManager::RefuseDelete(TaskBase* task) {
+    // A refused task stays but is no longer ticked: a later delete of the ticked tasks never
+    // takes it (or its file) unless the user ticks it again.
+    task->selected.store(false);
+    Notify(DELETE_REFUSED, task);
 }
 
 void TaskManager::DeleteSelected() {
@@ -276,14 +312,12 @@ void TaskManager::DeleteSelected() {
                 task->Stop();
                 state = TASK_STATE_WAIT_DOWNLOAD;
             }
-            if (state == TASK_STATE_WAIT_INSTALL && connected) {
-                Notify(DELETE_REFUSED, task);
-            } else if (IsDeletableState(state)) {
+            if ((state == TASK_STATE_WAIT_INSTALL && connected) || !IsDeletableState(state)) {
+                RefuseDelete(task);
+            } else {
                 task->deleted_ = true;
                 deletedList_.splice(deletedList_.end(), list, at);
                 Notify(TASK_DELETED, task);
-            } else {
-                Notify(DELETE_REFUSED, task);
             }
         }
         at = next;
@@ -307,9 +341,8 @@ void TaskManager::SetCategory(int category) {
 void TaskManager::OnDownloaded(TaskBase* task) {
     task->WriteState(TASK_STATE_WAIT_INSTALL);
     const std::wstring& downloaded = task->localFile;
-    const std::size_t suffix = std::char_traits<wchar_t>::length(kDownloadSuffix);
-    if (downloaded.size() > suffix &&
-        downloaded.compare(downloaded.size() - suffix, suffix, kDownloadSuffix) == 0) {
+    if (HasDownloadSuffix(downloaded)) {
+        const std::size_t suffix = std::char_traits<wchar_t>::length(kDownloadSuffix);
         const std::wstring target = downloaded.substr(0, downloaded.size() - suffix);
         // The task names the file actually written: the final path, or the free name chosen
         // beside an older file of that name; the old path when the move failed.

@@ -32,8 +32,9 @@ class TaskManager {
         std::shared_ptr<TaskPhone> phone;
     };
 
-    // Creates the manager, reads the task list and drops the tasks whose files are gone or no
-    // longer parse; queues nothing. A second call does nothing.
+    // Creates the manager, reads the task list (tasks caught in a transfer come back paused)
+    // and drops the tasks whose files are gone or no longer parse; queues nothing. A second
+    // call does nothing.
     static void Load();
     static void Load(Links links);
     // Stops the transfers, joins the pools, saves the task list and destroys everything.
@@ -81,6 +82,8 @@ class TaskManager {
     // was in neither list.
     bool MoveToDeleted(TaskBase* task);
     bool IsListed(TaskBase* task);
+    // The task stays, unselected; DELETE_REFUSED.
+    void RefuseDelete(TaskBase* task);
     // The pools' work: nothing for a task deleted while it waited.
     void RunDownload(TaskBase* task);
     void RunInstall(TaskBase* task);

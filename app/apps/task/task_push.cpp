@@ -187,14 +187,19 @@ bool TaskPackage::Install() {
         return false;
     SetState(TASK_STATE_INSTALLING);
     Raise(INSTALL_STARTED, this);
+    // An upgrade must bring the package it upgrades, not some other app: checked on every
+    // attempt, and another app's description is never attached, so that "继续" asks again.
     if (!appakg) {
-        // An upgrade must bring the package it upgrades, not some other app.
-        const std::wstring upgraded = packageName;
-        if (!LoadApkInfo() || (!upgraded.empty() && packageName != upgraded)) {
+        std::unique_ptr<Appakg> parsed = ReadApkInfo();
+        if (!parsed || !MayInstall(*parsed)) {
             SetError(TASK_ERROR_INSTALL, INSTALL_ERROR_BAD_APK);
             return false;
         }
+        AttachAppakg(std::move(parsed));
         Raise(APK_PARSED, this);
+    } else if (!MayInstall(*appakg)) {
+        SetError(TASK_ERROR_INSTALL, INSTALL_ERROR_BAD_APK);
+        return false;
     }
     if (!Upload())
         return false;

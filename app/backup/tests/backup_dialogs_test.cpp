@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -21,6 +26,7 @@
 #include "app/ui/tests/popup_driver.h"
 #include "common/device_info_system.h"
 #include "phonesim/modules/clock_section.h"
+#include "platform/base/process.h"
 #include "platform/base/text_convert.h"
 
 namespace backup_test {
@@ -278,6 +284,86 @@ TEST_F(BackupDialogsTest, ALostPhoneClosesTheProgressDialogCancelledWithoutAPack
     const std::string package = backups_ + "lost.bkg";
     CNewBackUpDialog dialog(kAllBackupKinds, Utf8ToWide(package));
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_FALSE(std::filesystem::exists(package));
+}
+
+// A package that cannot be written is no backup: the dialog says so and ends failed.
+TEST_F(BackupDialogsTest, APackageOrStagingFolderThatCannotBeMadeEndsTheDialogFailed) {
+    LoadCaches();
+    folders_.WriteFile("备份/plain", "a file where the folder should be");
+    const std::string package = backups_ + "plain/none.bkg";
+    CNewBackUpDialog dialog(KindBit(BACKUP_KIND_ALARMS), Utf8ToWide(package));
+    std::vector<std::wstring> boxes;
+    std::wstring row;
+    WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
+        boxes.push_back(box.m_strText);
+        row = TextOf(dialog, L"item_label0");
+        box.EndDialog(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), CKindProgressDialog::kFailedResult);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{LoadResString(903)});
+    EXPECT_EQ(row, LoadResString(971)) << "the kind itself was done";
+    EXPECT_TRUE(std::filesystem::is_regular_file(backups_ + "plain"));
+
+    // No staging folder to be had: the same message and end, before any kind runs.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string savedCache = cache ? cache : "";
+    ::setenv("XDG_CACHE_HOME", folders_.WriteFile("cache-file", "").c_str(), 1);
+    CNewBackUpDialog unstaged(KindBit(BACKUP_KIND_ALARMS), Utf8ToWide(backups_ + "x.bkg"));
+    boxes.clear();
+    WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
+        boxes.push_back(box.m_strText);
+        box.EndDialog(IDOK);
+    });
+    const INT_PTR result = unstaged.DoModal();
+    cache ? ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1) : ::unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(result, CKindProgressDialog::kFailedResult);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{LoadResString(903)});
+    EXPECT_FALSE(std::filesystem::exists(backups_ + "x.bkg"));
+}
+
+// A full disk while the package is written: in a child process of this test program whose
+// files may not grow past the largest member (RLIMIT_FSIZE), the members are written, the
+// package is not, and the dialog ends failed with its message.
+TEST_F(BackupDialogsTest, AFullDiskEndsTheDialogFailedWithTheMessage) {
+    constexpr const char* kInChild = "VEXA_BACKUP_FULL_DISK_CHILD";
+    if (std::getenv(kInChild) == nullptr) {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        vexa::platform::Process child;
+        vexa::platform::ProcessOptions options;
+        options.environment = {{kInChild, "1"}};
+        options.output = vexa::platform::ProcessOptions::Output::Capture;
+        ASSERT_TRUE(child.Start(
+            {std::filesystem::read_symlink("/proc/self/exe").string(),
+             std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
+            options))
+            << child.StartError();
+        ASSERT_TRUE(child.Wait(180000)) << "the child did not end";
+        EXPECT_EQ(child.ExitCode(), 0) << child.Output() << child.ErrorOutput();
+        EXPECT_NE(child.Output().find("[  PASSED  ] 1 test"), std::string::npos) << child.Output();
+        return;
+    }
+    LoadCaches();
+    ASSERT_GE(apkBytes_.size(), 2u);
+    std::size_t largest = 0;
+    for (const auto& [name, bytes] : apkBytes_) {
+        largest = std::max(largest, bytes.size());
+    }
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending us
+    const rlimit limit{largest + 1024, largest + 1024};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::string package = backups_ + "full.bkg";
+    CNewBackUpDialog dialog(KindBit(BACKUP_KIND_APPS), Utf8ToWide(package));
+    std::vector<std::wstring> boxes;
+    std::wstring row;
+    WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
+        boxes.push_back(box.m_strText);
+        row = TextOf(dialog, L"item_label0");
+        box.EndDialog(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), CKindProgressDialog::kFailedResult);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{LoadResString(903)});
+    EXPECT_EQ(row, LoadResString(955)) << "the apps were copied";
     EXPECT_FALSE(std::filesystem::exists(package));
 }
 

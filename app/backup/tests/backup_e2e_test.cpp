@@ -1,6 +1,7 @@
 // Backup and restore end to end, in this process on the offscreen screen: the main window
 // with Debian's adb server and the simulated sample phone attached over USB, the home page's
-// backup running the choice and progress dialogs for all nine kinds, the package checked
+// backup running the choice and progress dialogs, first into a folder that became a file (the
+// failure shown, the last-backup time kept), then for all nine kinds, the package checked
 // against the phone's store and the home page's last-backup time updated; then the phone
 // changed and the home page's restore bringing the package back.
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -86,7 +88,7 @@ std::multiset<std::string> StoredContactsAndMessages(phonesim::PhoneStore& store
     return items;
 }
 
-TEST_F(BackupEndToEndTest, TheHomePageBacksUpAllNineKindsAndRestoresThemAfterThePhoneChanged) {
+TEST_F(BackupEndToEndTest, TheHomePageRecordsOnlyAWrittenBackupAndRestoresItAfterThePhoneChanged) {
     const auto apkBytes = backup_test::WriteAppPackages(Phone().Companion());
     OpenFrame();
     ASSERT_TRUE(Phone().AttachTo(server_.Endpoint()));
@@ -94,6 +96,31 @@ TEST_F(BackupEndToEndTest, TheHomePageBacksUpAllNineKindsAndRestoresThemAfterThe
     auto* home = dynamic_cast<CHomePage*>(frame_->Page(Tab::Home));
     ASSERT_NE(home, nullptr);
     const std::wstring before = app::test::TextOf(*home, home_page_skin::kBackupTime);
+
+    // A backup whose package cannot be written (its folder became a file while the kinds
+    // were read) says so and is not recorded.
+    WhenOpen<CSelBackUpContentDlg>([&](CSelBackUpContentDlg& dialog) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return IsEnabled(dialog, L"start_backup_button"); },
+                                    kConnectWaitMs));
+        ClickNode(dialog, NodeOf(dialog, L"start_backup_button"));
+        WhenOpen<CNewBackUpDialog>([&](CNewBackUpDialog&) {
+            fs::remove_all(backups_);
+            std::ofstream(backups_) << "not a folder";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !boxTexts_.empty(); }, 60000));
+        });
+    });
+    home->PostMessage(VM_HOME_BACKUP, 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !boxTexts_.empty() && OpenWindowOf<CNewBackUpDialog>() == nullptr &&
+                   OpenWindowOf<CSelBackUpContentDlg>() == nullptr;
+        },
+        90000));
+    EXPECT_EQ(boxTexts_, std::vector<std::wstring>{L"创建备份文件失败"});
+    EXPECT_EQ(app::test::TextOf(*home, home_page_skin::kBackupTime), before);
+    fs::remove(backups_);
+    fs::create_directories(backups_);
+    boxTexts_.clear();
 
     bool chose = false;
     bool finished = false;

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -12,8 +15,14 @@
 #include "app/backup/backup_run.h"
 #include "app/backup/tests/backup_phone.h"
 #include "common/appakg.h"
+#include "common/connection_manager.h"
+#include "common/korlib.h"
+#include "common/media_msg_system.h"
+#include "platform/base/process.h"
 #include "platform/base/text_convert.h"
 #include "platform/base/work_folder.h"
+#include "testsupport/child_lifetime.h"
+#include "testsupport/free_port.h"
 
 namespace backup_test {
 namespace {
@@ -26,6 +35,9 @@ struct Event {
     int a;
     int b;
     bool operator==(const Event&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Event& e) {
+        return out << e.what << " kind " << e.kind << " " << e.a << " " << e.b;
+    }
 };
 
 struct RecordingSink : BackupRunSink {
@@ -185,6 +197,98 @@ TEST_F(BackupRunTest, ALostSessionFailsEveryKindLeft) {
     EXPECT_EQ(EndStates(sink_), (std::vector<int>{1 * 10 + 3, 8 * 10 + 3}));
     EXPECT_FALSE(run.Pack(Target("lost.bkg")));
     EXPECT_FALSE(std::filesystem::exists(folders_.root() + "/out/lost.bkg"));
+}
+
+// The sample phone in a phonesim process of the test's own, reached over Wi-Fi, so that it can
+// stop answering for a while (SIGSTOP) and go on (SIGCONT) as a phone that hangs does.
+class StoppablePhoneBackupTest : public vexa::test::TempFoldersTest {
+  protected:
+    static constexpr const char* kAddress = "127.0.64.17";
+
+    void SetUp() override {
+        const char* bin = std::getenv("VEXA_BIN_DIR");
+        ASSERT_NE(bin, nullptr) << "run under CTest, which names the program folder";
+        const int port = vexa::test::FreeTcpPort(kAddress);
+        const int discovery = vexa::test::FreeTcpPort(kAddress);  // the address is ours alone
+        ASSERT_GT(port, 0);
+        ASSERT_GT(discovery, 0);
+        const std::string files = folders_.root() + "/phone";
+        std::filesystem::create_directories(files);
+        vexa::platform::ProcessOptions options;
+        options.output = vexa::platform::ProcessOptions::Output::Discard;
+        ASSERT_TRUE(phone_.Start(
+            vexa::test::EndingWithThisProgram({std::string(bin) + "/phonesim", "--address",
+                                               kAddress, "--port", std::to_string(port),
+                                               "--discovery-port", std::to_string(discovery),
+                                               "--files", files, "--sample-phone"}),
+            options))
+            << phone_.StartError();
+        folders_.WriteFile("program/Korlib.ini",
+                           "[bridge]\nProgram=no-such-folder/adb\n[phone]\nChannelPort=" +
+                               std::to_string(port) + "\n[discovery]\nAddress=" + kAddress +
+                               "\nPort=" + std::to_string(discovery) + "\n");
+        vexa::IConnectionManager* bridge = korInitialize();
+        ASSERT_NE(bridge, nullptr);
+        // The phone answers once its program is up.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (session_ == nullptr && std::chrono::steady_clock::now() < deadline) {
+            int error = -1;
+            session_ = bridge->OpenWifiSession(L"1234", &error);
+            if (session_ == nullptr) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        ASSERT_NE(session_, nullptr);
+        ASSERT_EQ(session_->GetMediaMsgSystem()->ListAll(), 0);
+        ASSERT_GT(session_->GetMediaMsgSystem()->GetCount(), 2);
+        staging_ = vexa::platform::PrivateWorkFolder("backup-test", folders_.root());
+        ASSERT_TRUE(staging_);
+    }
+    void TearDown() override {
+        korCleanup();
+        phone_.Signal(SIGCONT);
+        phone_.Signal(SIGTERM);
+        phone_.Wait();
+    }
+
+    vexa::platform::Process phone_;
+    vexa::TSession* session_ = nullptr;
+    std::optional<vexa::platform::WorkFolder> staging_;
+    BackupCancelFlags cancel_;
+};
+
+// Stops the phone after the first MMS is written, for longer than a request waits, and lets it
+// go on after that.
+struct StopAfterFirstMms : RecordingSink {
+    explicit StopAfterFirstMms(vexa::platform::Process& phone) : phone(phone) {}
+    ~StopAfterFirstMms() override {
+        if (resume.joinable()) {
+            resume.join();
+        }
+    }
+    void KindProgress(int kind, int done, int total) override {
+        RecordingSink::KindProgress(kind, done, total);
+        if (kind == BACKUP_KIND_MMS && done == 1 && phone.Signal(SIGSTOP)) {
+            resume = std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::seconds(25));
+                phone.Signal(SIGCONT);
+            });
+        }
+    }
+    vexa::platform::Process& phone;
+    std::thread resume;
+};
+
+TEST_F(StoppablePhoneBackupTest, AnMmsWhoseBodyThePhoneNeverSentFailsTheKind) {
+    StopAfterFirstMms sink(phone_);
+    BackupRun run(session_, KindBit(BACKUP_KIND_MMS), staging_->path(), cancel_, sink);
+    run.WriteAll();
+    ASSERT_TRUE(sink.resume.joinable()) << "the phone was never stopped";
+    EXPECT_EQ(sink.events.back(),
+              (Event{"end", BACKUP_KIND_MMS, kItemFailed, run.Count(BACKUP_KIND_MMS)}));
+    EXPECT_LT(sink.last[BACKUP_KIND_MMS].first, run.Count(BACKUP_KIND_MMS));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(staging_->path()) / "Mms.bac"));
+    EXPECT_FALSE(run.Pack(vexa::text::Utf8ToWide(folders_.root() + "/out/mms.bkg")));
 }
 
 TEST(BackupKind, PackageNamesFollowTheAndroidGrammar) {

@@ -2,6 +2,7 @@
 
 #include "app/contacts/outlook/sync_contact.h"
 #include "outside/tallyo/tallyo.h"
+#include "platform/ui/window_animation.h"
 #include "settings/QLM.h"
 
 namespace skin = vexa::app::sync_option_skin;
@@ -13,6 +14,13 @@ constexpr UINT kEmptyDialogTemplate = 130;
 
 int InRange(int value, int low, int high, int fallback) {
     return value < low || value > high ? fallback : value;
+}
+
+// How long the dialogs take to fade out when they end.
+constexpr DWORD kFadeOutMs = 500;
+
+void FadeOut(CWnd& dialog) {
+    AnimateWindow(dialog.GetSafeHwnd(), kFadeOutMs, AW_BLEND | AW_HIDE);
 }
 
 void Choose(IPlugin* radio, bool chosen) {
@@ -91,8 +99,14 @@ LRESULT CDetailSyncSetting::OnToSoft(IPlugin*, int, int) {
 }
 
 LRESULT CDetailSyncSetting::OnOk(IPlugin*, int, int) {
+    FadeOut(*this);
     EndDialog(IDOK);
     return 0;
+}
+
+void CDetailSyncSetting::OnCancel() {
+    FadeOut(*this);
+    CSkinDialog::OnCancel();
 }
 
 const PluginEventEntry<CSyncOptionDlg> CSyncOptionDlg::kEvents[] = {
@@ -153,6 +167,11 @@ void CSyncOptionDlg::ShowApp() {
     if (m_pRoot) {
         Plugin_Redraw(m_pRoot, 0);
     }
+}
+
+void CSyncOptionDlg::OnCancel() {
+    FadeOut(*this);
+    CSkinDialog::OnCancel();
 }
 
 LRESULT CSyncOptionDlg::OnPluginEvent(IPlugin* node, const PluginEventArgs& args) {

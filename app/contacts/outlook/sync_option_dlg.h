@@ -39,6 +39,8 @@ class CDetailSyncSetting : public CSkinDialog {
   protected:
     BOOL OnInitDialog() override;
     LRESULT OnPluginEvent(IPlugin* node, const PluginEventArgs& args) override;
+    // Esc or the system close: the dialog fades out, then cancels.
+    void OnCancel() override;
 
   private:
     static const PluginEventEntry<CDetailSyncSetting> kEvents[];
@@ -70,6 +72,8 @@ class CSyncOptionDlg : public CSkinDialog {
   protected:
     BOOL OnInitDialog() override;
     LRESULT OnPluginEvent(IPlugin* node, const PluginEventArgs& args) override;
+    // Esc or the system close: the dialog fades out, then cancels.
+    void OnCancel() override;
 
   private:
     static const PluginEventEntry<CSyncOptionDlg> kEvents[];

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "app/contacts/edit_group_dlg.h"
-#include "app/contacts/recipient_text.h"
 #include "app/contacts/tests/contact_ops_fixture.h"
 #include "app/messages/sms_edit_dlg.h"
 #include "app/ui/combo_popup_list.h"
+#include "app/ui/recipient_entry.h"
 #include "app/ui/tests/box_driver.h"
 #include "app/ui/two_column_selection_dlg.h"
 #include "common/contact.h"
@@ -40,7 +40,7 @@ TEST(ContactPageTexts, CardAndRecipientTexts) {
               L"Ann<123,456>;<789>;  ");
     EXPECT_EQ(CContactPage::CardText({}), L"");
     // A name from the phone cannot add or change a recipient.
-    EXPECT_EQ(RecipientEntry(L"王<1>;x", L"10086"), L"王1x<10086>;");
+    EXPECT_EQ(RecipientListEntry(L"王<1>;x", L"10086"), L"王1x<10086>;");
 }
 
 class PageCommandsTest : public ContactOpsTest {

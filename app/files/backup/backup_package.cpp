@@ -96,9 +96,10 @@ int ExtractBackupPackageFile(BackupPackageReadState& state) {
     }
     const auto [progress, context] = CurrentBackupPackageProgress();
     FolderSink sink(state.targetFolder);
+    platform::UnpackGuard guard(sink.folderFd());
     std::vector<std::string> texts;
     const int result = ExtractPackage(file.get(), kBackupPackageLayout, texts, state.memberCount,
-                                      sink, progress, context);
+                                      sink, guard, progress, context);
     state.extractedPaths = sink.paths();
     if (texts.size() == 2) {
         state.kindList = texts[0];

@@ -47,8 +47,9 @@ std::pair<PackageProgress, void*> CurrentBackupPackageProgress();
 // Writes the package of the write state; false without members or on any failure, and then a
 // package that was at the path is left as it was.
 bool WriteBackupPackageFile(const BackupPackageWriteState& state);
-// Checks the whole package and unpacks every member into the target folder: kPackageOk,
-// kPackageBadMagic, kPackageBadCrc, kPackageBadBlock or kPackageMalformed.
+// Checks the whole package and unpacks every member into the target folder, each through
+// the unpack guard (free space, sane ratio, declared size): kPackageOk, kPackageBadMagic,
+// kPackageBadCrc, kPackageBadBlock, kPackageMalformed or kPackageTooLarge.
 int ExtractBackupPackageFile(BackupPackageReadState& state);
 // Checks magic and CRC and reads the kind list and the version text only.
 int ReadBackupPackageHeader(BackupPackageReadState& state);

@@ -29,6 +29,11 @@ inline constexpr int kPackageBadBlock = -999;
 // text, a file that ends inside the structure, pieces that do not add up to the member size,
 // a name that is no plain name, a member file that cannot be created.
 inline constexpr int kPackageMalformed = -12;
+// A member that the unpack guard refused: larger than the free space of the target, or
+// inflating far beyond what its packed bytes sanely hold (a package bomb).
+inline constexpr int kPackageTooLarge = -13;
+// The unpack was cancelled.
+inline constexpr int kPackageCancelled = -14;
 
 // What differs between the two kinds of package: the number of header texts and the byte
 // limit of each, how many members a reader keeps (0: no limit), and whether a stored member

@@ -195,8 +195,21 @@ int OpenChecked(int fd, const PackageLayout& layout, std::vector<std::string>& t
     return ReadHeaderTexts(in, layout, texts);
 }
 
-int ExtractMemberData(PackageInput& in, MemberSink& sink, std::uint32_t count, std::uint32_t index,
-                      std::uint32_t size, PackageProgress progress, void* context) {
+int GuardResult(const platform::UnpackGuard& guard) {
+    switch (guard.stop()) {
+        case platform::UnpackStop::kCancelled:
+            return kPackageCancelled;
+        case platform::UnpackStop::kNoSpace:
+        case platform::UnpackStop::kTooCompressed:
+            return kPackageTooLarge;
+        default:
+            return kPackageMalformed;
+    }
+}
+
+int ExtractMemberData(PackageInput& in, MemberSink& sink, platform::UnpackGuard& guard,
+                      std::uint32_t count, std::uint32_t index, std::uint32_t size,
+                      PackageProgress progress, void* context) {
     std::uint32_t done = 0;
     while (done < size) {
         std::uint32_t length = 0;
@@ -212,9 +225,12 @@ int ExtractMemberData(PackageInput& in, MemberSink& sink, std::uint32_t count, s
             case Inflated::kWhole:
                 break;
         }
-        // An empty piece would never end the member; one that overshoots breaks its size.
-        if (produced == 0 || produced > size - done) {
+        // An empty piece would never end the member.
+        if (produced == 0) {
             return kPackageMalformed;
+        }
+        if (!guard.Admit(sizeof(length) + length, produced)) {
+            return GuardResult(guard);
         }
         if (!sink.Write(in.output(), produced)) {
             return kPackageMalformed;
@@ -228,8 +244,8 @@ int ExtractMemberData(PackageInput& in, MemberSink& sink, std::uint32_t count, s
 }
 
 int ExtractMember(PackageInput& in, const PackageLayout& layout, MemberSink& sink,
-                  std::uint32_t count, std::uint32_t index, PackageProgress progress,
-                  void* context) {
+                  platform::UnpackGuard& guard, std::uint32_t count, std::uint32_t index,
+                  PackageProgress progress, void* context) {
     const auto stored = ReadText(in, kMaxBlockSize);
     if (!stored) {
         return kPackageMalformed;
@@ -240,10 +256,17 @@ int ExtractMember(PackageInput& in, const PackageLayout& layout, MemberSink& sin
     }
     const auto name = platform::LocalNameFromOutside(storedName);
     std::uint32_t size = 0;
-    if (!name || !in.ReadField(size) || !sink.Begin(text::WideToUtf8(*name), size)) {
+    if (!name || !in.ReadField(size)) {
         return kPackageMalformed;
     }
-    const int result = ExtractMemberData(in, sink, count, index, size, progress, context);
+    // The rest of the package is the most that can hold the member's pieces.
+    if (!guard.BeginMember(size, in.remaining())) {
+        return GuardResult(guard);
+    }
+    if (!sink.Begin(text::WideToUtf8(*name), size)) {
+        return kPackageMalformed;
+    }
+    const int result = ExtractMemberData(in, sink, guard, count, index, size, progress, context);
     if (!sink.End()) {
         return result == kPackageOk ? kPackageMalformed : result;
     }
@@ -305,8 +328,8 @@ int ReadPackageHeader(int fd, const PackageLayout& layout, std::vector<std::stri
 }
 
 int ExtractPackage(int fd, const PackageLayout& layout, std::vector<std::string>& texts,
-                   std::uint32_t& memberCount, MemberSink& sink, PackageProgress progress,
-                   void* context) {
+                   std::uint32_t& memberCount, MemberSink& sink, platform::UnpackGuard& guard,
+                   PackageProgress progress, void* context) {
     auto in = std::make_unique<PackageInput>(fd);
     if (const int opened = OpenChecked(fd, layout, texts, *in); opened != kPackageOk) {
         return opened;
@@ -321,7 +344,7 @@ int ExtractPackage(int fd, const PackageLayout& layout, std::vector<std::string>
         return kPackageMalformed;
     }
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (const int result = ExtractMember(*in, layout, sink, count, i, progress, context);
+        if (const int result = ExtractMember(*in, layout, sink, guard, count, i, progress, context);
             result != kPackageOk) {
             return result;
         }

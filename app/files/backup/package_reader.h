@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/files/backup/package_format.h"
+#include "platform/zip/unpack_guard.h"
 
 namespace vexa::backup {
 
@@ -37,6 +38,8 @@ class FolderSink final : public MemberSink {
     bool End() override;
 
     const std::vector<std::string>& paths() const { return paths_; }
+    // The target folder, open; -1 when it could not be opened.
+    int folderFd() const { return folderFd_; }
 
   private:
     std::string folder_;
@@ -50,10 +53,13 @@ class FolderSink final : public MemberSink {
 // kPackageMalformed.
 int ReadPackageHeader(int fd, const PackageLayout& layout, std::vector<std::string>& texts);
 
-// ReadPackageHeader, then every member into the sink; `memberCount` gets the stored count.
-// Adds kPackageBadBlock for a member block that does not inflate to one complete stream.
+// ReadPackageHeader, then every member into the sink, each member and each piece of it let
+// through by the guard first; `memberCount` gets the stored count. Adds kPackageBadBlock for
+// a member block that does not inflate to one complete stream, kPackageTooLarge and
+// kPackageCancelled for what the guard stopped (a piece beyond the member's size is
+// kPackageMalformed).
 int ExtractPackage(int fd, const PackageLayout& layout, std::vector<std::string>& texts,
-                   std::uint32_t& memberCount, MemberSink& sink, PackageProgress progress,
-                   void* context);
+                   std::uint32_t& memberCount, MemberSink& sink, platform::UnpackGuard& guard,
+                   PackageProgress progress, void* context);
 
 }  // namespace vexa::backup

@@ -57,6 +57,8 @@ class BlockSink final : public MemberSink {
     }
     bool End() override { return folder_.End(); }
 
+    int folderFd() const { return folder_.folderFd(); }
+
   private:
     PackageExtractBlock& block_;
     FolderSink folder_;
@@ -67,17 +69,18 @@ class BlockSink final : public MemberSink {
 
 void IgnoreProgress(void*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
 
-int ExtractPackage(PackageExtractBlock& block) {
+int ExtractPackage(PackageExtractBlock& block, const std::atomic<bool>* cancel) {
     platform::UniqueFd file;
     if (!OpenFileByAnsiPath(file, std::string(FieldText(block.packagePath)), O_RDONLY)) {
         return kPackageBadMagic;
     }
     const auto [progress, context] = CurrentBackupPackageProgress();
     BlockSink sink(block, AnsiToUtf8(FieldText(block.targetFolder)));
+    platform::UnpackGuard guard(sink.folderFd(), cancel);
     std::vector<std::string> texts;
     std::uint32_t count = 0;
-    const int result =
-        ExtractPackage(file.get(), kFirmwarePackageLayout, texts, count, sink, progress, context);
+    const int result = ExtractPackage(file.get(), kFirmwarePackageLayout, texts, count, sink, guard,
+                                      progress, context);
     block.memberCount = static_cast<std::uint8_t>(count);
     if (texts.size() == 4) {
         // The layout's limits keep every text within its field.
@@ -101,7 +104,7 @@ bool TZipWorker::Run() {
         return false;
     }
     SetBackupPackageProgress(IgnoreProgress, this);
-    m_nLastResult = ExtractPackage(*m_pBlock);
+    m_nLastResult = ExtractPackage(*m_pBlock, m_pCancel);
     if (m_nLastResult == kPackageOk) {
         m_strHeader1 = text::AnsiToWide(FieldText(m_pBlock->headerText1));
         m_strHeader2 = text::AnsiToWide(FieldText(m_pBlock->headerText2));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,13 +29,15 @@ struct PackageExtractBlock {
     std::array<std::array<char, kPathSize>, kMaxMembers> memberPaths{};
 };
 
-// Checks magic and CRC, then unpacks every member into the target folder, reporting each
-// written chunk to the process's package progress slot (SetBackupPackageProgress). 0, -10
-// (wrong magic, also a file that cannot be opened), -11 (CRC), -999 (a chunk that does not
-// inflate whole) or -12: a member name that is not a plain name, more than 32 members, a
-// block or text beyond its limit, or a member path that does not fit its field. A failure
-// after the check leaves what was written so far.
-int ExtractPackage(PackageExtractBlock& block);
+// Checks magic and CRC, then unpacks every member into the target folder through the unpack
+// guard, reporting each written chunk to the process's package progress slot
+// (SetBackupPackageProgress). 0, -10 (wrong magic, also a file that cannot be opened), -11
+// (CRC), -999 (a chunk that does not inflate whole), -12: a member name that is not a plain
+// name, more than 32 members, a block or text beyond its limit, a member growing past its
+// size, or a member path that does not fit its field; -13: a member beyond the free space or
+// a sane ratio to its packed bytes; -14: `cancel` was set. A failure after the check leaves
+// what was written so far.
+int ExtractPackage(PackageExtractBlock& block, const std::atomic<bool>* cancel = nullptr);
 
 // The progress function that TZipWorker installs: it does nothing.
 void IgnoreProgress(void* context, std::uint32_t memberCount, std::uint32_t index,
@@ -49,6 +52,7 @@ class TZipWorker {
 
     // Unpacks m_strPackagePath into m_strTargetFolder (ending with "/"); true fills the
     // header texts. A path that does not fit its 255 bytes in the ANSI code page is refused.
+    // Setting *m_pCancel (when given) from another thread stops a running unpack.
     bool Run();
     // The result of the last ExtractPackage (-12 for a refused path).
     int LastResult() const { return m_nLastResult; }
@@ -59,6 +63,7 @@ class TZipWorker {
     std::wstring m_strHeader2;
     std::wstring m_strHeader3;
     std::wstring m_strHeader4;
+    const std::atomic<bool>* m_pCancel = nullptr;
 
   private:
     std::unique_ptr<PackageExtractBlock> m_pBlock;

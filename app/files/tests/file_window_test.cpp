@@ -16,6 +16,8 @@
 #include "app/files/tests/window_support.h"
 #include "app/files/ui/file_texts.h"
 #include "app/ui/animate_dialog.h"
+#include "app/ui/tests/box_driver.h"
+#include "platform/ui/tests/artifacts.h"
 
 namespace {
 
@@ -112,6 +114,24 @@ TEST_F(FileWindowTest, RenameTrimsRefusesAndIgnoresACaseChange) {
     EXPECT_TRUE(fs::exists(Host(L"/mnt/sdcard/Documents/说明.txt")));
 }
 
+TEST_F(FileWindowTest, RenameOntoANameThePhoneHasSaysSoAndKeepsBothFiles) {
+    Show(L"/mnt/sdcard/Documents");
+    FsItem* readme = Child(Folder(L"/mnt/sdcard/Documents"), L"readme.txt");
+    ASSERT_NE(readme, nullptr);
+    // Listed by the window, and one that came to the phone after the listing.
+    files_test::WritePattern(Host(L"/mnt/sdcard/Documents/后来的.txt"), 10, 1);
+    Responder responder;
+    for (const wchar_t* taken : {L"shopping list.txt", L"后来的.txt"}) {
+        EXPECT_FALSE(window_->RenameItem(taken, readme)) << vexa::text::WideToUtf8(taken);
+    }
+    ASSERT_EQ(responder.boxes.size(), 2u);
+    EXPECT_EQ(responder.boxes[0], Text(files_text::kNameExists));
+    EXPECT_EQ(responder.boxes[1], Text(files_text::kNameExists));
+    EXPECT_EQ(readme->GetName(), L"readme.txt");
+    EXPECT_TRUE(fs::exists(Host(L"/mnt/sdcard/Documents/readme.txt")));
+    EXPECT_EQ(fs::file_size(Host(L"/mnt/sdcard/Documents/后来的.txt")), 10u);
+}
+
 TEST_F(FileWindowTest, CtrlShortcutsWorkAndAnEditedNameKeepsItsKeys) {
     Show(L"/mnt/sdcard/Documents");
     FsItem* readme = Child(Folder(L"/mnt/sdcard/Documents"), L"readme.txt");
@@ -150,6 +170,25 @@ TEST_F(FileWindowTest, CtrlShortcutsWorkAndAnEditedNameKeepsItsKeys) {
     EXPECT_TRUE(window_->IsWindowVisible()) << "Esc ended the edit, not the window";
     EXPECT_TRUE(fs::exists(Host(L"/mnt/sdcard/Documents/readme.txt")));
     EXPECT_TRUE(responder.boxes.empty()) << "no delete question";
+}
+
+TEST_F(FileWindowTest, TheListOpensInTheIconViewAndTheButtonsSwitchIt) {
+    Show(L"/mnt/sdcard/Documents");
+    EXPECT_EQ(window_->ListCtrl().viewMode, CFileListCtrl::kIconView);
+    EXPECT_EQ(window_->ListCtrl().GetView(), static_cast<DWORD>(LVS_ICON));
+    EXPECT_TRUE(vexa::ui::test::SaveArtifact(window_->GetWidget()->grab().toImage(),
+                                             "file_manager_icon_view"));
+    const auto click = [this](const wchar_t* button) {
+        IPlugin* node = GetPluginByName(window_->GetSafeHwnd(), button);
+        ASSERT_NE(node, nullptr);
+        vexa::app::test::ClickNode(*window_, node);
+        QApplication::processEvents();
+    };
+    click(L"listview_btn");
+    EXPECT_EQ(window_->ListCtrl().viewMode, CFileListCtrl::kReportView);
+    EXPECT_EQ(window_->ListCtrl().GetView(), static_cast<DWORD>(LVS_REPORT));
+    click(L"reportview_btn");
+    EXPECT_EQ(window_->ListCtrl().viewMode, CFileListCtrl::kIconView);
 }
 
 TEST_F(FileWindowTest, TheViewButtonsNameTheirViewWhenThePointerRestsOnThem) {

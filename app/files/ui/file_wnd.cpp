@@ -187,8 +187,7 @@ BOOL CFileWnd::OnInitDialog() {
         return FALSE;
     }
     m_tree->InitImages();
-    m_list->Init(m_tree.get(), this);
-    m_list->SetViewMode(CFileListCtrl::kReportView);
+    m_list->Init(m_tree.get(), this);  // opens in the icon view
     m_updater = std::make_unique<FileViewsUpdater>(*m_tree, *m_list);
     auto* search = new CEdit;
     m_searchBox.reset(search);

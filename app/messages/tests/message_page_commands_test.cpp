@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/messages/message_file_chooser.h"
 #include "app/messages/message_page.h"
+#include "app/messages/mms_edit_dlg.h"
 #include "app/messages/msg_content_view.h"
 #include "app/messages/sms_edit_dlg.h"
 #include "app/messages/tests/messages_phone.h"
+#include "app/ui/animate_dialog.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/skin_objects.h"
 #include "app/ui/tests/box_driver.h"
@@ -39,11 +43,19 @@ struct Box {
     std::string text;
 };
 
-TEST(FailedRecipients, TwoToALine) {
-    EXPECT_EQ(FormatFailedRecipients({L"A"}), L"A");
-    EXPECT_EQ(FormatFailedRecipients({L"A", L"B"}), L"A,B");
-    EXPECT_EQ(FormatFailedRecipients({L"A", L"B", L"C", L"D"}), L"A,B,\nC,D");
-    EXPECT_EQ(FormatFailedRecipients({L"A", L"B", L"C", L"D", L"E"}), L"A,B,\nC,D,\nE");
+TEST(FailedRecipients, LinesBreakBeforeTheThirdSixthAndNinthName) {
+    const std::vector<std::pair<std::vector<std::wstring>, std::wstring>> cases = {
+        {{}, L""},
+        {{L"A"}, L"A"},
+        {{L"A", L"B"}, L"A,B"},
+        {{L"A", L"B", L"C", L"D"}, L"A,B,\nC,D"},
+        {{L"A", L"B", L"C", L"D", L"E"}, L"A,B,\nC,D,E"},
+        {{L"A", L"B", L"C", L"D", L"E", L"F", L"G", L"H", L"I", L"J"},
+         L"A,B,\nC,D,E,\nF,G,H,\nI,J"},
+    };
+    for (const auto& [names, list] : cases) {
+        EXPECT_EQ(FormatFailedRecipients(names), list) << names.size();
+    }
 }
 
 class MessagePageCommands : public MessagesPhoneTest {
@@ -81,7 +93,9 @@ class MessagePageCommands : public MessagesPhoneTest {
         std::vector<Box> boxes;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (CVexaMessageBoxImpl* box = OpenBox(); box && box->IsWindowVisible()) {
+            // A box stays up a little after its end on a loaded machine: read it once.
+            if (CVexaMessageBoxImpl* box = OpenBox();
+                box && box->IsWindowVisible() && !box->HasEnded()) {
                 boxes.push_back(
                     {text::WideToUtf8(box->m_strTitle), text::WideToUtf8(box->m_strText)});
                 if (screenshot) {
@@ -235,6 +249,79 @@ TEST_F(MessagePageCommands, DraftsForEveryRecipientAndTheRefusedOnesNamed) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "彩信创建成功，已保存至草稿箱。");
     MMS_FreeMediaMsg(message);
+}
+
+TEST_F(MessagePageCommands, AnEditedMmsDraftGoesOnlyOnceItsMessageReachedEveryRecipient) {
+    struct Case {
+        const char* name;
+        std::wstring to;
+        int refusedSend;  // the phone refuses this send (from 1), 0 none
+        bool cancel;      // the user closes the wait while the phone has not answered
+        bool draftKept;
+        std::vector<std::string> boxes;
+    };
+    const std::vector<Case> cases = {
+        {"all sent", L"13900000001;13900000002", 0, false, false, {"成功发送2条彩信"}},
+        {"second refused",
+         L"13900000001;13900000002",
+         2,
+         false,
+         true,
+         {"成功发送1条彩信，发送给13900000002;的彩信失败，请确认号码是否有效。",
+          "彩信未能发送给13900000002，原草稿已保留。"}},
+        {"cancelled",
+         L"13900000001",
+         1,
+         true,
+         true,
+         {"发送失败", "彩信未能发送给13900000001，原草稿已保留。"}},
+    };
+    const phonesim::Handler send = phone_.Handlers().Find(module_mms, mms_send);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveAllMms();
+        const std::int64_t draft = AddTextMms(
+            phonesim::EncodeTextMms({"旧标题", "", "13900000009", 1700000000}, "草稿正文"), 3);
+        auto sends = std::make_shared<std::atomic<int>>(0);
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        phone_.Handlers().Register(
+            module_mms, mms_send,
+            [send, sends, cancelled, c](const phonesim::Request& request,
+                                        phonesim::PhoneStore& store) {
+                const int n = ++*sends;
+                // The phone answers only once the user gave up waiting (within a deadline).
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (c.cancel && !*cancelled && std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                return n == c.refusedSend ? phonesim::Reply{0, 0, {}} : send(request, store);
+            });
+        OpenPage();
+        app::test::WhenOpen<CMmsEditDlg>([&](CMmsEditDlg& composer) {
+            composer.m_nSendPauseMs = 0;
+            composer.RecipientEdit().SetWindowText(c.to.c_str());
+            if (c.cancel) {
+                app::test::WhenOpen<CAnimateDialog>([&](CAnimateDialog& wait) {
+                    app::test::ClickNode(wait, app::test::NodeOf(wait, L"animate_close_btn"));
+                    *cancelled = true;
+                });
+            }
+            app::test::ClickNode(composer, app::test::NodeOf(composer, edit_skin::kSend));
+        });
+        const std::vector<Box> boxes = Run([&] { Send(CMessagePage::kEdit, draft, 1); });
+        phone_.Handlers().Register(module_mms, mms_send, send);
+        std::vector<std::string> texts;
+        for (const Box& box : boxes) {
+            texts.push_back(box.text);
+        }
+        EXPECT_EQ(texts, c.boxes);
+        {
+            auto lock = phone_.Store().Lock();
+            EXPECT_EQ(phone_.Store().Section<phonesim::MmsSection>().Messages().count(draft) == 1,
+                      c.draftKept);
+        }
+        page_.reset();
+    }
 }
 
 TEST_F(MessagePageCommands, ExportWithNothingSelectedAsksForASelection) {

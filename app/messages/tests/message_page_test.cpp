@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,26 @@ class MessagePageTest : public MessagesPhoneTest {
     static bool UnreadShown(IPlugin* leaf) {
         return Plugin_IsVisible(leaf->GetFirstChild()->GetNextSibling()) != 0;
     }
+    // The texts that the shown nodes of the content area show: none while the page loads
+    // or after a failed load.
+    std::vector<std::wstring> ContentAreaTexts() {
+        std::vector<std::wstring> texts;
+        const std::function<void(IPlugin*)> collect = [&](IPlugin* node) {
+            for (IPlugin* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
+                if (!Plugin_IsVisible(child)) {
+                    continue;
+                }
+                if (child->GetText() && *child->GetText()) {
+                    texts.emplace_back(child->GetText());
+                }
+                collect(child);
+            }
+        };
+        if (IPlugin* area = NodeOf(*page_, L"message_views_area")) {
+            collect(area);
+        }
+        return texts;
+    }
     std::vector<std::wstring> LeafCaptions() const {
         std::vector<std::wstring> captions;
         for (int i = 0; Leaf(i); ++i) {
@@ -146,6 +167,7 @@ TEST_F(MessagePageTest, LoadsThePhoneDataBehindTheLoadingStateAndThenShowsTheTre
         EXPECT_FALSE(IsShown(*page_, node)) << vexa::text::WideToUtf8(node);
     }
     EXPECT_TRUE(page_->IsBusy());
+    EXPECT_EQ(ContentAreaTexts(), std::vector<std::wstring>{});
     SaveWindow(*page_, "messages_page_loading");
 
     // A cancelled load keeps the page loading, silently.
@@ -184,13 +206,10 @@ TEST_F(MessagePageTest, LoadsThePhoneDataBehindTheLoadingStateAndThenShowsTheTre
     EXPECT_EQ(TextOf(*page_, skin::kCaption),
               L"与" + first.displayName + L"的所有对话" +
                   (first.displayName == first.number ? L"   ━━" : L""));
-    // The conversation view takes the placeholder's place.
-    EXPECT_FALSE(IsShown(*page_, skin::kViewsPlaceholder));
     EXPECT_TRUE(IsShown(*page_, skin::kConversationViewHost));
     EXPECT_FALSE(IsShown(*page_, skin::kTotalViewHost));
     EXPECT_EQ(page_->ViewKind(), 1);
     // The compose box under it, addressed to the shown conversation.
-    EXPECT_FALSE(IsShown(*page_, skin::kQuickReplyPlaceholder));
     ASSERT_NE(page_->QuickReply(), nullptr);
     EXPECT_TRUE(page_->QuickReply()->useRecipientNumber);
     EXPECT_EQ(page_->QuickReply()->recipientNumber, page_->Summaries().front().number);
@@ -210,6 +229,7 @@ TEST_F(MessagePageTest, AFailedLoadShowsTheFailedStateAndRefreshLoadsAgainForced
     EXPECT_TRUE(IsShown(*page_, skin::kRefreshButton));
     EXPECT_FALSE(IsEnabled(*page_, skin::kNewMessageButton));
     EXPECT_FALSE(page_->LoadingAnimation().IsWindowVisible());
+    EXPECT_EQ(ContentAreaTexts(), std::vector<std::wstring>{});
     SaveWindow(*page_, "messages_page_failed");
 
     frame_.received.clear();

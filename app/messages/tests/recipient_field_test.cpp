@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "app/messages/popup_contact_wnd.h"
+#include "app/messages/quick_reply_wnd.h"
 #include "app/messages/recipient_candidates.h"
 #include "app/messages/tests/messages_phone.h"
+#include "app/ui/recipient_entry.h"
 #include "app/ui/tests/popup_driver.h"
 #include "pinyin/KW.h"
 
@@ -158,6 +160,34 @@ TEST(RecipientTextTest, TheRecipientsOfAFieldText) {
     for (const Case& c : cases) {
         EXPECT_EQ(ParseRecipients(c.text), c.recipients)
             << QString::fromWCharArray(c.text).toStdString();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Entries made from names that hold the recipient grammar's characters
+
+// A contact name from the phone and the name as its entry carries it.
+struct TrickyName {
+    const wchar_t* name;
+    const wchar_t* inEntry;
+};
+const TrickyName kTrickyNames[] = {
+    {L"Li;Lei", L"LiLei"}, {L"王<10086>", L"王10086"}, {L"a>b<c", L"abc"},
+    {L";<>", L""},         {L"张三", L"张三"},
+};
+constexpr wchar_t kTrickyNumber[] = L"13800000000";
+
+TEST(RecipientEntryTest, ANameNeverAddsOrChangesARecipient) {
+    for (const TrickyName& t : kTrickyNames) {
+        SCOPED_TRACE(QString::fromWCharArray(t.name).toStdString());
+        const std::wstring entry = std::wstring(t.inEntry) + L"<" + kTrickyNumber + L">";
+        EXPECT_EQ(RecipientEntry(t.name, kTrickyNumber), entry);
+        EXPECT_EQ(RecipientListEntry(t.name, kTrickyNumber), entry + L";");
+        // The compose box, the SMS edit dialog and the MMS composer write chosen contacts so.
+        const std::wstring chosen =
+            ContactInsertText({{t.name, kTrickyNumber}, {t.name, L"10010"}});
+        EXPECT_EQ(chosen, RecipientListEntry(t.name, L"10010") + entry + L";");
+        EXPECT_EQ(ParseRecipients(chosen), (std::vector<std::wstring>{L"10010", kTrickyNumber}));
     }
 }
 
@@ -373,6 +403,20 @@ TEST_F(RecipientFieldTest, AnEntryInsertedBeforeAnyTypingReplacesTheTokenAroundT
     EXPECT_EQ(ProtectedMap(), L"....PPPPPPPPPPPPPPP.");
     field_.InsertEntry(L"");
     EXPECT_EQ(Text(), L"abc;李四<15000150000>;");
+}
+
+TEST_F(RecipientFieldTest, AChosenCandidateWhoseNameHoldsSeparatorsStaysOneRecipient) {
+    for (const TrickyName& t : kTrickyNames) {
+        SCOPED_TRACE(QString::fromWCharArray(t.name).toStdString());
+        g_recipientCandidates->candidates.clear();
+        AddRecipientCandidate(*g_recipientCandidates, t.name, kTrickyNumber);
+        Start(L"", 0);
+        TypeWithPopup(QStringLiteral("1"), [&](CPopupContactWnd&) { Key(Qt::Key_Return); });
+        EXPECT_EQ(Text(), RecipientListEntry(t.name, kTrickyNumber));
+        std::vector<std::wstring> recipients;
+        field_.GetRecipients(recipients);
+        EXPECT_EQ(recipients, std::vector<std::wstring>{kTrickyNumber});
+    }
 }
 
 TEST_F(RecipientFieldTest, AQuitEndsThePopupAndReachesTheLoopsAroundIt) {

@@ -35,8 +35,13 @@ TEST(SmsCounter, RemainingAndPartsByRule) {
         // One CJK character turns a Latin text to the wide rule at once.
         {Repeat(L'a', 100), 60, 1},
         {Repeat(L'a', 100) + L"中", 33, 2},
-        // A character the ANSI code page cannot hold counts as a narrow one.
-        {L"\U0001F600", 159, 1},
+        // A character above U+FFFF is two UTF-16 units, as the phone counts it, under
+        // either rule; the ANSI code page holds neither of its units.
+        {L"\U0001F600", 158, 1},
+        {Repeat(L'\U0001F600', 80), 0, 1},
+        {Repeat(L'\U0001F600', 81), 144, 2},
+        {L"中\U0001F600", 67, 1},
+        {Repeat(L'中', 69) + L"\U0001F600", 63, 2},
     };
     for (const Case& c : cases) {
         const SmsCount count = CountSms(c.text);

@@ -1,5 +1,6 @@
-// Import, delete, new album and the Wi-Fi limits of the picture model's file operations,
-// against the simulated phone over a Wi-Fi session; the phone's store is checked after each.
+// Import, export, delete, move, rename, new album and preview of the picture model's file
+// operations against the simulated phone over a Wi-Fi session; the phone's store is checked
+// after each.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -182,13 +183,56 @@ TEST_F(PictureFileOpsTest, NewAlbumsAreMadeOrFoundAndBecomeCurrent) {
     EXPECT_EQ(model_->GetLastError(), PIC_ERR_CREATE_FOLDER);
 }
 
-TEST_F(PictureFileOpsTest, OverWiFiEveryPictureCountsAsMissingForExportRenameAndMove) {
+TEST_F(PictureFileOpsTest, OverWiFiPicturesArePreviewedExportedRenamedAndMoved) {
+    UsePictures({"/mnt/sdcard/one/a.jpg", "/mnt/sdcard/one/b.jpg", "/mnt/sdcard/two/x.jpg"});
+    Load();
+    const auto one = AlbumAt(L"/mnt/sdcard/one");
+    const auto two = AlbumAt(L"/mnt/sdcard/two");
+    model_->ChangeAlbum(one->GetHandle());
+    const PhotoHandle a = one->GetAt(0)->GetHandle();
+    const std::wstring pc = vexa::text::Utf8ToWide(folders_.root());
+
+    events_.Clear();
+    model_->Preview(a);
+    EXPECT_EQ(events_.Codes(), std::vector<int>{PIC_EVENT_PREVIEW});
+    EXPECT_EQ(model_->GetViewMode(), 2);
+
+    model_->SetProgressCallback(RecordProgress);
+    ASSERT_TRUE(model_->ExportPhoto(a, pc));
+    EXPECT_EQ(g_progress, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}}));
+    EXPECT_EQ(folders_.ReadFile(folders_.root() + "/a.jpg"),
+              folders_.ReadFile(OnPhone("/mnt/sdcard/one/a.jpg").string()));
+
+    model_->SelectAll();
+    ASSERT_TRUE(model_->MoveSelected(two->GetHandle()));
+    EXPECT_EQ(one->GetCount(), 0);
+    EXPECT_EQ(two->GetCount(), 3);
+    EXPECT_TRUE(std::filesystem::exists(OnPhone("/mnt/sdcard/two/a.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(OnPhone("/mnt/sdcard/one/a.jpg")));
+    EXPECT_TRUE(PhotoOnPhone("/mnt/sdcard/two/b.jpg"));
+    EXPECT_EQ(model_->GetLastError(), 0);
+
+    model_->ChangeAlbum(two->GetHandle());
+    PhotoHandle x = 0;
+    for (int i = 0; i < two->GetCount(); ++i) {
+        if (two->GetAt(i)->GetPath() == L"/mnt/sdcard/two/x.jpg") {
+            x = two->GetAt(i)->GetHandle();
+        }
+    }
+    ASSERT_NE(x, 0u);
+    ASSERT_TRUE(model_->RenamePhoto(x, L"renamed"));
+    EXPECT_EQ(model_->FindPhoto(x)->GetPath(), L"/mnt/sdcard/two/renamed.jpg");
+    EXPECT_TRUE(PhotoOnPhone("/mnt/sdcard/two/renamed.jpg"));
+}
+
+TEST_F(PictureFileOpsTest, APictureGoneFromThePhoneCountsAsMissing) {
     UsePictures({"/mnt/sdcard/one/a.jpg", "/mnt/sdcard/two/b.jpg"});
     Load();
     const auto one = AlbumAt(L"/mnt/sdcard/one");
     model_->ChangeAlbum(one->GetHandle());
     const PhotoHandle a = one->GetAt(0)->GetHandle();
     const std::wstring pc = vexa::text::Utf8ToWide(folders_.root());
+    std::filesystem::remove(OnPhone("/mnt/sdcard/one/a.jpg"));
 
     model_->SetProgressCallback(RecordProgress);
     EXPECT_FALSE(model_->ExportPhoto(a, pc));

@@ -1,4 +1,4 @@
-// The shrinking of a refused wallpaper, and the wallpaper setting's checks over Wi-Fi.
+// The shrinking of a refused wallpaper, and the wallpaper setting over Wi-Fi.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -6,6 +6,7 @@
 
 #include "app/pictures/picture_compress.h"
 #include "app/pictures/tests/pictures_phone.h"
+#include "phonesim/modules/media_section.h"
 
 namespace vexa::pictures::test {
 namespace {
@@ -57,12 +58,36 @@ TEST_F(PictureCompressFilesTest, ShrunkCopiesAreWrittenOrReportedNeverClaimed) {
 class PictureWallpaperWifiTest : public PicturesPhoneTest {
   protected:
     PictureWallpaperWifiTest() : PicturesPhoneTest("127.0.66.3") {}
+    std::string CurrentWallpaper() {
+        auto lock = phone_.Store().Lock();
+        return phonesim::MediaOf(phone_.Store()).currentWallpaper;
+    }
 };
 
-TEST_F(PictureWallpaperWifiTest, OverWiFiThePictureCountsAsMissing) {
+TEST_F(PictureWallpaperWifiTest, OverWiFiPicturesAreSetAndRefusedOnesShrunk) {
+    UsePictures({"/mnt/sdcard/one/fits.jpg"}, 480, 600);
+    Load();
+    PhotoHandle picture = model_->GetCurrentAlbum()->GetAt(0)->GetHandle();
+    events_.Clear();
+    ASSERT_TRUE(model_->SetWallpaper(picture, L""));
+    EXPECT_EQ(CurrentWallpaper(), "/mnt/sdcard/one/fits.jpg");
+    EXPECT_EQ(events_.Codes(), std::vector<int>{PIC_EVENT_WALLPAPER_DONE});
+    EXPECT_EQ(events_.Events()[0].lparam2, picture);
+
+    UsePictures({"/mnt/sdcard/one/tall.jpg"}, 1000, 4000);
+    Load();
+    picture = model_->GetCurrentAlbum()->GetAt(0)->GetHandle();
+    ASSERT_TRUE(model_->SetWallpaper(picture, L""));
+    EXPECT_EQ(CurrentWallpaper(), "/mnt/sdcard/one/tall_1.jpg");
+    EXPECT_FALSE(std::filesystem::exists(OnPhone("/mnt/sdcard/one/tall_1.jpg")));
+    EXPECT_TRUE(std::filesystem::exists(OnPhone("/mnt/sdcard/one/tall.jpg")));
+}
+
+TEST_F(PictureWallpaperWifiTest, APictureGoneFromThePhoneCountsAsMissing) {
     UsePictures({"/mnt/sdcard/one/a.jpg"});
     Load();
     const PhotoHandle a = model_->GetCurrentAlbum()->GetAt(0)->GetHandle();
+    std::filesystem::remove(OnPhone("/mnt/sdcard/one/a.jpg"));
     events_.Clear();
     EXPECT_FALSE(model_->SetWallpaper(a, L""));
     EXPECT_EQ(events_.Codes(), (std::vector<int>{PIC_EVENT_WALLPAPER_DONE, PIC_EVENT_ERROR}));

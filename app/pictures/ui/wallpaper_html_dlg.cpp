@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/apps/store/package_source.h"
 #include "app/pictures/online/download_link.h"
 #include "app/pictures/online/link_probe.h"
 #include "app/ui/action_manager.h"
@@ -33,6 +34,7 @@ constexpr UINT kInvalidLinkText = 1392;
 struct ProbeOutcome {
     std::wstring address;
     ProbeResult result;
+    bool userStarted;
 };
 
 std::wstring ReadSetting(int (*get)(wchar_t*, int)) {
@@ -97,9 +99,12 @@ BOOL CWallpaperHtmlDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     view_ = new vexa::web::RemoteHtmlView();
     view_->setAcceptDrops(false);
-    view_->SetRequestFilter([this](const std::wstring& address, bool mainFrame) {
-        return OnBeforeNavigate(address, mainFrame);
-    });
+    view_->SetNavigationDecider(
+        [this](const vexa::web::NavigationRequest& request) {
+            return OnBeforeNavigate(request.url, request.mainFrame, request.userStarted,
+                                    request.redirect);
+        },
+        true);
     view_->SetContextMenuHandler([this](POINT cursor) { ShowContextMenu(cursor); });
     view_->Embed(GetWidget());
     NavigateToSite();
@@ -129,29 +134,37 @@ bool CWallpaperHtmlDlg::IsAllowedHost(const std::wstring& address) const {
                                                  siteUrl_);
 }
 
-bool CWallpaperHtmlDlg::OnBeforeNavigate(const std::wstring& address, bool mainFrame) {
+bool CWallpaperHtmlDlg::OnBeforeNavigate(const std::wstring& address, bool mainFrame,
+                                         bool userStarted, bool redirect) {
     if (!IsHttpAddress(address)) {
         LOG_Error("[CWallpaperHtmlDlg] A navigation that is not http or https was refused: %s",
                   Narrow(address).c_str());
         return false;
     }
-    if (!mainFrame || IsStartAddress(address)) {
+    if (!mainFrame) {
+        return true;
+    }
+    // Where the server sends a load that the user started, the user is still going.
+    userStarted = userStarted || (redirect && userLoad_);
+    userLoad_ = false;
+    if (IsStartAddress(address)) {
         return true;
     }
     const auto passed = letThrough_.find(address);
     if (passed != letThrough_.end()) {
+        userLoad_ = passed->second;
         letThrough_.erase(passed);
         return true;
     }
-    StartProbe(address);
+    StartProbe(address, userStarted);
     return false;
 }
 
-void CWallpaperHtmlDlg::StartProbe(const std::wstring& address) {
+void CWallpaperHtmlDlg::StartProbe(const std::wstring& address, bool userStarted) {
     const HWND window = GetSafeHwnd();
-    probes_.Start([window, address, probe = probe_] {
-        auto outcome =
-            std::make_unique<ProbeOutcome>(ProbeOutcome{address, probe(Narrow(address))});
+    probes_.Start([window, address, userStarted, probe = probe_] {
+        auto outcome = std::make_unique<ProbeOutcome>(
+            ProbeOutcome{address, probe(Narrow(address)), userStarted});
         // A page that is gone refuses the message; the record then stays here.
         if (::PostMessage(window, kProbeDone, 0, reinterpret_cast<LPARAM>(outcome.get()))) {
             outcome.release();
@@ -162,15 +175,16 @@ void CWallpaperHtmlDlg::StartProbe(const std::wstring& address) {
 LRESULT CWallpaperHtmlDlg::OnProbeDone(WPARAM, LPARAM lParam) {
     const std::unique_ptr<ProbeOutcome> outcome(reinterpret_cast<ProbeOutcome*>(lParam));
     if (outcome) {
-        OnProbeAnswer(outcome->address, outcome->result);
+        OnProbeAnswer(outcome->address, outcome->result, outcome->userStarted);
     }
     return 0;
 }
 
-void CWallpaperHtmlDlg::OnProbeAnswer(const std::wstring& address, const ProbeResult& result) {
+void CWallpaperHtmlDlg::OnProbeAnswer(const std::wstring& address, const ProbeResult& result,
+                                      bool userStarted) {
     const ProbeVerdict verdict = vexa::pictures::JudgeProbe(result);
     if (verdict == ProbeVerdict::kFollow) {
-        letThrough_.insert(address);
+        letThrough_.emplace(address, userStarted);
         if (view_) {
             view_->Navigate(address);
         }
@@ -181,6 +195,11 @@ void CWallpaperHtmlDlg::OnProbeAnswer(const std::wstring& address, const ProbeRe
             "Can't download. It's content_type is neither of image/jpeg \t\t\t\tor "
             "application/vnd.android.package-archive....url:%s.",
             Narrow(address).c_str());
+        return;
+    }
+    if (!userStarted) {
+        LOG_Error("[CWallpaperHtmlDlg] No download that the user did not start...url:%s",
+                  Narrow(address).c_str());
         return;
     }
     if (!IsAllowedHost(address)) {
@@ -236,6 +255,10 @@ bool CWallpaperHtmlDlg::AddPackageTask(const std::wstring& address, std::int32_t
         LOG_Error("Failed to download AndriodWallpaper apk...url:%s\n", url.c_str());
         LOG_Error("Failed to download AndriodWallpaper apk...apkid:%s\n", Narrow(link.id).c_str());
         LOG_Error("Failed to download AndriodWallpaper apk...name:%s\n", Narrow(link.name).c_str());
+        return false;
+    }
+    // The app goes to the phone as soon as it is downloaded: the user says yes first.
+    if (!vexa::apps::store::ConfirmPackageSource(address)) {
         return false;
     }
     PostDownloadTask(address, link, L"package", length);

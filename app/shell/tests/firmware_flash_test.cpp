@@ -238,6 +238,36 @@ TEST_F(FirmwareFlashTest, APackageIsUnpackedPrivatelyAndItsArchiveRemovedWhateve
     }
 }
 
+TEST_F(FirmwareFlashTest, ACancelFromTheProgressDialogStopsThePackagesUnpack) {
+    // update.zip and 8 MiB that do not compress behind it, to unpack for a while.
+    const std::string inner =
+        test::TempFolders::ReadFile(Archive("inner.zip", "Z1_V2.2.0_20140501"));
+    std::string noise(10240, '\0');
+    std::uint32_t seed = 7;
+    for (char& byte : noise) {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<char>(seed >> 16);
+    }
+    backup::test::PackageBytes bytes = backup::test::FirmwareHeader(2)
+                                           .Block("noise.bin")
+                                           .Field(800 * 10240)
+                                           .RepeatedBlock(noise, 800)
+                                           .Block("update.zip")
+                                           .Field(static_cast<std::uint32_t>(inner.size()));
+    for (std::size_t at = 0; at < inner.size(); at += 10240) {
+        bytes.Block(inner.substr(at, 10240));
+    }
+    const std::string package = folders_.WriteFile("pc/Z1.pkg", bytes.Finish());
+    WhenVisible<CVexaProgressDlg>(
+        [](CVexaProgressDlg& dialog) { dialog.m_bCancelRequested = true; });
+    const auto texts = Flash(package, 1);
+    EXPECT_EQ(texts.size(), 1u) << "only the confirmation";
+    EXPECT_EQ(widget_.m_nFlashFailure, kFlashPackageBroken) << "stopped while unpacking";
+    EXPECT_EQ(GetDeviceBusyState(), kDeviceIdle);
+    EXPECT_TRUE(UpdateRequests().empty());
+    EXPECT_FALSE(fs::exists(PhoneFile("/mnt/sdcard/update.zip")));
+}
+
 TEST_F(FirmwareFlashTest, EachFailureShowsItsTextAndUploadsNothing) {
     const std::string noMetadata = folders_.root() + "/pc/plain.zip";
     fs::create_directories(folders_.root() + "/pc");

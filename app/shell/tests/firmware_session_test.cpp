@@ -134,6 +134,24 @@ TEST_F(FirmwareSessionTest, TheConnectedPhonesFirmwareIsCheckedAndItsOfferDownlo
     QTest::qWait(50);
     SaveWindow(*frame_, "firmware_home_page");
 
+    // A firmware file handed to the main window goes to the firmware area, which asks before
+    // it flashes a file of the PC (declined here).
+    std::wstring question;
+    app::test::WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
+        question = box.m_strText;
+        box.EndDialog(IDNO);
+    });
+    const std::wstring firmwareFile = text::Utf8ToWide(folders_.root() + "/Z1_V2.2.0.zip");
+    auto path = std::make_shared<std::wstring>(firmwareFile);
+    const LPARAM address = reinterpret_cast<LPARAM>(path.get());
+    ASSERT_TRUE(
+        ::PostMessage(frame_->GetSafeHwnd(), VM_FLASH_FIRMWARE_FILE, 0, address, std::move(path)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question.empty() && !app::test::OpenBox(); }, 5000));
+    EXPECT_EQ(question, L"刷机前请备份重要数据，并停止手机相关操作。是否继续？");
+    EXPECT_EQ(widget.m_strChosenFile, firmwareFile);
+    EXPECT_EQ(widget.m_nSource, FW_SOURCE_LOCAL_FILE);
+    EXPECT_FALSE(widget.m_bLocalFlash) << "declined: the job is over";
+
     // A web page of the maker's site offers newer firmware: the browser starts the suite's
     // scheme handler, which hands the offer to this running program through its window
     // endpoint; the home page shows the offer dialog of a web offer (cancelled here).

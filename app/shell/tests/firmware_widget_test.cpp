@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/firmware_flash_rules.h"
 #include "app/shell/home_page_messages.h"
 #include "app/shell/incompatible_model_tip.h"
 #include "app/shell/mobile_update_dialogs.h"
@@ -395,13 +396,18 @@ TEST_F(FirmwareWidgetTest, BackupFirstCancelAndALostPhoneAddNoTask) {
 }
 
 TEST_F(FirmwareWidgetTest, TaskReportsHandTheDownloadOnOrClearTheFlags) {
+    constexpr LPARAM kDeleted = CMobileVersionHwnobj::kTaskDeleted;
     struct Case {
         int state;
         LPARAM lParam;
         bool cleared;
     };
-    const Case cases[] = {
-        {9, 0, true}, {7, CMobileVersionHwnobj::kTaskDeleted, true}, {7, 0, false}, {3, 4, false}};
+    // A deleted task ends the job whatever its state: waiting for a download slot, paused,
+    // downloaded while the phone was gone, failed, or a finished task's record (which starts
+    // no flash).
+    const Case cases[] = {{9, 0, true},        {1, kDeleted, true}, {2, kDeleted, true},
+                          {7, kDeleted, true}, {9, kDeleted, true}, {5, kDeleted, true},
+                          {7, 0, false},       {3, 0, false}};
     for (const Case& c : cases) {
         widget_.m_bDownloadRunning = true;
         widget_.m_bJobBusy = true;
@@ -409,10 +415,20 @@ TEST_F(FirmwareWidgetTest, TaskReportsHandTheDownloadOnOrClearTheFlags) {
         PostMessageWithData(widget_.GetSafeHwnd(), CMobileVersionHwnobj::kTaskReportMessage,
                             FirmwareTaskReport{c.state, L"/x"}, c.lParam);
         QTest::qWait(20);
-        EXPECT_EQ(widget_.m_bDownloadRunning, !c.cleared) << c.state;
-        EXPECT_EQ(widget_.m_bJobBusy, !c.cleared) << c.state;
+        EXPECT_EQ(widget_.m_bDownloadRunning, !c.cleared) << c.state << " " << c.lParam;
+        EXPECT_EQ(widget_.m_bJobBusy, !c.cleared) << c.state << " " << c.lParam;
         EXPECT_EQ(widget_.m_strChosenFile, c.cleared ? L"" : L"kept") << c.state;
+        EXPECT_EQ(OpenBox(), nullptr) << "no flash asks";
     }
+    // After a deleted task a new check reaches the firmware interface again.
+    ShowDevice();
+    widget_.m_bDownloadRunning = true;
+    PostMessageWithData(widget_.GetSafeHwnd(), CMobileVersionHwnobj::kTaskReportMessage,
+                        FirmwareTaskReport{1, L""}, kDeleted);
+    ASSERT_TRUE(WaitFor([&] { return !widget_.m_bDownloadRunning; }));
+    CheckAndOnOffer(
+        [](CMobileUpdateInfoDlg& dialog) { ClickDialogNode(dialog, mobile_update_skin::kCancel); });
+    EXPECT_EQ(ManifestQueries(), 1u);
     // A completed download is handed to the flash, which asks first; declined, the job ends.
     widget_.m_bDownloadRunning = true;
     WhenBoxOpens([](CVexaMessageBoxImpl& box) { box.EndDialog(IDCANCEL); });
@@ -420,6 +436,36 @@ TEST_F(FirmwareWidgetTest, TaskReportsHandTheDownloadOnOrClearTheFlags) {
                         FirmwareTaskReport{5, L"/downloads/update.zip"}, 0);
     EXPECT_TRUE(WaitFor([&] { return !widget_.m_bDownloadRunning; }));
     EXPECT_EQ(widget_.m_strChosenFile, L"/downloads/update.zip");
+}
+
+// Without the maker's key no downloaded firmware could be flashed: the offer says so, offers no
+// update and nothing is downloaded.
+TEST_F(FirmwareWidgetTest, AnOfferWithoutTheSigningKeyIsNotDownloaded) {
+    std::string lines = test::ServiceSettingsLines(services_);
+    if (const auto key = lines.find("FirmwareSigningKey="); key != std::string::npos) {
+        lines.erase(key);  // the last line
+    }
+    folders_.WriteFile("program/Mobivane.ini", "[config]\n" + lines + "FirmwareSigningKey=\n");
+    ShowDevice();
+    CheckAndOnOffer([](CMobileUpdateInfoDlg& dialog) {
+        IPlugin* note = GetPluginByName(dialog.GetSafeHwnd(), mobile_update_skin::kSigningKeyNote);
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(Plugin_IsVisible(note));
+        EXPECT_EQ(std::wstring(note->GetText()), kSigningKeyMissingText);
+        for (const wchar_t* button :
+             {mobile_update_skin::kOk, mobile_update_skin::kBackupAndUpdate}) {
+            EXPECT_TRUE(GetPluginByName(dialog.GetSafeHwnd(), button)->IsDisabled());
+            ClickDialogNode(dialog, button);
+        }
+        EXPECT_TRUE(dialog.GetSafeHwnd()) << "the update buttons do nothing";
+        SaveWindow(dialog, "firmware_offer_without_signing_key");
+        ClickDialogNode(dialog, mobile_update_skin::kCancel);
+    });
+    EXPECT_TRUE(actions_->All().empty());
+    EXPECT_EQ(page_.Count(VM_HOME_FIRMWARE_BACKUP), 0u);
+    EXPECT_FALSE(widget_.m_bDownloadRunning);
+    EXPECT_FALSE(widget_.m_bJobBusy);
+    EXPECT_TRUE(services_.Log().Matching(servicesim::kFirmwareArchivePath).empty());
 }
 
 TEST_F(FirmwareWidgetTest, TheDeviceMenuSwitchesOnlyToAcceptedModels) {

@@ -3,12 +3,16 @@
 // window stands in for the main window and receives the page's requests.
 #include "app/shell/home_page.h"
 
+#include <QDesktopServices>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/backup/sel_backup_content_dlg.h"
 #include "app/backup/sel_restore_dialogs.h"
@@ -200,6 +204,29 @@ TEST_F(HomePageTest, AMissingConnectionHelpIsReported) {
     ClickNode(Connect(), ConnectNode(L"cannot_connect"));
     ASSERT_TRUE(WaitFor([&] { return !boxText.empty() && !OpenBox(); }));
     EXPECT_EQ(boxText, L"帮助文档丢失");
+}
+
+TEST_F(HomePageTest, TheShippedConnectionHelpOpensWithTheDesktopsDefaultProgram) {
+    const std::string help = std::string(kConnectHelpFile);
+    std::filesystem::copy_file(std::string(std::getenv("VEXA_BIN_DIR")) + "/" + help,
+                               folders_.programFolder() + "/" + help);
+    // The desktop's opener hands local files to the handler of "file" addresses: here a
+    // browser of the test's own instead of the desktop's.
+    QTextBrowser viewer;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &viewer, "setSource");
+    Disconnect();
+    OpenPage();
+    ClickNode(Connect(), ConnectNode(L"cannot_connect"));
+    const bool opened = WaitFor([&] { return !viewer.source().isEmpty(); });
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(viewer.source().toLocalFile().toStdString(), folders_.programFolder() + "/" + help);
+    EXPECT_EQ(OpenBox(), nullptr) << "no message";
+    // It tells how to switch USB debugging on, about the companion app and the Wi-Fi code.
+    const std::string text = viewer.toPlainText().toStdString();
+    for (const char* topic : {"连接问题帮助文档", "USB调试", "手机助手应用", "验证码"}) {
+        EXPECT_NE(text.find(topic), std::string::npos) << topic;
+    }
 }
 
 TEST_F(HomePageTest, AConnectedPhoneShowsTheConnectedAreaUntilItIsGone) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,9 +21,13 @@
 #include "app/ui/tests/box_driver.h"
 #include "app/ui/tests/popup_driver.h"
 #include "app/ui/tests/test_skins.h"
+#include "common/appakg_system.h"
+#include "common/contact_system.h"
+#include "common/short_msg_system.h"
 #include "outside/tallyo/tallyo.h"
+#include "phonesim/modules/app_section.h"
 #include "phonesim/modules/file_tree.h"
-#include "phonesim/modules/summary_section.h"
+#include "phonesim/modules/sms_section.h"
 #include "platform/base/text_convert.h"
 #include "platform/ui/tests/recording_window.h"
 #include "testsupport/simulated_wifi_session.h"
@@ -88,12 +93,37 @@ class HomeWidgetsTest : public test::SimulatedWifiSessionTest {
     }
     std::string Text(IPlugin* node) { return Narrow(node ? node->GetText() : nullptr); }
 
-    void SetTotals(std::int32_t contacts, std::int32_t shortMessages, std::int32_t apps) {
-        const auto lock = phone_.Store().Lock();
-        auto& summary = phone_.Store().Section<phonesim::SummarySection>();
-        summary.contacts = contacts;
-        summary.shortMessages = shortMessages;
-        summary.apps = apps;
+    // What the messages, contacts and apps pages list of the phone: every message, every
+    // contact of every storage, and the apps the user installed.
+    struct ListedTotals {
+        int messages = 0;
+        int contacts = 0;
+        int userApps = 0;
+    };
+    ListedTotals ListedByThePages() {
+        DeviceOperationScope operation(__FILE__, __LINE__);
+        ListedTotals listed;
+        TShortMsgSystem* messages = session_->GetShortMsgSystem();
+        TContactSystem* contacts = session_->GetContactSystem();
+        TAppakgSystem* apps = session_->GetAppakgSystem();
+        if (!operation || !messages || !contacts || !apps) {
+            ADD_FAILURE() << "no phone data";
+            return listed;
+        }
+        messages->ListAll();
+        listed.messages = messages->GetCount();
+        contacts->LoadSimpleAll();
+        listed.contacts = contacts->GetContactCount(contact_store_all);
+        apps->ListPackages();
+        for (int i = 0; i < apps->GetCount(); ++i) {
+            listed.userApps += apps->GetAt(i)->GetType() == Appakg::kUser ? 1 : 0;
+        }
+        return listed;
+    }
+    static std::string Counted(const char* pattern, int count) {
+        char text[128];
+        std::snprintf(text, sizeof(text), pattern, count);
+        return text;
     }
 
     // Empties both storages of the phone and fills them with sparse files of known sizes:
@@ -154,14 +184,17 @@ class HomeWidgetsTest : public test::SimulatedWifiSessionTest {
     CMemoryData storage_;
 };
 
-TEST_F(HomeWidgetsTest, CountsShowThePhoneTotalsAndTheirButtonsSelectTabs) {
-    SetTotals(57, 1234, 18);
+TEST_F(HomeWidgetsTest, CountsAgreeWithThePagesAndTheirButtonsSelectTabs) {
     EXPECT_FALSE(counts_.IsWindowVisible()) << "made hidden";
     Refresh();
-    EXPECT_EQ(Text(CountsNode(L"To_sms_tab_btn")), "信息      1234条");
-    EXPECT_EQ(Text(CountsNode(L"To_contact_tab_btn")), "通讯录    57位");
-    EXPECT_EQ(Text(CountsNode(L"To_app_tab_btn")), "游戏·应用 17个")
-        << "the companion app left out";
+    const ListedTotals listed = ListedByThePages();
+    ASSERT_GT(listed.messages, 0);
+    ASSERT_GT(listed.contacts, 0);
+    ASSERT_GT(listed.userApps, 0);
+    EXPECT_EQ(Text(CountsNode(L"To_sms_tab_btn")), Counted("信息      %d条", listed.messages));
+    EXPECT_EQ(Text(CountsNode(L"To_contact_tab_btn")), Counted("通讯录    %d位", listed.contacts));
+    EXPECT_EQ(Text(CountsNode(L"To_app_tab_btn")), Counted("游戏·应用 %d个", listed.userApps))
+        << "the companion app left out, as the apps page leaves it out";
     EXPECT_TRUE(counts_.IsWindowVisible());
     SaveWindow(counts_, "home_counts_widget");
 
@@ -181,8 +214,15 @@ TEST_F(HomeWidgetsTest, CountsShowThePhoneTotalsAndTheirButtonsSelectTabs) {
         EXPECT_NE(UsageEvents().find(b.usageEvent), std::string::npos) << b.usageEvent;
     }
 
-    // An empty app list never shows a negative count.
-    SetTotals(0, 0, 0);
+    // A phone without messages and without apps of the user's own shows no negative count.
+    {
+        const auto lock = phone_.Store().Lock();
+        phone_.Store().Section<phonesim::SmsSection>().RemoveAll();
+        auto& apps = phone_.Store().Section<phonesim::AppSection>().apps;
+        std::erase_if(apps, [](const phonesim::PhoneApp& app) {
+            return app.type == phonesim::PhoneApp::kUser;
+        });
+    }
     Refresh();
     EXPECT_EQ(Text(CountsNode(L"To_app_tab_btn")), "游戏·应用 0个");
     EXPECT_EQ(Text(CountsNode(L"To_sms_tab_btn")), "信息      0条");

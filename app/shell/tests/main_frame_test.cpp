@@ -121,7 +121,7 @@ TEST_F(MainFrameTest, TheTaskCentreButtonsShowTheHiddenTaskCentreAndDownloadsFly
     frame_->SendMessage(VM_START_TASK_ANIMATION, reinterpret_cast<WPARAM>(&start), 0);
     task::CTaskAnimateWnd* icon = OpenWindowOf<task::CTaskAnimateWnd>();
     ASSERT_NE(icon, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !icon->IsWindowVisible(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !icon->IsWindowVisible(); }, 30000));
     RECT button{};
     Node(L"task_center_layout")->GetRect(&button);
     POINT end{button.left + (button.right - button.left) / 2, button.bottom};
@@ -215,6 +215,18 @@ TEST_F(MainFrameTest, AnswersTheMessagesOfOtherWindows) {
     EXPECT_EQ(asked, L"请先连接您的手机，再重新尝试此功能！");
     offer.dwData = 9;
     EXPECT_EQ(frame_->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&offer)), FALSE);
+
+    // A firmware file to flash needs a connected phone.
+    asked.clear();
+    app::test::WhenBoxOpens([&](CVexaMessageBoxImpl& box) {
+        asked = box.m_strText;
+        box.EndDialog(IDOK);
+    });
+    auto file = std::make_shared<std::wstring>(L"/tmp/update.zip");
+    const LPARAM address = reinterpret_cast<LPARAM>(file.get());
+    ASSERT_TRUE(::PostMessage(Window(), VM_FLASH_FIRMWARE_FILE, 0, address, std::move(file)));
+    ASSERT_TRUE(WaitFor([&] { return !asked.empty() && !OpenBox(); }));
+    EXPECT_EQ(asked, L"请先连接手机");
 }
 
 TEST_F(MainFrameTest, CloseWithoutQuestionHidesOrMinimisesAndTheTrayBringsItBack) {

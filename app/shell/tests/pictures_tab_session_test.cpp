@@ -32,6 +32,7 @@
 #include "platform/base/text_convert.h"
 #include "platform/ui/tests/artifacts.h"
 #include "platform/web/remote_html_view.h"
+#include "platform/web/tests/page_input.h"
 #include "servicesim/service_simulator.h"
 
 namespace vexa::shell {
@@ -198,7 +199,8 @@ TEST_F(PicturesTabSessionTest, AlbumsThumbnailsAndAWallpaperTaskFromTheSite) {
         5000));
     QTest::qWait(200);
     Save(page->OnlinePage(), "wallpaper_site");
-    RunScript(*view, QStringLiteral("document.getElementById('sea').click()"));
+    // The user clicks the picture (a click of the page's own script downloads nothing).
+    ASSERT_TRUE(web::test::ClickElement(*view, QStringLiteral("sea")));
     const std::wstring sea =
         text::Utf8ToWide(services_.BaseAddress() + "/wallpaper?imgid=12&name=sea&ext=jpg");
     ASSERT_TRUE(QTest::qWaitFor([&] { return TaskAddresses().size() == 1; }, 10000));

@@ -7,8 +7,10 @@
 
 #include "app/apps/task/task_kinds.h"
 #include "app/apps/task/task_types.h"
+#include "app/shell/home_page.h"
 #include "app/shell/login_manager.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/mobile_version_hwnobj.h"
 #include "app/shell/update_info_cache.h"
 #include "app/ui/message_box.h"
 #include "app/ui/skin_objects.h"
@@ -88,6 +90,41 @@ TEST_F(TaskBadgeAccountTest, TheBadgeIsPlacedByTheDigitsOfItsNumber) {
         }
         EXPECT_EQ(Text(Node(badge_skin::kCount)), std::to_wstring(c.count));
     }
+}
+
+// However a firmware download task ends, the home page's firmware area hears of it and its job
+// ends with it, so that the next check or local flash is not refused.
+TEST_F(TaskBadgeAccountTest, EveryEndOfAFirmwareTaskEndsTheFirmwareAreasJob) {
+    auto* home = dynamic_cast<CHomePage*>(frame_->Page(Tab::Home));
+    ASSERT_NE(home, nullptr);
+    CMobileVersionHwnobj& widget = home->FirmwareWidget();
+    const struct {
+        int event;
+        int state;
+        const char* how;
+    } ends[] = {
+        {task::TASK_DELETED, task::TASK_STATE_WAIT_DOWNLOAD, "deleted while it waited for a slot"},
+        {task::TASK_DELETED, task::TASK_STATE_WAIT_INSTALL, "deleted after the phone had gone"},
+        {task::TASK_DELETED, task::TASK_STATE_DOWNLOAD_PAUSED, "deleted while paused"},
+        {task::TASK_FAILED, task::TASK_STATE_ERROR, "failed"},
+    };
+    for (const auto& end : ends) {
+        task::TaskFirmware firmware;
+        firmware.WriteState(end.state);
+        widget.m_bDownloadRunning = true;
+        widget.m_bJobBusy = true;
+        Notify(task::TASK_ADDED, &firmware);
+        Notify(end.event, &firmware);
+        EXPECT_FALSE(widget.m_bDownloadRunning) << end.how;
+        EXPECT_FALSE(widget.m_bJobBusy) << end.how;
+    }
+    // A package task's end is none of the firmware area's business.
+    task::TaskPackage package;
+    package.WriteState(task::TASK_STATE_ERROR);
+    widget.m_bDownloadRunning = true;
+    Notify(task::TASK_FAILED, &package);
+    EXPECT_TRUE(widget.m_bDownloadRunning);
+    widget.m_bDownloadRunning = false;
 }
 
 TEST_F(TaskBadgeAccountTest, TheBadgeFollowsTheRunningTasks) {

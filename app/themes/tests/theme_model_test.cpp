@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "app/apps/task/task_kinds.h"
 #include "app/apps/task/task_types.h"
@@ -82,6 +83,32 @@ TEST_F(ThemeModelTest, ReloadsAskForTheListOnlyWhenForcedOrNotLoadedAndGiveNewId
     reports_.Clear();
     EXPECT_FALSE(model_->OnDataLoaded(true));
     EXPECT_EQ(reports_.Codes(), std::vector<int>{114});
+}
+
+TEST_F(ThemeModelTest, AReloadReplacesTheCopiesOfTheLastLoadAndADeleteTakesItsCopy) {
+    const auto copyFolders = [this] {
+        std::set<std::string> folders;
+        for (const auto& entry : fs::directory_iterator(text::WideToUtf8(model_->TempFolder()))) {
+            folders.insert(entry.path().string());
+        }
+        return folders;
+    };
+    Load();
+    const auto first = model_->CurrentThemes();
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_EQ(copyFolders().size(), 5u);
+    for (int i = 0; i < 3; ++i) {
+        Load();
+    }
+    EXPECT_EQ(copyFolders().size(), 5u);
+    for (const ThemeEntry& old : first) {
+        EXPECT_FALSE(fs::exists(text::WideToUtf8(old.localPath)));
+        EXPECT_FALSE(fs::exists(text::WideToUtf8(old.previewPath)));
+    }
+    const ThemeEntry night = Theme(L"Night Sky");
+    ASSERT_TRUE(model_->DeleteTheme(night.id));
+    EXPECT_EQ(copyFolders().size(), 4u);
+    EXPECT_FALSE(fs::exists(text::WideToUtf8(night.localPath)));
 }
 
 TEST_F(ThemeModelTest, AReloadAsksTheMainWindowForThePhonesThemeList) {

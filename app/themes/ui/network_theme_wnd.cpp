@@ -139,37 +139,6 @@ std::wstring CNetworkThemeWnd::PageAddress(const std::wstring& pageUrl,
     return type.empty() ? pageUrl : pageUrl + L"#model=" + type;
 }
 
-std::vector<CNetworkThemeWnd::StoreTheme> CNetworkThemeWnd::ParseStoreThemes(
-    const std::wstring& replyXml) {
-    std::vector<StoreTheme> themes;
-    CXMLManager reply;
-    XmlNodeList products;
-    if (!reply.LoadXml(replyXml) || !reply.SelectNodes(L"//products/product", nullptr, products)) {
-        return themes;
-    }
-    for (xmlNode* product : products) {
-        std::wstring id;
-        std::wstring size;
-        StoreTheme theme;
-        CXMLManager::GetAttribute(product, L"p_id", id);
-        CXMLManager::GetAttribute(product, L"name", theme.name);
-        CXMLManager::GetAttribute(product, L"icon_url", theme.icon);
-        CXMLManager::GetAttribute(product, L"app_size", size);
-        theme.id = static_cast<int>(std::wcstol(id.c_str(), nullptr, 10));
-        if (theme.id <= 0) {
-            continue;
-        }
-        const long kilobytes = std::wcstol(size.c_str(), nullptr, 10);
-        if (kilobytes > 0) {
-            wchar_t text[32];
-            std::swprintf(text, 32, L"%.1fMB", static_cast<double>(kilobytes) / 1024.0);
-            theme.size = text;
-        }
-        themes.push_back(std::move(theme));
-    }
-    return themes;
-}
-
 std::wstring CNetworkThemeWnd::StoreThemesJson(const std::vector<StoreTheme>& themes) {
     QJsonArray list;
     for (const StoreTheme& theme : themes) {
@@ -259,7 +228,7 @@ BOOL CNetworkThemeWnd::OnInitDialog() {
         wchar_t* reply = nullptr;
         std::vector<StoreTheme> themes;
         if (tv_load_themes(0, kStorePageSize, &total, &reply) && reply != nullptr) {
-            themes = ParseStoreThemes(reply);
+            themes = vexa::themes::ParseStoreThemes(reply);
         }
         std::free(reply);
         if (pictures != nullptr) {

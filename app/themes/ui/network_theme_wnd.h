@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/themes/ui/store_theme_list.h"
 #include "app/ui/html_dialog.h"
 #include "platform/base/work_folder.h"
 #include "platform/web/html_view.h"
@@ -32,14 +33,7 @@ class CNetworkThemeWnd : public CBaseDHtmlDialog {
     static constexpr wchar_t kPictureHost[] = L"storethemes";
     static constexpr std::size_t kMaxPictureBytes = std::size_t{1} << 20;
 
-    struct StoreTheme {
-        int id = 0;
-        std::wstring name;
-        std::wstring icon;  // the store's picture address, then the page's
-        std::wstring size;  // "1.5MB"
-    };
-    // The themes of the store's theme list (its reply XML); entries without an id are left out.
-    static std::vector<StoreTheme> ParseStoreThemes(const std::wstring& replyXml);
+    using StoreTheme = vexa::themes::StoreTheme;
     // The page's JSON list of {id, name, icon, size}.
     static std::wstring StoreThemesJson(const std::vector<StoreTheme>& themes);
     // Fetches each http or https picture into the folder as "<id>.png" (at most

@@ -6,6 +6,7 @@
 #include "app/ui/common_util.h"
 #include "app/ui/string_table.h"
 #include "app/ui/tests/popup_driver.h"
+#include "platform/base/text_convert.h"
 
 namespace vexa::app::test {
 namespace {
@@ -36,8 +37,8 @@ TEST_F(AboutDlgTest, ShowsNameVersionAndNoticeCentredOverTheMainWindow) {
     });
     EXPECT_EQ(about.DoModal(), IDOK);
     EXPECT_EQ(title, L"VEXA手机祖纳");
-    // The test program carries no version block.
-    EXPECT_EQ(version, L"1.0.1.0");
+    // The test program carries the suite's version, as every built program does.
+    EXPECT_EQ(version, vexa::text::Utf8ToWide(VEXA_SUITE_VERSION));
     EXPECT_EQ(version, CModulePath::GetFileVersion());
     EXPECT_EQ(copyright, LoadResString(163));
     EXPECT_FALSE(copyright.empty());

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/ui/tests/one_shot_http_server.h"
+#include "platform/base/file_version.h"
 #include "platform/base/text_convert.h"
 #include "settings/QLM.h"
 #include "testsupport/temp_folders.h"
@@ -137,14 +138,36 @@ TEST_F(CommonUtilFiles, RenamesAsideWithoutOverwriting) {
     EXPECT_EQ(CCommonUtil::RenameToUnique(Path("src.txt"), Path("x.txt")), 0);
 }
 
-TEST_F(CommonUtilFiles, FileSizeAndVersion) {
+TEST_F(CommonUtilFiles, FileSize) {
     folders_.WriteFile("five", "12345");
     EXPECT_EQ(CCommonUtil::GetFileByteSize(Path("five")), 5u);
     EXPECT_EQ(CCommonUtil::GetFileByteSize(Path("missing")), 0u);
-    EXPECT_EQ(GetFileVersionText(Path("five")), L"1.0.1.0");
-    EXPECT_EQ(GetFileVersionText(Path("missing")), L"");
-    EXPECT_EQ(GetFileVersionText(L""), L"");
-    EXPECT_EQ(CModulePath::GetFileVersion(), L"1.0.1.0");
+}
+
+TEST_F(CommonUtilFiles, FileVersionsAreReadFromTheFilesThemselves) {
+    const std::string library = std::string(std::getenv("VEXA_BIN_DIR")) + "/libQLM.so";
+    // A copy of a built file made another version, as an update package carries it.
+    const std::string newer = folders_.root() + "/libQLM-newer.so";
+    fs::copy_file(library, newer);
+    ASSERT_TRUE(vexa::platform::WriteFileVersion(newer, {2, 3, 4, 5}));
+    folders_.WriteFile("notes.txt", "1.0.2.0\n");
+    const std::wstring suite = Utf8ToWide(VEXA_SUITE_VERSION);
+    const struct {
+        std::string path;
+        std::wstring version;
+    } cases[] = {
+        {"/proc/self/exe", suite},                             // a built program
+        {library, suite},                                      // a library of the suite
+        {newer, L"2.3.4.5"},                                   // a built file of another version
+        {folders_.root() + "/notes.txt", kNoFileVersionText},  // a file without a version
+        {"/bin/true", kNoFileVersionText},                     // a file of another program
+        {folders_.root() + "/missing", L""},
+        {"", L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetFileVersionText(Utf8ToWide(c.path)), c.version) << c.path;
+    }
+    EXPECT_EQ(CModulePath::GetFileVersion(), suite);
 }
 
 // Sets an environment variable for one test and puts the old value back.

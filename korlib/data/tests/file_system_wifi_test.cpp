@@ -189,6 +189,37 @@ TEST_F(FileSystemWifiTest, ListsAFolderWithoutHiddenEntries) {
     EXPECT_TRUE(files_->GetAt(0)->IsDirecotry());
 }
 
+TEST_F(FileSystemWifiTest, ExistenceIsAnsweredFromTheFoldersListing) {
+    fs::create_directories(OnPhone("/mnt/sdcard/共享 folder/inner"));
+    std::ofstream(OnPhone("/mnt/sdcard/共享 folder/照片 1.jpg")) << "jpeg";
+    std::ofstream(OnPhone("/mnt/sdcard/共享 folder/.hidden")) << "dot";
+    ASSERT_TRUE(files_->ListFolder(L"/mnt/sdcard/Download", L""));
+    const int listed = files_->GetCount();
+    const struct {
+        const wchar_t* path;
+        bool exists;
+    } cases[] = {
+        {L"/mnt/sdcard/共享 folder/照片 1.jpg", true},
+        {L"/mnt/sdcard/共享 folder/inner", true},
+        {L"/mnt/sdcard/共享 folder/inner/", true},
+        {L"/mnt/sdcard/共享 folder/.hidden", true},  // hidden entries exist too
+        {L"/mnt/sdcard/共享 folder", true},
+        {L"/mnt", true},
+        {L"/", true},
+        {L"/mnt/sdcard/共享 folder/照片", false},
+        {L"/mnt/sdcard/共享 folder/照片 1.JPG", false},
+        {L"/mnt/sdcard/nothing here/照片 1.jpg", false},
+        {L"/nothing", false},
+        {L"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(files_->PhoneFileExists(c.path), c.exists) << vexa::text::WideToUtf8(c.path);
+    }
+    EXPECT_FALSE(files_->PhoneFileExists(nullptr));
+    // The caller's listing stays.
+    EXPECT_EQ(files_->GetCount(), listed);
+}
+
 TEST_F(FileSystemWifiTest, ChangesTheTree) {
     ASSERT_TRUE(files_->CreateFolder(L"/mnt/sdcard/New"));
     ASSERT_TRUE(files_->CreateSubFolder(L"/mnt/sdcard/New", L"内部"));
@@ -252,7 +283,7 @@ TEST_F(FileSystemWifiTest, CancelEndsAWaitingCopyAsDone) {
 }
 
 TEST_F(FileSystemWifiTest, UploadTakesAFreeNameAndKeepsTheListing) {
-    for (const char* name : {"a.txt", "a_1.txt", "README"}) {
+    for (const char* name : {"a.txt", "a_1.txt", "README", ".hidden"}) {
         fs::create_directories(OnPhone("/mnt/sdcard/up"));
         std::ofstream(OnPhone(std::string("/mnt/sdcard/up/") + name)) << "old";
     }
@@ -267,6 +298,8 @@ TEST_F(FileSystemWifiTest, UploadTakesAFreeNameAndKeepsTheListing) {
     };
     const Case cases[] = {{L"/mnt/sdcard/up/a.txt", L"/mnt/sdcard/up/a_2.txt"},
                           {L"/mnt/sdcard/up/README", L"/mnt/sdcard/up/README_1"},
+                          // A hidden file is never written over either.
+                          {L"/mnt/sdcard/up/.hidden", L"/mnt/sdcard/up/.hidden_1"},
                           {L"/mnt/sdcard/up/fresh.txt", L"/mnt/sdcard/up/fresh.txt"}};
     for (const Case& c : cases) {
         std::wstring path = c.asked;
@@ -275,6 +308,7 @@ TEST_F(FileSystemWifiTest, UploadTakesAFreeNameAndKeepsTheListing) {
         EXPECT_EQ(file_test::ReadAll(OnPhone(vexa::text::WideToUtf8(path))), "new bytes");
     }
     EXPECT_EQ(file_test::ReadAll(OnPhone("/mnt/sdcard/up/a.txt")), "old");
+    EXPECT_EQ(file_test::ReadAll(OnPhone("/mnt/sdcard/up/.hidden")), "old");
     EXPECT_EQ(files_->GetCount(), listed);
     EXPECT_STREQ(files_->GetAt(0)->GetPathName(), L"/mnt/sdcard/DCIM");
 }

@@ -17,7 +17,7 @@
 #include "common/session.h"
 #include "common/setting_system.h"
 #include "common/summary_system.h"
-#include "phonesim/modules/summary_section.h"
+#include "phonesim/modules/sms_section.h"
 #include "phonesim/simulator.h"
 #include "testsupport/simulated_wifi_session.h"
 
@@ -64,8 +64,9 @@ TEST_F(PhoneRecordsSessionTest, EverySystemReachesThePhoneThroughTheSession) {
     ASSERT_NE(summary, nullptr);
     ASSERT_TRUE(summary->Refresh());
     const auto lock = phone_.Store().Lock();
-    EXPECT_EQ(summary->GetShortMsgTotal(),
-              phone_.Store().Section<vexa::phonesim::SummarySection>().shortMessages);
+    EXPECT_EQ(
+        summary->GetShortMsgTotal(),
+        static_cast<int>(phone_.Store().Section<vexa::phonesim::SmsSection>().Messages().size()));
 }
 
 TEST_F(PhoneRecordsSessionTest, CaptureRunsOnTheSession) {

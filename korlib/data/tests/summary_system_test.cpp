@@ -1,24 +1,32 @@
-// The summary against the phone simulator: the totals of the sample phone, totals counted
-// by another module of the simulator, and replies that change some totals or none.
+// The summary against the phone simulator: the totals of the sample phone's own records,
+// totals counted by another module of the simulator, and replies that change some totals or
+// none.
 #include "korlib/data/summary_system.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "korlib/data/tests/simulated_phone_test.h"
+#include "outside/apsis/tools/companion_apk.h"
+#include "phonesim/modules/app_section.h"
 #include "phonesim/modules/call_log_section.h"
+#include "phonesim/modules/contacts_section.h"
 #include "phonesim/modules/photo_section.h"
+#include "phonesim/modules/sms_section.h"
 #include "phonesim/modules/summary_counts.h"
-#include "phonesim/modules/summary_section.h"
 
 namespace {
 
+using vexa::phonesim::AppSection;
 using vexa::phonesim::CallLogSection;
+using vexa::phonesim::ContactsSection;
+using vexa::phonesim::PhoneApp;
 using vexa::phonesim::PhoneStore;
 using vexa::phonesim::PhotoSection;
 using vexa::phonesim::Reply;
-using vexa::phonesim::SummarySection;
+using vexa::phonesim::SmsSection;
 using vexa::phonesim::WireWriter;
 using vexa::test::kUntouchedError;
 
@@ -50,13 +58,35 @@ class SummarySystemTest : public vexa::test::SimulatedPhoneTest {
     std::unique_ptr<TSummarySystemImpl> system_;
 };
 
-TEST_F(SummarySystemTest, TotalsOfTheSamplePhone) {
+// Each total is what the phone keeps, as its lists answer: the home page's counts agree with
+// the pages.
+TEST_F(SummarySystemTest, TotalsOfTheSamplePhonesOwnRecords) {
     EXPECT_EQ(system_->GetContactTotal(), 0);
-    const SummarySection own = WithSection<SummarySection>([](SummarySection& s) { return s; });
     ASSERT_TRUE(system_->Refresh());
-    EXPECT_EQ(system_->GetContactTotal(), own.contacts);
-    EXPECT_EQ(system_->GetShortMsgTotal(), own.shortMessages);
-    EXPECT_EQ(system_->GetAppTotal(), own.apps);
+    EXPECT_EQ(system_->GetContactTotal(), WithSection<ContactsSection>([](ContactsSection& book) {
+                  return static_cast<std::int32_t>(book.Contacts().size());
+              }));
+    EXPECT_EQ(system_->GetShortMsgTotal(), WithSection<SmsSection>([](SmsSection& box) {
+                  return static_cast<std::int32_t>(box.Messages().size());
+              }));
+    // The user's apps and the companion app, which the simulator stands in for whether or not
+    // its package is listed.
+    const auto userApps = [this] {
+        return WithSection<AppSection>([](AppSection& section) {
+            return static_cast<std::int32_t>(
+                std::count_if(section.apps.begin(), section.apps.end(),
+                              [](const PhoneApp& app) { return app.type == PhoneApp::kUser; }));
+        });
+    };
+    EXPECT_EQ(system_->GetAppTotal(), userApps() + 1);
+    WithSection<AppSection>([](AppSection& section) {
+        PhoneApp companion;
+        companion.package = vexa::apsis::kCompanionPackage;
+        section.Install(companion);
+        return 0;
+    });
+    ASSERT_TRUE(system_->Refresh());
+    EXPECT_EQ(system_->GetAppTotal(), userApps()) << "the listed companion counted once";
     // The photo library counts its own pictures.
     EXPECT_EQ(system_->GetPhotoTotal(), WithSection<PhotoSection>([](PhotoSection& library) {
                   return static_cast<std::int32_t>(library.photos.size());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include "outside/qorvel/tests/skin_window.h"
 #include "platform/ui/tests/artifacts.h"
 
@@ -41,6 +43,34 @@ TEST(Render, ALayoutPaintsItsLooksAndChineseText) {
     EXPECT_EQ(image.pixelColor(17, 55), QColor(0x2d, 0x8c, 0xf0));
     window.Node(L"check")->SetCheck(0);
     EXPECT_EQ(window.GetWidget()->grab().toImage().pixelColor(17, 55), QColor(Qt::white));
+    window.DestroyWindow();
+}
+
+TEST(Render, ANodeShowsAPictureMadeFromBytesOverItsLook) {
+    SkinWindow window;
+    ASSERT_TRUE(window.Open(L"controls"));
+    IPlugin* page = window.Node(L"page_one");  // 100 by 20 at (10, 140)
+    QImage green(300, 60, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(green.save(&buffer, "PNG"));
+    EXPECT_EQ(Plugin_HasImage(page), 0);
+    EXPECT_EQ(Plugin_SetImage(page, "not a picture", 13), 0);
+    EXPECT_EQ(Plugin_HasImage(page), 0);
+    EXPECT_EQ(Plugin_SetImage(page, png.constData(), static_cast<int>(png.size())), 1);
+    EXPECT_EQ(Plugin_HasImage(page), 1);
+    QImage shot = window.GetWidget()->grab().toImage();
+    // Scaled into the node, to its corners and no further.
+    EXPECT_EQ(shot.pixelColor(11, 141), QColor(Qt::green));
+    EXPECT_EQ(shot.pixelColor(108, 158), QColor(Qt::green));
+    EXPECT_NE(shot.pixelColor(112, 150), QColor(Qt::green));
+    EXPECT_EQ(Plugin_SetImage(page, nullptr, 0), 1);
+    EXPECT_EQ(Plugin_HasImage(page), 0);
+    shot = window.GetWidget()->grab().toImage();
+    EXPECT_NE(shot.pixelColor(50, 150), QColor(Qt::green));
+    EXPECT_EQ(Plugin_SetImage(nullptr, png.constData(), static_cast<int>(png.size())), 0);
     window.DestroyWindow();
 }
 

@@ -118,8 +118,10 @@ TEST_F(RenovixDialogTest, UpdatesTheInstallFolderAfterTheMainProgramEndedAndStar
     std::vector<std::wstring> okTexts;
     bool shotDone = false;
     std::string readmeWhileRunning;
+    bool closeOfferedWhileInstalling = true;
     const DialogRun run = Run(Settings("manifest.xml"), [&](CRenovixDlg& dialog) {
         if (mainProgram.IsHolding() && dialog.StatusText() == L"Install update package...") {
+            closeOfferedWhileInstalling = dialog.CloseOffered();
             std::this_thread::sleep_for(300ms);
             readmeWhileRunning = Read("readme.txt");
             mainProgram.Release();
@@ -137,6 +139,7 @@ TEST_F(RenovixDialogTest, UpdatesTheInstallFolderAfterTheMainProgramEndedAndStar
     EXPECT_EQ(run.result, IDOK);
     EXPECT_TRUE(run.messages.empty());
     EXPECT_EQ(readmeWhileRunning, "old readme");
+    EXPECT_FALSE(closeOfferedWhileInstalling) << "Close greyed from the install on";
     EXPECT_TRUE(shotDone);
     EXPECT_EQ(okTexts, (std::vector<std::wstring>{L"OK", L"OK(4)", L"OK(3)", L"OK(2)", L"OK(1)"}));
     EXPECT_EQ(Read("readme.txt"), "VexaPhoneZunari 1.0.2.0\n");
@@ -164,6 +167,7 @@ TEST_F(RenovixDialogTest, CancelDuringAStalledDownloadChangesNothing) {
         // Half the package arrives before the stall.
         if (!shotDone && dialog.Position() > 0) {
             EXPECT_TRUE(dialog.CancelShown());
+            EXPECT_TRUE(dialog.CloseOffered()) << "a download may still be stopped";
             EXPECT_EQ(dialog.StatusText(), L"Downloading update package...");
             EXPECT_NEAR(dialog.Position(), 50, 1);
             EXPECT_TRUE(dialog.DetailText().starts_with(L"Proceed: "))

@@ -23,6 +23,7 @@
 #include "app/apps/store/store_page_address.h"
 #include "app/apps/task/task_kinds.h"
 #include "app/apps/task/task_manager.h"
+#include "app/backup/sel_backup_content_dlg.h"
 #include "app/ui/action_manager.h"
 #include "app/ui/action_params.h"
 #include "app/ui/device_busy_state.h"
@@ -34,13 +35,19 @@
 #include "app/ui/tests/test_skins.h"
 #include "common/appakg.h"
 #include "common/appakg_system.h"
+#include "common/call_record_system.h"
+#include "common/contact_system.h"
+#include "common/media_msg_system.h"
+#include "common/short_msg_system.h"
 #include "common/device_info_system.h"
 #include "common/file_system.h"
 #include "common/session.h"
 #include "common/vm_messages.h"
 #include "phonesim/modules/app_section.h"
 #include "phonesim/modules/file_tree.h"
+#include "pinyin/KW.h"
 #include "platform/base/text_convert.h"
+#include "platform/web/remote_html_view.h"
 #include "settings/QLM.h"
 #include "testsupport/simulated_wifi_session.h"
 
@@ -130,7 +137,13 @@ class AppPageTest : public vexa::test::SimulatedWifiSessionTest {
         page_ = std::make_unique<CAppPage>();
         apps::AppPageServices services;
         services.findOffer = [this](const std::wstring& package, apps::UpgradeOffer* offer) {
-            return dropped_.count(package) == 0 && FindOffer(package, offer);
+            if (dropped_.count(package) != 0 || !FindOffer(package, offer)) {
+                return false;
+            }
+            if (offer && noAddress_.count(package) != 0) {
+                offer->fileUrl.clear();  // the store's address could not be deciphered
+            }
+            return true;
         };
         services.dropOffer = [this](const std::wstring& package) { dropped_.insert(package); };
         services.saveUpdateCache = [this] { ++cacheSaves_; };
@@ -297,6 +310,7 @@ class AppPageTest : public vexa::test::SimulatedWifiSessionTest {
 
     DeviceGuardState guard_;
     std::set<std::wstring> dropped_;
+    std::set<std::wstring> noAddress_;
     int cacheSaves_ = 0;
     std::vector<std::wstring> uncached_;
     ui::test::RecordingWindow host_;
@@ -940,24 +954,33 @@ TEST_F(AppPageTest, AMoveThatWouldLeaveLessThan10MbFreeRequestsNothing) {
     EXPECT_EQ(calc->GetStorage(), Appakg::kSdCard);
 }
 
-TEST(AppListRows, SortsBySizeAndByNameWithShorterNamesFirstOnTies) {
-    std::vector<std::unique_ptr<Appakg>> owned;
-    std::vector<Appakg*> apps;
-    for (auto [name, size] : std::vector<std::pair<const wchar_t*, unsigned>>{
-             {L"abc", 30}, {L"ab", 10}, {L"b", 20}, {L"", 5}}) {
-        owned.push_back(std::make_unique<Appakg>());
-        owned.back()->SetName(name);
-        owned.back()->SetPackage(L"z.pkg");
-        owned.back()->SetSize(size);
-        apps.push_back(owned.back().get());
+// Rows of the given names (and sizes), as the lists keep them.
+std::vector<apps::AppRowRecord> Records(
+    const std::vector<std::pair<const wchar_t*, unsigned>>& apps) {
+    std::vector<apps::AppRowRecord> records;
+    for (auto [name, size] : apps) {
+        apps::AppRowRecord record;
+        record.name = name;
+        record.package = L"z.pkg";
+        record.size = size;
+        records.push_back(record);
     }
-    const auto names = [&] {
-        std::vector<std::wstring> out;
-        for (Appakg* app : apps) {
-            out.push_back(apps::DisplayName(*app));
-        }
-        return out;
-    };
+    return records;
+}
+
+std::vector<std::wstring> Names(const std::vector<apps::AppRowRecord>& records) {
+    std::vector<std::wstring> out;
+    for (const apps::AppRowRecord& record : records) {
+        out.push_back(apps::DisplayName(record));
+    }
+    return out;
+}
+
+TEST(AppListRows, SortsBySizeAndByNameWithShorterNamesFirstOnTies) {
+    ASSERT_EQ(LKW_Init(), 1);
+    std::vector<apps::AppRowRecord> apps =
+        Records({{L"abc", 30}, {L"ab", 10}, {L"b", 20}, {L"", 5}});
+    const auto names = [&] { return Names(apps); };
     apps::SortAppsBySize(apps, true);
     EXPECT_EQ(names(), (std::vector<std::wstring>{L"z.pkg", L"ab", L"b", L"abc"}));
     apps::SortAppsByName(apps, true);
@@ -967,6 +990,188 @@ TEST(AppListRows, SortsBySizeAndByNameWithShorterNamesFirstOnTies) {
     EXPECT_EQ(apps::FormatAppSize(1536 * 1024), L"1.5 MB");
     EXPECT_EQ(apps::StorageText(Appakg::kSdCard), L"SD卡");
     EXPECT_EQ(apps::StorageText(0), L"手机内存");
+}
+
+TEST(AppListRows, NamesSortByTheirPinyinReadingsWithoutLeadingBlanks) {
+    ASSERT_EQ(LKW_Init(), 1);
+    using Texts = std::vector<std::wstring>;
+    const struct {
+        std::vector<const wchar_t*> names;
+        Texts ascending;
+        Texts descending;
+    } cases[] = {
+        {{L" 爱奇艺", L"张三", L"百度", L"阿里"},
+         {L"阿里", L" 爱奇艺", L"百度", L"张三"},
+         {L"张三", L"百度", L" 爱奇艺", L"阿里"}},
+        // Letters count by themselves in lower case, beside the readings.
+        {{L"微信", L"QQ", L"abc", L"Baidu"},
+         {L"abc", L"Baidu", L"QQ", L"微信"},
+         {L"微信", L"QQ", L"Baidu", L"abc"}},
+        // A name that runs out first comes first either way.
+        {{L"百度地图", L"百度"}, {L"百度", L"百度地图"}, {L"百度", L"百度地图"}},
+        {{L"赵四", L"\t  张三"}, {L"\t  张三", L"赵四"}, {L"赵四", L"\t  张三"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<const wchar_t*, unsigned>> named;
+        for (const wchar_t* name : c.names) {
+            named.emplace_back(name, 0);
+        }
+        std::vector<apps::AppRowRecord> apps = Records(named);
+        apps::SortAppsByName(apps, true);
+        EXPECT_EQ(Names(apps), c.ascending);
+        apps::SortAppsByName(apps, false);
+        EXPECT_EQ(Names(apps), c.descending);
+    }
+}
+
+TEST_F(AppPageTest, TheListsSurviveTheBackupReadingTheAppCacheAgainAndShowItAfterwards) {
+    StartTaskCentre();
+    task::TaskPackage* weatherTask = AddUpgradeTask(L"org.sample.weather");
+    OpenLoadedPage();
+    page_->Navigate(kNavUserApps);
+    CInstalledWnd& user = page_->UserList();
+    CUpgradeWnd& upgrades = page_->UpgradeList();
+    ASSERT_EQ(user.RowCount(), 4);
+    ASSERT_FALSE(upgrades.UpgradeButtonEnabled(L"org.sample.weather"));
+
+    // The home page's backup counts the phone's apps: the app cache is read again (every
+    // package the lists were filled from is freed) behind the page's back.
+    vexa::TSession* session = session_;
+    CSelBackUpContentDlg::KindLoaders loaders{
+        [session] { return session->GetContactSystem()->LoadSimpleAll(); },
+        [session] { return session->GetShortMsgSystem()->ListAll(); },
+        [session] { return session->GetCallRecordSystem()->ListAll(); },
+        [this] {
+            const int result = apps_->ListPackages();
+            reloaded_ = 1;  // as the shell's loader of the app cache
+            return result;
+        },
+        [session] { return session->GetMediaMsgSystem()->ListAll(); }};
+    CSelBackUpContentDlg choice(loaders);
+    WhenOpen<CSelBackUpContentDlg>([&](CSelBackUpContentDlg& open) {
+        IPlugin* start = GetPluginByName(open.GetSafeHwnd(), L"start_backup_button");
+        ASSERT_TRUE(WaitFor([&] { return start && !start->IsDisabled(); }, 20000));
+        open.EndDialog(IDCANCEL);
+    });
+    choice.DoModal();
+    ASSERT_EQ(reloaded_, 1);
+
+    // Package tasks change meanwhile: the rows answer by their packages alone.
+    task::TaskManager::Instance()->DeleteTask(weatherTask);
+    ASSERT_TRUE(WaitFor([&] { return upgrades.UpgradeButtonEnabled(L"org.sample.weather"); }));
+    AddUpgradeTask(L"com.android.browser");
+    ASSERT_TRUE(WaitFor([&] { return !upgrades.UpgradeButtonEnabled(L"com.android.browser"); }));
+    // A store download completes: the page shows the cache as it is now.
+    auto notes = std::make_unique<task::TaskPackage>();
+    notes->name = L"便签";
+    notes->localFile = L"/tmp/便签.apk";
+    auto description = std::make_unique<Appakg>();
+    description->SetPackage(L"org.sample.notes");
+    notes->AttachAppakg(std::move(description));
+    task::TaskPackage* done = notes.get();
+    task::TaskManager::Instance()->AddTask(std::move(notes));
+    done->WriteState(task::TASK_STATE_INSTALLING);
+    task::TaskManager::Instance()->CompleteTask(done);
+    ASSERT_TRUE(WaitFor([&] { return reloaded_ == 0; }));
+    QTest::qWait(50);
+    EXPECT_EQ(user.RowCount(), 4);
+    EXPECT_EQ(page_->SystemList().RowCount(), 5);
+    for (int i = 0; i < user.RowCount(); ++i) {
+        EXPECT_EQ(user.AppAt(i), FindApp(user.PackageAt(i).c_str()));
+    }
+    // The details pane shows an app of the cache as it is now.
+    Appakg* shown = page_->Details().ShownApp();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown, FindApp(shown->GetPackage()));
+    EXPECT_FALSE(upgrades.UpgradeButtonEnabled(L"com.android.browser"));
+    EXPECT_TRUE(upgrades.UpgradeButtonEnabled(L"org.sample.weather"));
+}
+
+TEST_F(AppPageTest, AnUpgradeWithoutAnAddressGivesItsRowBack) {
+    StartTaskCentre();
+    SetAppDownloadFolder();
+    noAddress_.insert(L"org.sample.weather");
+    OpenLoadedPage();
+    page_->Navigate(kNavUpgradableApps);
+    RecordingActions* actions = RecordActions();
+    CUpgradeWnd& upgrades = page_->UpgradeList();
+    upgrades.ClickUpgrade(RowOf(upgrades, L"org.sample.weather"));
+    EXPECT_TRUE(actions->posted.empty());
+    EXPECT_TRUE(upgrades.UpgradeButtonEnabled(L"org.sample.weather"));
+    EXPECT_EQ(upgrades.UpgradeButtonText(L"org.sample.weather"), L"升级");
+    EXPECT_TRUE(WaitFor([&] { return upgrades.HoverTip().IsWindowVisible() != FALSE; }));
+    EXPECT_EQ(upgrades.HoverTip().m_strText, L"暂时无法获取升级地址，请稍后再试");
+    // Another row with its address goes on as ever.
+    upgrades.ClickUpgrade(RowOf(upgrades, L"com.android.browser"));
+    EXPECT_EQ(actions->posted.size(), 1u);
+    EXPECT_EQ(upgrades.UpgradeButtonText(L"com.android.browser"), L"升级中..");
+}
+
+TEST_F(AppPageTest, ConnectingOpensTheStoreSectionAgainAndLoadsTheAppsOnlyWhenShown) {
+    // Store pages on a port where nothing answers.
+    folders_.WriteFile("program/Mobivane.ini",
+                       "[tivola]\nUrlType=tivola_here\n[tivola_here]\n"
+                       "HomePage=http://127.0.0.1:9/pcsuite/home.html\n"
+                       "AppPage=http://127.0.0.1:9/pcsuite/apps.html\n"
+                       "GamePage=http://127.0.0.1:9/pcsuite/games.html\n");
+    OpenLoadedPage();
+    page_->Navigate(kNavStoreGames);
+    const auto requested = [&] {
+        return page_->StoreHost().View()->Browser()->page()->requestedUrl().toString();
+    };
+    ASSERT_TRUE(WaitFor([&] { return requested().contains(QLatin1String("games")); }));
+    page_->StoreHost().View()->Navigate(L"about:blank");
+    ASSERT_TRUE(WaitFor([&] { return requested() == QLatin1String("about:blank"); }));
+
+    // Hidden, the page opens its section again with the phone's model but loads nothing.
+    page_->ShowWindow(SW_HIDE);
+    const int loads = LoadRequests();
+    page_->OnConnected();
+    EXPECT_TRUE(page_->Tree().IsShown(kNavUserApps));
+    EXPECT_TRUE(WaitFor([&] {
+        return requested().contains(QLatin1String("games")) &&
+               requested().contains(QLatin1String("mobileName="));
+    }));
+    QTest::qWait(50);
+    EXPECT_EQ(LoadRequests(), loads);
+    // Shown, it asks for the phone's apps.
+    page_->ShowWindow(SW_SHOW);
+    page_->OnConnected();
+    EXPECT_TRUE(WaitFor([&] { return LoadRequests() == loads + 1; }));
+}
+
+TEST_F(AppPageTest, TheListsShowTheirLoadingAnimationAndTheirInstallButton) {
+    OpenPage();
+    ASSERT_TRUE(WaitFor([&] { return LoadRequests() == 1; }));
+    CInstalledWnd& user = page_->UserList();
+    CInstalledWnd& system = page_->SystemList();
+    namespace list_skin = apps::installed_skin;
+    const auto node = [](CInstalledWnd& list, const wchar_t* name) {
+        return list.Root()->FindChild(name);
+    };
+    EXPECT_TRUE(Plugin_IsVisible(node(user, list_skin::kLoadAnimation)));
+    EXPECT_TRUE(node(user, list_skin::kInstall)->IsDisabled());
+    EXPECT_FALSE(Plugin_IsVisible(node(user, list_skin::kRefresh)));
+    page_->Navigate(kNavUserApps);
+    QTest::qWait(50);
+    SaveWindow(*page_, "apps_user_list_loading");
+    FinishLoad();
+    EXPECT_FALSE(Plugin_IsVisible(node(user, list_skin::kLoadAnimation)));
+    EXPECT_FALSE(node(user, list_skin::kInstall)->IsDisabled());
+    EXPECT_TRUE(Plugin_IsVisible(node(user, list_skin::kRefresh)));
+    // The phone's own apps are neither moved, uninstalled nor exported.
+    for (const wchar_t* name :
+         {list_skin::kBatchMove, list_skin::kBatchUninstall, list_skin::kBatchExport}) {
+        EXPECT_TRUE(Plugin_IsVisible(node(user, name)));
+        EXPECT_FALSE(Plugin_IsVisible(node(system, name)));
+    }
+    // The install button asks for APK files on the PC (here the page's request is watched).
+    AppListNotify notify;
+    notify.page = host_.GetSafeHwnd();
+    notify.messages[CInstalledWnd::kNotifyInstallFromPc] = CAppPage::kInstallFromPc;
+    user.SetNotify(notify);
+    ClickNode(user, node(user, list_skin::kInstall));
+    EXPECT_TRUE(WaitFor([&] { return host_.Count(CAppPage::kInstallFromPc) == 1; }));
 }
 
 }  // namespace

@@ -11,22 +11,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "app/apps/store/apps_details_wnd.h"
 #include "app/apps/store/mobile_internet_wnd.h"
+#include "app/apps/store/package_source.h"
+#include "app/apps/store/store_page_address.h"
 #include "app/apps/task/task_manager.h"
 #include "app/apps/task/ui/tests/task_centre_fixture.h"
 #include "app/shell/log_in_dlg.h"
 #include "app/shell/login_manager.h"
 #include "app/shell/recomm_app_view.h"
+#include "app/ui/action_manager.h"
+#include "app/ui/action_params.h"
 #include "app/ui/device_operation_guard.h"
 #include "app/ui/string_table.h"
+#include "app/ui/tests/box_driver.h"
 #include "app/ui/tests/popup_driver.h"
 #include "common/appakg.h"
 #include "common/vm_messages.h"
 #include "platform/base/text_convert.h"
 #include "platform/web/remote_html_view.h"
+#include "platform/web/tests/page_input.h"
 #include "servicesim/services/account_service.h"
 #include "servicesim/services/store_cipher.h"
 #include "servicesim/services/store_pages_service.h"
@@ -58,8 +66,14 @@ QVariant Eval(CDHtmlViewSpec& view, const QString& script) {
     return result;
 }
 
+// A click by the page's own script.
 void Click(CDHtmlViewSpec& view, const char* id) {
     Eval(view, QStringLiteral("document.getElementById('%1').click(); ''").arg(QLatin1String(id)));
+}
+
+// A click of the user with the mouse.
+void UserClick(CDHtmlViewSpec& view, const char* id) {
+    ASSERT_TRUE(web::test::ClickElement(*view.Browser(), QLatin1String(id))) << id;
 }
 
 std::wstring Address(CDHtmlViewSpec& view) {
@@ -72,6 +86,23 @@ bool Visible(IPlugin* root, const wchar_t* name) {
     IPlugin* node = root ? root->FindChild(name) : nullptr;
     return node && Plugin_IsVisible(node);
 }
+
+// Records the actions posted on the bus.
+class RecordingActions : public ActionManager {
+  public:
+    void Post(std::string_view action, const ActionParams*) override {
+        std::lock_guard lock(mutex_);
+        names_.emplace_back(action);
+    }
+    int Count(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count(names_.begin(), names_.end(), name));
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> names_;
+};
 
 class StoreViewTest : public task::test::TaskCentreTest {
   protected:
@@ -263,12 +294,19 @@ TEST_F(StoreViewTest, DownloadLinksBecomeTasksAndButtonsStartTheFlyAnimation) {
     CTivolaAppView& view = *store.View();
     ASSERT_TRUE(WaitLoaded(view, Home()));
 
-    // "安装" carries three items: one names a download.
+    // The page's own script clicks "安装", or goes there: no download.
     Click(view, "install");
+    Eval(view, QStringLiteral("location.href = document.getElementById('free').href; ''"));
+    EXPECT_TRUE(WaitFor([&] { return main_.Count(VM_START_TASK_ANIMATION) == 1; }));
+    QTest::qWait(500);
+    EXPECT_TRUE(TaskNames().empty());
+
+    // The user clicks "安装", which carries three items: one names a download.
+    UserClick(view, "install");
     ASSERT_TRUE(WaitFor([&] { return TaskNames().size() == 1; }, 10000));
     QTest::qWait(300);
     EXPECT_EQ(TaskNames(), std::vector<std::wstring>{L"天气预报"});
-    EXPECT_EQ(main_.Count(VM_START_TASK_ANIMATION), 1u);
+    EXPECT_EQ(main_.Count(VM_START_TASK_ANIMATION), 2u);
     EXPECT_EQ(Address(view), Home());  // the view stays on its page
 
     // The other buttons: "下载中..", the title "免费下载", "批量安装"; other texts do not fly.
@@ -276,17 +314,85 @@ TEST_F(StoreViewTest, DownloadLinksBecomeTasksAndButtonsStartTheFlyAnimation) {
     Click(view, "batch");
     Click(view, "plain");
     Click(view, "title");
-    EXPECT_TRUE(WaitFor([&] { return main_.Count(VM_START_TASK_ANIMATION) == 3; }));
-    Click(view, "free");
     EXPECT_TRUE(WaitFor([&] { return main_.Count(VM_START_TASK_ANIMATION) == 4; }));
+    Click(view, "free");
+    EXPECT_TRUE(WaitFor([&] { return main_.Count(VM_START_TASK_ANIMATION) == 5; }));
     QTest::qWait(300);
-    EXPECT_EQ(main_.Count(VM_START_TASK_ANIMATION), 4u);
+    EXPECT_EQ(main_.Count(VM_START_TASK_ANIMATION), 5u);
     EXPECT_EQ(Address(view), Home());
 
     // A new window stays refused; "javascript:void(0)" goes nowhere.
     Eval(view, QStringLiteral("window.open('%1'); ''").arg(QString::fromStdWString(Home())));
     QTest::qWait(300);
     EXPECT_EQ(Address(view), Home());
+
+    // A page of another origin shown in the view: even the user's click downloads nothing.
+    UserClick(view, "other_origin");
+    const std::wstring other = L"http://localhost:" + std::to_wstring(services_.Port());
+    ASSERT_TRUE(WaitLoaded(view, other + L"/pcsuite/home.html"));
+    UserClick(view, "install");
+    QTest::qWait(1000);
+    EXPECT_EQ(TaskNames().size(), 1u);
+    EXPECT_EQ(app::test::OpenBox(), nullptr);
+}
+
+TEST_F(StoreViewTest, APackageFromOutsideTheStoreWaitsForTheUsersYes) {
+    auto recorder = std::make_unique<RecordingActions>();
+    RecordingActions* actions = recorder.get();
+    g_pActionManager.Reset(std::move(recorder));
+    const auto item = [](const std::wstring& address) {
+        return L"tivolaapp://" +
+               QString::fromLatin1(QString::fromStdWString(address).toUtf8().toBase64())
+                   .toStdWString() +
+               L"/x?id=1003";
+    };
+    // From the store: at once.
+    PostStoreDownload(item(base_ + L"/store/apk/org.sample.weather.apk"));
+    EXPECT_EQ(actions->Count("add_tivola_task"), 1);
+    EXPECT_EQ(app::test::OpenBox(), nullptr);
+    // From elsewhere: only after a yes, and the question names the host.
+    std::vector<std::wstring> questions;
+    for (const int answer : {IDNO, IDYES}) {
+        app::test::WhenBoxOpens([&, answer](CVexaMessageBoxImpl& box) {
+            questions.push_back(box.m_strText);
+            box.EndDialog(answer);
+        });
+        PostStoreDownload(item(L"http://elsewhere.example/app.apk"));
+    }
+    EXPECT_EQ(actions->Count("add_tivola_task"), 2);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_NE(questions[0].find(L"elsewhere.example"), std::wstring::npos);
+    EXPECT_FALSE(IsStoreOrigin(L"http://elsewhere.example/app.apk"));
+    EXPECT_TRUE(IsStoreOrigin(base_ + L"/any/where"));
+    g_pActionManager.Reset();
+}
+
+TEST_F(StoreViewTest, APageThatCannotBeOpenedSaysSoUntilTheNextNavigationOpensIt) {
+    CMobileInternetWnd store;
+    ASSERT_TRUE(store.CreateEx(0, L"AfxWnd", L"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 797, 573},
+                               main_.GetSafeHwnd(), 154));
+    IPlugin* root = store.Root();
+    ASSERT_TRUE(WaitLoaded(*store.View(), Home()));
+    services_.Faults().Set({servicesim::Fault::kError500, "/pcsuite/apps.html"});
+    store.ShowPage(L"application", L"");
+    ASSERT_TRUE(WaitFor([&] { return Visible(root, host_skin::kFailed); }, kLoadWaitMs));
+    EXPECT_FALSE(Visible(root, host_skin::kLoading));
+    EXPECT_FALSE(Visible(root, host_skin::kContainer));
+    SaveWindow(main_, "store_failed");
+    // Served again: the next navigation shows the page.
+    services_.Faults().Clear();
+    store.ShowPage(L"application", L"");
+    ASSERT_TRUE(WaitFor([&] { return Visible(root, host_skin::kContainer); }, kLoadWaitMs));
+    EXPECT_FALSE(Visible(root, host_skin::kFailed));
+    EXPECT_EQ(Address(*store.View()), base_ + L"/pcsuite/apps.html");
+    // A click on the failure note tries again as well.
+    services_.Faults().Set({servicesim::Fault::kError500, "/pcsuite/games.html"});
+    store.ShowPage(L"game", L"");
+    ASSERT_TRUE(WaitFor([&] { return Visible(root, host_skin::kFailed); }, kLoadWaitMs));
+    services_.Faults().Clear();
+    app::test::ClickNode(store, root->FindChild(host_skin::kFailed));
+    ASSERT_TRUE(WaitFor([&] { return Visible(root, host_skin::kContainer); }, kLoadWaitMs));
+    EXPECT_EQ(Address(*store.View()), base_ + L"/pcsuite/games.html");
 }
 
 TEST_F(StoreViewTest, TheLoginTokenTravelsWithStorePagesOnly) {
@@ -449,7 +555,7 @@ TEST_F(StoreViewTest, TheDetailsPaneShowsAnAppItsPermissionsAndTheStoresRecommen
     Click(*details.View(), "detail");
     EXPECT_TRUE(WaitFor([&] { return main_.Count(VM_SHOW_STORE_PAGE) == 1; }));
     EXPECT_EQ(Address(*details.View()), guess);
-    Click(*details.View(), "free");
+    UserClick(*details.View(), "free");
     EXPECT_TRUE(WaitFor([&] { return TaskNames().size() == 1; }, 10000));
 
     // Uninstall asks the page for this package.
@@ -543,14 +649,26 @@ TEST_F(StoreViewTest, TheHomePagesRecommendationsSendStoreLinksToTheStoreTab) {
     EXPECT_EQ(requests[2].section, 0);
     EXPECT_EQ(Address(*view.View()), page);
 
-    // A download becomes a task; a product page elsewhere opens in the view.
-    Click(*view.View(), "free");
+    // A download the user clicks becomes a task; a product page elsewhere opens in the view.
+    UserClick(*view.View(), "free");
     EXPECT_TRUE(WaitFor([&] { return TaskNames().size() == 1; }, 10000));
     Click(*view.View(), "other_detail");
     const std::wstring other = L"http://localhost:" + std::to_wstring(services_.Port()) +
                                L"/ProductDetail.aspx?productid=1003";
     EXPECT_TRUE(WaitLoaded(*view.View(), other));
     EXPECT_EQ(requests.size(), 3u);
+
+    // A page that cannot be opened says so; a click on the note opens it again.
+    services_.Faults().Set({servicesim::Fault::kError500, "/pcsuite/recommend.html"});
+    view.ShowRecommendations();
+    ASSERT_TRUE(WaitFor([&] { return Visible(root, shell::recomm_skin::kFailed); }, kLoadWaitMs));
+    EXPECT_FALSE(Visible(root, shell::recomm_skin::kLoading));
+    EXPECT_FALSE(Visible(root, shell::recomm_skin::kHtmlArea));
+    SaveWindow(main_, "home_recommendations_failed");
+    services_.Faults().Clear();
+    app::test::ClickNode(view, root->FindChild(shell::recomm_skin::kFailed));
+    ASSERT_TRUE(WaitFor([&] { return Visible(root, shell::recomm_skin::kHtmlArea); }, kLoadWaitMs));
+    EXPECT_FALSE(Visible(root, shell::recomm_skin::kFailed));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "app/apps/task/task_factory.h"
@@ -191,6 +194,9 @@ TEST_F(TaskManagerTest, ResumeFollowsTheStateTable) {
         doing.push_back(std::move(task));
     }
     Start(doing);
+    // Tasks caught in a transfer come back from the file paused: these are in one now.
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        DoingTask(std::to_wstring(i))->WriteState(cases[i].state);
     std::size_t queued = 0;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const ResumeCase& c = cases[i];
@@ -236,6 +242,8 @@ TEST_F(TaskManagerTest, DeleteFollowsTheStateTableAndATaskGoneAlreadyRaisesNothi
     std::vector<TaskBase*> tasks;
     Manager().GetDoingTasks(tasks);
     Manager().GetCompleteTasks(tasks);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        tasks[i]->WriteState(cases[i].state);  // as their transfers left them now
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         phone_ = cases[i].phone;
@@ -263,6 +271,7 @@ TEST_F(TaskManagerTest, DeleteSelectedTouchesOnlyTheSelectedTasksOfTheCategory) 
     complete.push_back(LocalTask<TaskTheme>(L"done 1", TASK_STATE_COMPLETE, LocalFile("a")));
     complete.push_back(LocalTask<TaskTheme>(L"done 2", TASK_STATE_COMPLETE, LocalFile("a")));
     Start(doing, complete);
+    DoingTask(L"installing")->WriteState(TASK_STATE_INSTALLING);  // its install runs now
     phone_ = true;
 
     Manager().SetCategory(TASK_CATEGORY_FINISHED);
@@ -291,9 +300,79 @@ TEST_F(TaskManagerTest, DeleteSelectedTouchesOnlyTheSelectedTasksOfTheCategory) 
     EXPECT_EQ(observer_.EventsOf(installing), std::vector<int>{DELETE_REFUSED});
     EXPECT_EQ(observer_.EventsOf(paused), std::vector<int>{TASK_DELETED});
 
+    // The refused tasks are no longer ticked: a later delete of the ticked tasks leaves them,
+    // also once they could go.
+    EXPECT_FALSE(waiting->selected.load());
+    EXPECT_FALSE(installing->selected.load());
+    phone_ = false;
+    waiting->WriteState(TASK_STATE_ERROR);
+    observer_.Clear();
+    Manager().DeleteSelected();
+    Manager().DeleteTask(installing);
+    EXPECT_EQ(DoingNames(), (Names{L"waiting", L"installing", L"unticked"}));
+    EXPECT_FALSE(installing->selected.load());
+    EXPECT_EQ(observer_.EventsOf(installing), std::vector<int>{DELETE_REFUSED});
     observer_.Clear();
     Manager().UnselectAll();
-    EXPECT_EQ(observer_.Events().size(), 2u);  // waiting and installing were still ticked
+    EXPECT_TRUE(observer_.Events().empty());
+}
+
+TEST_F(TaskManagerTest, ADamagedListIsKeptAsItWasAndTheTasksBeforeTheDamageComeBackPaused) {
+    const std::string apk = folders_.root() + "/files/mid.apk";
+    folders_.WriteFile("files/.keep", "");
+    ASSERT_TRUE(apsis::WriteTestApk(apk, "com.example.mid", 3, "3.0", "Mid", {}, ""));
+    TaskList doing;
+    TaskList complete;
+    // Caught in a download, in an install, and in a state of no known meaning.
+    doing.push_back(MakeTask<TaskTheme>(L"downloading", TASK_STATE_DOWNLOADING));
+    doing.push_back(
+        LocalTask<TaskPackage>(L"installing", TASK_STATE_INSTALLING, text::Utf8ToWide(apk)));
+    doing.push_back(LocalTask<TaskWallpaper>(L"unknown", 6, LocalFile("sky.jpg")));
+    doing.push_back(MakeTask<TaskTheme>(L"unknown download", 42));
+    complete.push_back(MakeTask<TaskTheme>(L"done", TASK_STATE_COMPLETE));
+    complete.push_back(MakeTask<TaskTheme>(L"lost", TASK_STATE_COMPLETE));
+    const std::string whole = TaskListText(doing, complete);
+    // The file breaks off in the last task.
+    const std::string damaged = whole.substr(0, whole.rfind("<name>lost") + 8);
+    folders_.WriteFile("program/tasks.dat", damaged);
+    Start();
+
+    EXPECT_EQ(DoingNames(),
+              (Names{L"downloading", L"installing", L"unknown", L"unknown download"}));
+    EXPECT_EQ(CompleteNames(), Names{L"done"});
+    EXPECT_EQ(DoingTask(L"downloading")->GetState(), TASK_STATE_DOWNLOAD_PAUSED);
+    EXPECT_EQ(DoingTask(L"installing")->GetState(), TASK_STATE_INSTALL_PAUSED);
+    EXPECT_EQ(DoingTask(L"unknown")->GetState(), TASK_STATE_INSTALL_PAUSED);
+    EXPECT_EQ(DoingTask(L"unknown download")->GetState(), TASK_STATE_DOWNLOAD_PAUSED);
+    // The damaged file is kept beside the list as it was.
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(folders_.programFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("tasks.dat.damaged-", 0) == 0)
+            copies.push_back(entry.path().string());
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    std::ifstream copy(copies[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), damaged);
+
+    // Paused tasks can be resumed and deleted.
+    phone_ = true;
+    Manager().ResumeTask(DoingTask(L"downloading"));
+    Manager().ResumeTask(DoingTask(L"installing"));
+    EXPECT_EQ(DoingTask(L"downloading")->GetState(), TASK_STATE_WAIT_DOWNLOAD);
+    EXPECT_EQ(DoingTask(L"installing")->GetState(), TASK_STATE_WAIT_INSTALL);
+    ASSERT_TRUE(transfer_->WaitForCalls(2));
+    Manager().DeleteTask(DoingTask(L"unknown"));
+    Manager().DeleteTask(DoingTask(L"unknown download"));
+    EXPECT_EQ(DoingNames(), (Names{L"downloading", L"installing"}));
+
+    // The next write makes a whole list again and leaves the copy.
+    TaskManager::Shutdown();
+    TaskList saved;
+    TaskList savedComplete;
+    EXPECT_TRUE(ReadTaskListFile(ProgramFile(kTaskListFileName), saved, savedComplete));
+    EXPECT_EQ(saved.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(copies[0]));
 }
 
 TEST_F(TaskManagerTest, ObserversHearEventsInTheOrderTheyRegistered) {

@@ -240,21 +240,84 @@ TEST_F(TaskTransferTest, InstallFailuresAndTheirCodes) {
     EXPECT_EQ(offline->taskError, TASK_ERROR_UPLOAD);
     EXPECT_EQ(offline->errorCode, ERROR_DISCONNECTED);
 
-    // An upgrade whose file brings another package is never pushed.
-    auto other = LocalPackage("org.sample.weather");
-    other->packageName = L"org.sample.notes";
-    phone_->connected = true;
-    phone_->pushes.clear();
-    EXPECT_FALSE(other->Install());
-    EXPECT_EQ(other->taskError, TASK_ERROR_INSTALL);
-    EXPECT_EQ(other->errorCode, INSTALL_ERROR_BAD_APK);
-    EXPECT_TRUE(phone_->pushes.empty());
-
     auto guarded = LocalPackage("org.sample.notes");
+    phone_->connected = true;
     phone_->guardAllows = false;
     EXPECT_FALSE(guarded->Install());
     EXPECT_EQ(guarded->taskError, TASK_ERROR_UPLOAD);
     EXPECT_EQ(guarded->errorCode, UPLOAD_ERROR_NO_SPACE);
+}
+
+TEST_F(TaskTransferTest, AnUpgradeBringingAnotherAppStaysRefusedWhenItIsContinued) {
+    auto upgrade = LocalPackage("org.other.app");
+    upgrade->packageName = upgrade->upgradePackage = L"org.wanted.app";
+    phone_->connected = true;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        if (attempt > 0) {
+            // "继续": the failed install waits again and is queued for the install thread.
+            TaskManager::Instance()->ResumeTask(upgrade.get());
+            ASSERT_EQ(upgrade->GetState(), TASK_STATE_WAIT_INSTALL);
+        }
+        EXPECT_FALSE(upgrade->Install());
+        EXPECT_EQ(upgrade->GetState(), TASK_STATE_ERROR);
+        EXPECT_EQ(upgrade->taskError, TASK_ERROR_INSTALL);
+        EXPECT_EQ(upgrade->errorCode, INSTALL_ERROR_BAD_APK);
+        EXPECT_TRUE(phone_->pushes.empty());
+        EXPECT_TRUE(phone_->installed.empty());
+        // The task still names the app it upgrades, so that the lists find its row.
+        EXPECT_EQ(upgrade->packageName, L"org.wanted.app");
+        EXPECT_EQ(upgrade->GetAppakg(), nullptr);
+    }
+    // The wanted app's own package installs.
+    auto wanted = LocalPackage("org.wanted.app");
+    wanted->packageName = wanted->upgradePackage = L"org.wanted.app";
+    EXPECT_TRUE(wanted->Install());
+    EXPECT_EQ(phone_->installed.size(), 1u);
+}
+
+TEST_F(TaskTransferTest, ProgressShowsWhatTheFileHoldsAfterACutAndAnErrorAnswer) {
+    const std::string file = services_.Downloads().File(kApk);
+    // The server announces the whole file, sends half and closes.
+    services_.Faults().Set({Fault::kClose, kApk});
+    auto task = Download(L"package", Address(kApk), "cut.apk.temp");
+    EXPECT_FALSE(task->Download());
+    const std::string kept = ReadAll(LocalPath("cut.apk.temp"));
+    ASSERT_FALSE(kept.empty());
+    ASSERT_LT(kept.size(), file.size());
+    EXPECT_EQ(task->localFileSize, kept.size());
+    EXPECT_EQ(task->percent.load(), kept.size() * 100 / file.size());
+    const std::uint8_t percent = task->percent.load();
+
+    // The resume is answered with an error page: nothing of it counts, nothing of it is kept.
+    services_.Faults().Set({Fault::kError500, kApk});
+    TaskManager::Instance()->ResumeTask(task.get());
+    ASSERT_EQ(task->GetState(), TASK_STATE_WAIT_DOWNLOAD);
+    EXPECT_FALSE(task->Download());
+    EXPECT_EQ(task->GetState(), TASK_STATE_ERROR);
+    EXPECT_EQ(task->percent.load(), percent);
+    EXPECT_EQ(task->localFileSize, kept.size());
+    EXPECT_EQ(ReadAll(LocalPath("cut.apk.temp")), kept);
+    services_.Faults().Clear();
+}
+
+TEST_F(TaskTransferTest, AResumeOfAWholeFileFinishesTheTask) {
+    const std::string file = services_.Downloads().File(kApk);
+    folders_.WriteFile("files/whole.apk.temp", file);
+    auto task = Download(L"package", Address(kApk), "whole.apk.temp");
+    ASSERT_TRUE(task->Download());
+    EXPECT_EQ(services_.Log().Matching(kApk).size(), 1u);  // answered 416
+    EXPECT_EQ(task->GetState(), TASK_STATE_WAIT_INSTALL);
+    EXPECT_EQ(WideToUtf8(task->localFile), LocalPath("whole.apk"));
+    EXPECT_TRUE(ReadAll(LocalPath("whole.apk")) == file);
+    EXPECT_EQ(task->localFileSize, file.size());
+    EXPECT_EQ(task->percent.load(), 100);
+
+    // A file longer than the server's is no whole download.
+    folders_.WriteFile("files/longer.apk.temp", file + "x");
+    auto longer = Download(L"package", Address(kApk), "longer.apk.temp");
+    EXPECT_FALSE(longer->Download());
+    EXPECT_EQ(longer->GetState(), TASK_STATE_ERROR);
 }
 
 TEST_F(TaskTransferTest, AThemeRedirectedToPhoneStorageSaysSoFirst) {

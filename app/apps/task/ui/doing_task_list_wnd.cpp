@@ -143,9 +143,7 @@ void CDoingTaskListWnd::AddRow(TaskBase* task) {
     if (!row) {
         return;
     }
-    if (IPlugin* icon = RowChild(row, kDoingIcon)) {
-        icon->SetStyle(TaskIconStyle(*task));
-    }
+    ShowTaskIcon(RowChild(row, kDoingIcon), *task);
     SetNodeText(RowChild(row, kDoingName), task->name);
     SetNodeText(RowChild(row, kDoingSize), task->GetSizeText());
     SetNodeText(RowChild(row, kDoingType), task->GetTypeText());
@@ -271,9 +269,12 @@ LRESULT CDoingTaskListWnd::OnTaskEventMessage(WPARAM wParam, LPARAM lParam) {
             }
             break;
         case DELETE_REFUSED:
-            if (IPlugin* box = BoxOf(row)) {
-                box->SetCheck(0);
+            // The task stays, unticked and unselected (the manager cleared its selection).
+            TickRow(row, false);
+            if (m_pHeadBox) {
+                m_pHeadBox->SetCheck(0);
             }
+            EnableBatchButtons(!TickedRows().empty());
             break;
         case DOWNLOAD_STARTED:
         case DOWNLOADED:
@@ -283,6 +284,9 @@ LRESULT CDoingTaskListWnd::OnTaskEventMessage(WPARAM wParam, LPARAM lParam) {
             ShowProgress(row, *task);
             ShowState(row, *task);
             SetNodeText(RowChild(row, kDoingSize), task->GetSizeText());
+            break;
+        case APK_PARSED:
+            ShowTaskIcon(RowChild(row, kDoingIcon), *task);
             break;
         case INSTALL_STARTED: {
             if (IPlugin* remove = RowChild(row, kDoingDelete)) {
@@ -304,6 +308,9 @@ LRESULT CDoingTaskListWnd::OnTaskEventMessage(WPARAM wParam, LPARAM lParam) {
             if (IPlugin* remove = RowChild(row, kDoingDelete)) {
                 remove->SetDisabled(0);
             }
+            // What the file holds now: a failed download keeps it for the next attempt.
+            ShowProgress(row, *task);
+            SetNodeText(RowChild(row, kDoingSize), task->GetSizeText());
             ShowState(row, *task);
             SetNodeText(RowChild(row, kDoingState), task->GetErrorText());
             break;

@@ -2,12 +2,17 @@
 
 #include <cmath>
 
+#include "platform/ui/window_animation.h"
+
 namespace vexa::task {
 
 namespace {
 
 constexpr UINT kDialogTemplate = 112;
 constexpr double kShrinkPerStep = 0.4;
+// The icon slides in from the top, then fades out at the button.
+constexpr DWORD kSlideInMs = 1000;
+constexpr DWORD kFadeOutMs = 1000;
 
 }  // namespace
 
@@ -60,7 +65,8 @@ void TaskFlight::Start(CWnd* frame, POINT start, UINT stepMessage) {
         window_->Create(frame);
     }
     if (window_->GetSafeHwnd()) {
-        window_->ShowWindow(SW_SHOWNA);
+        // Returns once the icon is in; an icon still flying is shown already.
+        AnimateWindow(window_->GetSafeHwnd(), kSlideInMs, AW_SLIDE | AW_VER_POSITIVE | AW_ACTIVATE);
     }
     ticks_.SetTarget(frame ? frame->GetSafeHwnd() : nullptr, stepMessage);
     ticks_.Arm(kTickMs, kTickMs);
@@ -81,7 +87,7 @@ void TaskFlight::Step() {
         if (ticks_.Cancel()) {
             ticks_.runEvent.Reset();
         }
-        window_->ShowWindow(SW_HIDE);
+        AnimateWindow(window_->GetSafeHwnd(), kFadeOutMs, AW_BLEND | AW_HIDE);
     }
 }
 

@@ -42,10 +42,12 @@ class TaskFlight {
 
     // Where the icon lands, in screen coordinates.
     void SetEndPoint(POINT end) { end_ = end; }
-    // Puts the icon at the start at its full size and arms the ticks, which go to the frame
-    // as `stepMessage`. A flight under way goes on from the step it reached.
+    // Puts the icon at the start at its full size, slides it in from the top (returning after
+    // a second) and arms the ticks, which go to the frame as `stepMessage`. A flight under
+    // way goes on from the step it reached.
     void Start(CWnd* frame, POINT start, UINT stepMessage);
-    // One tick: the icon moves on; after the last step the ticks stop and the icon goes.
+    // One tick: the icon moves on; after the last step the ticks stop and the icon fades out
+    // (returning after a second).
     void Step();
     // Ends the tick thread (the frame's window is going).
     void Stop() { ticks_.Stop(); }

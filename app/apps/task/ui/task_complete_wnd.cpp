@@ -67,9 +67,7 @@ void CTaskCompleteWnd::AddRow(TaskBase* task) {
     if (!row) {
         return;
     }
-    if (IPlugin* icon = RowChild(row, kDoneIcon)) {
-        icon->SetStyle(TaskIconStyle(*task));
-    }
+    ShowTaskIcon(RowChild(row, kDoneIcon), *task);
     SetNodeText(RowChild(row, kDoneName), task->name);
     SetNodeText(RowChild(row, kDoneVersion), FormatVersionName(task->GetVersion()));
     SetNodeText(RowChild(row, kDoneSize), CCommonUtil::FormatSize(task->localFileSize));

@@ -1,6 +1,7 @@
 #include "app/apps/task/ui/task_row_nodes.h"
 
 #include <string>
+#include <vector>
 
 #include "app/apps/task/task_base.h"
 
@@ -25,6 +26,21 @@ const wchar_t* TaskIconStyle(const TaskBase& task) {
         default:
             return L"style_default_task_icon_app";
     }
+}
+
+void ShowTaskIcon(IPlugin* icon, const TaskBase& task) {
+    if (!icon) {
+        return;
+    }
+    const std::vector<unsigned char> bytes = task.IconBytes();
+    if (!bytes.empty() &&
+        Plugin_SetImage(icon, bytes.data(), static_cast<int>(bytes.size())) != 0) {
+        icon->SetStyle(L"");
+    } else {
+        Plugin_SetImage(icon, nullptr, 0);
+        icon->SetStyle(TaskIconStyle(task));
+    }
+    Plugin_Redraw(icon, 0);
 }
 
 void SetNodeText(IPlugin* node, const std::wstring& text) {

@@ -1,10 +1,13 @@
 // The option dialogs of the Outlook contact synchronisation, run modally with their nodes
 // clicked where they lie.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -211,6 +214,60 @@ TEST_F(SyncOptionDlgTest, ChoosingADirectionAndTheFirstApplicationIsStoredOnSync
     EXPECT_EQ(options.syncMode, 1);
     EXPECT_EQ(Stored().app, 0);
     EXPECT_EQ(Stored().mode, 1);
+}
+
+// Watches a window while its dialog runs: how far it faded.
+class FadeWatch {
+  public:
+    explicit FadeWatch(CWnd& window) : handle_(window.GetSafeHwnd()) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (CWnd* window = CWnd::FromHandle(handle_); window && window->IsWindowVisible()) {
+                lowest_ = std::min(lowest_, window->GetWidget()->windowOpacity());
+            }
+        });
+        timer_.start(5);
+    }
+    double Lowest() const { return lowest_; }
+
+  private:
+    HWND handle_;
+    QTimer timer_;
+    double lowest_ = 1.0;
+};
+
+// How a dialog ended when the user did something: how long it took, how far the window faded
+// and whether it was hidden by the time the dialog ended.
+struct Ending {
+    qint64 ms = -1;
+    double lowestOpacity = 1.0;
+    bool hidden = false;
+};
+
+Ending EndBy(CDialog& dialog, const std::function<void()>& action) {
+    FadeWatch watch(dialog);
+    QElapsedTimer clock;
+    clock.start();
+    action();
+    EXPECT_TRUE(dialog.HasEnded());
+    return Ending{clock.elapsed(), watch.Lowest(), !dialog.IsWindowVisible()};
+}
+
+TEST_F(SyncOptionDlgTest, OkAndEscFadeTheDialogsOutForHalfASecondBeforeTheyEnd) {
+    Store({1, 0, 0, 2});
+    Ending ok, escape;
+    WhenOpens<CSyncOptionDlg> script([&](CSyncOptionDlg& dialog) {
+        WhenOpens<CDetailSyncSetting> detail([&](CDetailSyncSetting& d) {
+            ok = EndBy(d, [&] { ClickNode(d, Node(d, L"btn_ok")); });
+        });
+        ClickNode(dialog, Node(dialog, L"btn_setting_more"));
+        escape = EndBy(dialog, [&] { QTest::keyClick(dialog.GetWidget(), Qt::Key_Escape); });
+    });
+    EXPECT_FALSE(RunSyncOptionDialog(1).confirmed);
+    for (const Ending& ending : {ok, escape}) {
+        EXPECT_GE(ending.ms, 500);
+        EXPECT_LT(ending.lowestOpacity, 1.0) << "the window faded";
+        EXPECT_TRUE(ending.hidden) << "faded out before the dialog ended";
+    }
 }
 
 }  // namespace

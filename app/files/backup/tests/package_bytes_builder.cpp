@@ -39,6 +39,14 @@ PackageBytes& PackageBytes::RawBlock(const std::string& bytes) {
     return *this;
 }
 
+PackageBytes& PackageBytes::RepeatedBlock(const std::string& bytes, std::size_t count) {
+    const std::string block = Compressed(bytes);
+    for (std::size_t i = 0; i < count; ++i) {
+        RawBlock(block);
+    }
+    return *this;
+}
+
 PackageBytes& PackageBytes::Raw(const std::string& bytes) {
     body_ += bytes;
     return *this;

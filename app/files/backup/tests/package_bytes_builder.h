@@ -1,6 +1,7 @@
 // Builds package files byte by byte for the reader tests, including ones that break the rules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,8 @@ class PackageBytes {
     PackageBytes& Block(const std::string& bytes);
     // A length field and the bytes as they are.
     PackageBytes& RawBlock(const std::string& bytes);
+    // `count` blocks of the same bytes, compressed once.
+    PackageBytes& RepeatedBlock(const std::string& bytes, std::size_t count);
     PackageBytes& Raw(const std::string& bytes);
     // Magic, the CRC of the body, then the body.
     std::string Finish() const;

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <optional>
+#include <random>
 
 #include "app/files/backup/backup_package.h"
 #include "app/files/backup/tests/package_bytes_builder.h"
@@ -142,12 +145,118 @@ TEST_F(PackageReader, FirmwarePackagesCarryFourTextsAndAtMost32Members) {
         std::vector<std::string> texts;
         std::uint32_t count = 0;
         vexa::backup::FolderSink sink(Out());
-        const int result = vexa::backup::ExtractPackage(
-            fd.get(), vexa::backup::kFirmwarePackageLayout, texts, count, sink, nullptr, nullptr);
+        vexa::platform::UnpackGuard guard(sink.folderFd());
+        const int result =
+            vexa::backup::ExtractPackage(fd.get(), vexa::backup::kFirmwarePackageLayout, texts,
+                                         count, sink, guard, nullptr, nullptr);
         EXPECT_EQ(result, members <= 32 ? 0 : -12) << members;
         EXPECT_EQ(texts, (std::vector<std::string>{"V1.0 firmware", "t2", "t3", "t4"}));
         EXPECT_EQ(sink.paths().size(), members <= 32 ? members : 0u);
     }
+}
+
+// Package bombs, made here: a member that declares far more than its package can hold, one
+// that inflates at a bomb's ratio although it declares its size, one that grows past its
+// declared size, one beyond the free space, and an unpack cancelled half way.
+class PackageBombs : public PackageReader {
+  protected:
+    static std::string Zeros() { return std::string(vexa::backup::kMaxBlockSize, '\0'); }
+    static std::string RandomBytes(std::size_t size) {
+        std::mt19937 random(5);
+        std::string bytes(size, '\0');
+        for (char& byte : bytes) {
+            byte = static_cast<char>(random());
+        }
+        return bytes;
+    }
+    std::vector<std::string> Written() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Out())) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+    // Unpacks through a guard that sees `free` bytes free and an optional cancel flag.
+    int ExtractGuarded(const std::string& bytes, std::uint64_t free,
+                       const std::atomic<bool>* cancel = nullptr,
+                       vexa::backup::PackageProgress progress = nullptr, void* context = nullptr) {
+        folders_.WriteFile("p.bkg", bytes);
+        const vexa::platform::UniqueFd fd(
+            ::open((folders_.root() + "/p.bkg").c_str(), O_RDONLY | O_CLOEXEC));
+        vexa::backup::FolderSink sink(Out());
+        vexa::platform::UnpackGuard guard([free] { return std::optional<std::uint64_t>(free); },
+                                          cancel);
+        std::vector<std::string> texts;
+        std::uint32_t count = 0;
+        return vexa::backup::ExtractPackage(fd.get(), vexa::backup::kBackupPackageLayout, texts,
+                                            count, sink, guard, progress, context);
+    }
+};
+
+TEST_F(PackageBombs, A4GiBMemberInASmallPackageIsRefusedBeforeAnythingIsWritten) {
+    const std::string bomb = BackupHeader(1, "1=1")
+                                 .Block("msg.csv")
+                                 .Field(0xFFFFFFFF)
+                                 .RepeatedBlock(Zeros(), 400)
+                                 .Finish();
+    ASSERT_LT(bomb.size(), 64u << 10);
+    EXPECT_EQ(Extract(bomb), vexa::backup::kPackageTooLarge);
+    EXPECT_TRUE(Written().empty());
+    // The restore's way in says no as well.
+    vexa::backup::BackupPackage* package = vexa::backup::BackupPackage::Open(
+        vexa::text::Utf8ToWide(folders_.root() + "/p.bkg").c_str());
+    ASSERT_NE(package, nullptr);
+    EXPECT_FALSE(package->ExtractAll(vexa::text::Utf8ToWide(Out()).c_str()));
+    package->Release();
+    EXPECT_TRUE(Written().empty());
+}
+
+TEST_F(PackageBombs, AMemberInflatingAtABombsRatioIsStoppedEarly) {
+    // 8 MiB of zeros, with enough incompressible bytes behind it to pass the first check.
+    constexpr std::uint32_t kPieces = 410;
+    const std::string bomb = BackupHeader(2, "1=1")
+                                 .Block("zeros.csv")
+                                 .Field(kPieces * vexa::backup::kMaxBlockSize)
+                                 .RepeatedBlock(Zeros(), kPieces)
+                                 .Block("pad.bin")
+                                 .Field(10 * 10240)
+                                 .RepeatedBlock(RandomBytes(10240), 10)
+                                 .Finish();
+    EXPECT_EQ(Extract(bomb), vexa::backup::kPackageTooLarge);
+    EXPECT_EQ(Written(), std::vector<std::string>{"zeros.csv"});
+    EXPECT_LT(fs::file_size(Out() + "zeros.csv"), 2u << 20);
+}
+
+TEST_F(PackageBombs, AMemberNeverGrowsPastItsDeclaredSize) {
+    const std::string piece(10240, 'p');
+    EXPECT_EQ(Extract(BackupHeader(1).Block("a").Field(30000).RepeatedBlock(piece, 3).Finish()),
+              vexa::backup::kPackageMalformed);
+    EXPECT_EQ(fs::file_size(Out() + "a"), 20480u);
+}
+
+TEST_F(PackageBombs, AMemberBeyondTheFreeSpaceIsNotMade) {
+    // 5 MiB that do not compress; 32 MiB stay free beside what is unpacked.
+    const std::string package =
+        BackupHeader(1).Block("a").Field(5 << 20).RepeatedBlock(RandomBytes(10240), 512).Finish();
+    EXPECT_EQ(ExtractGuarded(package, 36u << 20), vexa::backup::kPackageTooLarge);
+    EXPECT_TRUE(Written().empty());
+    EXPECT_EQ(ExtractGuarded(package, 38u << 20), vexa::backup::kPackageOk);
+    EXPECT_EQ(fs::file_size(Out() + "a"), 5u << 20);
+}
+
+TEST_F(PackageBombs, ACancelStopsTheUnpackBetweenTwoPieces) {
+    struct Job {
+        std::atomic<bool> cancel{false};
+    } job;
+    const std::string package =
+        BackupHeader(1).Block("a").Field(30720).RepeatedBlock(std::string(10240, 'c'), 3).Finish();
+    const auto cancelAfterFirstPiece = [](void* context, std::uint32_t, std::uint32_t,
+                                          std::uint32_t, std::uint32_t) {
+        static_cast<Job*>(context)->cancel = true;
+    };
+    EXPECT_EQ(ExtractGuarded(package, 1ULL << 40, &job.cancel, cancelAfterFirstPiece, &job),
+              vexa::backup::kPackageCancelled);
+    EXPECT_EQ(fs::file_size(Out() + "a"), 10240u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include "app/files/backup/tests/package_bytes_builder.h"
@@ -108,6 +109,23 @@ TEST_F(ZipWorkerTest, RefusesBrokenOrUnsafePackagesWithoutWritingOutsideTheFolde
         EXPECT_EQ(Written().size(), c.written);
         EXPECT_FALSE(fs::exists(folders_.root() + "/update.zip"));
     }
+}
+
+TEST_F(ZipWorkerTest, ABombIsRefusedBeforeItsMemberIsMadeAndACancelStopsTheUnpack) {
+    const std::string bomb = FirmwareHeader(1)
+                                 .Block("update.zip")
+                                 .Field(0xFFFFFFFF)
+                                 .RepeatedBlock(std::string(20480, '\0'), 400)
+                                 .Finish();
+    EXPECT_EQ(Unpack(bomb), -13);
+    EXPECT_TRUE(Written().empty());
+
+    std::atomic<bool> cancel{true};
+    worker_.m_pCancel = &cancel;
+    EXPECT_EQ(Unpack(TwoMembers().Finish()), -14);
+    EXPECT_TRUE(Written().empty());
+    cancel = false;
+    EXPECT_EQ(Unpack(TwoMembers().Finish()), 0);
 }
 
 TEST_F(ZipWorkerTest, AMissingPackageOrAnOverlongPathIsRefused) {

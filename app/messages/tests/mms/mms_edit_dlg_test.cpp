@@ -11,18 +11,25 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <optional>
 #include <regex>
+#include <tuple>
 
 #include "app/messages/mms_composer_entry.h"
 #include "app/messages/mms_contact_chooser.h"
 #include "app/messages/mms_file_choosers.h"
 #include "app/messages/mms_sending.h"
+#include "app/messages/popup_contact_wnd.h"
+#include "app/messages/recipient_candidates.h"
 #include "app/messages/tests/mms/gif_bytes.h"
 #include "app/messages/tests/mms/mms_test_support.h"
 #include "app/ui/progress_dialog.h"
+#include "common/contact_system.h"
 #include "common/media_msg_system.h"
 #include "phonesim/device_profile.h"
+#include "phonesim/modules/contacts_section.h"
 #include "phonesim/modules/mms_section.h"
+#include "pinyin/KW.h"
 #include "platform/base/work_folder.h"
 #include "platform/media/tests/sound_fixtures.h"
 #include "platform/ui/tests/artifacts.h"
@@ -301,22 +308,94 @@ TEST_F(SingleSimComposerTest, SendKeysFollowTheChosenMode) {
     });
 }
 
-TEST_F(SingleSimComposerTest, ContactsGoToRecipientsInOrderAndToTheTextReversed) {
-    SetMmsContactChooser([](CWnd*, std::vector<std::pair<std::wstring, std::wstring>>& chosen) {
-        chosen = {{L"A", L"111"}, {L"B", L"222"}};
-        return true;
-    });
+TEST_F(SingleSimComposerTest, ChosenContactsGoToRecipientsAndToTheTextLastFirst) {
+    std::optional<std::vector<SelectedRecipient>> choice;
+    SetMmsContactChooser([&](CWnd*) { return choice; });
     CMmsEditDlg dialog;
     Run(dialog, [&] {
+        // As in the SMS edit dialog: a cancel still closes the last entry with ";".
+        dialog.RecipientEdit().SetWindowText(L"10086");
         ClickNode(dialog, NodeOf(dialog, skin::kChooseContact));
-        EXPECT_EQ(dialog.RecipientEdit().GetWindowText(), L"A<111>;B<222>;");
+        EXPECT_EQ(dialog.RecipientEdit().GetWindowText(), L"10086;");
+        // A name from the phone that holds ";", "<" or ">" gives no other recipient.
+        choice = std::vector<SelectedRecipient>{{L"A", L"111"}, {L"Li;Lei<10000>", L"222"}};
+        ClickNode(dialog, NodeOf(dialog, skin::kChooseContact));
+        EXPECT_EQ(dialog.RecipientEdit().GetWindowText(), L"10086;LiLei10000<222>;A<111>;");
+        long start = 0;
+        long end = 0;
+        dialog.RecipientEdit().GetSel(start, end);
+        EXPECT_EQ(end, dialog.RecipientEdit().GetTextLength());
+        std::vector<std::wstring> recipients;
+        dialog.RecipientEdit().GetRecipients(recipients);
+        EXPECT_EQ(recipients, (std::vector<std::wstring>{L"10086", L"222", L"111"}));
+
         ClickNode(dialog, NodeOf(dialog, skin::kAddPage));
         dialog.TextBox().SetWindowText(L"名片：");
         ClickNode(dialog, NodeOf(dialog, skin::kBusinessCard));
-        EXPECT_EQ(dialog.TextBox().GetWindowText(), L"名片：B<222>;A<111>;");
+        EXPECT_EQ(dialog.TextBox().GetWindowText(), L"名片：LiLei10000<222>;A<111>;");
     });
-    EXPECT_EQ(CMmsEditDlg::ParseRecipients(L"A<111>; 10086 ;;B<+222>,"),
-              (std::vector<std::wstring>{L"111", L"10086", L"+222"}));
+}
+
+TEST_F(SingleSimComposerTest, RecipientsCompleteFromThePhonesContactsByPinyin) {
+    {
+        auto lock = phone_.Store().Lock();
+        auto& contacts = phone_.Store().Section<phonesim::ContactsSection>();
+        contacts.DeleteAllContacts();
+        for (const auto& [family, given, number] :
+             {std::tuple{"张", "三", "13800138000"}, std::tuple{"李", "四", "15000150000"}}) {
+            phonesim::PhoneContact contact;
+            phonesim::ContactRow name;
+            name.Data(3) = family;
+            name.Data(2) = given;
+            contact.Rows(phonesim::kRowName).push_back(name);
+            phonesim::ContactRow phone;
+            phone.type = 2;
+            phone.Data(1) = number;
+            contact.Rows(phonesim::kRowPhone).push_back(phone);
+            contacts.AddContact(std::move(contact));
+        }
+    }
+    ASSERT_EQ(session_->GetContactSystem()->LoadSimpleAll(), 0);
+    ASSERT_EQ(LKW_Init(), 1);
+    auto dialog = std::make_unique<CMmsEditDlg>();
+    Run(*dialog, [&] {
+        ASSERT_NE(g_recipientCandidates, nullptr) << "the composer builds the candidates";
+        CMessageAddrCtrl& field = dialog->RecipientEdit();
+        QWidget* edit = field.GetWidget();
+        field.SetFocus();
+        // Types a query of two letters at the end; the pop-up opens at the first, and its
+        // first row is taken.
+        const auto complete = [&](char first, char second) {
+            const long end = field.GetTextLength();
+            field.SetSel(end, end);
+            bool shown = false;
+            QTimer::singleShot(0, qApp, [&] {
+                ASSERT_NE(field.popup, nullptr);
+                shown = true;
+                QTest::keyClick(edit, second);
+                EXPECT_EQ(field.popup->RowCount(), 1);
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
+            QTest::keyClick(edit, first);
+            EXPECT_TRUE(shown);
+        };
+        complete('z', 's');
+        EXPECT_EQ(field.GetWindowText(), L"张三<13800138000>;");
+        complete('l', 'i');
+        ASSERT_EQ(field.GetWindowText(), L"张三<13800138000>;李四<15000150000>;");
+        for (long i = 0; i < field.GetTextLength(); ++i) {
+            const wchar_t c = field.GetWindowText()[static_cast<std::size_t>(i)];
+            EXPECT_EQ(field.IsProtectedAt(i), c != L';') << i;
+        }
+        std::vector<std::wstring> recipients;
+        field.GetRecipients(recipients);
+        EXPECT_EQ(recipients, (std::vector<std::wstring>{L"13800138000", L"15000150000"}));
+        EXPECT_TRUE(vexa::ui::test::SaveArtifact(dialog->GetWidget()->grab().toImage(),
+                                                 QStringLiteral("mms_composer_recipients")));
+    });
+    EXPECT_NE(g_recipientCandidates, nullptr);
+    dialog.reset();
+    EXPECT_EQ(g_recipientCandidates, nullptr) << "and frees them when it goes";
 }
 
 TEST_F(SingleSimComposerTest, SaveEndsWithTheRecipientsAndRefusesBadNumbers) {
@@ -472,6 +551,26 @@ TEST_F(SingleSimComposerTest, FailedNumbersBreakAfterEveryThird) {
     EXPECT_EQ(result.sent, 0);
     EXPECT_FALSE(result.allSent);
     EXPECT_EQ(result.failed, L"+;++;+++;\n++++;+++++;++++++;\n+++++++;");
+    EXPECT_EQ(result.notReached, numbers);
+    EXPECT_EQ(MmsSendOutcomeOf(7, result.notReached).state, MmsSendState::kNotSent);
+}
+
+TEST_F(SingleSimComposerTest, AStoppedSendLeavesTheRecipientsNotTriedUnreached) {
+    MessagePtr message = NewMessage({SlideContent{L"", L"", L"x"}});
+    const std::vector<std::wstring> numbers = {L"13800000001", L"+", L"13800000003",
+                                               L"13800000004"};
+    MmsManySendHooks hooks;
+    hooks.pauseMs = 0;
+    int asked = 0;
+    hooks.shouldStop = [&] { return ++asked == 4; };
+    const MmsManySendResult result = SendMmsToMany([this] { return session_->GetMediaMsgSystem(); },
+                                                   message.get(), numbers, L"s", 1, hooks);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.sent, 2);
+    EXPECT_EQ(result.notReached, (std::vector<std::wstring>{L"+", L"13800000004"}));
+    const MmsSendOutcome outcome = MmsSendOutcomeOf(4, result.notReached);
+    EXPECT_EQ(outcome.state, MmsSendState::kPartlySent);
+    EXPECT_EQ(MmsSendOutcomeOf(4, {}).state, MmsSendState::kAllSent);
 }
 
 TEST_F(SingleSimComposerTest, ResendSendsACopyWithoutTheComposer) {

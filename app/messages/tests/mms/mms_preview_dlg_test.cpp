@@ -5,9 +5,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "app/messages/tests/mms/gif_bytes.h"
 #include "app/messages/tests/mms/mms_test_support.h"
@@ -77,16 +80,34 @@ TEST_F(MmsPreviewTest, PlaysToTheEndAndBackToTheFirstSlide) {
     CMmsPreviewDlg dialog;
     dialog.m_nTickWaitMs = 2;
     Run(dialog, message.get(), [&] {
+        // The texts the dialog shows, in order: a loaded machine may show a slide only
+        // briefly between two looks of the test.
+        std::vector<std::wstring> shown;
+        auto* textBox = qobject_cast<QPlainTextEdit*>(dialog.TextBox().GetWidget());
+        ASSERT_NE(textBox, nullptr);
+        const QObject recorder;  // ends the recording on every way out
+        QObject::connect(textBox, &QPlainTextEdit::textChanged, &recorder, [&] {
+            const std::wstring text = textBox->toPlainText().toStdWString();
+            if (shown.empty() || shown.back() != text) {
+                shown.push_back(text);
+            }
+        });
         EXPECT_EQ(TextOf(dialog, skin::kTotal), L"00:09");
         EXPECT_EQ(NodeOf(dialog, skin::kLayout)->GetText(), std::wstring(L"测试"));
         ASSERT_TRUE(WaitFor([&] { return dialog.GetPlayState() == CMmsPreviewDlg::kPlaying; }));
         EXPECT_TRUE(IsShown(dialog, skin::kPause));
         EXPECT_FALSE(IsShown(dialog, skin::kPlay));
-        ASSERT_TRUE(WaitFor([&] { return dialog.GetCurrentIndex() == 2; }, 5000));
-        EXPECT_EQ(dialog.TextBox().GetWindowText(), L"三");
+        const std::vector<std::wstring> toTheEnd = {L"二", L"三", L"一"};
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return std::search(shown.begin(), shown.end(), toTheEnd.begin(), toTheEnd.end()) !=
+                       shown.end();
+            },
+            5000))
+            << shown.size();
         ASSERT_TRUE(
             WaitFor([&] { return dialog.GetPlayState() == CMmsPreviewDlg::kStopped; }, 5000));
-        ASSERT_TRUE(WaitFor([&] { return dialog.TextBox().GetWindowText() == L"一"; }));
+        EXPECT_EQ(dialog.TextBox().GetWindowText(), L"一");
         ASSERT_TRUE(WaitFor([&] { return TextOf(dialog, skin::kPlayed) == L"00:00"; }));
         EXPECT_EQ(TextOf(dialog, skin::kPage), L"1/3");
         EXPECT_EQ(dialog.GetElapsed(), 0);

@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/pictures/picture_model.h"
 #include "app/pictures/ui/picture_page.h"
 #include "app/pictures/ui/tests/pictures_windows.h"
 #include "platform/ui/tests/recording_window.h"
 #include "platform/web/remote_html_view.h"
+#include "platform/web/tests/page_input.h"
 #include "servicesim/service_simulator.h"
 
 namespace vexa::pictures::test {
@@ -59,6 +62,19 @@ class PicturePageTest : public PicturesWindowTest {
         return text::Utf8ToWide(services_.BaseAddress() + target);
     }
     std::size_t Requests(const std::string& path) { return services_.Log().Matching(path).size(); }
+    // Requests whose target (path and query) holds the text.
+    std::size_t RequestsTo(const std::string& target) {
+        std::size_t n = 0;
+        for (const auto& request : services_.Log().All()) {
+            n += request.target.find(target) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+    std::wstring ServiceHost() const {
+        const std::string base = services_.BaseAddress();
+        const std::size_t start = base.find("://") + 3;
+        return text::Utf8ToWide(base.substr(start, base.rfind(':') - start));
+    }
     std::vector<PostedAction> Tasks() {
         std::vector<PostedAction> tasks;
         for (PostedAction& action : bus_->Posted()) {
@@ -94,10 +110,15 @@ class WallpaperPageTest : public PicturePageTest {
         host_.DestroyWindow();
         PicturePageTest::TearDown();
     }
-    void Click(const char* id) {
+    // A click by the page's own script.
+    void ScriptClick(const char* id) {
         RunScript(
             *view_,
             QStringLiteral("document.getElementById('%1').click()").arg(QString::fromLatin1(id)));
+    }
+    // A click of the user with the mouse.
+    void Click(const char* id) {
+        ASSERT_TRUE(web::test::ClickElement(*view_, QString::fromLatin1(id))) << id;
     }
     std::wstring PageUrl() const { return view_->url().toString().toStdWString(); }
 
@@ -137,9 +158,14 @@ TEST_F(WallpaperPageTest, APictureLinkBecomesOneWallpaperTaskAndThePageStays) {
 }
 
 TEST_F(WallpaperPageTest, PackagesMovedLinksAndOtherAnswers) {
-    // A package is an "apk" even when its query names another extension.
+    // A package is an "apk" even when its query names another extension; it comes from
+    // outside the store, so the user is asked first.
+    boxes_.answers = {IDYES};
     Click("app_ext");
     ASSERT_TRUE(Until([&] { return Tasks().size() == 1; }));
+    ASSERT_EQ(boxes_.texts.size(), 1u);
+    EXPECT_NE(boxes_.texts[0].find(ServiceHost()), std::wstring::npos);
+    boxes_.texts.clear();
     EXPECT_EQ(std::wstring(Tasks()[0].params.GetString("task_type")), L"package");
     EXPECT_EQ(std::wstring(Tasks()[0].params.GetString("task_name")), L"Harbour");
     EXPECT_EQ(std::wstring(Tasks()[0].params.GetString("task_ext")), L"apk");
@@ -161,6 +187,33 @@ TEST_F(WallpaperPageTest, PackagesMovedLinksAndOtherAnswers) {
     EXPECT_EQ(Requests("/wallpaper/about.html"), 1u);
     EXPECT_EQ(PageUrl(), text::Utf8ToWide(SiteUrl()));
     EXPECT_TRUE(boxes_.texts.empty());
+}
+
+TEST_F(WallpaperPageTest, OnlyTheUsersClicksDownloadAndAppsWaitForAYes) {
+    // The page's own script clicks, navigates at once and on a timer: no download.
+    ScriptClick("sea");
+    RunScript(*view_, QStringLiteral("location.href = '/wallpaper/app?apkid=77&name=Notes'"));
+    RunScript(*view_,
+              QStringLiteral(
+                  "setTimeout(() => location.href = '/wallpaper/app?apkid=78&name=Late', 50)"));
+    ASSERT_TRUE(Until([&] { return RequestsTo("/wallpaper/app?apkid=78") == 1; }));
+    ASSERT_TRUE(Until([&] { return RequestsTo("/wallpaper?imgid=12") == 1; }));
+    EXPECT_EQ(RequestsTo("/wallpaper/app?apkid=77"), 1u);
+    QTest::qWait(500);
+    EXPECT_TRUE(Tasks().empty());
+    EXPECT_TRUE(boxes_.texts.empty()) << "nothing was even asked";
+    EXPECT_EQ(PageUrl(), text::Utf8ToWide(SiteUrl()));
+
+    // The user clicks an app but says no: nothing.
+    boxes_.answers = {IDNO};
+    Click("app");
+    ASSERT_TRUE(Until([&] { return boxes_.texts.size() == 1; }));
+    QTest::qWait(300);
+    EXPECT_TRUE(Tasks().empty());
+    // The user clicks a picture: a task.
+    Click("sea");
+    ASSERT_TRUE(Until([&] { return Tasks().size() == 1; }));
+    EXPECT_EQ(std::wstring(Tasks()[0].params.GetString("task_type")), L"wallpaper");
 }
 
 TEST_F(WallpaperPageTest, LinksWithoutTheirValuesTellTheUser) {
@@ -208,17 +261,19 @@ TEST_F(WallpaperPageTest, DownloadsOnlyFromAllowedHostsAndRefreshForgetsClicks) 
     jpeg.contentType = "image/jpeg";
     jpeg.contentLength = 77;
     const std::wstring elsewhere = L"http://pictures.example/w?imgid=5&name=a&ext=jpg";
-    page_.OnProbeAnswer(elsewhere, jpeg);
+    page_.OnProbeAnswer(elsewhere, jpeg, true);
     EXPECT_TRUE(Tasks().empty()) << "not the site's host";
     WriteSiteSettings("pictures.example");
-    page_.OnProbeAnswer(elsewhere, jpeg);
+    page_.OnProbeAnswer(elsewhere, jpeg, false);
+    EXPECT_TRUE(Tasks().empty()) << "not started by the user";
+    page_.OnProbeAnswer(elsewhere, jpeg, true);
     ASSERT_EQ(Tasks().size(), 1u);
     EXPECT_EQ(Tasks()[0].params.GetInt("file_size"), 77);
-    page_.OnProbeAnswer(elsewhere, jpeg);
+    page_.OnProbeAnswer(elsewhere, jpeg, true);
     EXPECT_EQ(Tasks().size(), 1u) << "a repeat within half a second";
     const std::size_t startPages = Requests("/wallpaper/");
     page_.SendMessage(WM_COMMAND, CWallpaperHtmlDlg::kRefreshCommand, 0);
-    page_.OnProbeAnswer(elsewhere, jpeg);
+    page_.OnProbeAnswer(elsewhere, jpeg, true);
     EXPECT_EQ(Tasks().size(), 2u) << "refresh empties the recent requests";
     EXPECT_TRUE(Until([&] { return Requests("/wallpaper/") > startPages; }))
         << "refresh opens the site again";
@@ -312,7 +367,8 @@ TEST_F(PicturesTabTest, APreviewReportShowsThePreviewAndHidingClosesIt) {
 TEST_F(PicturesTabTest, APictureNotFoundNamesItsPath) {
     UsePictures({"/mnt/sdcard/Pictures/p1.jpg"});
     ASSERT_NO_FATAL_FAILURE(LoadAndChooseAlbum(L"/mnt/sdcard/Pictures"));
-    // Over Wi-Fi the phone answers no file check: the picture counts as gone.
+    // The picture's file went from the phone after the list was read.
+    std::filesystem::remove(OnPhone("/mnt/sdcard/Pictures/p1.jpg"));
     model_->Preview(model_->GetCurrentAlbum()->GetAt(0)->GetHandle());
     ASSERT_TRUE(Until([&] { return boxes_.texts.size() == 1; }));
     EXPECT_EQ(boxes_.texts[0],

@@ -62,7 +62,7 @@ TEST(ThemePageHelpers, AddressesNamesAndTips) {
     EXPECT_EQ(CMobileThemesHtml::PreviewAddress(L"/w/7/a b.themepng", L"/w"),
               L"app://themepreview/7/a b.themepng");
     EXPECT_EQ(CMobileThemesHtml::PreviewAddress(L"/elsewhere/x.png", L"/w"), L"");
-    const auto themes = CNetworkThemeWnd::ParseStoreThemes(
+    const auto themes = vexa::themes::ParseStoreThemes(
         L"<?xml version=\"1.0\" encoding=\"utf-8\"?><response><products total_size=\"2\">"
         L"<product p_id=\"7001\" name=\"水墨&lt;b&gt;\" icon_url=\"http://h/1.png\" "
         L"app_size=\"1536\"/><product p_id=\"x\" name=\"bad\"/></products></response>");

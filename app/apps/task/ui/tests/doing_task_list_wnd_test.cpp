@@ -1,6 +1,7 @@
 // The running tasks list fed with task events as the task manager posts them: a refused
 // install as a link with its explanation, plain text for codes without one, a task waiting
-// for a phone that is not there, and the disk-full and no-storage messages.
+// for a phone that is not there, apps with their own icons, refused deletes, failed
+// downloads, and the disk-full and no-storage messages.
 #include "app/apps/task/ui/doing_task_list_wnd.h"
 
 #include <QTest>
@@ -16,6 +17,8 @@
 #include "app/ui/remind_popup.h"
 #include "app/ui/tests/box_driver.h"
 #include "app/ui/tests/popup_driver.h"
+#include "app/apps/task/task_kinds.h"
+#include "outside/apsis/tools/png_image.h"
 #include "outside/apsis/tools/test_apk.h"
 #include "platform/base/text_convert.h"
 #include "settings/QLM.h"
@@ -55,10 +58,80 @@ class DoingTaskListWndTest : public TaskCentreTest {
         return task;
     }
 
+    // A package task from an APK on the PC (with an icon when asked), its row added.
+    TaskPackage* AddPackage(const std::string& package, bool icon, bool parsed) {
+        const std::string path = folders_.WriteFile("files/" + package + ".apk", "");
+        EXPECT_TRUE(apsis::WriteTestApk(path, package, 3, "3.0", package, {},
+                                        icon ? apsis::SolidPng(48, 48, 0x2e8b57ff) : ""));
+        auto factory = CreateTaskFactory(L"package");
+        factory->SetLocalFile(text::Utf8ToWide(path).c_str());
+        factory->SetName(text::Utf8ToWide(package).c_str());
+        tasks_.push_back(factory->CreateTask());
+        auto* task = static_cast<TaskPackage*>(tasks_.back().get());
+        if (parsed) {
+            EXPECT_TRUE(task->LoadApkInfo());
+        }
+        task->WriteState(TASK_STATE_DOWNLOAD_PAUSED);
+        list_.SendMessage(kTaskEventMessage, TASK_ADDED, reinterpret_cast<LPARAM>(task));
+        return task;
+    }
+
     CWnd host_;
     CDoingTaskListWnd list_;
     std::vector<std::unique_ptr<TaskBase>> tasks_;
 };
+
+TEST_F(DoingTaskListWndTest, AppsShowTheIconOfTheirPackageOnceItIsRead) {
+    QLM_SetIsPopupInstallPlaceWnd(0);
+    TaskPackage* read = AddPackage("org.sample.green", true, true);
+    TaskPackage* later = AddPackage("org.sample.later", true, false);
+    TaskPackage* plain = AddPackage("org.sample.plain", false, true);
+    TaskBase* theme = AddTheme(TASK_STATE_DOWNLOAD_PAUSED);
+    const auto icon = [&](TaskBase* task) { return RowChild(list_.FindRow(task), kDoingIcon); };
+    EXPECT_EQ(Plugin_HasImage(icon(read)), 1);
+    EXPECT_EQ(std::wstring(icon(read)->GetStyle()), L"");
+    EXPECT_EQ(Plugin_HasImage(icon(later)), 0);
+    EXPECT_EQ(std::wstring(icon(later)->GetStyle()), L"style_default_task_icon_app");
+    EXPECT_EQ(Plugin_HasImage(icon(plain)), 0);
+    EXPECT_EQ(std::wstring(icon(theme)->GetStyle()), L"style_default_task_icon_theme");
+    // The install reads the package: its icon appears.
+    ASSERT_TRUE(later->LoadApkInfo());
+    list_.SendMessage(kTaskEventMessage, APK_PARSED, reinterpret_cast<LPARAM>(later));
+    EXPECT_EQ(Plugin_HasImage(icon(later)), 1);
+    QTest::qWait(50);
+    app::test::SaveWindow(host_, "task_centre_running_icons");
+}
+
+TEST_F(DoingTaskListWndTest, ARefusedDeleteLeavesTheTaskUntickedAndUnselected) {
+    TaskBase* task = AddTheme(TASK_STATE_DOWNLOAD_PAUSED);
+    IPlugin* box = RowChild(list_.FindRow(task), kDoingBox);
+    app::test::ClickNode(list_, box);
+    ASSERT_EQ(box->GetCheck(), 1);
+    ASSERT_TRUE(task->selected.load());
+    EXPECT_EQ(list_.m_pRoot->FindChild(doing_list_skin::kDelete)->IsDisabled(), 0);
+    task->selected = false;  // as the task manager leaves a task whose delete it refused
+    list_.SendMessage(kTaskEventMessage, DELETE_REFUSED, reinterpret_cast<LPARAM>(task));
+    EXPECT_EQ(box->GetCheck(), 0);
+    EXPECT_FALSE(task->selected.load());
+    for (const wchar_t* button :
+         {doing_list_skin::kDelete, doing_list_skin::kContinue, doing_list_skin::kSuspend}) {
+        EXPECT_EQ(list_.m_pRoot->FindChild(button)->IsDisabled(), 1);
+    }
+    EXPECT_EQ(list_.m_pHeadBox->GetCheck(), 0);
+}
+
+TEST_F(DoingTaskListWndTest, AFailedDownloadShowsWhatItsFileHolds) {
+    TaskBase* task = AddTheme(TASK_STATE_DOWNLOADING);
+    IPlugin* row = list_.FindRow(task);
+    task->localFileSize = 150000;
+    task->percent = 50;
+    task->taskError = TASK_ERROR_DOWNLOAD;
+    task->WriteState(TASK_STATE_ERROR);
+    list_.SendMessage(kTaskEventMessage, TASK_FAILED, reinterpret_cast<LPARAM>(task));
+    EXPECT_EQ(TextOf(RowChild(row, kDoingSize)), L"146 KB");
+    EXPECT_EQ(TextOf(RowChild(RowChild(row, kDoingProgress), 1)), L"50%");
+    EXPECT_EQ(TextOf(RowChild(row, kDoingState)), L"下载失败");
+}
 
 TEST_F(DoingTaskListWndTest, ARefusedInstallIsALinkWithItsExplanationOnlyWhenTheCodeHasOne) {
     const struct {

@@ -2,8 +2,11 @@
 // way, a second flight restarting the size, and the tick thread ending at once when stopped.
 #include "app/apps/task/ui/task_animate_wnd.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -15,13 +18,15 @@ namespace vexa::task::test {
 namespace {
 
 // Stands in for the main window: each tick message takes one step of the flight. Ticks
-// posted before the flight ended may still arrive and move nothing, so the frame counts the
-// messages and, apart, the steps taken while the icon was shown.
+// posted before the flight ended may still arrive (also while the icon fades out) and move
+// nothing, so the frame counts the messages and, apart, the steps that moved the icon on.
 class FlightFrame : public CWnd {
   public:
     TaskFlight flight;
     int messages = 0;
     int steps = 0;
+    // How long the last step that moved the icon took.
+    qint64 lastStepMs = 0;
 
   protected:
     const MessageMap* GetMessageMap() const override {
@@ -33,10 +38,15 @@ class FlightFrame : public CWnd {
   private:
     LRESULT OnStep(WPARAM, LPARAM) {
         ++messages;
-        if (flight.Window() && flight.Window()->IsWindowVisible()) {
-            ++steps;
-        }
+        const int before = flight.StepNumber();
+        const bool shown = flight.Window() && flight.Window()->IsWindowVisible();
+        QElapsedTimer clock;
+        clock.start();
         flight.Step();
+        if (shown && flight.StepNumber() != before) {
+            ++steps;
+            lastStepMs = clock.elapsed();
+        }
         return 0;
     }
 };
@@ -57,11 +67,24 @@ class TaskAnimateWndTest : public app::test::ProductSkinTest {
 };
 
 TEST_F(TaskAnimateWndTest, AFlightTakesThirtyStepsToTheButtonAndShrinksTwelvePixels) {
+    QElapsedTimer clock;
+    clock.start();
     frame_.flight.Start(&frame_, POINT{100, 340}, VM_TASK_ANIMATION_STEP);
+    EXPECT_GE(clock.elapsed(), 1000) << "the icon slides in for a second first";
     CTaskAnimateWnd* icon = frame_.flight.Window();
     ASSERT_TRUE(icon && icon->GetSafeHwnd());
+    EXPECT_TRUE(icon->IsWindowVisible());
+    EXPECT_TRUE(icon->GetWidget()->mask().isEmpty()) << "all of it shows once it is in";
+    double lowestOpacity = 1.0;
+    QTimer fadeWatch;
+    QObject::connect(&fadeWatch, &QTimer::timeout, [&] {
+        if (icon->IsWindowVisible()) {
+            lowestOpacity = std::min(lowestOpacity, icon->GetWidget()->windowOpacity());
+        }
+    });
+    fadeWatch.start(5);
     const double width = icon->m_pRoot->GetWidth();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !icon->IsWindowVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !icon->IsWindowVisible(); }, 30000));
     EXPECT_EQ(frame_.steps, 30);
     EXPECT_EQ(frame_.flight.StepNumber(), 0);
     // The first of the 30 steps redraws the start point at full size.
@@ -75,13 +98,17 @@ TEST_F(TaskAnimateWndTest, AFlightTakesThirtyStepsToTheButtonAndShrinksTwelvePix
     QTest::qWait(100);
     EXPECT_EQ(frame_.messages, messages);
     EXPECT_EQ(frame_.steps, 30);
+    // After its last step it faded out for a second.
+    EXPECT_GE(frame_.lastStepMs, 1000);
+    EXPECT_LT(lowestOpacity, 1.0);
+    EXPECT_DOUBLE_EQ(icon->GetWidget()->windowOpacity(), 1.0) << "ready for the next flight";
 }
 
 TEST_F(TaskAnimateWndTest,
        ASecondFlightStartsAtItsPointWithTheFullSizeAndGoesOnFromTheStepReached) {
     frame_.flight.Start(&frame_, POINT{100, 340}, VM_TASK_ANIMATION_STEP);
     CTaskAnimateWnd* icon = frame_.flight.Window();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame_.flight.StepNumber() >= 10; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame_.flight.StepNumber() >= 10; }, 30000));
     frame_.flight.Start(&frame_, POINT{200, 300}, VM_TASK_ANIMATION_STEP);
     EXPECT_EQ(frame_.flight.Window(), icon);  // the window is used again
     RECT at{};
@@ -92,7 +119,7 @@ TEST_F(TaskAnimateWndTest,
     const int reached = frame_.flight.StepNumber();
     EXPECT_GE(reached, 10);
     const int stepsBefore = frame_.steps;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !icon->IsWindowVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !icon->IsWindowVisible(); }, 30000));
     EXPECT_EQ(frame_.steps - stepsBefore, 30 - reached);
 }
 

@@ -9,10 +9,13 @@
 
 #include "app/apps/task/task_base.h"
 #include "app/apps/task/task_factory.h"
+#include "app/apps/task/task_kinds.h"
 #include "app/apps/task/task_manager.h"
 #include "app/apps/task/ui/task_row_nodes.h"
 #include "app/apps/task/ui/tests/task_centre_fixture.h"
 #include "app/ui/tests/popup_driver.h"
+#include "outside/apsis/tools/png_image.h"
+#include "outside/apsis/tools/test_apk.h"
 #include "platform/base/text_convert.h"
 
 namespace vexa::task::test {
@@ -92,6 +95,37 @@ TEST_F(TaskCompleteWndTest, FinishedTasksArriveTickedUnderTheHeadBoxAndDeleteWit
     EXPECT_TRUE(std::filesystem::exists(firstFile));
     EXPECT_TRUE(Node(done_list_skin::kDeleteRecord)->IsDisabled());
     app::test::SaveWindow(host_, "task_centre_finished_list");
+}
+
+TEST_F(TaskCompleteWndTest, AFinishedAppShowsTheIconOfItsPackage) {
+    std::vector<std::unique_ptr<TaskBase>> finished;
+    for (const bool icon : {true, false}) {
+        const std::string package = icon ? "org.sample.icon" : "org.sample.noicon";
+        const std::string path = folders_.WriteFile("files/" + package + ".apk", "");
+        ASSERT_TRUE(apsis::WriteTestApk(path, package, 3, "3.0", package, {},
+                                        icon ? apsis::SolidPng(64, 64, 0xd2691eff) : ""));
+        auto factory = CreateTaskFactory(L"package");
+        factory->SetLocalFile(text::Utf8ToWide(path).c_str());
+        factory->SetName(text::Utf8ToWide(package).c_str());
+        finished.push_back(factory->CreateTask());
+        auto* task = static_cast<TaskPackage*>(finished.back().get());
+        ASSERT_TRUE(task->LoadApkInfo());
+        task->SetState(TASK_STATE_COMPLETE);
+        List().SendMessage(kTaskEventMessage, TASK_COMPLETED, reinterpret_cast<LPARAM>(task));
+    }
+    ASSERT_EQ(List().m_rows.size(), 2u);
+    IPlugin* withIcon = RowChild(List().m_rows[0], kDoneIcon);
+    IPlugin* without = RowChild(List().m_rows[1], kDoneIcon);
+    EXPECT_EQ(Plugin_HasImage(withIcon), 1);
+    EXPECT_EQ(std::wstring(withIcon->GetStyle()), L"");
+    EXPECT_EQ(Plugin_HasImage(without), 0);
+    EXPECT_EQ(std::wstring(without->GetStyle()), L"style_default_task_icon_app");
+    EXPECT_EQ(TextOf(RowChild(List().m_rows[0], kDoneVersion)), L"v3.0");
+    QTest::qWait(50);
+    app::test::SaveWindow(host_, "task_centre_finished_icons");
+    for (auto& task : finished) {
+        List().SendMessage(kTaskEventMessage, TASK_DELETED, reinterpret_cast<LPARAM>(task.get()));
+    }
 }
 
 TEST_F(TaskCompleteWndTest, AFinishedFirmwareShowsItsIconAndNoVersion) {
