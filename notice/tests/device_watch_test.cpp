@@ -33,7 +33,7 @@ class DeviceWatchTest : public korlib_test::BridgeTest {
 
     void StartWatch() {
         vexa::notice::BridgeEndpoint bridge = vexa::notice::ReadBridgeEndpoint();
-        ASSERT_EQ(bridge.port, server_.Port());
+        ASSERT_EQ(bridge.server, server_.Endpoint());
         watch_ = std::make_unique<vexa::notice::DeviceWatch>(
             bridge, vexa::notice::MakeLineEventSource(usbPipe_[0]), [this] { ++launches_; });
         thread_ = std::thread([this] { watch_->Run(stopPipe_[0]); });
@@ -63,16 +63,16 @@ class DeviceWatchTest : public korlib_test::BridgeTest {
 };
 
 TEST_F(DeviceWatchTest, CountsOnlyReadyPhonesOfTheMaker) {
-    EXPECT_EQ(vexa::notice::CountMakerPhones(server_.Port()), 0);
+    EXPECT_EQ(vexa::notice::CountMakerPhones(server_.Endpoint()), 0);
     AddPhone();
     AddPhone(DeviceMode::Offline);
     auto& other = AddPhone(DeviceMode::Online, false);
     other.phone().SetProperty("ro.product.brand", "OtherBrand");
-    ASSERT_TRUE(other.Attach(server_.Port()));
+    ASSERT_TRUE(other.Attach(server_.Endpoint()));
     auto& upper = AddPhone(DeviceMode::Online, false);
     upper.phone().SetProperty("ro.product.brand", "VEXA");
-    ASSERT_TRUE(upper.Attach(server_.Port()));
-    EXPECT_EQ(vexa::notice::CountMakerPhones(server_.Port()), 2);
+    ASSERT_TRUE(upper.Attach(server_.Endpoint()));
+    EXPECT_EQ(vexa::notice::CountMakerPhones(server_.Endpoint()), 2);
 }
 
 TEST_F(DeviceWatchTest, OnePhoneArrivingStartsTheNoticeAndEveryUsbArrivalAgain) {
@@ -100,7 +100,7 @@ TEST_F(DeviceWatchTest, PhoneAttachedBeforeTheWatchIsNoArrival) {
 }
 
 TEST_F(DeviceWatchTest, UsbArrivalStartsAServerWhenNoneAnswers) {
-    const int port = server_.Port();
+    const vexa::platform::SocketEndpoint server = server_.Endpoint();
     server_.Stop();
     // The link settings name the adb server's program as the tests find it.
     const char* adb = std::getenv("VEXA_ADB");
@@ -112,16 +112,16 @@ TEST_F(DeviceWatchTest, UsbArrivalStartsAServerWhenNoneAnswers) {
     bool answered = false;
     for (int i = 0; i < 100 && !answered; ++i) {
         std::this_thread::sleep_for(100ms);
-        answered = korlib_test::ServerAnswers(port);
+        answered = korlib_test::ServerAnswers(server);
     }
     ASSERT_TRUE(answered);
     std::this_thread::sleep_for(300ms);
     auto& phone = AddPhone(DeviceMode::Online, false);
-    EXPECT_TRUE(phone.Attach(port));
+    EXPECT_TRUE(phone.Attach(server));
     EXPECT_EQ(LaunchesAfterSettling(1), 1) << "a phone on the server the watch started";
     Stop();
-    // The server that the watch started is a daemon of its own; end it by the port's name.
-    vexa::test::AdbHostQuery(port, "host:kill");
+    // The server that the watch started is a daemon of its own; end it by its socket's name.
+    vexa::test::AdbHostQuery(server, "host:kill");
 }
 
 }  // namespace
