@@ -1,7 +1,5 @@
 #include "testsupport/adb_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -92,25 +91,18 @@ std::optional<std::string> Fail(std::string* failure, std::string message) {
 
 }  // namespace
 
-std::optional<std::string> AdbHostQuery(int port, const std::string& service,
-                                        std::string* failure) {
-    if (port <= 0 || port > 65535 || service.empty() || service.size() > 0xFFFF) {
+std::optional<std::string> AdbHostQuery(const platform::SocketEndpoint& server,
+                                        const std::string& service, std::string* failure) {
+    if ((!server.IsUnixFile() && server.port == 0) || service.empty() || service.size() > 0xFFFF) {
         return Fail(failure, "invalid port or service");
     }
-    const vexa::platform::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socket.get() < 0) {
-        return Fail(failure, std::string("socket: ") + std::strerror(errno));
+    const vexa::platform::UniqueFd socket = platform::ConnectSocket(server);
+    if (!socket.valid()) {
+        return Fail(failure, std::string("connect: ") + std::strerror(errno));
     }
     const timeval timeout{2, 0};
     setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        return Fail(failure, std::string("connect: ") + std::strerror(errno));
-    }
     char length[5];
     std::snprintf(length, sizeof(length), "%04zx", service.size());
     if (!platform::SendAll(socket.get(), std::string(length) + service)) {
@@ -137,6 +129,10 @@ std::optional<std::string> AdbHostQuery(int port, const std::string& service,
 
 AdbServer::~AdbServer() {
     Stop();
+    if (!socketFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(socketFolder_, ignored);
+    }
 }
 
 bool AdbServer::Start(std::uint32_t timeoutMs) {
@@ -155,36 +151,63 @@ bool AdbServer::Start(std::uint32_t timeoutMs) {
         if (StartOnce(program, static_cast<std::uint32_t>(left.count()))) {
             return true;
         }
-        if (process_.Pid() <= 0) {
-            break;  // adb could not be started at all: no point in another port
+        if (process_.Pid() <= 0 || listen_ == Listen::kSocketFile) {
+            break;  // adb could not be started at all, or no other port would help
         }
     }
     return false;
 }
 
-bool AdbServer::StartOnce(const std::string& program, std::uint32_t timeoutMs) {
-    port_ = FreeTcpPort();
-    if (port_ == 0) {
-        error_ = "no free port";
+bool AdbServer::MakeSocketFolder() {
+    if (!socketFolder_.empty()) {
+        return true;
+    }
+    const char* temp = std::getenv("TMPDIR");
+    std::string pattern = std::string(temp && *temp == '/' ? temp : "/tmp") + "/adb-XXXXXX";
+    // mkdtemp makes the folder with mode 0700: no other user reaches the socket in it.
+    if (!mkdtemp(pattern.data())) {
+        error_ = std::string("no folder for the socket: ") + std::strerror(errno);
         return false;
     }
-    return StartOnPort(program, timeoutMs);
+    socketFolder_ = pattern;
+    return true;
+}
+
+bool AdbServer::StartOnce(const std::string& program, std::uint32_t timeoutMs) {
+    if (listen_ == Listen::kSocketFile) {
+        if (!MakeSocketFolder()) {
+            return false;
+        }
+        endpoint_ = platform::SocketEndpoint::UnixFile(socketFolder_ + "/adb.sock");
+    } else {
+        const int port = FreeTcpPort();
+        if (port == 0) {
+            error_ = "no free port";
+            return false;
+        }
+        endpoint_ = platform::SocketEndpoint::Loopback(static_cast<std::uint16_t>(port));
+    }
+    return StartOnEndpoint(program, timeoutMs);
 }
 
 bool AdbServer::StartAgain(std::uint32_t timeoutMs) {
-    if (running_ || port_ == 0) {
+    const bool placed = endpoint_.IsUnixFile() || endpoint_.port != 0;
+    if (running_ || !placed) {
         error_ = running_ ? "already running" : "never started";
         return false;
     }
-    return StartOnPort(Program(), timeoutMs);
+    return StartOnEndpoint(Program(), timeoutMs);
 }
 
-bool AdbServer::StartOnPort(const std::string& program, std::uint32_t timeoutMs) {
+bool AdbServer::StartOnEndpoint(const std::string& program, std::uint32_t timeoutMs) {
     vexa::platform::ProcessOptions options = ServerEnvironment();
     options.output = vexa::platform::ProcessOptions::Output::Discard;
-    if (!process_.Start(
-            EndingWithThisProgram({program, "-P", std::to_string(port_), "nodaemon", "server"}),
-            options)) {
+    std::vector<std::string> command{program};
+    for (std::string& argument : ServerArguments()) {
+        command.push_back(std::move(argument));
+    }
+    command.insert(command.end(), {"nodaemon", "server"});
+    if (!process_.Start(EndingWithThisProgram(std::move(command)), options)) {
         error_ = process_.StartError();
         return false;
     }
@@ -199,7 +222,7 @@ bool AdbServer::StartOnPort(const std::string& program, std::uint32_t timeoutMs)
             return false;
         }
     }
-    error_ = "adb did not answer on port " + std::to_string(port_);
+    error_ = "adb did not answer at " + endpoint_.Describe();
     process_.Kill();
     process_.Wait();
     return false;
@@ -210,12 +233,19 @@ std::string AdbServer::Program() const {
     return (configured && *configured) ? configured : "adb";
 }
 
+std::vector<std::string> AdbServer::ServerArguments() const {
+    if (endpoint_.IsUnixFile()) {
+        return {"-L", endpoint_.Spec()};
+    }
+    return {"-P", std::to_string(endpoint_.port)};
+}
+
 vexa::platform::ProcessOptions AdbServer::ServerEnvironment() const {
     vexa::platform::ProcessOptions options;
     // The private server looks for no USB, network or (unless asked) emulator phones, so
     // that it sees only the devices a test attaches (the emulator scan of 5555-5585 would
     // pick up other tests' simulated phones).
-    options.environment = {PortVariable(),
+    options.environment = {ClientVariable(),
                            {"ADB_EMU", scanEmulatorPorts_ ? "1" : "0"},
                            {"ADB_USB", "0"},
                            {"ADB_MDNS", "0"},
@@ -225,15 +255,23 @@ vexa::platform::ProcessOptions AdbServer::ServerEnvironment() const {
 
 vexa::platform::RunResult AdbServer::RunClient(std::vector<std::string> args,
                                                std::uint32_t timeoutMs) const {
-    args.insert(args.begin(), {Program(), "-P", std::to_string(port_)});
-    return vexa::platform::RunAndCapture(args, timeoutMs, ServerEnvironment());
+    std::vector<std::string> command{Program()};
+    for (std::string& argument : ServerArguments()) {
+        command.push_back(std::move(argument));
+    }
+    command.insert(command.end(), args.begin(), args.end());
+    return vexa::platform::RunAndCapture(command, timeoutMs, ServerEnvironment());
 }
 
 bool AdbServer::StartClient(vexa::platform::Process& client, std::vector<std::string> args) const {
-    args.insert(args.begin(), {Program(), "-P", std::to_string(port_)});
+    std::vector<std::string> command{Program()};
+    for (std::string& argument : ServerArguments()) {
+        command.push_back(std::move(argument));
+    }
+    command.insert(command.end(), args.begin(), args.end());
     vexa::platform::ProcessOptions options = ServerEnvironment();
     options.output = vexa::platform::ProcessOptions::Output::Discard;
-    return client.Start(EndingWithThisProgram(std::move(args)), options);
+    return client.Start(EndingWithThisProgram(std::move(command)), options);
 }
 
 void AdbServer::Stop() {
@@ -247,18 +285,28 @@ void AdbServer::Stop() {
     running_ = false;
 }
 
-std::pair<std::string, std::string> AdbServer::PortVariable() const {
-    return {"ANDROID_ADB_SERVER_PORT", std::to_string(port_)};
+std::pair<std::string, std::string> AdbServer::ClientVariable() const {
+    if (endpoint_.IsUnixFile()) {
+        return {"ADB_SERVER_SOCKET", endpoint_.Spec()};
+    }
+    return {"ANDROID_ADB_SERVER_PORT", std::to_string(endpoint_.port)};
+}
+
+std::string AdbServer::LinkSettingsLines() const {
+    if (endpoint_.IsUnixFile()) {
+        return "Socket=" + endpoint_.path + "\n";
+    }
+    return "Port=" + std::to_string(endpoint_.port) + "\n";
 }
 
 std::optional<std::string> AdbServer::Query(const std::string& service,
                                             std::string* failure) const {
-    return AdbHostQuery(port_, service, failure);
+    return AdbHostQuery(endpoint_, service, failure);
 }
 
-std::map<std::string, std::string> AdbDeviceStates(int port) {
+std::map<std::string, std::string> AdbDeviceStates(const platform::SocketEndpoint& server) {
     std::map<std::string, std::string> states;
-    const std::optional<std::string> list = AdbHostQuery(port, "host:devices");
+    const std::optional<std::string> list = AdbHostQuery(server, "host:devices");
     std::string_view rest = list ? std::string_view(*list) : std::string_view();
     while (!rest.empty()) {
         const std::string_view line = rest.substr(0, rest.find('\n'));
@@ -271,17 +319,17 @@ std::map<std::string, std::string> AdbDeviceStates(int port) {
     return states;
 }
 
-std::string AdbStateOf(int port, const std::string& serial) {
-    const auto states = AdbDeviceStates(port);
+std::string AdbStateOf(const platform::SocketEndpoint& server, const std::string& serial) {
+    const auto states = AdbDeviceStates(server);
     const auto found = states.find(serial);
     return found == states.end() ? std::string() : found->second;
 }
 
-bool WaitForAdbState(int port, const std::string& serial, const std::string& state,
-                     std::chrono::milliseconds timeout) {
+bool WaitForAdbState(const platform::SocketEndpoint& server, const std::string& serial,
+                     const std::string& state, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        if (AdbStateOf(port, serial) == state) {
+        if (AdbStateOf(server, serial) == state) {
             return true;
         }
         if (Clock::now() > deadline) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the suite and starts it with a simulated phone: a private
-# adb server that the program starts on a free port, the phone simulator with its sample
-# phone attached to that server as a USB phone, the service simulator standing in for the
+# adb server that the program starts on a socket file in a folder only this user may enter
+# (no other local account reaches it or the phone behind it), the phone simulator with its
+# sample phone attached to that server as a USB phone, the service simulator standing in for the
 # maker's web site and download server, and the main program, which notices the phone and
 # connects it. Everything ends with the program.
 #   tools/run.sh [program arguments]   the suite with the simulated phone
@@ -41,8 +42,9 @@ rm "$run/Mobivane.ini"
 cp "$bin/Mobivane.ini" "$run/"
 # The service simulator signs its update packages with the build tree's test key.
 sed -i "s#^UpdatePublicKey=.*#UpdatePublicKey=$(cat build/servicesim/servicesim_signing.pub)#" "$run/Mobivane.ini"
-adb_port=$(free_port 15037)
-channel_port=$(free_port 18961)
+# The private server's socket file, in a new folder of mode 0700.
+sockets=$(mktemp -d "${XDG_RUNTIME_DIR:-/tmp}/vexa-run-XXXXXX")
+adb_server=localfilesystem:$sockets/adb.sock
 handoff_port=$(free_port 16866)
 services_port=$(free_port 18080)
 services=http://127.0.0.1:$services_port
@@ -66,9 +68,7 @@ sed -i -e "s#^AccountServer=.*#AccountServer=$services#" -e "s#^AccountUserCente
 sed -i -e "s#^WallpaperSiteUrl=.*#WallpaperSiteUrl=$services/wallpaper/#" "$run/Mobivane.ini"
 cat >"$run/Korlib.ini" <<EOF
 [bridge]
-Port=$adb_port
-[phone]
-ChannelPort=$channel_port
+Socket=$sockets/adb.sock
 [handoff]
 Port=$handoff_port
 EOF
@@ -82,7 +82,8 @@ service_sim=$!
 stop() {
   [ -n "$phone" ] && kill "$phone" 2>/dev/null || true
   kill "$service_sim" 2>/dev/null || true
-  adb -P "$adb_port" kill-server >/dev/null 2>&1 || true
+  adb -L "$adb_server" kill-server >/dev/null 2>&1 || true
+  rm -rf "$sockets"
   # The device watch service that the program started: the one of this run's program folder
   # (tests start services from the same build, each with a program folder of its own).
   local pid
@@ -96,17 +97,8 @@ trap stop EXIT
 
 "$bin/VexaPhoneZunari" "$@" &
 program=$!
-# The program starts the server; the phone attaches to it once it answers.
-for _ in $(seq 300); do
-  answers "$adb_port" && break
-  kill -0 "$program" 2>/dev/null || break
-  sleep 0.1
-done
-if answers "$adb_port"; then
-  "$bin/phonesim" --adb-server "$adb_port" --sample-phone &
-  phone=$!
-elif kill -0 "$program" 2>/dev/null; then
-  echo "The adb server did not start on 127.0.0.1:$adb_port; the suite runs without the simulated phone." >&2
-fi
+# The program starts the server; the phone attaches to it as soon as it answers.
+"$bin/phonesim" --adb-server "$adb_server" --sample-phone >/dev/null &
+phone=$!
 # The program's own exit status (it has said why when it could not start).
 wait "$program"

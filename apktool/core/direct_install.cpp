@@ -11,7 +11,7 @@
 #include "apktool/core/storage_query.h"
 #include "korlib/connect/bridge_server.h"
 #include "korlib/connect/bridge_socket.h"
-#include "korlib/connect/link_settings.h"
+#include "korlib/connect/phone_channel_forward.h"
 #include "platform/base/named_object.h"
 #include "platform/base/text_convert.h"
 
@@ -31,7 +31,8 @@ struct PhoneCheck {
     InstallReport report;
 };
 
-PhoneCheck FindOnePhone() {
+// The phone channel reaches the companion through `forward` once the phone is found.
+PhoneCheck FindOnePhone(PhoneChannelForward& forward) {
     std::vector<std::wstring> serials;
     {
         BridgeSocket bridge(kBridgeTimeoutMs);
@@ -42,8 +43,7 @@ PhoneCheck FindOnePhone() {
     if (serials.size() > 1) {
         return {std::nullopt, {InstallResult::kSeveralPhones, 0}};
     }
-    BridgeSocket forward(kBridgeTimeoutMs);
-    if (!forward.Connect() || !forward.ForwardPort(serials.front())) {
+    if (!forward.Open(serials.front())) {
         return {std::nullopt, {InstallResult::kUnreachable, 0}};
     }
     BridgeSocket start(kBridgeTimeoutMs);
@@ -56,29 +56,28 @@ PhoneCheck FindOnePhone() {
 // Removes the package file an earlier or a failed install left on the phone. The bridge
 // program runs from its argument array; a file that is not there is no failure.
 void RemovePhoneTempFile(const std::wstring& serial) {
-    const std::optional<std::string> program = BridgeServerControl::FindProgram();
-    if (!program) {
-        return;
-    }
-    RunHelperCommand({*program, "-P", std::to_string(ReadLinkSettings().bridgePort), "-s",
-                      vexa::text::WideToUtf8(serial), "shell", "rm", "-f",
-                      vexa::text::WideToUtf8(kPhoneTempPath)});
+    RunBridgeClient({"-s", vexa::text::WideToUtf8(serial), "shell", "rm", "-f",
+                     vexa::text::WideToUtf8(kPhoneTempPath)},
+                    kPhoneShellCommandLimitMs);
 }
 
-std::wstring ChooseOptionsFromPhone() {
+std::wstring ChooseOptionsFromPhone(const vexa::platform::SocketEndpoint& phoneChannel) {
     StorageState sdCard;
-    if (QueryStorage(StorageKind::kPhoneStorage)) {
-        sdCard = QueryStorage(StorageKind::kSdCard).value_or(StorageState{});
+    if (QueryStorage(phoneChannel, StorageKind::kPhoneStorage)) {
+        sdCard = QueryStorage(phoneChannel, StorageKind::kSdCard).value_or(StorageState{});
     }
-    const StorageState data = QueryStorage(StorageKind::kDataPartition).value_or(StorageState{});
+    const StorageState data =
+        QueryStorage(phoneChannel, StorageKind::kDataPartition).value_or(StorageState{});
     return ChooseInstallOptions(sdCard, data);
 }
 
-InstallOutcome InstallPushedFile(BridgeSocket& bridge, const std::wstring& serial) {
+InstallOutcome InstallPushedFile(BridgeSocket& bridge, const std::wstring& serial,
+                                 const vexa::platform::SocketEndpoint& phoneChannel) {
     if (!bridge.HostTransportRequest(serial)) {
         return InstallOutcome::kFailed;
     }
-    const std::wstring request = InstallRequest(ChooseOptionsFromPhone(), kPhoneTempPath);
+    const std::wstring request =
+        InstallRequest(ChooseOptionsFromPhone(phoneChannel), kPhoneTempPath);
     if (!bridge.SendRequest(request) || !bridge.ReceiveOkay()) {
         return InstallOutcome::kFailed;
     }
@@ -94,7 +93,8 @@ InstallOutcome InstallPushedFile(BridgeSocket& bridge, const std::wstring& seria
     return scanner.Outcome();
 }
 
-InstallReport InstallOnPhone(const std::wstring& apkPath, const std::wstring& serial) {
+InstallReport InstallOnPhone(const std::wstring& apkPath, const std::wstring& serial,
+                             const vexa::platform::SocketEndpoint& phoneChannel) {
     BridgeSocket push(kBridgeTimeoutMs);
     if (!push.Connect()) {
         return Failed(kInstallFailedText);
@@ -109,7 +109,7 @@ InstallReport InstallOnPhone(const std::wstring& apkPath, const std::wstring& se
         RemovePhoneTempFile(serial);
         return Failed(kInstallFailedText);
     }
-    switch (InstallPushedFile(install, serial)) {
+    switch (InstallPushedFile(install, serial, phoneChannel)) {
         case InstallOutcome::kInstalled:
             return {InstallResult::kInstalled, 0};  // the file stays; the next install removes it
         case InstallOutcome::kDisconnected:
@@ -134,10 +134,11 @@ InstallReport RunDirectInstall(const std::wstring& apkPath) {
     if (!BridgeServerAnswers()) {
         server.Restart();
     }
-    const PhoneCheck phone = FindOnePhone();
+    PhoneChannelForward forward;
+    const PhoneCheck phone = FindOnePhone(forward);
     InstallReport report = phone.report;
     if (phone.serial && report.result == InstallResult::kInstalled) {
-        report = InstallOnPhone(apkPath, *phone.serial);
+        report = InstallOnPhone(apkPath, *phone.serial, forward.Endpoint());
     }
     if (phone.serial) {
         BridgeSocket stop(kBridgeTimeoutMs);

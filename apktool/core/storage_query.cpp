@@ -9,7 +9,6 @@
 
 #include "common/package_stream.h"
 #include "common/phone_modules.h"
-#include "korlib/connect/link_settings.h"
 #include "platform/base/tcp_socket.h"
 #include "platform/base/text_convert.h"
 
@@ -100,10 +99,10 @@ std::optional<StorageState> ParseStorageReply(StorageKind kind, std::uint8_t sta
     return storage;
 }
 
-std::optional<StorageState> QueryStorage(StorageKind kind) {
+std::optional<StorageState> QueryStorage(const vexa::platform::SocketEndpoint& phoneChannel,
+                                         StorageKind kind) {
     const auto deadline = std::chrono::steady_clock::now() + kQuestionLimit;
-    vexa::platform::UniqueFd channel =
-        vexa::platform::ConnectTcp(kBridgeAddress, ReadLinkSettings().phoneChannelPort);
+    vexa::platform::UniqueFd channel = vexa::platform::ConnectSocket(phoneChannel);
     if (!channel.valid()) {
         return std::nullopt;
     }

@@ -1,7 +1,6 @@
 // The storage figures that decide where Instorix installs a package, asked of the phone's
-// companion through the forwarded phone channel (127.0.0.1 and the phone-channel port of
-// the link settings): one connection per question, a bare request header of the system
-// module, a reply read up to the length its header announces.
+// companion through the forwarded phone channel: one connection per question, a bare
+// request header of the system module, a reply read up to the length its header announces.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <string_view>
 
 #include "apktool/core/install_command.h"
+#include "platform/base/socket_endpoint.h"
 
 enum class StorageKind : std::uint8_t {
     kPhoneStorage = 12,
@@ -18,7 +18,8 @@ enum class StorageKind : std::uint8_t {
 
 // The storage's state, or nothing when the phone did not answer in time or answered
 // something else. Each read waits at most 5 s, the whole question at most 20 s.
-std::optional<StorageState> QueryStorage(StorageKind kind);
+std::optional<StorageState> QueryStorage(const vexa::platform::SocketEndpoint& phoneChannel,
+                                         StorageKind kind);
 
 // The reply body of one storage question, as the record encoding gives it. Nothing when
 // it is cut short.

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,14 +34,12 @@ class DirectInstallTest : public vexa::test::TempFoldersTest {
             setenv(variable, "0", 1);
         }
         ASSERT_TRUE(server_.Start()) << server_.Error();
-        WriteLinkSettings(server_.Port());
+        WriteLinkSettings(server_.LinkSettingsLines());
     }
 
-    void WriteLinkSettings(int bridgePort) const {
-        folders_.WriteFile(
-            "program/Korlib.ini",
-            "[bridge]\nPort=" + std::to_string(bridgePort) +
-                "\n[phone]\nChannelPort=" + std::to_string(vexa::test::FreeTcpPort()) + "\n");
+    // The "[bridge]" lines of the link settings.
+    void WriteLinkSettings(const std::string& bridgeLines) const {
+        folders_.WriteFile("program/Korlib.ini", "[bridge]\n" + bridgeLines);
     }
 
     SimulatedDevice& AddPhone() {
@@ -44,7 +47,7 @@ class DirectInstallTest : public vexa::test::TempFoldersTest {
         options.fileRoot = folders_.root() + "/phone" + std::to_string(phones_.size());
         std::filesystem::create_directories(options.fileRoot);
         phones_.push_back(std::make_unique<SimulatedDevice>(options));
-        EXPECT_TRUE(phones_.back()->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+        EXPECT_TRUE(phones_.back()->AttachTo(server_.Endpoint()));
         return *phones_.back();
     }
 
@@ -113,10 +116,32 @@ TEST_F(DirectInstallTest, TwoPhonesGetNoPush) {
 
 TEST_F(DirectInstallTest, WithoutAServerItStartsOneAndStopsOnlyThatOne) {
     server_.Stop();
-    const int port = vexa::test::FreeTcpPort();
-    WriteLinkSettings(port);
+    WriteLinkSettings("Socket=instorix.sock\n");
     EXPECT_EQ(RunDirectInstall(WriteApk("com.example.notes")).result, InstallResult::kUnreachable);
-    EXPECT_FALSE(vexa::test::AdbHostQuery(port, "host:version").has_value());
+    const auto started = vexa::platform::SocketEndpoint::UnixFile(folders_.runtimeFolder() +
+                                                                  "/VexaPhoneZunari/instorix.sock");
+    EXPECT_FALSE(vexa::test::AdbHostQuery(started, "host:version").has_value());
+}
+
+// An adb program that never ends: each run writes its process id and sleeps.
+TEST_F(DirectInstallTest, AStuckAdbProgramEndsTheInstallInBoundedTime) {
+    server_.Stop();
+    const std::string pids = folders_.root() + "/adb.pids";
+    const std::string stuck = folders_.WriteFile(
+        "program/stuck-adb", "#!/bin/sh\necho $$ >> '" + pids + "'\nexec sleep 600\n");
+    ASSERT_EQ(chmod(stuck.c_str(), 0755), 0);
+    WriteLinkSettings("Program=" + stuck + "\nSocket=instorix.sock\n");
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunDirectInstall(WriteApk("com.example.notes")).result, InstallResult::kUnreachable);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    // "kill-server" and the server it would start: both ended, by their process ids.
+    std::istringstream runs(vexa::test::TempFolders::ReadFile(pids));
+    int count = 0;
+    for (pid_t pid; runs >> pid; ++count) {
+        EXPECT_NE(kill(pid, 0), 0) << "process " << pid << " still runs";
+    }
+    EXPECT_EQ(count, 2);
 }
 
 }  // namespace

@@ -56,6 +56,28 @@ void PackageProgressToSink(void* context, std::uint32_t memberCount, std::uint32
 
 }  // namespace
 
+void BackupCancelFlags::Set(int kind) {
+    kinds[kind] = true;
+    if (running_ == kind) {
+        inFlight_.Interrupt();
+    }
+}
+
+BackupCancelFlags::Running::Running(const BackupCancelFlags& flags, int kind)
+    : flags_(flags), scope_(flags.inFlight_) {
+    flags_.running_ = kind;
+    flags_.inFlight_.Reset();
+    // A flag set meanwhile was checked against the kind before it ran.
+    if (flags_.IsSet(kind)) {
+        flags_.inFlight_.Interrupt();
+    }
+}
+
+BackupCancelFlags::Running::~Running() {
+    flags_.running_ = -1;
+    flags_.inFlight_.Reset();
+}
+
 bool BackupCancelFlags::AllSet(int mask) const {
     bool any = false;
     for (int kind = 0; kind < kBackupKindCount; ++kind) {
@@ -115,7 +137,10 @@ int BackupRun::WriteKind(int kind) {
     }
     const int total = counts_[kind];
     sink_.KindStarted(kind, total);
-    return RunWriter(kind, total);
+    const BackupCancelFlags::Running running(cancel_, kind);
+    const int state = RunWriter(kind, total);
+    // A request that the cancel ended fails the writer: the kind was cancelled.
+    return state == kItemFailed && Cancelled(kind) ? kItemCancelled : state;
 }
 
 int BackupRun::ItemCount(int kind) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/backup/backup_kind.h"
+#include "common/request_interrupt.h"
 
 namespace vexa {
 class TSession;
@@ -36,13 +37,32 @@ class BackupRunSink {
 };
 
 // One cancel flag per kind: set by the window's thread, read by the run between items.
+// Setting the flag of the kind that runs also ends its phone request in flight.
 struct BackupCancelFlags {
     std::array<std::atomic<bool>, kBackupKindCount> kinds{};
 
     bool IsSet(int kind) const { return kinds[kind].load(); }
-    void Set(int kind) { kinds[kind] = true; }
+    void Set(int kind);
     // Every kind of the mask is cancelled (false for an empty mask).
     bool AllSet(int mask) const;
+
+    // The run's side: while one lives, the kind runs on the calling thread, and setting its
+    // flag ends the phone requests that thread has in flight.
+    class Running {
+      public:
+        Running(const BackupCancelFlags& flags, int kind);
+        ~Running();
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+      private:
+        const BackupCancelFlags& flags_;
+        RequestInterruptScope scope_;
+    };
+
+  private:
+    mutable std::atomic<int> running_{-1};
+    mutable RequestInterrupt inFlight_;
 };
 
 class BackupRun {

@@ -125,7 +125,15 @@ int RestoreRun::ReadKind(int kind) {
     if (Cancelled(kind)) {
         return kItemCancelled;
     }
-    const int state = RunReader(kind, count->second);
+    int state = kItemFailed;
+    {
+        const BackupCancelFlags::Running running(cancel_, kind);
+        state = RunReader(kind, count->second);
+    }
+    // A request that the cancel ended fails the reader: the kind was cancelled.
+    if (state == kItemFailed && Cancelled(kind)) {
+        state = kItemCancelled;
+    }
     // The pages read the kinds that changed again.
     switch (kind) {
         case BACKUP_KIND_CONTACTS:

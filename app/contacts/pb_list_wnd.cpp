@@ -211,9 +211,9 @@ void CPbListWnd::RemoveRows(const std::vector<PbRow>& rows) {
         m_current = 0;
     }
     RowList_DeleteRows(m_pRows, rows.data(), static_cast<int>(rows.size()));
-    for (const PbRow row : rows) {
-        m_rows.erase(row);
-    }
+    std::erase_if(m_rows, [&removed](const PbRowContacts::value_type& each) {
+        return removed.contains(each.first);
+    });
     std::erase_if(m_checked, [&removed](PbRow row) { return removed.contains(row); });
 }
 

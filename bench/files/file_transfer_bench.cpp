@@ -69,7 +69,8 @@ class Bench {
     std::string PhoneHostPath() const { return phoneRoot_ + kPhonePath; }
     std::string Folder() const { return folder_; }
     std::uint16_t ChannelPort() const { return phone_->ProtocolPort(); }
-    int AdbPort() const { return server_.Port(); }
+    // "-L localfilesystem:PATH", where an adb client finds the server.
+    std::string AdbServerSpec() const { return server_.Endpoint().Spec(); }
 
   private:
     Bench() {
@@ -106,7 +107,8 @@ class Bench {
         }
         // The Wi-Fi channels unpaced: the figure is what the link could carry.
         std::ofstream(folder_ + "/Korlib.ini")
-            << "[bridge]\nPort=" << server_.Port() << "\n[bulk]\nPauseMs=0\n";
+            << "[bridge]\n"
+            << server_.LinkSettingsLines() << "[bulk]\nPauseMs=0\n";
         adbPhone_ = std::make_unique<vexa::phonesim::adb::SimulatedPhone>(phoneRoot_);
         device_ = std::make_unique<vexa::phonesim::adb::AdbDevice>(*adbPhone_);
         if (!device_->Start() || !server_.Query("host:connect:" + device_->serial())) {
@@ -150,11 +152,11 @@ void ReportCpuPerMiB(benchmark::State& state, double cpuSeconds) {
     state.counters["cpu_ms_per_MiB"] = cpuSeconds * 1000.0 / mib;
 }
 
-// Runs "adb -P PORT -s SERIAL args..." with its output dropped; the CPU seconds it took (user
+// Runs "adb -L SERVER -s SERIAL args..." with its output dropped; the CPU seconds it took (user
 // and system, its children included), or a negative value when it failed.
 double RunAdbCommand(const Bench& bench, std::vector<std::string> args) {
-    args.insert(args.begin(), {"adb", "-P", std::to_string(bench.AdbPort()), "-s",
-                               vexa::text::WideToUtf8(bench.serial())});
+    args.insert(args.begin(),
+                {"adb", "-L", bench.AdbServerSpec(), "-s", vexa::text::WideToUtf8(bench.serial())});
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());

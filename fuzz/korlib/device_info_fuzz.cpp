@@ -39,10 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     }
     const std::uint16_t port = Port();
     peer.SetAnswers(Replies(data + 1, size - 1));
-    TDeviceInfoSystemImpl info(port);
+    TDeviceInfoSystemImpl info;
+    const auto channel = vexa::platform::SocketEndpoint::Loopback(port);
     switch (data[0] % 3) {
         case 0: {
-            info.RefreshDeviceInfo("127.0.0.1");
+            info.RefreshDeviceInfo(channel);
             int screen[2] = {};
             info.GetScreenSize(screen);
             for (int sim = 0; sim < 3; ++sim) {
@@ -55,12 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         case 1: {
             int major = 0;
             int minor = 0;
-            info.RefreshServiceVersion("127.0.0.1");
+            info.RefreshServiceVersion(channel);
             info.GetServiceVersion(&major, &minor);
             break;
         }
         default:
-            info.RefreshCompanionVersion("127.0.0.1");
+            info.RefreshCompanionVersion(channel);
             break;
     }
     return 0;

@@ -24,8 +24,7 @@ constexpr std::size_t kBackupFileLead = 4;
 // ---------------------------------------------------------------------------------------
 
 struct CBackupSocket::State {
-    std::string address;
-    std::uint16_t port = 0;
+    vexa::platform::SocketEndpoint phoneChannel;
     std::unique_ptr<EventSocket> connection;
     TransferEnd end;
 
@@ -40,19 +39,22 @@ struct CBackupSocket::State {
     bool statusPending = false;
 };
 
-CBackupSocket::CBackupSocket(const std::string& address, std::uint16_t port)
+CBackupSocket::CBackupSocket(const vexa::platform::SocketEndpoint& phoneChannel)
     : state_(std::make_unique<State>()) {
-    state_->address = address;
-    state_->port = port;
+    state_->phoneChannel = phoneChannel;
 }
 
+CBackupSocket::CBackupSocket(const std::string& address, std::uint16_t port)
+    : CBackupSocket(vexa::platform::SocketEndpoint::Tcp(address, port)) {}
+
 CBackupSocket::~CBackupSocket() {
+    membership_.Leave();
     state_->connection.reset();
 }
 
 bool CBackupSocket::Connect() {
-    if (!state_->connection) {
-        state_->connection = OpenBulkConnection(state_->address, state_->port, this);
+    if (!state_->connection && !state_->end.Finished()) {
+        state_->connection = OpenBulkConnection(state_->phoneChannel, this);
     }
     return state_->connection != nullptr;
 }
@@ -75,16 +77,23 @@ bool CBackupSocket::SendBackupRequest(std::uint32_t parameter) {
 
 int CBackupSocket::WaitDone(int idleMs) {
     const int result = state_->end.Wait(idleMs, kBulkTimedOut);
+    if (result == kBulkTimedOut) {
+        membership_.ReportTimeout();
+    }
     if (result != kBulkComplete) {
         Stop();
     }
     return result;
 }
 
+void CBackupSocket::Stop() {
+    EndFromOutside(ChannelEnd::kCancelled);
+}
+
 // Shuts the connection down without joining its reader, which may be the caller; the
 // reader ends and is joined on release.
-void CBackupSocket::Stop() {
-    state_->end.Finish(kBulkStopped);
+void CBackupSocket::EndFromOutside(ChannelEnd why) {
+    state_->end.Finish(BulkResultOf(why));
     if (state_->connection) {
         state_->connection->Shutdown();
     }
@@ -167,8 +176,11 @@ void ReleaseBackupSocket(CBackupSocket* socket) {
 
 // ---------------------------------------------------------------------------------------
 
+CRestoreSocket::CRestoreSocket(const vexa::platform::SocketEndpoint& phoneChannel)
+    : FileSendingChannel(phoneChannel) {}
+
 CRestoreSocket::CRestoreSocket(const std::string& address, std::uint16_t port)
-    : FileSendingChannel(address, port) {}
+    : CRestoreSocket(vexa::platform::SocketEndpoint::Tcp(address, port)) {}
 
 void CRestoreSocket::SetProgressCallback(ProgressCallback fn, void* user) {
     progress_ = fn;

@@ -23,8 +23,9 @@ inline constexpr std::uint8_t kRestoreOperation = 19;
 // The status text with which the phone refuses a backup.
 inline constexpr const wchar_t* kBackupFailedStatus = L"FAILED";
 
-class CBackupSocket final : public ISocketEventHandler {
+class CBackupSocket final : public ISocketEventHandler, public InterruptibleChannel {
   public:
+    explicit CBackupSocket(const vexa::platform::SocketEndpoint& phoneChannel);
     explicit CBackupSocket(const std::string& address, std::uint16_t port = kPhoneChannelPort);
     ~CBackupSocket();
     CBackupSocket(const CBackupSocket&) = delete;
@@ -40,6 +41,12 @@ class CBackupSocket final : public ISocketEventHandler {
     // Ends the backup from any thread, the data callback's included: WaitDone returns
     // kBulkStopped and no further piece is handed on once a running callback returns.
     void Stop();
+    // The same, with the result the reason gives (kBulkStopped or kBulkTimedOut).
+    void EndFromOutside(ChannelEnd why) override;
+    // A wait that runs out from now on means the session's phone stopped answering.
+    void JoinSession(std::shared_ptr<ChannelSet> session) {
+        membership_.JoinSession(std::move(session));
+    }
 
   private:
     void OnStop() override;
@@ -48,10 +55,12 @@ class CBackupSocket final : public ISocketEventHandler {
 
     struct State;
     std::unique_ptr<State> state_;
+    ChannelMembership membership_{this};
 };
 
 class CRestoreSocket final : public FileSendingChannel {
   public:
+    explicit CRestoreSocket(const vexa::platform::SocketEndpoint& phoneChannel);
     explicit CRestoreSocket(const std::string& address, std::uint16_t port = kPhoneChannelPort);
     CRestoreSocket(const CRestoreSocket&) = delete;
     CRestoreSocket& operator=(const CRestoreSocket&) = delete;

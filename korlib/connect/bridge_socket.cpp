@@ -2,8 +2,6 @@
 // BridgeSocket; file transfer and the package manager live in files of their own.
 #include "korlib/connect/bridge_socket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include "korlib/connect/link_settings.h"
 #include "korlib/connect/phone_shell_quote.h"
 #include "outside/jotter/jotter.h"
+#include "platform/base/socket_endpoint.h"
 #include "platform/base/text_convert.h"
 
 namespace {
@@ -27,6 +26,12 @@ constexpr std::size_t kMaxRequestBytes = 0xFFFF;
 constexpr std::size_t kMaxFailureMessage = 1024;
 // A shell service's output beyond this is read and dropped.
 constexpr std::size_t kMaxShellOutput = 1 << 20;
+
+// Errors with which no socket could be made at all, as opposed to a refused connection.
+bool IsSocketCreateError(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM ||
+           error == EAFNOSUPPORT;
+}
 
 timeval ToTimeval(int milliseconds) {
     return timeval{milliseconds / 1000, (milliseconds % 1000) * 1000};
@@ -65,42 +70,53 @@ std::wstring FirstLine(const std::wstring& text) {
 BridgeSocket::BridgeSocket(int ioTimeoutMs) : ioTimeoutMs_(ioTimeoutMs) {}
 
 BridgeSocket::~BridgeSocket() {
+    membership_.Leave();
     Close();
+}
+
+void BridgeSocket::EndFromOutside(ChannelEnd) {
+    ended_ = true;
+    std::lock_guard lock(socketMutex_);
+    if (socket_ >= 0) {
+        shutdown(socket_, SHUT_RDWR);
+    }
 }
 
 bool BridgeSocket::Connect() {
     Close();
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        LOG_Error("[BridgeSocket] socket failed(%d).%s:%d", errno, __FILE__, __LINE__);
-        korSetLastError(err_socket_create_failed);
-        return false;
-    }
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(ReadLinkSettings().bridgePort);
-    inet_pton(AF_INET, kBridgeAddress, &server.sin_addr);
-    int rc;
-    do {
-        rc = connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof(server));
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        LOG_Error("[BridgeSocket] connect to port %u failed(%d).%s:%d",
-                  static_cast<unsigned>(ntohs(server.sin_port)), errno, __FILE__, __LINE__);
-        close(fd);
+    if (ended_) {
         korSetLastError(err_socket_connect_failed);
         return false;
     }
+    const std::optional<vexa::platform::SocketEndpoint> server = BridgeServerEndpoint();
+    if (!server) {
+        korSetLastError(err_socket_connect_failed);
+        return false;
+    }
+    vexa::platform::UniqueFd fd = vexa::platform::ConnectSocket(*server);
+    if (!fd.valid()) {
+        const int error = errno;
+        LOG_Error("[BridgeSocket] connect to %s failed(%d).%s:%d", server->Describe().c_str(),
+                  error, __FILE__, __LINE__);
+        korSetLastError(IsSocketCreateError(error) ? err_socket_create_failed
+                                                   : err_socket_connect_failed);
+        return false;
+    }
     const linger resetOnClose{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof(resetOnClose));
+    setsockopt(fd.get(), SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof(resetOnClose));
     const timeval timeout = ToTimeval(ioTimeoutMs_);
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-    socket_ = fd;
+    setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    std::lock_guard lock(socketMutex_);
+    socket_ = fd.Release();
+    if (ended_) {
+        shutdown(socket_, SHUT_RDWR);  // ended while it connected
+    }
     return true;
 }
 
 void BridgeSocket::Close() {
+    std::lock_guard lock(socketMutex_);
     if (socket_ >= 0) {
         close(socket_);
         socket_ = -1;
@@ -113,6 +129,9 @@ bool BridgeSocket::SendBytes(const void* bytes, std::size_t size) {
         const ssize_t sent = socket_ < 0 ? -1 : send(socket_, next, size, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) {
             continue;
+        }
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            timedOut_ = true;
         }
         if (sent <= 0) {
             korSetLastError(err_socket_send_failed);
@@ -147,6 +166,9 @@ long BridgeSocket::ReceiveSome(void* buffer, std::size_t size) {
         const ssize_t n = recv(socket_, buffer, size, 0);
         if (n < 0 && errno == EINTR) {
             continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            timedOut_ = true;
         }
         return static_cast<long>(n);
     }
@@ -282,12 +304,20 @@ bool BridgeSocket::GetProperty(const std::wstring& serial, std::wstring_view nam
     return true;
 }
 
-bool BridgeSocket::ForwardPort(const std::wstring& serial) {
-    const std::wstring request = L"host-serial:" + serial + L":forward:tcp:" +
-                                 std::to_wstring(ReadLinkSettings().phoneChannelPort) + L";tcp:" +
+bool BridgeSocket::ForwardPort(const std::wstring& serial,
+                               const vexa::platform::SocketEndpoint& localEnd) {
+    const std::wstring request = L"host-serial:" + serial + L":forward:" +
+                                 vexa::text::Utf8ToWide(localEnd.Spec()) + L";tcp:" +
                                  std::to_wstring(kCompanionPhonePort);
     // The server says OKAY once it has found the device and once the forward stands.
     return SendRequest(request) && ReceiveOkay() && ReceiveOkay();
+}
+
+bool BridgeSocket::RemoveForward(const std::wstring& serial,
+                                 const vexa::platform::SocketEndpoint& localEnd) {
+    return SendRequest(L"host-serial:" + serial + L":killforward:" +
+                       vexa::text::Utf8ToWide(localEnd.Spec())) &&
+           ReceiveOkay();
 }
 
 bool BridgeSocket::Broadcast(const wchar_t* arguments, const std::wstring& serial) {

@@ -1,5 +1,6 @@
-// BridgeSocket: one connection to the debug-bridge server (Debian's adb) on 127.0.0.1 and
-// the bridge port of the link settings, speaking adb's host protocol. One object serves
+// BridgeSocket: one connection to the debug-bridge server (Debian's adb) where the link
+// settings say it listens (a socket file, or 127.0.0.1 and the bridge port), speaking adb's
+// host protocol. One object serves
 // one host request (with its transport request in front): make it, Connect, run one
 // operation, destroy it. Used by one thread at a time.
 //
@@ -9,13 +10,17 @@
 // Failures set the last-error codes named at each operation and nothing else.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/korlib_callbacks.h"
+#include "korlib/connect/channel_set.h"
+#include "platform/base/socket_endpoint.h"
 
 // Receive and send time-out of a bridge connection.
 inline constexpr int kBridgeIoTimeoutMs = 20000;
@@ -43,7 +48,7 @@ inline constexpr std::uint32_t kPushedFileOwnerWritable = 0100644;
 inline constexpr std::size_t kSyncSendPiece = 4096;
 inline constexpr std::uint32_t kSyncReceiveMax = 0x10000;
 
-class BridgeSocket {
+class BridgeSocket final : public InterruptibleChannel {
   public:
     // ioTimeoutMs: receive and send time-out of the connection (tests shorten it).
     explicit BridgeSocket(int ioTimeoutMs = kBridgeIoTimeoutMs);
@@ -52,10 +57,16 @@ class BridgeSocket {
     BridgeSocket& operator=(const BridgeSocket&) = delete;
 
     // Connects to the bridge server (err_socket_create_failed, err_socket_connect_failed).
-    // A close resets the connection at once. Closes an earlier connection first.
+    // A close resets the connection at once. Closes an earlier connection first. Refused
+    // once the object was ended from outside.
     bool Connect();
     void Close();
     bool IsOpen() const { return socket_ >= 0; }
+    // True once a receive or send gave up because the time-out passed.
+    bool TimedOut() const { return timedOut_; }
+    // Any thread: ends the traffic at once (the job of the thread that made this object was
+    // cancelled); the operation in progress fails.
+    void EndFromOutside(ChannelEnd why) override;
 
     // --- host protocol primitives ---
 
@@ -88,8 +99,11 @@ class BridgeSocket {
     bool GetServerVersion(int* version);
     // The first line of "getprop <name>"; true when the server accepted the service.
     bool GetProperty(const std::wstring& serial, std::wstring_view name, std::wstring& value);
-    // Forwards the PC's phone-channel port to the companion's port on the phone.
-    bool ForwardPort(const std::wstring& serial);
+    // Forwards the local end (a socket file or a loopback port, which the server makes) to
+    // the companion's port on the phone.
+    bool ForwardPort(const std::wstring& serial, const vexa::platform::SocketEndpoint& localEnd);
+    // Takes that forward away again; the server leaves a socket file behind.
+    bool RemoveForward(const std::wstring& serial, const vexa::platform::SocketEndpoint& localEnd);
     // "am broadcast <arguments>" (one of the intents above); the output is dropped.
     bool Broadcast(const wchar_t* arguments, const std::wstring& serial);
     // True when the phone path names something (its mode is not 0).
@@ -144,4 +158,8 @@ class BridgeSocket {
 
     int socket_ = -1;
     int ioTimeoutMs_;
+    bool timedOut_ = false;
+    std::mutex socketMutex_;  // socket_ against an end from outside
+    std::atomic<bool> ended_{false};
+    ChannelMembership membership_{this};
 };

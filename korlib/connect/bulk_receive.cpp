@@ -33,14 +33,18 @@ PackageHeader ParseHeaderBytes(const std::uint8_t* bytes) {
     return ReadPackageHeader(stream);
 }
 
-std::unique_ptr<EventSocket> OpenBulkConnection(const std::string& address, std::uint16_t port,
+std::unique_ptr<EventSocket> OpenBulkConnection(const vexa::platform::SocketEndpoint& phoneChannel,
                                                 ISocketEventHandler* handler) {
     auto connection = std::make_unique<EventSocket>();
-    if (!connection->Connect(address, port, SocketBuffers::kBulk) ||
+    if (!connection->Connect(phoneChannel, SocketBuffers::kBulk) ||
         !connection->StartReader(handler)) {
         return nullptr;
     }
     return connection;
+}
+
+int BulkResultOf(ChannelEnd why) {
+    return why == ChannelEnd::kCancelled ? kBulkStopped : kBulkTimedOut;
 }
 
 FileToSend::FileToSend(const std::filesystem::path& path)
@@ -61,20 +65,21 @@ FileToSend::~FileToSend() {
 
 // ---------------------------------------------------------------------------------------
 
-FileSendingChannel::FileSendingChannel(const std::string& address, std::uint16_t port)
-    : address_(address), port_(port) {
+FileSendingChannel::FileSendingChannel(const vexa::platform::SocketEndpoint& phoneChannel)
+    : phoneChannel_(phoneChannel) {
     const LinkSettings settings = ReadLinkSettings();
     pieceSize_ = settings.bulkPieceSize;
     pause_ = std::chrono::milliseconds(settings.bulkPauseMs);
 }
 
 FileSendingChannel::~FileSendingChannel() {
+    membership_.Leave();
     connection_.reset();  // joins the reader before the state goes
 }
 
 bool FileSendingChannel::Connect() {
-    if (!connection_) {
-        connection_ = OpenBulkConnection(address_, port_, this);
+    if (!connection_ && !end_.Finished()) {
+        connection_ = OpenBulkConnection(phoneChannel_, this);
     }
     return connection_ != nullptr;
 }
@@ -121,6 +126,9 @@ bool FileSendingChannel::SendFileBytes(int fd, std::uint64_t total, ProgressCall
 
 int FileSendingChannel::WaitForReply(PackageHeader* header, CPackageStream* reply, int idleMs) {
     const int result = end_.Wait(idleMs, kBulkTimedOut);
+    if (result == kBulkTimedOut) {
+        membership_.ReportTimeout();
+    }
     if (result == kBulkComplete) {
         if (header) {
             *header = *header_;
@@ -135,8 +143,12 @@ int FileSendingChannel::WaitForReply(PackageHeader* header, CPackageStream* repl
 }
 
 void FileSendingChannel::Stop() {
+    EndFromOutside(ChannelEnd::kCancelled);
+}
+
+void FileSendingChannel::EndFromOutside(ChannelEnd why) {
     stopped_ = true;
-    end_.Finish(kBulkStopped);
+    end_.Finish(BulkResultOf(why));
     if (connection_) {
         connection_->Shutdown();  // a send waiting for room gives up at once
     }

@@ -15,8 +15,10 @@
 
 #include "common/korlib_callbacks.h"
 #include "common/package_header.h"
+#include "korlib/connect/channel_set.h"
 #include "korlib/connect/event_socket.h"
 #include "korlib/connect/transfer_end.h"
+#include "platform/base/socket_endpoint.h"
 
 class CPackageStream;
 
@@ -37,24 +39,33 @@ struct FileToSend {
     bool valid() const { return fd >= 0; }
 };
 
-// A bulk channel's connection to address:port with its reader started; null when the
+// A bulk channel's connection to the phone channel with its reader started; null when the
 // connect fails.
-std::unique_ptr<EventSocket> OpenBulkConnection(const std::string& address, std::uint16_t port,
+std::unique_ptr<EventSocket> OpenBulkConnection(const vexa::platform::SocketEndpoint& phoneChannel,
                                                 ISocketEventHandler* handler);
+
+// The result of a bulk transfer that was ended from outside (see ChannelSet).
+int BulkResultOf(ChannelEnd why);
 
 // A channel that sends a file to the phone and then takes its reply, one package, which
 // the reader assembles. The end is kBulkComplete once the whole reply is there,
 // kBulkFailed when the phone closes first or announces an impossible length, kBulkStopped
 // after Stop or a progress callback that said no.
-class FileSendingChannel : public ISocketEventHandler {
+class FileSendingChannel : public ISocketEventHandler, public InterruptibleChannel {
   public:
     // Ends the transfer from another thread: a send in progress gives up, the sender stops
     // before its next piece and the wait for the reply returns kBulkStopped. The connection
     // closes on release.
     void Stop();
+    // The same, with the result the reason gives (kBulkStopped or kBulkTimedOut).
+    void EndFromOutside(ChannelEnd why) override;
+    // A wait that runs out from now on means the session's phone stopped answering.
+    void JoinSession(std::shared_ptr<ChannelSet> session) {
+        membership_.JoinSession(std::move(session));
+    }
 
   protected:
-    FileSendingChannel(const std::string& address, std::uint16_t port);
+    explicit FileSendingChannel(const vexa::platform::SocketEndpoint& phoneChannel);
     ~FileSendingChannel();
 
     bool Connect();
@@ -78,8 +89,7 @@ class FileSendingChannel : public ISocketEventHandler {
     void OnRead(int socket) override;
     void OnClose(int socket) override;
 
-    std::string address_;
-    std::uint16_t port_ = 0;
+    vexa::platform::SocketEndpoint phoneChannel_;
     std::unique_ptr<EventSocket> connection_;
     TransferEnd end_;
     std::atomic<bool> stopped_{false};
@@ -89,4 +99,6 @@ class FileSendingChannel : public ISocketEventHandler {
     // Written only by the reader thread until the end is set.
     std::vector<std::uint8_t> received_;  // header included
     std::optional<PackageHeader> header_;
+
+    ChannelMembership membership_{this};
 };

@@ -13,8 +13,8 @@
 #include "outside/jotter/jotter.h"
 
 struct CCommandSocket::CommandSocketState {
-    std::string address;
-    std::uint16_t port = 0;
+    vexa::platform::SocketEndpoint phoneChannel;
+    std::mutex connectionMutex;  // the connection pointer, against an end from outside
     std::unique_ptr<EventSocket> connection;
 
     std::mutex mutex;
@@ -72,13 +72,16 @@ int ReplyWaitSteps(int timeoutMs) {
                             kReplyWaitStepMs);
 }
 
-CCommandSocket::CCommandSocket(const std::string& address, std::uint16_t port)
+CCommandSocket::CCommandSocket(const vexa::platform::SocketEndpoint& phoneChannel)
     : state_(std::make_unique<CommandSocketState>()) {
-    state_->address = address;
-    state_->port = port;
+    state_->phoneChannel = phoneChannel;
 }
 
+CCommandSocket::CCommandSocket(const std::string& address, std::uint16_t port)
+    : CCommandSocket(vexa::platform::SocketEndpoint::Tcp(address, port)) {}
+
 CCommandSocket::~CCommandSocket() {
+    membership_.Leave();
     // Stops the reader before the state it writes goes away.
     state_->connection.reset();
 }
@@ -87,11 +90,18 @@ bool CCommandSocket::Connect() {
     if (state_->connection) {
         return true;
     }
-    auto connection = std::make_unique<EventSocket>();
-    if (!connection->Connect(state_->address, state_->port) || !connection->StartReader(this)) {
+    if (state_->Finished()) {
         return false;
     }
+    auto connection = std::make_unique<EventSocket>();
+    if (!connection->Connect(state_->phoneChannel) || !connection->StartReader(this)) {
+        return false;
+    }
+    std::lock_guard lock(state_->connectionMutex);
     state_->connection = std::move(connection);
+    if (state_->Finished()) {
+        state_->connection->Shutdown();  // ended while it connected
+    }
     return true;
 }
 
@@ -128,8 +138,13 @@ int CCommandSocket::WaitReply(PackageHeader* header, CPackageStream* reply, int 
              !state_->completed.wait_for(lock, std::chrono::milliseconds(kReplyWaitStepMs), done);
              ++step) {
             if (step >= steps) {
-                return kReplyTimedOut;
+                break;
             }
+        }
+        if (!state_->result) {
+            lock.unlock();
+            membership_.ReportTimeout();
+            return kReplyTimedOut;
         }
         result = *state_->result;
     }
@@ -149,11 +164,23 @@ int CCommandSocket::WaitReply(PackageHeader* header, CPackageStream* reply, int 
 }
 
 void CCommandSocket::Abort() {
-    if (state_->connection) {
-        state_->connection->Close();
-        state_->connection.reset();
+    std::unique_ptr<EventSocket> connection;
+    {
+        std::lock_guard lock(state_->connectionMutex);
+        connection = std::move(state_->connection);
+    }
+    if (connection) {
+        connection->Close();
     }
     state_->Finish(kReplyCancelled);
+}
+
+void CCommandSocket::EndFromOutside(ChannelEnd why) {
+    state_->Finish(why == ChannelEnd::kCancelled ? kReplyCancelled : kReplyTimedOut);
+    std::lock_guard lock(state_->connectionMutex);
+    if (state_->connection) {
+        state_->connection->Shutdown();
+    }
 }
 
 void CCommandSocket::OnStop() {}

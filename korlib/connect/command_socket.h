@@ -9,7 +9,9 @@
 #include <string>
 
 #include "common/package_header.h"
+#include "korlib/connect/channel_set.h"
 #include "korlib/connect/event_socket.h"
+#include "platform/base/socket_endpoint.h"
 
 class CPackageStream;
 
@@ -29,15 +31,22 @@ enum WaitReplyResult : int {
 inline constexpr int kReplyWaitStepMs = 500;
 int ReplyWaitSteps(int timeoutMs);
 
-class CCommandSocket final : public ISocketEventHandler {
+class CCommandSocket final : public ISocketEventHandler, public InterruptibleChannel {
   public:
+    explicit CCommandSocket(const vexa::platform::SocketEndpoint& phoneChannel);
     explicit CCommandSocket(const std::string& address, std::uint16_t port = kPhoneChannelPort);
     ~CCommandSocket();
     CCommandSocket(const CCommandSocket&) = delete;
     CCommandSocket& operator=(const CCommandSocket&) = delete;
 
     // Opens the connection and starts its reader; true at once when it is open already.
+    // False once the socket was ended from outside.
     bool Connect();
+    // From now on a wait that runs out means the session's phone stopped answering: the
+    // session and its other channels end (see ChannelSet).
+    void JoinSession(std::shared_ptr<ChannelSet> session) {
+        membership_.JoinSession(std::move(session));
+    }
     // Sends one package: the header (status 1, length = body length + 15, the given module,
     // operation and count) and the body, whose buffer is taken over (the stream is left
     // empty). A null body sends the header alone. False without a connection or when not
@@ -53,6 +62,9 @@ class CCommandSocket final : public ISocketEventHandler {
     // Closes the connection and ends a WaitReply running on another thread with
     // kReplyCancelled (unless it already had its result).
     void Abort();
+    // Ends the wait with kReplyCancelled or kReplyTimedOut and stops the traffic, without
+    // closing the connection: safe while the owner sends or waits.
+    void EndFromOutside(ChannelEnd why) override;
 
   private:
     void OnStop() override;
@@ -61,6 +73,7 @@ class CCommandSocket final : public ISocketEventHandler {
 
     struct CommandSocketState;
     std::unique_ptr<CommandSocketState> state_;
+    ChannelMembership membership_{this};
 };
 
 // Destroys the socket object and closes its connection; every request ends with it.

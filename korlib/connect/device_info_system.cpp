@@ -23,9 +23,6 @@ bool EqualsIgnoringCase(const std::wstring& text, const wchar_t* expected) {
 
 }  // namespace
 
-TDeviceInfoSystemImpl::TDeviceInfoSystemImpl(std::uint16_t channelPort)
-    : channelPort_(channelPort) {}
-
 bool TDeviceInfoSystemImpl::GetServiceVersion(int* major, int* minor) const {
     if (major) {
         *major = serviceMajor_;
@@ -70,11 +67,11 @@ int TDeviceInfoSystemImpl::GetPlatformType() const {
     return platformValue_ == 1 ? 0 : 3;
 }
 
-bool TDeviceInfoSystemImpl::Request(const std::string& address, std::uint8_t module,
-                                    std::uint8_t operation, int waitMs, PackageHeader* header,
-                                    CPackageStream* reply) const {
+bool TDeviceInfoSystemImpl::Request(const vexa::platform::SocketEndpoint& channel,
+                                    std::uint8_t module, std::uint8_t operation, int waitMs,
+                                    PackageHeader* header, CPackageStream* reply) const {
     const std::unique_ptr<CCommandSocket, void (*)(CCommandSocket*)> socket(
-        new CCommandSocket(address, channelPort_), ReleaseCommandSocket);
+        new CCommandSocket(channel), ReleaseCommandSocket);
     if (!socket->Connect() || !socket->SendPackage(nullptr, operation, module, 0)) {
         LOG_Error("[TDeviceInfoSystemImpl] request %u/%u not sent.%s:%d",
                   static_cast<unsigned>(module), static_cast<unsigned>(operation), __FILE__,
@@ -91,15 +88,15 @@ bool TDeviceInfoSystemImpl::Request(const std::string& address, std::uint8_t mod
     return true;
 }
 
-bool TDeviceInfoSystemImpl::RefreshDeviceInfo(const std::string& address) {
-    return RefreshDeviceStrings(address) && RefreshPlatformValue(address) &&
-           RefreshSimList(address);
+bool TDeviceInfoSystemImpl::RefreshDeviceInfo(const vexa::platform::SocketEndpoint& channel) {
+    return RefreshDeviceStrings(channel) && RefreshPlatformValue(channel) &&
+           RefreshSimList(channel);
 }
 
-bool TDeviceInfoSystemImpl::RefreshDeviceStrings(const std::string& address) {
+bool TDeviceInfoSystemImpl::RefreshDeviceStrings(const vexa::platform::SocketEndpoint& channel) {
     PackageHeader header;
     CPackageStream reply;
-    if (!Request(address, module_system, kDeviceStringsOperation, kDeviceStringsWaitMs, &header,
+    if (!Request(channel, module_system, kDeviceStringsOperation, kDeviceStringsWaitMs, &header,
                  &reply)) {
         return false;
     }
@@ -127,10 +124,10 @@ bool TDeviceInfoSystemImpl::RefreshDeviceStrings(const std::string& address) {
     return true;
 }
 
-bool TDeviceInfoSystemImpl::RefreshPlatformValue(const std::string& address) {
+bool TDeviceInfoSystemImpl::RefreshPlatformValue(const vexa::platform::SocketEndpoint& channel) {
     PackageHeader header;
     CPackageStream reply;
-    if (!Request(address, module_system, kPlatformValueOperation, kPlatformValueWaitMs, &header,
+    if (!Request(channel, module_system, kPlatformValueOperation, kPlatformValueWaitMs, &header,
                  &reply)) {
         return false;
     }
@@ -147,14 +144,14 @@ bool TDeviceInfoSystemImpl::RefreshPlatformValue(const std::string& address) {
     return true;
 }
 
-bool TDeviceInfoSystemImpl::RefreshSimList(const std::string& address) {
+bool TDeviceInfoSystemImpl::RefreshSimList(const vexa::platform::SocketEndpoint& channel) {
     if (!dualSim_) {
         return true;
     }
     sims_.clear();
     PackageHeader header;
     CPackageStream reply;
-    if (!Request(address, module_system, kSimListOperation, kSimListWaitMs, &header, &reply)) {
+    if (!Request(channel, module_system, kSimListOperation, kSimListWaitMs, &header, &reply)) {
         return false;
     }
     if (header.status != 0 && header.status != 1) {
@@ -178,10 +175,10 @@ bool TDeviceInfoSystemImpl::RefreshSimList(const std::string& address) {
     return true;
 }
 
-bool TDeviceInfoSystemImpl::RefreshServiceVersion(const std::string& address) {
+bool TDeviceInfoSystemImpl::RefreshServiceVersion(const vexa::platform::SocketEndpoint& channel) {
     PackageHeader header;
     CPackageStream reply;
-    if (!Request(address, module_system, kServiceVersionOperation, kServiceVersionWaitMs, &header,
+    if (!Request(channel, module_system, kServiceVersionOperation, kServiceVersionWaitMs, &header,
                  &reply)) {
         return false;
     }
@@ -200,10 +197,10 @@ bool TDeviceInfoSystemImpl::RefreshServiceVersion(const std::string& address) {
     return true;
 }
 
-bool TDeviceInfoSystemImpl::RefreshCompanionVersion(const std::string& address) {
+bool TDeviceInfoSystemImpl::RefreshCompanionVersion(const vexa::platform::SocketEndpoint& channel) {
     PackageHeader header;
     CPackageStream reply;
-    if (!Request(address, module_agent, kCompanionVersionOperation, kCompanionVersionWaitMs,
+    if (!Request(channel, module_agent, kCompanionVersionOperation, kCompanionVersionWaitMs,
                  &header, &reply)) {
         return false;
     }

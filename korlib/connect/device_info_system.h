@@ -1,6 +1,6 @@
 // TDeviceInfoSystemImpl: the device information of a session. The session fills it with
 // the refresh operations while it opens; each runs its requests on connections of its own
-// to the given address and the phone-channel port, before the push connection stands.
+// to the given phone channel, before the push connection stands.
 //
 // Requests (no body) and their replies:
 //   device strings     19/16  six texts: Android version, screen size ("800:480"), device
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/device_info_system.h"
+#include "platform/base/socket_endpoint.h"
 
 class CPackageStream;
 struct PackageHeader;
@@ -36,7 +37,7 @@ inline constexpr std::uint8_t kCompanionVersionOperation = 1;
 
 class TDeviceInfoSystemImpl final : public vexa::TDeviceInfoSystem {
   public:
-    explicit TDeviceInfoSystemImpl(std::uint16_t channelPort);
+    TDeviceInfoSystemImpl() = default;
 
     bool GetServiceVersion(int* major, int* minor) const override;
     const wchar_t* GetDeviceType() const override { return deviceType_.c_str(); }
@@ -52,21 +53,21 @@ class TDeviceInfoSystemImpl final : public vexa::TDeviceInfoSystem {
 
     // Device strings, platform value and SIM list, each on a connection of its own; the
     // first failure ends the refresh.
-    bool RefreshDeviceInfo(const std::string& address);
-    bool RefreshServiceVersion(const std::string& address);
-    bool RefreshCompanionVersion(const std::string& address);
+    bool RefreshDeviceInfo(const vexa::platform::SocketEndpoint& channel);
+    bool RefreshServiceVersion(const vexa::platform::SocketEndpoint& channel);
+    bool RefreshCompanionVersion(const vexa::platform::SocketEndpoint& channel);
 
     const std::wstring& CompanionVersion() const { return companionVersion_; }
 
   private:
     // One request without body; true with the reply when the wait ended with one.
-    bool Request(const std::string& address, std::uint8_t module, std::uint8_t operation,
-                 int waitMs, PackageHeader* header, CPackageStream* reply) const;
-    bool RefreshDeviceStrings(const std::string& address);
-    bool RefreshPlatformValue(const std::string& address);
-    bool RefreshSimList(const std::string& address);
+    bool Request(const vexa::platform::SocketEndpoint& channel, std::uint8_t module,
+                 std::uint8_t operation, int waitMs, PackageHeader* header,
+                 CPackageStream* reply) const;
+    bool RefreshDeviceStrings(const vexa::platform::SocketEndpoint& channel);
+    bool RefreshPlatformValue(const vexa::platform::SocketEndpoint& channel);
+    bool RefreshSimList(const vexa::platform::SocketEndpoint& channel);
 
-    std::uint16_t channelPort_;
     int serviceMajor_ = 2;
     int serviceMinor_ = 0;
     std::wstring companionVersion_;

@@ -1,7 +1,7 @@
 #include "korlib/connect/event_socket.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -9,17 +9,25 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "outside/jotter/jotter.h"
 #include "platform/base/send_file.h"
+#include "platform/base/socket_endpoint.h"
 
 namespace {
 
 constexpr int kSocketTimeoutMs = 5000;
 constexpr int kSocketBufferSize = 0x8000;
+// What one send call of a connection with the small buffers takes at most. A call larger than
+// the buffer leaves in segments as large as the buffer, one at a time, each waiting out the
+// phone's delayed acknowledgement; pieces of half the buffer keep two segments on the way,
+// which the phone acknowledges at once.
+constexpr std::size_t kSendPiece = kSocketBufferSize / 2;
 
-void SetSocketOptions(int fd, SocketBuffers buffers) {
+void SetSocketOptions(int fd, SocketBuffers buffers, bool tcp) {
     // A send that the phone stops taking gives up as a receive does.
     const timeval timeout{kSocketTimeoutMs / 1000, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
@@ -30,6 +38,12 @@ void SetSocketOptions(int fd, SocketBuffers buffers) {
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kSocketBufferSize, sizeof(kSocketBufferSize));
         setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketBufferSize, sizeof(kSocketBufferSize));
     }
+    if (tcp) {
+        // A package leaves whole at once: with small buffers, Nagle's algorithm would hold
+        // each last short segment back until the phone's delayed acknowledgement.
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    }
 }
 
 }  // namespace
@@ -39,33 +53,22 @@ EventSocket::~EventSocket() {
 }
 
 bool EventSocket::Connect(const std::string& address, std::uint16_t port, SocketBuffers buffers) {
+    return Connect(vexa::platform::SocketEndpoint::Tcp(address, port), buffers);
+}
+
+bool EventSocket::Connect(const vexa::platform::SocketEndpoint& endpoint, SocketBuffers buffers) {
     if (socket_ >= 0) {
         return false;
     }
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(port);
-    if (inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) {
-        LOG_Error("[EventSocket] bad address \"%s\".%s:%d", address.c_str(), __FILE__, __LINE__);
+    vexa::platform::UniqueFd fd = vexa::platform::ConnectSocket(endpoint);
+    if (!fd.valid()) {
+        LOG_Error("[EventSocket] connect %s failed(%d).%s:%d", endpoint.Describe().c_str(), errno,
+                  __FILE__, __LINE__);
         return false;
     }
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        LOG_Error("[EventSocket] socket failed(%d).%s:%d", errno, __FILE__, __LINE__);
-        return false;
-    }
-    int rc;
-    do {
-        rc = connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer));
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        LOG_Error("[EventSocket] connect %s:%u failed(%d).%s:%d", address.c_str(),
-                  static_cast<unsigned>(port), errno, __FILE__, __LINE__);
-        close(fd);
-        return false;
-    }
-    SetSocketOptions(fd, buffers);
-    socket_ = fd;
+    SetSocketOptions(fd.get(), buffers, !endpoint.IsUnixFile());
+    sendPiece_ = buffers == SocketBuffers::kPhoneChannel ? kSendPiece : 0;
+    socket_ = fd.Release();
     return true;
 }
 
@@ -161,8 +164,15 @@ bool EventSocket::Send(const void* head, std::size_t headSize, const void* body,
             ++first;
             continue;
         }
+        // At most one piece per call: the rest of the call's parts waits for the next.
+        iovec call[2] = {parts[0], parts[1]};
+        std::size_t room = sendPiece_ != 0 ? sendPiece_ : SIZE_MAX;
+        for (int i = first; i < 2; ++i) {
+            call[i].iov_len = std::min(call[i].iov_len, room);
+            room -= call[i].iov_len;
+        }
         msghdr message{};
-        message.msg_iov = parts + first;
+        message.msg_iov = call + first;
         message.msg_iovlen = static_cast<std::size_t>(2 - first);
         const ssize_t sent = sendmsg(socket_, &message, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) {

@@ -1,4 +1,5 @@
-// EventSocket: one TCP connection of the phone channel with a reader thread of its own that
+// EventSocket: one connection of the phone channel (TCP, or a socket file of the USB
+// forward) with a reader thread of its own that
 // reports the connection's events to a handler. The request channel, the push connection
 // and the bulk channels are built on it.
 #pragma once
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "platform/base/send_file.h"
+#include "platform/base/socket_endpoint.h"
 
 // Receives one connection's events, always on the connection's reader thread.
 class ISocketEventHandler {
@@ -40,9 +42,13 @@ class EventSocket {
     EventSocket(const EventSocket&) = delete;
     EventSocket& operator=(const EventSocket&) = delete;
 
-    // Connects to address (dotted IPv4) and port and sets the socket options of the phone
-    // channel: a close resets the connection at once, receive and send time-outs of 5 s,
-    // buffers as asked. False when the socket cannot be made or the connect fails.
+    // Connects to the endpoint and sets the socket options of the phone channel: a close
+    // resets the connection at once, receive and send time-outs of 5 s, buffers as asked,
+    // and over TCP every send leaves at once (no Nagle delay). False when the socket cannot
+    // be made or the connect fails.
+    bool Connect(const vexa::platform::SocketEndpoint& endpoint,
+                 SocketBuffers buffers = SocketBuffers::kPhoneChannel);
+    // The same for address (dotted IPv4) and port.
     bool Connect(const std::string& address, std::uint16_t port,
                  SocketBuffers buffers = SocketBuffers::kPhoneChannel);
     // Starts the reader thread with the handler (not owned), once, after a Connect.
@@ -54,8 +60,9 @@ class EventSocket {
     // room fails, and the reader reports the end. Safe from any thread, the reader's too.
     void Shutdown();
 
-    // Sends the head bytes and then the body bytes (either may be empty) with as few calls
-    // as the socket allows. False when a call sent nothing or failed.
+    // Sends the head bytes and then the body bytes (either may be empty); with the small
+    // buffers of the phone channel, in pieces of half a buffer per call. False when a call
+    // sent nothing or failed.
     bool Send(const void* head, std::size_t headSize, const void* body, std::size_t bodySize);
 
     // Sends the next `size` bytes of an open file, straight from the file, telling the
@@ -71,7 +78,8 @@ class EventSocket {
     bool PeerHasClosed() const;
 
     int socket_ = -1;
-    int wakeFd_ = -1;  // written by Close to stop the reader
+    int wakeFd_ = -1;            // written by Close to stop the reader
+    std::size_t sendPiece_ = 0;  // the most one send call takes; 0: no limit
     ISocketEventHandler* handler_ = nullptr;
     std::thread reader_;
 };

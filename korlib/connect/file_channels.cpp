@@ -66,8 +66,7 @@ constexpr std::size_t kReceivePieceSize = 1 << 20;
 // ---------------------------------------------------------------------------------------
 
 struct CDownloadSocket::State {
-    std::string address;
-    std::uint16_t port = 0;
+    vexa::platform::SocketEndpoint phoneChannel;
     std::unique_ptr<EventSocket> connection;
     TransferEnd end;
     std::mutex closing;  // Stop may come from two threads at once
@@ -84,13 +83,16 @@ struct CDownloadSocket::State {
     std::optional<PartialFile> file;
 };
 
-CDownloadSocket::CDownloadSocket(const std::string& address, std::uint16_t port)
+CDownloadSocket::CDownloadSocket(const vexa::platform::SocketEndpoint& phoneChannel)
     : state_(std::make_unique<State>()) {
-    state_->address = address;
-    state_->port = port;
+    state_->phoneChannel = phoneChannel;
 }
 
+CDownloadSocket::CDownloadSocket(const std::string& address, std::uint16_t port)
+    : CDownloadSocket(vexa::platform::SocketEndpoint::Tcp(address, port)) {}
+
 CDownloadSocket::~CDownloadSocket() {
+    membership_.Leave();
     state_->connection.reset();  // joins the reader before its state goes
     if (state_->end.Wait(0, kBulkTimedOut) != kBulkComplete && state_->file) {
         state_->file->Discard();
@@ -98,8 +100,8 @@ CDownloadSocket::~CDownloadSocket() {
 }
 
 bool CDownloadSocket::Connect() {
-    if (!state_->connection) {
-        state_->connection = OpenBulkConnection(state_->address, state_->port, this);
+    if (!state_->connection && !state_->end.Finished()) {
+        state_->connection = OpenBulkConnection(state_->phoneChannel, this);
     }
     return state_->connection != nullptr;
 }
@@ -123,6 +125,7 @@ bool CDownloadSocket::RequestFile(const std::wstring& phonePath,
     CPackageStream request;
     WriteFileRequest(request, kDownloadOperation, phonePath);
     if (!state_->connection->Send(request.GetBuffer(), request.GetLength(), nullptr, 0)) {
+        std::lock_guard lock(state_->closing);
         state_->connection.reset();
         state_->file.reset();
         return false;
@@ -132,6 +135,9 @@ bool CDownloadSocket::RequestFile(const std::wstring& phonePath,
 
 int CDownloadSocket::WaitDone() {
     const int result = state_->end.Wait(kBulkIdleWaitMs, kBulkTimedOut);
+    if (result == kBulkTimedOut) {
+        membership_.ReportTimeout();
+    }
     if (result != kBulkComplete) {
         Stop();
         if (state_->file) {
@@ -148,6 +154,14 @@ void CDownloadSocket::Stop() {
         state_->connection->Close();
     }
     state_->end.Finish(kBulkStopped);
+}
+
+void CDownloadSocket::EndFromOutside(ChannelEnd why) {
+    std::lock_guard lock(state_->closing);
+    state_->end.Finish(BulkResultOf(why));
+    if (state_->connection) {
+        state_->connection->Shutdown();
+    }
 }
 
 void CDownloadSocket::OnStop() {
@@ -221,8 +235,11 @@ void ReleaseDownloadSocket(CDownloadSocket* socket) {
 
 // ---------------------------------------------------------------------------------------
 
+CUploadSocket::CUploadSocket(const vexa::platform::SocketEndpoint& phoneChannel)
+    : FileSendingChannel(phoneChannel) {}
+
 CUploadSocket::CUploadSocket(const std::string& address, std::uint16_t port)
-    : FileSendingChannel(address, port) {}
+    : CUploadSocket(vexa::platform::SocketEndpoint::Tcp(address, port)) {}
 
 void CUploadSocket::SetProgressCallback(ProgressCallback fn, void* user) {
     progress_ = fn;

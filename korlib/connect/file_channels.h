@@ -36,8 +36,9 @@ inline constexpr std::uint8_t kUploadOperation = '$';
 // Downloads one phone file. The bytes go to a new file beside the local path (PartialFile),
 // which takes the local path's name only once the whole file has arrived: a failed, stopped
 // or timed-out download leaves nothing behind under that name.
-class CDownloadSocket final : public ISocketEventHandler {
+class CDownloadSocket final : public ISocketEventHandler, public InterruptibleChannel {
   public:
+    explicit CDownloadSocket(const vexa::platform::SocketEndpoint& phoneChannel);
     explicit CDownloadSocket(const std::string& address, std::uint16_t port = kPhoneChannelPort);
     ~CDownloadSocket();
     CDownloadSocket(const CDownloadSocket&) = delete;
@@ -54,6 +55,13 @@ class CDownloadSocket final : public ISocketEventHandler {
     int WaitDone();
     // Ends the download from another thread: WaitDone returns kBulkStopped.
     void Stop();
+    // Ends it with the result the reason gives (kBulkStopped or kBulkTimedOut) without
+    // closing the connection: safe while the owner sends or waits.
+    void EndFromOutside(ChannelEnd why) override;
+    // A wait that runs out from now on means the session's phone stopped answering.
+    void JoinSession(std::shared_ptr<ChannelSet> session) {
+        membership_.JoinSession(std::move(session));
+    }
 
   private:
     void OnStop() override;
@@ -64,11 +72,13 @@ class CDownloadSocket final : public ISocketEventHandler {
 
     struct State;
     std::unique_ptr<State> state_;
+    ChannelMembership membership_{this};
 };
 
 // Uploads one local file to a phone path and takes the phone's one-text reply.
 class CUploadSocket final : public FileSendingChannel {
   public:
+    explicit CUploadSocket(const vexa::platform::SocketEndpoint& phoneChannel);
     explicit CUploadSocket(const std::string& address, std::uint16_t port = kPhoneChannelPort);
     CUploadSocket(const CUploadSocket&) = delete;
     CUploadSocket& operator=(const CUploadSocket&) = delete;

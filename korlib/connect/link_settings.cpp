@@ -114,6 +114,7 @@ FileSettings ParseFileSettings(const vexa::platform::ProfileDocument& document) 
     if (std::string program = text("bridge", "Program"); !program.empty()) {
         settings.bridgeProgram = std::move(program);
     }
+    settings.bridgeSocket = text("bridge", "Socket");
     if (auto port = ParsePort(text("bridge", "Port"))) {
         settings.bridgePort = *port;
         file.hasBridgePort = true;
@@ -163,4 +164,20 @@ LinkSettings ReadLinkSettings() {
         }
     }
     return file.settings;
+}
+
+std::optional<vexa::platform::SocketEndpoint> BridgeServerEndpoint(const LinkSettings& settings) {
+    if (settings.bridgeSocket.empty()) {
+        return vexa::platform::SocketEndpoint::Loopback(settings.bridgePort);
+    }
+    auto file = vexa::platform::SocketFileNamed(settings.bridgeSocket);
+    if (!file) {
+        LOG_Error("[LinkSettings] the bridge socket \"%s\" has no place.%s:%d",
+                  settings.bridgeSocket.c_str(), __FILE__, __LINE__);
+    }
+    return file;
+}
+
+std::optional<vexa::platform::SocketEndpoint> BridgeServerEndpoint() {
+    return BridgeServerEndpoint(ReadLinkSettings());
 }

@@ -29,6 +29,10 @@ PushHandler::~PushHandler() {
 }
 
 bool PushHandler::Connect(const std::string& address, std::uint16_t port) {
+    return Connect(vexa::platform::SocketEndpoint::Tcp(address, port));
+}
+
+bool PushHandler::Connect(const vexa::platform::SocketEndpoint& phoneChannel) {
     if (connection_) {
         return true;
     }
@@ -39,7 +43,7 @@ bool PushHandler::Connect(const std::string& address, std::uint16_t port) {
         assembler_.Reset();
     }
     connection_ = std::make_unique<EventSocket>();
-    if (!connection_->Connect(address, port) || !connection_->StartReader(this) || !Ping()) {
+    if (!connection_->Connect(phoneChannel) || !connection_->StartReader(this) || !Ping()) {
         Disconnect();
         return false;
     }

@@ -59,8 +59,10 @@ class PushHandler final : public ISocketEventHandler {
     PushHandler(const PushHandler&) = delete;
     PushHandler& operator=(const PushHandler&) = delete;
 
-    // Connects to address:port, starts the reader and pings; true once the phone answered
-    // "OK", and at once when a connection exists. On failure the connection is closed.
+    // Connects to the phone channel, starts the reader and pings; true once the phone
+    // answered "OK", and at once when a connection exists. On failure the connection is
+    // closed.
+    bool Connect(const vexa::platform::SocketEndpoint& phoneChannel);
     bool Connect(const std::string& address, std::uint16_t port);
     // Sends the ping (module 49, operation 0) and waits for its reply; true when the reply
     // holds one record, the text "OK" exactly.

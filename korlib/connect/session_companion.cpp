@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr const char* kUsbChannelAddress = "127.0.0.1";
-
 bool IsRegularFile(const std::string& path) {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
@@ -64,7 +62,7 @@ bool TSessionImpl::IsCompanionCurrent(const std::wstring& localPath, bool* curre
         return false;
     }
     TDeviceInfoSystemImpl& info = DeviceInfo();
-    info.RefreshCompanionVersion(kUsbChannelAddress);
+    info.RefreshCompanionVersion(PhoneChannel());
     if (current) {
         *current = wcscasecmp(localVersion.c_str(), info.CompanionVersion().c_str()) == 0;
     }

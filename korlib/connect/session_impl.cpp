@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "common/file_system.h"
+#include "common/korlib.h"
 #include "common/package_stream.h"
 #include "common/phone_modules.h"
 #include "korlib/connect/backup_channels.h"
@@ -14,12 +15,9 @@
 #include "korlib/connect/link_settings.h"
 #include "korlib/connect/phone_shell_quote.h"
 #include "outside/jotter/jotter.h"
-#include "platform/base/process.h"
 #include "platform/base/text_convert.h"
 
 namespace {
-
-constexpr const char* kUsbChannelAddress = "127.0.0.1";
 
 // The firmware update request: module 19, one text naming the package on the phone.
 constexpr std::uint8_t kFirmwareUpdateOperation = 39;
@@ -54,8 +52,13 @@ std::unique_ptr<TSessionImpl> TSessionImpl::ForWifi(std::string phoneAddress) {
     return std::unique_ptr<TSessionImpl>(new TSessionImpl({}, std::move(phoneAddress)));
 }
 
-std::string TSessionImpl::ChannelAddress() const {
-    return phoneAddress_ ? *phoneAddress_ : kUsbChannelAddress;
+vexa::platform::SocketEndpoint TSessionImpl::PhoneChannel() const {
+    return phoneAddress_ ? vexa::platform::SocketEndpoint::Tcp(*phoneAddress_, channelPort_)
+                         : forward_.Endpoint();
+}
+
+void TSessionImpl::LosePhone() {
+    LoseSessionPhone(*channels_);
 }
 
 // --- data systems ---
@@ -63,7 +66,7 @@ std::string TSessionImpl::ChannelAddress() const {
 TDeviceInfoSystemImpl& TSessionImpl::DeviceInfo() {
     std::lock_guard lock(dataSystemsMutex_);
     if (!deviceInfo_) {
-        deviceInfo_ = std::make_unique<TDeviceInfoSystemImpl>(channelPort_);
+        deviceInfo_ = std::make_unique<TDeviceInfoSystemImpl>();
     }
     return *deviceInfo_;
 }
@@ -177,10 +180,15 @@ void TSessionImpl::SetTextPushCallback(TextPushCallback callback, void* user) {
 
 template <typename T>
 T* TSessionImpl::CreateChannel(void (*release)(T*)) {
+    if (channels_->Ended()) {
+        korSetLastError(err_reply_timeout);  // the phone stopped answering earlier
+        return nullptr;
+    }
     if (!IsConnected()) {
         return nullptr;
     }
-    auto* channel = new T(ChannelAddress(), channelPort_);
+    auto* channel = new T(PhoneChannel());
+    channel->JoinSession(channels_);
     if (!channel->Connect()) {
         release(channel);
         return nullptr;
@@ -263,23 +271,15 @@ int TSessionImpl::GetPlatformType() {
 }
 
 void TSessionImpl::RemoveDeviceFile(const wchar_t* serial, const wchar_t* path) {
-    const std::optional<std::string> program = BridgeServerControl::FindProgram();
-    if (!program || !serial || !path) {
+    if (!serial || !path) {
         return;
     }
-    // The path reaches the phone's shell as one quoted word, whatever it holds.
-    const std::vector<std::string> arguments = {*program,
-                                                "-P",
-                                                std::to_string(ReadLinkSettings().bridgePort),
-                                                "-s",
-                                                vexa::text::WideToUtf8(serial),
-                                                "shell",
-                                                "rm",
-                                                vexa::text::WideToUtf8(QuoteForPhoneShell(path))};
-    vexa::platform::ProcessOptions options;
-    options.output = vexa::platform::ProcessOptions::Output::Discard;
-    vexa::platform::Process process;
-    if (process.Start(arguments, options)) {
-        process.Wait();
-    }
+    // The path reaches the phone's shell as one quoted word, whatever it holds. The exit
+    // code is not looked at and no code is set: a command that overruns its limit is ended
+    // and logged only.
+    const int lastError = korGetLastError();
+    RunBridgeClient({"-s", vexa::text::WideToUtf8(serial), "shell", "rm",
+                     vexa::text::WideToUtf8(QuoteForPhoneShell(path))},
+                    kPhoneShellCommandLimitMs);
+    korSetLastError(lastError);
 }

@@ -9,6 +9,10 @@
 // The session owns the push connection, the hand-off listener, the device information and
 // the data systems, and makes the request connections of the data systems.
 //
+// The phone counts as gone as soon as one of the session's requests or transfers waits out
+// its time without an answer: from then on IsConnected is false, every channel of the
+// session still waiting ends as timed out, and no new one opens.
+//
 // Threads: the open sequences and Close run on the caller's thread; the push connection's
 // reader and the hand-off listener run their own and call the registered callbacks there.
 // Destroying the session joins both before the data systems go.
@@ -21,9 +25,11 @@
 #include <string>
 
 #include "common/session.h"
+#include "korlib/connect/channel_set.h"
 #include "korlib/connect/current_session.h"
 #include "korlib/connect/data_system_factory.h"
 #include "korlib/connect/install_handoff.h"
+#include "korlib/connect/phone_channel_forward.h"
 #include "korlib/connect/push_handler.h"
 
 class CCommandSocket;
@@ -86,7 +92,7 @@ class TSessionImpl final : public vexa::TSession {
     vexa::TThemeSystem* GetThemeSystem() override;
     void SetPushCallback(int type, PushCallback callback) override;
     void SetTextPushCallback(TextPushCallback callback, void* user) override;
-    bool IsConnected() const override { return push_.IsConnected(); }
+    bool IsConnected() const override { return push_.IsConnected() && !channels_->Ended(); }
     void Close() override;
     void SetApkFileHandler(ApkFileHandler handler) override { handOffHandlers_.apk = handler; }
     void SetPkgFileHandler(PkgFileHandler handler) override { handOffHandlers_.pkg = handler; }
@@ -114,6 +120,9 @@ class TSessionImpl final : public vexa::TSession {
     // ReleaseBackupSocket and ReleaseRestoreSocket.
     CBackupSocket* CreateBackupSocket();
     CRestoreSocket* CreateRestoreSocket();
+    // The phone stopped answering a transfer that went around the session's channels (a
+    // debug-bridge transfer): the session is lost as when a request times out.
+    void LosePhone();
     // The phone's storage as its file system last reported it; nothing before the file
     // system was made.
     std::optional<PhoneStorageFigures> StorageFigures() const;
@@ -131,8 +140,8 @@ class TSessionImpl final : public vexa::TSession {
   private:
     TSessionImpl(std::wstring serial, std::optional<std::string> phoneAddress);
 
-    // "127.0.0.1" (through the forward) for USB, the phone's address for Wi-Fi.
-    std::string ChannelAddress() const;
+    // The forward's socket file for USB, the phone's address and port for Wi-Fi.
+    vexa::platform::SocketEndpoint PhoneChannel() const;
     // A channel of type T for the session's address, connected, or null.
     template <typename T>
     T* CreateChannel(void (*release)(T*));
@@ -153,6 +162,10 @@ class TSessionImpl final : public vexa::TSession {
     const std::optional<std::string> phoneAddress_;
     const std::uint16_t channelPort_;
     std::wstring tempApkPath_ = kDefaultTempApkPath;
+
+    PhoneChannelForward forward_;  // USB only
+    // Every channel the session made, ended at once when the phone stops answering.
+    const std::shared_ptr<ChannelSet> channels_ = std::make_shared<ChannelSet>();
 
     mutable std::mutex dataSystemsMutex_;  // the push thread may make the short-message system
     std::unique_ptr<TDeviceInfoSystemImpl> deviceInfo_;

@@ -8,20 +8,11 @@
 #include "korlib/connect/session_impl.h"
 #include "outside/jotter/jotter.h"
 
-namespace {
-
-constexpr const char* kUsbChannelAddress = "127.0.0.1";
-
-}  // namespace
-
 bool TSessionImpl::OpenUsb(int* error) {
     Close();
-    {
-        BridgeSocket bridge;
-        if (!bridge.Connect() || !bridge.ForwardPort(serial_)) {
-            LOG_Error("[TSessionImpl] forward tcp port failed. %s:%d", __FILE__, __LINE__);
-            return false;
-        }
+    if (!forward_.Open(serial_)) {
+        LOG_Error("[TSessionImpl] forward tcp port failed. %s:%d", __FILE__, __LINE__);
+        return false;
     }
     if (!BroadcastOnNewConnection(kStartSocketServerIntent)) {
         LOG_Error("[TSessionImpl] start vexa server failed. %s:%d", __FILE__, __LINE__);
@@ -33,7 +24,7 @@ bool TSessionImpl::OpenUsb(int* error) {
     }
     // A phone whose service does not answer has no companion to compare: it gets one.
     bool current = false;
-    if (DeviceInfo().RefreshServiceVersion(kUsbChannelAddress)) {
+    if (DeviceInfo().RefreshServiceVersion(PhoneChannel())) {
         if (!IsCompanionCurrent(companionApk, &current)) {
             return false;
         }
@@ -56,7 +47,7 @@ bool TSessionImpl::OpenUsb(int* error) {
         return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kCompanionStartPauseMs));
-    if (!push_.Connect(kUsbChannelAddress, channelPort_)) {
+    if (!push_.Connect(PhoneChannel())) {
         LOG_Error("[TSessionImpl] connect 8961 failed. %s:%d", __FILE__, __LINE__);
         return false;
     }
@@ -66,8 +57,8 @@ bool TSessionImpl::OpenUsb(int* error) {
         LOG_Error("[TSessionImpl] socket() failed. %s:%d", __FILE__, __LINE__);
         return false;
     }
-    DeviceInfo().RefreshServiceVersion(kUsbChannelAddress);
-    DeviceInfo().RefreshDeviceInfo(kUsbChannelAddress);
+    DeviceInfo().RefreshServiceVersion(PhoneChannel());
+    DeviceInfo().RefreshDeviceInfo(PhoneChannel());
     handOff_.Start();
     return true;
 }
@@ -77,12 +68,12 @@ bool TSessionImpl::OpenWifi() {
     if (!phoneAddress_) {
         return false;
     }
-    if (!push_.Connect(*phoneAddress_, channelPort_)) {
+    if (!push_.Connect(PhoneChannel())) {
         LOG_Error("[TSessionImpl] connect 8961 failed. %s:%d", __FILE__, __LINE__);
         return false;
     }
-    DeviceInfo().RefreshCompanionVersion(*phoneAddress_);
-    DeviceInfo().RefreshServiceVersion(*phoneAddress_);
-    DeviceInfo().RefreshDeviceInfo(*phoneAddress_);
+    DeviceInfo().RefreshCompanionVersion(PhoneChannel());
+    DeviceInfo().RefreshServiceVersion(PhoneChannel());
+    DeviceInfo().RefreshDeviceInfo(PhoneChannel());
     return true;
 }

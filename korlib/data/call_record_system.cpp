@@ -3,6 +3,7 @@
 #include "korlib/data/current_session_target.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "korlib/connect/command_socket.h"
 #include "korlib/data/call_record_codec.h"
 #include "korlib/data/command_request.h"
+#include "korlib/data/delete_all_wait.h"
 #include "korlib/data/module_table.h"
 #include "korlib/data/ok_status.h"
 #include "korlib/data/record_reader.h"
@@ -237,10 +239,11 @@ bool TCallRecordSystemImpl::AddCallRecords(const std::vector<CallRecord*>& recor
 }
 
 bool TCallRecordSystemImpl::DeleteAllCallRecords() {
+    const int waitMs = DeleteAllWaitMs(target_, module_call_log,
+                                       loaded_ ? std::optional<int>(GetCount()) : std::nullopt);
     CommandRequest request(target_);
     if (!request.Send(module_call_log, call_log_delete_all, 0) ||
-        request.Wait(WaitOf(call_log_delete_all)) != kReplyComplete ||
-        !ReadOkStatusAnyCase(request.Reply())) {
+        request.Wait(waitMs) != kReplyComplete || !ReadOkStatusAnyCase(request.Reply())) {
         return false;
     }
     Clear();

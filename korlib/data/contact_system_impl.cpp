@@ -3,6 +3,7 @@
 #include "korlib/data/contact_system_impl.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "korlib/data/command_request.h"
 #include "korlib/data/contact_replies.h"
 #include "korlib/data/current_session_target.h"
+#include "korlib/data/delete_all_wait.h"
 #include "korlib/data/freed_memory.h"
 #include "korlib/data/module_table.h"
 #include "outside/jotter/jotter.h"
@@ -371,9 +373,12 @@ bool TContactSystemImpl::DeleteContacts(const std::vector<vexa::Contact*>& list)
 }
 
 bool TContactSystemImpl::DeleteAllContacts() {
+    const int waitMs = DeleteAllWaitMs(
+        *target_, module_contact,
+        cache_.ContactsLoaded() ? std::optional<int>(cache_.Count()) : std::nullopt);
     CommandRequest request(*target_);
     if (!request.Send(module_contact, contact_delete_all, 0) ||
-        request.Wait(ReplyWaitMs(module_contact, contact_delete_all)) != kReplyComplete) {
+        request.Wait(waitMs) != kReplyComplete) {
         return false;
     }
     if (!ReadOkStatus(request.Reply())) {

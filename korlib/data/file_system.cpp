@@ -285,9 +285,16 @@ bool TFileSystemImpl::DownloadFile(const wchar_t* phonePath, const wchar_t* loca
     if (session->IsWifi()) {
         return DownloadOverWifi(*session, phonePath, LocalPath(localPath), progress, user);
     }
+    if (!session->IsConnected()) {
+        return false;
+    }
     BridgeSocket bridge;
-    return bridge.Connect() &&
-           bridge.PullFile(user, session->GetSerialNo(), localPath, phonePath, progress);
+    const bool pulled = bridge.Connect() && bridge.PullFile(user, session->GetSerialNo(), localPath,
+                                                            phonePath, progress);
+    if (!pulled && bridge.TimedOut()) {
+        session->LosePhone();
+    }
+    return pulled;
 }
 
 bool TFileSystemImpl::UploadFile(const wchar_t* localPath, std::wstring& phonePath,
@@ -321,6 +328,9 @@ bool TFileSystemImpl::Upload(const wchar_t* localPath, std::wstring& phonePath,
     if (session->IsWifi()) {
         return UploadOverWifi(*session, LocalPath(localPath), phonePath, progress, user);
     }
+    if (!session->IsConnected()) {
+        return false;
+    }
     if (logged) {
         LOG_Info("Start to put file to device. %s:%d", __FILE__, __LINE__);
     }
@@ -332,6 +342,9 @@ bool TFileSystemImpl::Upload(const wchar_t* localPath, std::wstring& phonePath,
         return false;
     }
     if (!bridge.PushFile(user, progress, session->GetSerialNo(), localPath, phonePath)) {
+        if (bridge.TimedOut()) {
+            session->LosePhone();
+        }
         if (logged) {
             LOG_Error("[TFileSystemImpl]upload file to device failed. %s:%d", __FILE__, __LINE__);
         }

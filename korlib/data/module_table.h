@@ -9,6 +9,8 @@
 
 // The wait of every request the table gives no other wait.
 inline constexpr int kDefaultReplyWaitMs = 20000;
+// The delete-alls of contacts, short messages and the call log wait by how much the phone
+// holds (delete_all_wait.h); their rows give the wait for an empty phone.
 
 // Operations of the contact module.
 enum ContactOperation : std::uint8_t {
@@ -80,7 +82,7 @@ inline constexpr PhoneOperation kRows[] = {
     Row(module_contact, contact_create, 40000, 60000),
     Row(module_contact, contact_delete),
     Row(module_contact, contact_update, 60000),
-    Row(module_contact, contact_delete_all, 3600000),
+    Row(module_contact, contact_delete_all),              // by count: delete_all_wait.h
     Row(module_contact, contact_short_list, 60000),
     Row(module_contact, contact_full_record),
     Row(module_contact, contact_add_favorite),
@@ -94,7 +96,7 @@ inline constexpr PhoneOperation kRows[] = {
     Row(module_sms, 3),                                   // delete
     Row(module_sms, 4),                                   // update
     Row(module_sms, 7),                                   // send
-    Row(module_sms, 18, 3600000),                         // delete all
+    Row(module_sms, 18),                                  // delete all, by count
     Row(module_mms, 34),                                  // list headers
     Row(module_mms, 35),                                  // body
     Row(module_mms, 2),                                   // store
@@ -105,7 +107,7 @@ inline constexpr PhoneOperation kRows[] = {
     Row(module_call_log, 35, 60000),                      // detail
     Row(module_call_log, 2, kDefaultReplyWaitMs, 60000),  // add
     Row(module_call_log, 3),                              // delete
-    Row(module_call_log, 18, 3600000),                    // delete all
+    Row(module_call_log, 18),                             // delete all, by count
     Row(module_calendar, 1),                              // list
     Row(module_calendar, 2),                              // add
     Row(module_calendar, 3),                              // delete

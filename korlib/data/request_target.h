@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/socket_endpoint.h"
+
 class CCommandSocket;
 
 class RequestTarget {
@@ -19,17 +21,18 @@ class RequestTarget {
     virtual CCommandSocket* CreateCommandSocket() = 0;
 };
 
-// A phone's phone channel at one address and port. `isConnected`, when given, is asked
-// before every connect: a link that is down opens nothing.
+// A phone's phone channel at one endpoint. `isConnected`, when given, is asked before every
+// connect: a link that is down opens nothing.
 class EndpointRequestTarget final : public RequestTarget {
   public:
+    EndpointRequestTarget(vexa::platform::SocketEndpoint phoneChannel,
+                          std::function<bool()> isConnected = {});
     EndpointRequestTarget(std::string address, std::uint16_t port,
                           std::function<bool()> isConnected = {});
 
     CCommandSocket* CreateCommandSocket() override;
 
   private:
-    std::string address_;
-    std::uint16_t port_;
+    vexa::platform::SocketEndpoint phoneChannel_;
     std::function<bool()> isConnected_;
 };

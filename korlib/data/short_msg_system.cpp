@@ -13,6 +13,7 @@
 #include "korlib/connect/command_socket.h"
 #include "korlib/data/command_request.h"
 #include "korlib/data/contact_text_rules.h"
+#include "korlib/data/delete_all_wait.h"
 #include "korlib/data/freed_memory.h"
 #include "korlib/data/module_table.h"
 #include "korlib/data/record_reader.h"
@@ -420,11 +421,13 @@ void TShortMsgSystemImpl::CancelListAll() {
 }
 
 bool TShortMsgSystemImpl::DeleteAllShortMsgs() {
+    const int waitMs = DeleteAllWaitMs(
+        target_, module_sms, cache_.IsLoaded() ? std::optional<int>(cache_.Count()) : std::nullopt);
     CommandRequest request(target_);
     if (!request.Send(module_sms, sms_delete_all, 0)) {
         return false;
     }
-    const int waited = request.Wait(ReplyWaitMs(module_sms, sms_delete_all));
+    const int waited = request.Wait(waitMs);
     if (waited == kReplyCancelled) {
         return true;
     }

@@ -53,6 +53,7 @@ bool TSummarySystemImpl::Refresh() {
         }
     }
     for (const auto& [module, total] : pairs) {
+        totals_[module] = total;
         switch (module) {
             case module_contact:
                 contacts_ = total;
@@ -71,4 +72,9 @@ bool TSummarySystemImpl::Refresh() {
         }
     }
     return true;
+}
+
+std::optional<std::int32_t> TSummarySystemImpl::TotalOf(std::uint8_t module) const {
+    const auto found = totals_.find(module);
+    return found == totals_.end() ? std::nullopt : std::optional<std::int32_t>(found->second);
 }

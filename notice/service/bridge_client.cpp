@@ -17,7 +17,6 @@ namespace vexa::notice {
 
 namespace {
 
-constexpr char kBridgeAddress[] = "127.0.0.1";
 constexpr int kQueryTimeoutSeconds = 10;
 
 std::string WithLength(const std::string& request) {
@@ -45,8 +44,8 @@ std::optional<std::size_t> ReadLength(int fd) {
     return length;
 }
 
-platform::UniqueFd ConnectWithTimeout(std::uint16_t port) {
-    platform::UniqueFd fd = platform::ConnectTcp(kBridgeAddress, port);
+platform::UniqueFd ConnectWithTimeout(const platform::SocketEndpoint& server) {
+    platform::UniqueFd fd = platform::ConnectSocket(server);
     if (fd.valid()) {
         timeval timeout{kQueryTimeoutSeconds, 0};
         ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
@@ -68,13 +67,19 @@ std::uint16_t PortFrom(long value) {
 BridgeEndpoint ReadBridgeEndpoint() {
     BridgeEndpoint endpoint;
     const std::string file = platform::ProgramFile("Korlib.ini");
-    std::uint16_t port = PortFrom(platform::GetPrivateProfileInt(L"bridge", L"Port", 0, file));
-    if (!port) {
-        const char* variable = std::getenv("ANDROID_ADB_SERVER_PORT");
-        port = variable ? PortFrom(std::strtol(variable, nullptr, 10)) : 0;
-    }
-    if (port) {
-        endpoint.port = port;
+    wchar_t socket[1024] = {};
+    platform::GetPrivateProfileString(L"bridge", L"Socket", L"", socket, 1024, file);
+    if (socket[0] != L'\0') {
+        endpoint.server = platform::SocketFileNamed(text::WideToUtf8(socket));
+    } else {
+        std::uint16_t port = PortFrom(platform::GetPrivateProfileInt(L"bridge", L"Port", 0, file));
+        if (!port) {
+            const char* variable = std::getenv("ANDROID_ADB_SERVER_PORT");
+            port = variable ? PortFrom(std::strtol(variable, nullptr, 10)) : 0;
+        }
+        if (port) {
+            endpoint.server = platform::SocketEndpoint::Loopback(port);
+        }
     }
     wchar_t program[1024] = {};
     platform::GetPrivateProfileString(L"bridge", L"Program", L"", program, 1024, file);
@@ -110,8 +115,9 @@ DeviceList ParseDeviceList(const std::string& payload) {
     return devices;
 }
 
-std::optional<std::string> BridgeQuery(std::uint16_t port, const std::string& service) {
-    platform::UniqueFd fd = ConnectWithTimeout(port);
+std::optional<std::string> BridgeQuery(const platform::SocketEndpoint& server,
+                                       const std::string& service) {
+    platform::UniqueFd fd = ConnectWithTimeout(server);
     if (!fd.valid() || !Ask(fd.get(), service)) {
         return std::nullopt;
     }
@@ -126,9 +132,9 @@ std::optional<std::string> BridgeQuery(std::uint16_t port, const std::string& se
     return payload;
 }
 
-std::optional<std::string> BridgeShell(std::uint16_t port, const std::string& serial,
-                                       const std::string& command) {
-    platform::UniqueFd fd = ConnectWithTimeout(port);
+std::optional<std::string> BridgeShell(const platform::SocketEndpoint& server,
+                                       const std::string& serial, const std::string& command) {
+    platform::UniqueFd fd = ConnectWithTimeout(server);
     if (!fd.valid() || !Ask(fd.get(), "host:transport:" + serial) ||
         !Ask(fd.get(), "shell:" + command)) {
         return std::nullopt;
@@ -147,13 +153,13 @@ std::optional<std::string> BridgeShell(std::uint16_t port, const std::string& se
     }
 }
 
-bool BridgeAnswers(std::uint16_t port) {
-    return BridgeQuery(port, "host:version").has_value();
+bool BridgeAnswers(const platform::SocketEndpoint& server) {
+    return BridgeQuery(server, "host:version").has_value();
 }
 
-bool DeviceTracker::Open(std::uint16_t port) {
+bool DeviceTracker::Open(const platform::SocketEndpoint& server) {
     Close();
-    platform::UniqueFd fd = platform::ConnectTcp(kBridgeAddress, port);
+    platform::UniqueFd fd = platform::ConnectSocket(server);
     if (!fd.valid() || !Ask(fd.get(), "host:track-devices")) {
         return false;
     }

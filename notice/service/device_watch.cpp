@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cwctype>
+#include <filesystem>
 #include <vector>
 
 #include "common/connection_manager.h"
 #include "outside/jotter/jotter.h"
 #include "platform/base/process.h"
+#include "platform/base/runtime_folder.h"
 #include "platform/base/text_compare.h"
 #include "platform/base/text_convert.h"
 
@@ -25,8 +27,8 @@ std::string FirstLine(const std::string& text) {
     return end == std::string::npos ? text : text.substr(0, end);
 }
 
-bool IsMakerPhone(std::uint16_t port, const std::string& serial) {
-    const auto brand = BridgeShell(port, serial, "getprop ro.product.brand");
+bool IsMakerPhone(const platform::SocketEndpoint& server, const std::string& serial) {
+    const auto brand = BridgeShell(server, serial, "getprop ro.product.brand");
     if (!brand) {
         LOG_Error("[Service] Cannot read the brand of %s.", serial.c_str());
         return false;
@@ -36,16 +38,16 @@ bool IsMakerPhone(std::uint16_t port, const std::string& serial) {
 
 }  // namespace
 
-int CountMakerPhones(std::uint16_t port) {
-    const auto payload = BridgeQuery(port, "host:devices");
+int CountMakerPhones(const platform::SocketEndpoint& server) {
+    const auto payload = BridgeQuery(server, "host:devices");
     if (!payload) {
-        LOG_Error("[Service] The adb server on port %u does not list its devices.",
-                  static_cast<unsigned>(port));
+        LOG_Error("[Service] The adb server at %s does not list its devices.",
+                  server.Describe().c_str());
         return 0;
     }
     int count = 0;
     for (const auto& [serial, state] : ParseDeviceList(*payload)) {
-        if (state == "device" && IsMakerPhone(port, serial)) {
+        if (state == "device" && IsMakerPhone(server, serial)) {
             ++count;
         }
     }
@@ -58,8 +60,11 @@ DeviceWatch::DeviceWatch(BridgeEndpoint bridge, std::unique_ptr<UsbEventSource> 
 
 void DeviceWatch::Run(int stopDescriptor) {
     stopDescriptor_ = stopDescriptor;
+    if (!bridge_.server) {
+        LOG_Error("[Service] The adb server's socket file has no place: no phone is watched.");
+    }
     for (;;) {
-        if (!tracker_.IsOpen()) {
+        if (!tracker_.IsOpen() && bridge_.server) {
             ReopenTracker();
         }
         std::vector<pollfd> watched{{stopDescriptor, POLLIN, 0}};
@@ -130,7 +135,10 @@ void DeviceWatch::OnDeviceList(const DeviceList& devices) {
 }
 
 void DeviceWatch::ScanAndLaunch(bool arrival) {
-    const int count = CountMakerPhones(bridge_.port);
+    if (!bridge_.server) {
+        return;
+    }
+    const int count = CountMakerPhones(*bridge_.server);
     LOG_Info("[Service] %d phone(s) of the maker attached.", count);
     if (arrival && count == 1 && launch_) {
         launch_();
@@ -138,15 +146,28 @@ void DeviceWatch::ScanAndLaunch(bool arrival) {
 }
 
 void DeviceWatch::StartServerWhenSilent() {
-    if (tracker_.IsOpen() || BridgeAnswers(bridge_.port)) {
+    if (!bridge_.server || tracker_.IsOpen() || BridgeAnswers(*bridge_.server)) {
+        return;
+    }
+    const platform::SocketEndpoint& where = *bridge_.server;
+    if (where.IsUnixFile() &&
+        !platform::EnsurePrivateFolder(std::filesystem::path(where.path).parent_path())) {
+        LOG_Error("[Service] %s is open to other users: no adb server is started there.",
+                  where.path.c_str());
         return;
     }
     platform::ProcessOptions options;
     options.output = platform::ProcessOptions::Output::Discard;
-    options.environment = {{"ANDROID_ADB_SERVER_PORT", std::to_string(bridge_.port)}};
+    std::vector<std::string> command{bridge_.program};
+    if (where.IsUnixFile()) {
+        command.insert(command.end(), {"-L", where.Spec()});
+    } else {
+        options.environment = {{"ANDROID_ADB_SERVER_PORT", std::to_string(where.port)}};
+        command.insert(command.end(), {"-P", std::to_string(where.port)});
+    }
+    command.push_back("start-server");
     platform::Process server;
-    if (!server.Start({bridge_.program, "-P", std::to_string(bridge_.port), "start-server"},
-                      options)) {
+    if (!server.Start(command, options)) {
         LOG_Error("[Service] Cannot start the adb server: %s.", server.StartError().c_str());
         return;
     }
@@ -155,10 +176,19 @@ void DeviceWatch::StartServerWhenSilent() {
     for (int waited = 0; !ended && waited < kServerStartWaitMs; waited += kServerStartSliceMs) {
         ended = server.Wait(kServerStartSliceMs);
         if (!ended && StopRequested()) {
+            server.Kill();
+            server.Wait();
             return;
         }
     }
-    if (!ended || server.ExitCode() != 0) {
+    if (!ended) {
+        LOG_Error("[Service] \"adb start-server\" did not end within %d ms: process %d ended.",
+                  kServerStartWaitMs, static_cast<int>(server.Pid()));
+        server.Kill();
+        server.Wait();
+        return;
+    }
+    if (server.ExitCode() != 0) {
         LOG_Error("[Service] \"adb start-server\" failed.");
         return;
     }
@@ -173,9 +203,9 @@ bool DeviceWatch::StopRequested() const {
 }
 
 void DeviceWatch::ReopenTracker() {
-    if (tracker_.Open(bridge_.port)) {
-        LOG_Info("[Service] Watching the device list of the adb server on port %u.",
-                 static_cast<unsigned>(bridge_.port));
+    if (bridge_.server && tracker_.Open(*bridge_.server)) {
+        LOG_Info("[Service] Watching the device list of the adb server at %s.",
+                 bridge_.server->Describe().c_str());
     }
 }
 

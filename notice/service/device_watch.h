@@ -15,7 +15,7 @@
 namespace vexa::notice {
 
 // The maker's phones the adb server lists now: state "device" and brand "vexa" in any case.
-int CountMakerPhones(std::uint16_t port);
+int CountMakerPhones(const platform::SocketEndpoint& server);
 
 class DeviceWatch {
   public:

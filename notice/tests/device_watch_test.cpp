@@ -41,7 +41,7 @@ class DeviceWatchTest : public korlib_test::BridgeTest {
         LOG_Free();  // a log that an earlier test left open
         ASSERT_EQ(LOG_Init(), 1);
         vexa::notice::BridgeEndpoint bridge = vexa::notice::ReadBridgeEndpoint();
-        ASSERT_EQ(bridge.port, server_.Port());
+        ASSERT_EQ(bridge.server, server_.Endpoint());
         watch_ = std::make_unique<vexa::notice::DeviceWatch>(
             bridge, vexa::notice::MakeLineEventSource(usbPipe_[0]), [this] { ++launches_; });
         thread_ = std::thread([this] { watch_->Run(stopPipe_[0]); });
@@ -95,16 +95,16 @@ class DeviceWatchTest : public korlib_test::BridgeTest {
 };
 
 TEST_F(DeviceWatchTest, CountsOnlyReadyPhonesOfTheMaker) {
-    EXPECT_EQ(vexa::notice::CountMakerPhones(server_.Port()), 0);
+    EXPECT_EQ(vexa::notice::CountMakerPhones(server_.Endpoint()), 0);
     AddPhone();
     AddPhone(DeviceMode::Offline);
     auto& other = AddPhone(DeviceMode::Online, false);
     other.phone().SetProperty("ro.product.brand", "OtherBrand");
-    ASSERT_TRUE(other.Attach(server_.Port()));
+    ASSERT_TRUE(other.Attach(server_.Endpoint()));
     auto& upper = AddPhone(DeviceMode::Online, false);
     upper.phone().SetProperty("ro.product.brand", "VEXA");
-    ASSERT_TRUE(upper.Attach(server_.Port()));
-    EXPECT_EQ(vexa::notice::CountMakerPhones(server_.Port()), 2);
+    ASSERT_TRUE(upper.Attach(server_.Endpoint()));
+    EXPECT_EQ(vexa::notice::CountMakerPhones(server_.Endpoint()), 2);
 }
 
 TEST_F(DeviceWatchTest, OnePhoneArrivingStartsTheNoticeAndEveryUsbArrivalAgain) {
@@ -132,7 +132,7 @@ TEST_F(DeviceWatchTest, PhoneAttachedBeforeTheWatchIsNoArrival) {
 }
 
 TEST_F(DeviceWatchTest, UsbArrivalStartsAServerWhenNoneAnswers) {
-    const int port = server_.Port();
+    const vexa::platform::SocketEndpoint server = server_.Endpoint();
     server_.Stop();
     // The link settings name the adb server's program as the tests find it.
     const char* adb = std::getenv("VEXA_ADB");
@@ -142,13 +142,13 @@ TEST_F(DeviceWatchTest, UsbArrivalStartsAServerWhenNoneAnswers) {
     StartWatch(/*serverAnswers=*/false);
     // The arrival's count follows the server's start; a phone attached after it arrives.
     SendUsbAndWait("add\n");
-    ASSERT_TRUE(korlib_test::ServerAnswers(port));
+    ASSERT_TRUE(korlib_test::ServerAnswers(server));
     auto& phone = AddPhone(DeviceMode::Online, false);
-    EXPECT_TRUE(phone.Attach(port));
+    EXPECT_TRUE(phone.Attach(server));
     EXPECT_EQ(LaunchesAfterSettling(1), 1) << "a phone on the server the watch started";
     Stop();
-    // The server that the watch started is a daemon of its own; end it by the port's name.
-    vexa::test::AdbHostQuery(port, "host:kill");
+    // The server that the watch started is a daemon of its own; end it by its socket's name.
+    vexa::test::AdbHostQuery(server, "host:kill");
 }
 
 }  // namespace

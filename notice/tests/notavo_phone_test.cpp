@@ -48,7 +48,7 @@ class NotavoPhoneTest : public korlib_test::BridgeTest {
         device->Companion().Store().UseSamplePhone(5);
         device->Companion().Store().device.firmwareVersion = firmware;
         device->Phone().SetProperty("ro.product.model", model);
-        EXPECT_TRUE(device->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+        EXPECT_TRUE(device->AttachTo(server_.Endpoint()));
         devices_.push_back(std::move(device));
         return *devices_.back();
     }

@@ -94,7 +94,7 @@ class NoticeEndToEndTest : public korlib_test::BridgeTest {
         options.companionAddress = "127.0.0.196";
         auto device = std::make_unique<vexa::phonesim::SimulatedDevice>(options);
         device->Companion().Store().UseSamplePhone(5);
-        EXPECT_TRUE(device->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+        EXPECT_TRUE(device->AttachTo(server_.Endpoint()));
         devices_.push_back(std::move(device));
         return *devices_.back();
     }

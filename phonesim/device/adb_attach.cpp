@@ -1,7 +1,5 @@
 #include "phonesim/device/adb_attach.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cstdio>
@@ -16,15 +14,10 @@ namespace {
 
 constexpr int kAnswerTimeoutSeconds = 10;
 
-platform::UniqueFd ConnectToServer(std::uint16_t serverPort) {
-    platform::UniqueFd server(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(serverPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (!server.valid() ||
-        connect(server.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        return platform::UniqueFd();
+platform::UniqueFd ConnectToServer(const platform::SocketEndpoint& where) {
+    platform::UniqueFd server = platform::ConnectSocket(where);
+    if (!server.valid()) {
+        return server;
     }
     const timeval limit{kAnswerTimeoutSeconds, 0};
     setsockopt(server.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
@@ -32,9 +25,9 @@ platform::UniqueFd ConnectToServer(std::uint16_t serverPort) {
 }
 
 // One host request; true when an answer came, with its status and text.
-bool AskServer(std::uint16_t serverPort, const std::string& service, std::string& status,
-               std::string& text) {
-    const platform::UniqueFd server = ConnectToServer(serverPort);
+bool AskServer(const platform::SocketEndpoint& where, const std::string& service,
+               std::string& status, std::string& text) {
+    const platform::UniqueFd server = ConnectToServer(where);
     char length[5];
     std::snprintf(length, sizeof(length), "%04zx", service.size());
     if (!server.valid() || !platform::SendAll(server.get(), length + service)) {
@@ -53,10 +46,11 @@ bool AskServer(std::uint16_t serverPort, const std::string& service, std::string
 
 }  // namespace
 
-bool AttachToAdbServer(std::uint16_t serverPort, const std::string& serial, std::string* message) {
+bool AttachToAdbServer(const platform::SocketEndpoint& server, const std::string& serial,
+                       std::string* message) {
     std::string status;
     std::string text;
-    if (!AskServer(serverPort, "host:connect:" + serial, status, text)) {
+    if (!AskServer(server, "host:connect:" + serial, status, text)) {
         return false;
     }
     if (message) {
@@ -65,10 +59,10 @@ bool AttachToAdbServer(std::uint16_t serverPort, const std::string& serial, std:
     return status == "OKAY" && text.find("connected to") != std::string::npos;
 }
 
-bool DetachFromAdbServer(std::uint16_t serverPort, const std::string& serial) {
+bool DetachFromAdbServer(const platform::SocketEndpoint& server, const std::string& serial) {
     std::string status;
     std::string text;
-    return AskServer(serverPort, "host:disconnect:" + serial, status, text) && status == "OKAY";
+    return AskServer(server, "host:disconnect:" + serial, status, text) && status == "OKAY";
 }
 
 }  // namespace vexa::phonesim

@@ -145,12 +145,12 @@ bool SimulatedDevice::CompanionServerRunning() const {
     return companion_.ProtocolPort() != 0;
 }
 
-bool SimulatedDevice::AttachTo(std::uint16_t serverPort) {
+bool SimulatedDevice::AttachTo(const platform::SocketEndpoint& server) {
     {
         std::lock_guard lock(mutex_);
-        adbServerPort_ = serverPort;
+        adbServer_ = server;
     }
-    return bridge_.Start() && AttachToAdbServer(serverPort, Serial());
+    return bridge_.Start() && AttachToAdbServer(server, Serial());
 }
 
 void SimulatedDevice::Stop() {
@@ -192,17 +192,17 @@ std::string SimulatedDevice::AcceptFirmwareUpdate(const std::string& phonePath) 
 void SimulatedDevice::RestartIntoUpdate(std::filesystem::path package) {
     // The answer leaves before the phone goes down.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::uint16_t serverPort = 0;
+    std::optional<platform::SocketEndpoint> server;
     std::chrono::milliseconds away{};
     {
         std::lock_guard lock(mutex_);
-        serverPort = adbServerPort_;
+        server = adbServer_;
         away = restartTime_;
     }
     StopCompanionServer();
     bridge_.Stop();
-    if (serverPort != 0) {
-        DetachFromAdbServer(serverPort, Serial());
+    if (server) {
+        DetachFromAdbServer(*server, Serial());
     }
     const std::string version = FirmwareVersionOfArchive(package);
     if (!version.empty()) {
@@ -210,10 +210,10 @@ void SimulatedDevice::RestartIntoUpdate(std::filesystem::path package) {
         companion_.Store().device.firmwareVersion = version;
     }
     std::this_thread::sleep_for(away);
-    if (serverPort == 0) {
+    if (!server) {
         StartCompanionServer();  // a phone reached over Wi-Fi only: its companion starts itself
     } else if (bridge_.Start()) {
-        AttachToAdbServer(serverPort, Serial());
+        AttachToAdbServer(*server, Serial());
     }
     std::lock_guard lock(mutex_);
     restarting_ = false;

@@ -34,6 +34,7 @@
 #include "phonesim/adb/adb_device.h"
 #include "phonesim/adb/simulated_phone.h"
 #include "phonesim/simulator.h"
+#include "platform/base/socket_endpoint.h"
 
 class ApkInfo;
 
@@ -70,9 +71,9 @@ class SimulatedDevice {
     bool CompanionServerRunning() const;
     bool CompanionInstalled() const;
 
-    // Starts the debug-bridge face and has the adb server on 127.0.0.1:serverPort attach
-    // it; true once the server reports the device connected.
-    bool AttachTo(std::uint16_t serverPort);
+    // Starts the debug-bridge face and has the adb server listening at `server` attach it;
+    // true once the server reports the device connected.
+    bool AttachTo(const platform::SocketEndpoint& server);
     // Stops every face.
     void Stop();
 
@@ -108,7 +109,7 @@ class SimulatedDevice {
     mutable std::mutex mutex_;  // the companion's server start and stop, the records
     std::vector<std::string> broadcasts_;
     std::vector<InstallRecord> installs_;
-    std::uint16_t adbServerPort_ = 0;  // the server last attached to; 0: none
+    std::optional<platform::SocketEndpoint> adbServer_;  // the server last attached to
     std::chrono::milliseconds restartTime_{3000};
     bool restarting_ = false;
     std::thread restart_;

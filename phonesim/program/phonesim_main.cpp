@@ -5,13 +5,14 @@
 // The address is a dotted IPv4 address (default 127.0.0.1); port 0 picks a free port.
 // With a discovery port the phone also answers Wi-Fi discovery requests that carry the
 // code C (default 1234); give the address 0.0.0.0 to hear broadcasts.
-// With --adb-server the phone attaches itself to the adb server on 127.0.0.1:S, as
-// "adb connect" does, as soon as that server answers and again whenever it was restarted
-// (not while the phone itself restarts into a firmware update),
-// and behaves as a phone on USB: its companion app (version V, or not installed with "none") serves
-// the phone channel once the start broadcast arrives. The phone's files live in the folder F
-// (default: a new folder that is removed at the end). Without it the companion serves the phone
-// channel at once. With --sample-phone the phone holds the sample data (contacts, groups, photos
+// With --adb-server the phone attaches itself to the adb server at S (a port on 127.0.0.1,
+// "tcp:PORT" or "localfilesystem:PATH", the socket file of a server run with
+// "adb -L localfilesystem:PATH"), as "adb connect" does, as soon as that server answers and again
+// whenever it was restarted (not while the phone itself restarts into a firmware update), and
+// behaves as a phone on USB: its companion app (version V, or not installed with "none") serves the
+// phone channel once the start broadcast arrives. The phone's files live in the folder F (default:
+// a new folder that is removed at the end). Without it the companion serves the phone channel at
+// once. With --sample-phone the phone holds the sample data (contacts, groups, photos
 // ...) of the tests. A picture in the phone's files can be registered in its photo library.
 #include <pthread.h>
 #include <signal.h>
@@ -29,6 +30,7 @@
 #include "phonesim/device/phone_file_pictures.h"
 #include "phonesim/device/simulated_device.h"
 #include "phonesim/modules/photo_files.h"
+#include "platform/base/socket_endpoint.h"
 
 namespace {
 
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
     vexa::phonesim::SimulatedDeviceOptions options;
     vexa::phonesim::DiscoveryIdentity identity;
     std::optional<std::uint16_t> discoveryPort;
-    std::optional<std::uint16_t> adbServerPort;
+    std::optional<vexa::platform::SocketEndpoint> adbServer;
     std::optional<std::string> files;
     bool samplePhone = false;
     for (int i = 1; i < argc; ++i) {
@@ -115,7 +117,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--code") == 0 && hasValue) {
             identity.code = argv[++i];
         } else if (std::strcmp(argv[i], "--adb-server") == 0 && hasValue) {
-            if (!port(adbServerPort) || *adbServerPort == 0) {
+            adbServer = vexa::platform::SocketEndpoint::Parse(argv[++i]);
+            if (!adbServer) {
                 return Usage();
             }
         } else if (std::strcmp(argv[i], "--files") == 0 && hasValue) {
@@ -157,14 +160,14 @@ int main(int argc, char** argv) {
             return vexa::phonesim::ReadPhoneFile(device.Phone().Files(), path);
         });
 
-    if (adbServerPort) {
+    if (adbServer) {
         // The server may not answer yet, or be restarting (its owner restarts one that does
         // not answer): the phone keeps asking, as a plugged-in phone waits for it.
         bool waitingTold = false;
-        while (!device.AttachTo(*adbServerPort)) {
+        while (!device.AttachTo(*adbServer)) {
             if (!waitingTold) {
-                std::fprintf(stderr, "phonesim: waiting for the adb server on 127.0.0.1:%u\n",
-                             static_cast<unsigned>(*adbServerPort));
+                std::fprintf(stderr, "phonesim: waiting for the adb server at %s\n",
+                             adbServer->Describe().c_str());
                 waitingTold = true;
             }
             if (sigtimedwait(&stopSignals, nullptr, &kFirstAttachRetry) >= 0) {
@@ -172,8 +175,8 @@ int main(int argc, char** argv) {
                 return 0;
             }
         }
-        std::printf("phonesim: attached to the adb server on 127.0.0.1:%u as %s\n",
-                    static_cast<unsigned>(*adbServerPort), device.Serial().c_str());
+        std::printf("phonesim: attached to the adb server at %s as %s\n",
+                    adbServer->Describe().c_str(), device.Serial().c_str());
     } else {
         if (!device.StartCompanionServer()) {
             std::fprintf(stderr, "phonesim: the companion app cannot serve on %s:%u\n",
@@ -198,8 +201,8 @@ int main(int argc, char** argv) {
     // to attach it again (a server that has it answers "already connected").
     const timespec recheck{1, 0};
     while (sigtimedwait(&stopSignals, nullptr, &recheck) < 0) {
-        if (adbServerPort && !device.Restarting()) {
-            vexa::phonesim::AttachToAdbServer(*adbServerPort, device.Serial());
+        if (adbServer && !device.Restarting()) {
+            vexa::phonesim::AttachToAdbServer(*adbServer, device.Serial());
         }
     }
     device.Stop();

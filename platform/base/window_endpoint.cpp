@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/base/runtime_folder.h"
+#include "platform/base/socket_endpoint.h"
 
 namespace vexa::platform {
 namespace {
@@ -124,13 +125,6 @@ bool WriteAll(int fd, const void* buffer, std::size_t size, Deadline deadline) {
     return true;
 }
 
-bool IsSameUser(int connection) {
-    ucred peer{};
-    socklen_t size = sizeof(peer);
-    return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-           size == sizeof(peer) && peer.uid == geteuid();
-}
-
 bool IsKnownKind(std::uint32_t kind) {
     using Kind = WindowRequest::Kind;
     return kind == static_cast<std::uint32_t>(Kind::GetProperty) ||
@@ -226,7 +220,7 @@ void WindowEndpoint::Serve() {
         if (!connection.valid()) {
             continue;
         }
-        if (!IsSameUser(connection.get())) {
+        if (!UnixPeerIsThisUser(connection.get())) {
             continue;
         }
         Answer(connection.get());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -33,15 +35,24 @@ TEST_F(AdbServerTest, PrivateServersAnswerAndStopByTheirOwnPid) {
     AdbServer first, second;
     ASSERT_TRUE(first.Start()) << first.Error();
     ASSERT_TRUE(second.Start()) << second.Error();
-    EXPECT_NE(first.Port(), second.Port());
-    EXPECT_NE(first.Port(), 5037);
-    EXPECT_EQ(first.PortVariable().first, "ANDROID_ADB_SERVER_PORT");
-    EXPECT_EQ(first.PortVariable().second, std::to_string(first.Port()));
+    EXPECT_NE(first.Endpoint(), second.Endpoint());
+
+    // Each listens on a socket file in a folder that only this user may enter.
+    ASSERT_TRUE(first.Endpoint().IsUnixFile());
+    EXPECT_EQ(first.Port(), 0);
+    struct stat folder {};
+    ASSERT_EQ(stat(std::filesystem::path(first.Endpoint().path).parent_path().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(first.ClientVariable(), std::make_pair(std::string("ADB_SERVER_SOCKET"),
+                                                     "localfilesystem:" + first.Endpoint().path));
+    EXPECT_EQ(first.LinkSettingsLines(), "Socket=" + first.Endpoint().path + "\n");
 
     const auto version = first.Query("host:version");
     ASSERT_TRUE(version);
     ASSERT_EQ(version->size(), 4u);
     EXPECT_TRUE(std::all_of(version->begin(), version->end(), ::isxdigit)) << *version;
+    // Its adb client reaches it too.
+    EXPECT_TRUE(first.RunClient({"devices"}).Succeeded());
 
     std::string failure;
     EXPECT_FALSE(first.Query("host:no-such-service", &failure));
@@ -55,6 +66,21 @@ TEST_F(AdbServerTest, PrivateServersAnswerAndStopByTheirOwnPid) {
     // Only that server ended: the other one still answers.
     EXPECT_TRUE(second.Query("host:version"));
     EXPECT_TRUE(IsListed(second.Pid()));
+
+    // Started again, it listens where it did.
+    ASSERT_TRUE(first.StartAgain()) << first.Error();
+    EXPECT_TRUE(first.Query("host:version"));
+}
+
+TEST_F(AdbServerTest, AServerOnAPortIsTheUsersForm) {
+    AdbServer server(false, AdbServer::Listen::kTcpPort);
+    ASSERT_TRUE(server.Start()) << server.Error();
+    EXPECT_FALSE(server.Endpoint().IsUnixFile());
+    EXPECT_NE(server.Port(), 5037);
+    EXPECT_EQ(server.ClientVariable(), std::make_pair(std::string("ANDROID_ADB_SERVER_PORT"),
+                                                      std::to_string(server.Port())));
+    EXPECT_EQ(server.LinkSettingsLines(), "Port=" + std::to_string(server.Port()) + "\n");
+    EXPECT_TRUE(server.Query("host:version"));
 }
 
 TEST_F(AdbServerTest, AMissingProgramIsReported) {
@@ -185,23 +211,27 @@ TEST(AdbHostQuery, MalformedRepliesFailCleanly) {
     for (const auto& c : cases) {
         OneReplyServer server(c.reply);
         std::string failure;
-        const auto answer = AdbHostQuery(server.port(), "host:version", &failure);
+        const auto answer = AdbHostQuery(
+            vexa::platform::SocketEndpoint::Loopback(static_cast<std::uint16_t>(server.port())),
+            "host:version", &failure);
         EXPECT_EQ(server.Request(), "000chost:version");
         ASSERT_EQ(answer.has_value(), c.answered) << c.reply;
         EXPECT_EQ(c.answered ? *answer : failure, c.payload) << c.reply;
     }
 }
 
-TEST(AdbHostQuery, BadRequestsAndAbsentServersFail) {
+TEST_F(AdbServerTest, BadRequestsAndAbsentServersFail) {
+    using vexa::platform::SocketEndpoint;
     std::string failure;
-    for (int port : {0, -1, 65536}) {
-        EXPECT_FALSE(AdbHostQuery(port, "host:version", &failure)) << port;
-    }
-    const int port = FreeTcpPort();
-    ASSERT_NE(port, 0);
+    EXPECT_FALSE(AdbHostQuery(SocketEndpoint::Loopback(0), "host:version", &failure));
+    const auto port = SocketEndpoint::Loopback(static_cast<std::uint16_t>(FreeTcpPort()));
+    ASSERT_NE(port.port, 0);
     EXPECT_FALSE(AdbHostQuery(port, "", &failure));
     EXPECT_FALSE(AdbHostQuery(port, std::string(0x10000, 'x'), &failure));
     EXPECT_FALSE(AdbHostQuery(port, "host:version", &failure));  // nobody listens
+    EXPECT_NE(failure.find("connect"), std::string::npos) << failure;
+    const auto file = SocketEndpoint::UnixFile(folders_.root() + "/none.sock");
+    EXPECT_FALSE(AdbHostQuery(file, "host:version", &failure));  // no such socket
     EXPECT_NE(failure.find("connect"), std::string::npos) << failure;
 }
 

@@ -91,7 +91,7 @@ std::multiset<std::string> StoredContactsAndMessages(phonesim::PhoneStore& store
 TEST_F(BackupEndToEndTest, TheHomePageRecordsOnlyAWrittenBackupAndRestoresItAfterThePhoneChanged) {
     const auto apkBytes = backup_test::WriteAppPackages(Phone().Companion());
     OpenFrame();
-    ASSERT_TRUE(Phone().AttachTo(static_cast<std::uint16_t>(server_.Port())));
+    ASSERT_TRUE(Phone().AttachTo(server_.Endpoint()));
     ASSERT_TRUE(QTest::qWaitFor([this] { return frame_->IsDeviceConnected(); }, kConnectWaitMs));
     auto* home = dynamic_cast<CHomePage*>(frame_->Page(Tab::Home));
     ASSERT_NE(home, nullptr);

@@ -66,7 +66,7 @@ class FileManagerEndToEndTest : public MainFrameSessionTest {
     }
     void OpenConnectedFrame() {
         OpenFrame();
-        ASSERT_TRUE(Phone().AttachTo(static_cast<std::uint16_t>(server_.Port())));
+        ASSERT_TRUE(Phone().AttachTo(server_.Endpoint()));
         ASSERT_TRUE(
             QTest::qWaitFor([this] { return frame_->IsDeviceConnected(); }, kConnectWaitMs));
         home_ = dynamic_cast<CHomePage*>(frame_->Page(Tab::Home));

@@ -33,7 +33,7 @@ class PicturesUsbTest : public korlib_test::BridgeTest {
         options.companionAddress = "127.0.66.4";
         device_ = std::make_unique<phonesim::SimulatedDevice>(options);
         ReadPicturesFromFilesOf(Phone());
-        ASSERT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+        ASSERT_TRUE(device_->AttachTo(server_.Endpoint()));
         int error = -1;
         session_ = bridge->OpenSession(vexa::text::Utf8ToWide(device_->Serial()).c_str(), &error);
         ASSERT_NE(session_, nullptr) << error;

@@ -31,7 +31,7 @@ TEST_F(DeviceCheckWithAdbTest, KeepsTheMakersPhoneAndLeavesAnotherBrandAlone) {
     korlib_test::BridgePhone& maker = AddPhone();
     korlib_test::BridgePhone& other = AddPhone(korlib_test::DeviceMode::Online, false);
     other.phone().SetProperty("ro.product.brand", "other");
-    ASSERT_TRUE(other.Attach(server_.Port()));
+    ASSERT_TRUE(other.Attach(server_.Endpoint()));
 
     EXPECT_TRUE(check.CheckOnce());
     EXPECT_EQ(ListedSerials(check), std::vector<std::wstring>{maker.wserial()});

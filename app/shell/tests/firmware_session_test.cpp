@@ -120,7 +120,7 @@ TEST_F(FirmwareSessionTest, TheConnectedPhonesFirmwareIsCheckedAndItsOfferDownlo
     CHomePage* home = dynamic_cast<CHomePage*>(frame_->Page(Tab::Home));
     ASSERT_NE(home, nullptr);
 
-    ASSERT_TRUE(Phone().AttachTo(static_cast<std::uint16_t>(server_.Port())));
+    ASSERT_TRUE(Phone().AttachTo(server_.Endpoint()));
     ASSERT_TRUE(QTest::qWaitFor([this] { return frame_->IsDeviceConnected(); }, kConnectWaitMs));
 
     CMobileVersionHwnobj& widget = home->FirmwareWidget();
@@ -222,7 +222,7 @@ TEST_F(FirmwareSessionTest, TheDownloadedOfferIsFlashedAndThePhoneReturnsWithIt)
     ASSERT_NE(home, nullptr);
 
     Phone().SetRestartTime(std::chrono::milliseconds(8000));
-    ASSERT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+    ASSERT_TRUE(device_->AttachTo(server_.Endpoint()));
     ASSERT_TRUE(QTest::qWaitFor([this] { return frame_->IsDeviceConnected(); }, kConnectWaitMs));
     CMobileVersionHwnobj& widget = home->FirmwareWidget();
     auto version = [&widget] {

@@ -75,7 +75,7 @@ class MainFrameSessionTest : public korlib_test::BridgeTest {
     }
 
     phonesim::SimulatedDevice& AttachPhone() {
-        EXPECT_TRUE(Phone().AttachTo(static_cast<std::uint16_t>(server_.Port())));
+        EXPECT_TRUE(Phone().AttachTo(server_.Endpoint()));
         return *device_;
     }
 

@@ -77,7 +77,7 @@ TEST_F(TaskSessionTest, ADownloadedPackageEndsInThePhonesAppList) {
     options.companionAddress = kCompanionAddress;
     device_ = std::make_unique<SimulatedDevice>(options);
     device_->Companion().Store().UseSamplePhone(5);
-    ASSERT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+    ASSERT_TRUE(device_->AttachTo(server_.Endpoint()));
     int error = -1;
     ASSERT_NE(bridge->OpenSession(vexa::text::Utf8ToWide(device_->Serial()).c_str(), &error),
               nullptr)

@@ -2,20 +2,26 @@
 // and its brand filter.
 #include "korlib/connect/bridge_impl.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cwchar>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
 
 #include "common/korlib.h"
+#include "korlib/connect/bridge_server.h"
+#include "korlib/connect/link_settings.h"
 #include "korlib/connect/tests/bridge_test_support.h"
 #include "platform/base/unique_fd.h"
 #include "settings/QLM.h"
@@ -30,15 +36,11 @@ using namespace std::chrono_literals;
 // so that a test can tell whether that server has ended since.
 class ServerWatch {
   public:
-    explicit ServerWatch(int port) : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in server{};
-        server.sin_family = AF_INET;
-        server.sin_port = htons(static_cast<std::uint16_t>(port));
-        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    explicit ServerWatch(const vexa::platform::SocketEndpoint& server)
+        : socket_(vexa::platform::ConnectSocket(server)) {
         const std::string request = "0012host:track-devices";
         char okay[4] = {};
-        watching_ = connect(socket_.get(), reinterpret_cast<const sockaddr*>(&server),
-                            sizeof(server)) == 0 &&
+        watching_ = socket_.valid() &&
                     send(socket_.get(), request.data(), request.size(), MSG_NOSIGNAL) ==
                         static_cast<ssize_t>(request.size()) &&
                     recv(socket_.get(), okay, sizeof(okay), MSG_WAITALL) == 4 &&
@@ -98,7 +100,7 @@ class BridgeImplTest : public BridgeTest {
 };
 
 TEST_F(BridgeImplTest, MakingKeepsAnAnsweringServerAndDestroyingLeavesIt) {
-    ServerWatch watch(server_.Port());
+    ServerWatch watch(server_.Endpoint());
     ASSERT_TRUE(watch.watching());
     MakeBridge();
     EXPECT_FALSE(watch.ServerEnded());
@@ -106,24 +108,24 @@ TEST_F(BridgeImplTest, MakingKeepsAnAnsweringServerAndDestroyingLeavesIt) {
 
     bridge_.reset();
     EXPECT_FALSE(watch.ServerEnded());
-    EXPECT_TRUE(ServerAnswers(server_.Port()));
+    EXPECT_TRUE(ServerAnswers(server_.Endpoint()));
 }
 
 TEST_F(BridgeImplTest, MakingStartsAServerWhenNoneAnswersAndDestroyingStopsIt) {
     server_.Stop();
-    ASSERT_FALSE(ServerAnswers(server_.Port()));
+    ASSERT_FALSE(ServerAnswers(server_.Endpoint()));
     MakeBridge();
-    EXPECT_TRUE(ServerAnswers(server_.Port()));
+    EXPECT_TRUE(ServerAnswers(server_.Endpoint()));
     EXPECT_EQ(korGetLastError(), 0);
 
     bridge_.reset();
-    EXPECT_FALSE(ServerAnswers(server_.Port()));
+    EXPECT_FALSE(ServerAnswers(server_.Endpoint()));
 }
 
 TEST_F(BridgeImplTest, AMissingProgramStartsAndStopsNothing) {
-    folders_.WriteFile("program/Korlib.ini", "[bridge]\nProgram=no-such-folder/adb\nPort=" +
-                                                 std::to_string(server_.Port()) + "\n");
-    ServerWatch watch(server_.Port());
+    folders_.WriteFile("program/Korlib.ini",
+                       "[bridge]\nProgram=no-such-folder/adb\n" + server_.LinkSettingsLines());
+    ServerWatch watch(server_.Endpoint());
     MakeBridge();
     EXPECT_EQ(korGetLastError(), err_file_not_found);
     EXPECT_FALSE(watch.ServerEnded());
@@ -136,24 +138,24 @@ TEST_F(BridgeImplTest, AMissingProgramStartsAndStopsNothing) {
     EXPECT_EQ(korGetLastError(), err_socket_connect_failed);
 
     server_.Start();
-    folders_.WriteFile("program/Korlib.ini", "[bridge]\nProgram=no-such-folder/adb\nPort=" +
-                                                 std::to_string(server_.Port()) + "\n");
-    ServerWatch second(server_.Port());
+    folders_.WriteFile("program/Korlib.ini",
+                       "[bridge]\nProgram=no-such-folder/adb\n" + server_.LinkSettingsLines());
+    ServerWatch second(server_.Endpoint());
     bridge_.reset();
     EXPECT_FALSE(second.ServerEnded());
-    EXPECT_TRUE(ServerAnswers(server_.Port()));
+    EXPECT_TRUE(ServerAnswers(server_.Endpoint()));
 }
 
 TEST_F(BridgeImplTest, AnEmptyListRestartsTheServerOncePerRunUntilAPhoneWasEverConnected) {
     MakeBridge();
-    ServerWatch first(server_.Port());
+    ServerWatch first(server_.Endpoint());
     int count = -1;
     EXPECT_TRUE(ListedSerials(&count).empty());
     EXPECT_TRUE(first.ServerEnded());
-    EXPECT_TRUE(ServerAnswers(server_.Port()));
+    EXPECT_TRUE(ServerAnswers(server_.Endpoint()));
 
     // The device check lists every few seconds: later empty lists leave the server alone.
-    ServerWatch second(server_.Port());
+    ServerWatch second(server_.Endpoint());
     ASSERT_TRUE(second.watching());
     EXPECT_TRUE(ListedSerials(&count).empty());
     EXPECT_TRUE(ListedSerials(&count).empty());
@@ -169,7 +171,7 @@ TEST_F(BridgeImplTest, AnEmptyListRestartsTheServerOncePerRunUntilAPhoneWasEverC
 TEST_F(BridgeImplTest, AnEmptyListKeepsTheServerOnAPcThatSawAPhone) {
     ASSERT_EQ(QLM_SetConnectedToPhone(), 1);
     MakeBridge();
-    ServerWatch watch(server_.Port());
+    ServerWatch watch(server_.Endpoint());
     int count = -1;
     EXPECT_TRUE(ListedSerials(&count).empty());
     EXPECT_FALSE(watch.ServerEnded());
@@ -177,13 +179,13 @@ TEST_F(BridgeImplTest, AnEmptyListKeepsTheServerOnAPcThatSawAPhone) {
 
 TEST_F(BridgeImplTest, ListingBringsBackAServerThatEnded) {
     MakeBridge();
-    ASSERT_TRUE(vexa::test::AdbHostQuery(server_.Port(), "host:kill"));
-    ASSERT_TRUE(vexa::test::WaitUntil([this] { return !ServerAnswers(server_.Port()); }));
+    ASSERT_TRUE(vexa::test::AdbHostQuery(server_.Endpoint(), "host:kill"));
+    ASSERT_TRUE(vexa::test::WaitUntil([this] { return !ServerAnswers(server_.Endpoint()); }));
 
     int count = -1;
     EXPECT_TRUE(ListedSerials(&count).empty());
     EXPECT_EQ(count, 0);
-    EXPECT_TRUE(ServerAnswers(server_.Port()));
+    EXPECT_TRUE(ServerAnswers(server_.Endpoint()));
 }
 
 TEST_F(BridgeImplTest, DeviceListHoldsTheMakersReadyPhones) {
@@ -218,6 +220,70 @@ TEST_F(BridgeImplTest, DeviceListHoldsTheMakersReadyPhones) {
     EXPECT_STREQ(record.model, L"Z1");
     std::wcscpy(record.serial, L"127.0.0.1:1");
     EXPECT_FALSE(bridge_->ReadDeviceBrandAndModel(&record));
+}
+
+// An adb program that writes its process id into `pids` on every run and then does what
+// `body` says ("$@" are its arguments).
+std::string WriteFakeAdb(const vexa::test::TempFolders& folders, const std::string& pids,
+                         const std::string& body) {
+    const std::string path = folders.WriteFile(
+        "program/fake-adb", "#!/bin/sh\necho $$ >> '" + pids + "'\n" + body + "\n");
+    EXPECT_EQ(chmod(path.c_str(), 0755), 0);
+    return path;
+}
+
+// Whether each process id of the file has ended.
+std::vector<pid_t> StillRunning(const std::string& pids) {
+    std::istringstream runs(vexa::test::TempFolders::ReadFile(pids));
+    std::vector<pid_t> running;
+    for (pid_t pid; runs >> pid;) {
+        if (kill(pid, 0) == 0) {
+            running.push_back(pid);
+        }
+    }
+    return running;
+}
+
+TEST_F(BridgeImplTest, AnAdbProgramThatNeverEndsIsEndedByItsPidAndReported) {
+    server_.Stop();
+    const std::string pids = folders_.root() + "/adb.pids";
+    const std::string adb = WriteFakeAdb(folders_, pids, "exec sleep 600");
+    folders_.WriteFile("program/Korlib.ini", "[bridge]\nProgram=" + adb + "\nSocket=bridge.sock\n");
+
+    BridgeServerControl control(BridgeServerLimits{500, 500, 1000});
+    korSetLastError(0);
+    EXPECT_TRUE(control.Restart());
+    EXPECT_EQ(korGetLastError(), err_helper_process_failed);
+    EXPECT_FALSE(control.StartedServer());
+    // "kill-server" and the server that never answered, both ended.
+    const std::string runs = vexa::test::TempFolders::ReadFile(pids);
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 2);
+    EXPECT_TRUE(StillRunning(pids).empty());
+}
+
+TEST_F(BridgeImplTest, AServerThatDoesNotStopWhenAskedIsEndedByItsPid) {
+    server_.Stop();
+    const std::string pids = folders_.root() + "/adb.pids";
+    const char* configured = std::getenv("VEXA_ADB");
+    const std::string realAdb = configured && *configured ? configured : "adb";
+    // The real server, but a "kill-server" that hangs before it asks the server anything.
+    const std::string adb = WriteFakeAdb(
+        folders_, pids,
+        "case \"$*\" in *kill-server*) exec sleep 600 ;; *) exec " + realAdb + " \"$@\" ;; esac");
+    folders_.WriteFile("program/Korlib.ini", "[bridge]\nProgram=" + adb + "\nSocket=bridge.sock\n");
+
+    BridgeServerControl control(BridgeServerLimits{500, 500, 15000});
+    ASSERT_TRUE(control.Restart());
+    ASSERT_TRUE(control.StartedServer());
+    const std::optional<vexa::platform::SocketEndpoint> server = BridgeServerEndpoint();
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(ServerAnswers(*server));
+    korSetLastError(0);
+    control.StopIfStarted();
+    EXPECT_EQ(korGetLastError(), err_helper_process_failed);
+    EXPECT_FALSE(control.StartedServer());
+    EXPECT_FALSE(ServerAnswers(*server));
+    EXPECT_TRUE(StillRunning(pids).empty());
 }
 
 TEST_F(BridgeImplTest, NoSessionOpensWithoutAPhone) {

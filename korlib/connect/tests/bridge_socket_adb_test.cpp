@@ -139,15 +139,30 @@ TEST_F(BridgeSocketTest, BroadcastsReachThePhone) {
     EXPECT_EQ(received[3].action, "android.intent.action.STOP_VEXA_FTP_SERVER");
 }
 
-TEST_F(BridgeSocketTest, ForwardsThePhoneChannelPort) {
+TEST_F(BridgeSocketTest, ForwardsALocalEndToTheCompanionPortAndRemovesIt) {
     BridgePhone& phone = AddPhone();
-    WriteLinkSettings("[phone]\nChannelPort=47123\n");
-    ASSERT_TRUE(OnNewConnection([&](BridgeSocket& b) { return b.ForwardPort(phone.wserial()); }));
-    const auto forwards = server_.Query("host:list-forward");
+    const auto file =
+        vexa::platform::SocketEndpoint::UnixFile(folders_.runtimeFolder() + "/f.sock");
+    const auto port = vexa::platform::SocketEndpoint::Loopback(47123);
+    for (const auto& local : {file, port}) {
+        ASSERT_TRUE(OnNewConnection(
+            [&](BridgeSocket& b) { return b.ForwardPort(phone.wserial(), local); }));
+    }
+    auto forwards = server_.Query("host:list-forward");
     ASSERT_TRUE(forwards);
+    EXPECT_NE(forwards->find(phone.serial() + " localfilesystem:" + file.path + " tcp:8961"),
+              std::string::npos)
+        << *forwards;
     EXPECT_NE(forwards->find(phone.serial() + " tcp:47123 tcp:8961"), std::string::npos)
         << *forwards;
-    EXPECT_FALSE(OnNewConnection([&](BridgeSocket& b) { return b.ForwardPort(L"127.0.0.1:1"); }));
+
+    ASSERT_TRUE(
+        OnNewConnection([&](BridgeSocket& b) { return b.RemoveForward(phone.wserial(), file); }));
+    forwards = server_.Query("host:list-forward");
+    EXPECT_EQ(forwards->find(file.path), std::string::npos) << *forwards;
+    EXPECT_NE(forwards->find("tcp:47123"), std::string::npos) << *forwards;
+    EXPECT_FALSE(
+        OnNewConnection([&](BridgeSocket& b) { return b.ForwardPort(L"127.0.0.1:1", file); }));
 }
 
 TEST_F(BridgeSocketTest, PushAndPullCarryTheFileWithProgress) {

@@ -1,7 +1,5 @@
 #include "korlib/connect/tests/bridge_test_support.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cstdlib>
@@ -17,8 +15,8 @@ namespace korlib_test {
 
 using namespace std::chrono_literals;
 
-bool ServerAnswers(int adbPort) {
-    return vexa::test::AdbHostQuery(adbPort, "host:version").has_value();
+bool ServerAnswers(const vexa::platform::SocketEndpoint& server) {
+    return vexa::test::AdbHostQuery(server, "host:version").has_value();
 }
 
 BridgePhone::BridgePhone(const std::string& fileRoot, DeviceMode mode)
@@ -35,18 +33,14 @@ std::wstring BridgePhone::wserial() const {
     return vexa::text::Utf8ToWide(serial());
 }
 
-bool BridgePhone::Attach(int adbPort) {
+bool BridgePhone::Attach(const vexa::platform::SocketEndpoint& server) {
     if (!device_.Start()) {
         return false;
     }
     // "host:connect" answers only once the handshake is over, which an offline phone never
     // finishes: the request is sent and the device list watched instead.
-    vexa::platform::UniqueFd client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(static_cast<std::uint16_t>(adbPort));
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(client.get(), reinterpret_cast<const sockaddr*>(&server), sizeof(server)) != 0) {
+    const vexa::platform::UniqueFd client = vexa::platform::ConnectSocket(server);
+    if (!client.valid()) {
         return false;
     }
     const std::string service = "host:connect:" + serial();
@@ -60,7 +54,7 @@ bool BridgePhone::Attach(int adbPort) {
     const char* state = mode_ == DeviceMode::Online    ? "device"
                         : mode_ == DeviceMode::Offline ? "offline"
                                                        : "unauthorized";
-    return vexa::test::WaitForAdbState(adbPort, serial(), state);
+    return vexa::test::WaitForAdbState(server, serial(), state);
 }
 
 void BridgeTest::SetUp() {
@@ -73,7 +67,7 @@ void BridgeTest::SetUp() {
 
 void BridgeTest::WriteLinkSettings(const std::string& otherSections) const {
     folders_.WriteFile("program/Korlib.ini",
-                       "[bridge]\nPort=" + std::to_string(server_.Port()) + "\n" + otherSections);
+                       "[bridge]\n" + server_.LinkSettingsLines() + otherSections);
 }
 
 void BridgeTest::CopyCompanionPackages() const {
@@ -86,8 +80,7 @@ void BridgeTest::CopyCompanionPackages() const {
 }
 
 void BridgeTest::PrepareUsbSession() const {
-    WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(vexa::test::FreeTcpPort()) +
-                      "\n[handoff]\nPort=" + std::to_string(vexa::test::FreeTcpPort()) + "\n");
+    WriteLinkSettings("[handoff]\nPort=" + std::to_string(vexa::test::FreeTcpPort()) + "\n");
     CopyCompanionPackages();
 }
 
@@ -96,7 +89,7 @@ BridgePhone& BridgeTest::AddPhone(DeviceMode mode, bool attach) {
     phones_.push_back(std::make_unique<BridgePhone>(root, mode));
     BridgePhone& added = *phones_.back();
     if (attach) {
-        EXPECT_TRUE(added.Attach(server_.Port())) << added.serial();
+        EXPECT_TRUE(added.Attach(server_.Endpoint())) << added.serial();
     }
     return added;
 }

@@ -20,8 +20,8 @@ namespace korlib_test {
 
 using vexa::phonesim::adb::DeviceMode;
 
-// True while a bridge server answers on the port.
-bool ServerAnswers(int adbPort);
+// True while a bridge server answers at the endpoint.
+bool ServerAnswers(const vexa::platform::SocketEndpoint& server);
 
 // A simulated phone whose files live in a folder of its own, attached to a bridge server
 // with "host:connect".
@@ -31,7 +31,7 @@ class BridgePhone {
 
     // Starts the device and attaches it; true once the server lists it in the state its
     // mode gives ("device", "offline" or "unauthorized").
-    bool Attach(int adbPort);
+    bool Attach(const vexa::platform::SocketEndpoint& server);
 
     vexa::phonesim::adb::SimulatedPhone& phone() { return phone_; }
     std::string serial() const { return device_.serial(); }
@@ -46,8 +46,8 @@ class BridgePhone {
     vexa::phonesim::adb::AdbDevice device_;
 };
 
-// Each test gets its own folders, a private bridge server on a free port and the link
-// settings ("Korlib.ini") pointing at it. Servers that the code under test starts itself
+// Each test gets its own folders, a private bridge server on a socket file of its own and
+// the link settings ("Korlib.ini") pointing at it. Servers that the code under test starts itself
 // look for no USB, network or emulator phones either.
 class BridgeTest : public vexa::test::TempFoldersTest {
   protected:
@@ -55,12 +55,12 @@ class BridgeTest : public vexa::test::TempFoldersTest {
 
     // A new phone, attached unless asked otherwise.
     BridgePhone& AddPhone(DeviceMode mode = DeviceMode::Online, bool attach = true);
-    // Rewrites the link settings: the bridge port and the given further sections.
+    // Rewrites the link settings: the bridge server's place and the given further sections.
     void WriteLinkSettings(const std::string& otherSections = "") const;
     // The companion APK files beside the program, as the build makes them.
     void CopyCompanionPackages() const;
-    // What a USB session needs: link settings with free ports for the phone channel and the
-    // hand-off listener, and the companion APK files.
+    // What a USB session needs: link settings with a free port for the hand-off listener,
+    // and the companion APK files (the phone channel's forward is a socket file of its own).
     void PrepareUsbSession() const;
 
     vexa::test::AdbServer server_;

@@ -39,7 +39,10 @@ class DeviceInfoSystemTest : public ::testing::Test {
         }
         return asked;
     }
-    TDeviceInfoSystemImpl Info() const { return TDeviceInfoSystemImpl(simulator_.ProtocolPort()); }
+    TDeviceInfoSystemImpl Info() const { return TDeviceInfoSystemImpl(); }
+    vexa::platform::SocketEndpoint Channel() const {
+        return vexa::platform::SocketEndpoint::Tcp(kAddress, simulator_.ProtocolPort());
+    }
 
     PhoneSimulator simulator_{SimulatorOptions{kAddress, 0}};
 };
@@ -68,9 +71,9 @@ TEST_F(DeviceInfoSystemTest, KeepsWhatThePhoneTellsAndNothingBefore) {
     profile.simState = "ok";
     SetProfile(profile);
 
-    ASSERT_TRUE(info.RefreshServiceVersion(kAddress));
-    ASSERT_TRUE(info.RefreshCompanionVersion(kAddress));
-    ASSERT_TRUE(info.RefreshDeviceInfo(kAddress));
+    ASSERT_TRUE(info.RefreshServiceVersion(Channel()));
+    ASSERT_TRUE(info.RefreshCompanionVersion(Channel()));
+    ASSERT_TRUE(info.RefreshDeviceInfo(Channel()));
     EXPECT_EQ(Asked(), (std::vector<std::pair<int, int>>{{19, 10}, {54, 1}, {19, 16}, {19, 54}}));
     info.GetServiceVersion(&major, &minor);
     EXPECT_EQ(major, 3);
@@ -116,7 +119,7 @@ TEST_F(DeviceInfoSystemTest, SimStateDecidesTheSimFlagsAndTheListRequest) {
         SetProfile(profile);
         simulator_.Requests().Clear();
         TDeviceInfoSystemImpl info = Info();
-        ASSERT_TRUE(info.RefreshDeviceInfo(kAddress));
+        ASSERT_TRUE(info.RefreshDeviceInfo(Channel()));
         EXPECT_EQ(info.IsDualSim(), c.dual);
         EXPECT_EQ(info.IsSimReady(), c.ready);
         EXPECT_EQ(info.GetSimMask(), c.mask);
@@ -133,14 +136,14 @@ TEST_F(DeviceInfoSystemTest, APhoneWithoutPlatformValueEndsTheRefreshThere) {
     profile.platformValue.reset();
     SetProfile(profile);
     TDeviceInfoSystemImpl info = Info();
-    EXPECT_FALSE(info.RefreshDeviceInfo(kAddress));
+    EXPECT_FALSE(info.RefreshDeviceInfo(Channel()));
     EXPECT_EQ(Asked(), (std::vector<std::pair<int, int>>{{19, 16}, {19, 54}}));
     EXPECT_EQ(info.GetPlatformType(), 3);
     EXPECT_STREQ(info.GetDeviceType(), L"Z1");  // what came before the failure stays
 
     profile.platformValue = 7;
     SetProfile(profile);
-    ASSERT_TRUE(info.RefreshDeviceInfo(kAddress));
+    ASSERT_TRUE(info.RefreshDeviceInfo(Channel()));
     EXPECT_EQ(info.GetPlatformType(), 3);
 }
 
@@ -160,7 +163,7 @@ TEST_F(DeviceInfoSystemTest, BadVersionAnswersLeaveTheVersionsAsTheyWere) {
                                        [body = answer.body](const Request&, PhoneStore&) {
                                            return Reply{1, 2, body};
                                        });
-        EXPECT_FALSE(info.RefreshServiceVersion(kAddress));
+        EXPECT_FALSE(info.RefreshServiceVersion(Channel()));
         int major = 0;
         int minor = 0;
         info.GetServiceVersion(&major, &minor);
@@ -170,12 +173,13 @@ TEST_F(DeviceInfoSystemTest, BadVersionAnswersLeaveTheVersionsAsTheyWere) {
     DeviceProfile profile;
     profile.companionVersion = "";
     SetProfile(profile);
-    EXPECT_FALSE(info.RefreshCompanionVersion(kAddress));
+    EXPECT_FALSE(info.RefreshCompanionVersion(Channel()));
 
-    TDeviceInfoSystemImpl unreachable(1);  // nothing listens on port 1
-    EXPECT_FALSE(unreachable.RefreshServiceVersion(kAddress));
-    EXPECT_FALSE(unreachable.RefreshCompanionVersion(kAddress));
-    EXPECT_FALSE(unreachable.RefreshDeviceInfo(kAddress));
+    TDeviceInfoSystemImpl unreachable;
+    const auto nobody = vexa::platform::SocketEndpoint::Tcp(kAddress, 1);  // nothing listens
+    EXPECT_FALSE(unreachable.RefreshServiceVersion(nobody));
+    EXPECT_FALSE(unreachable.RefreshCompanionVersion(nobody));
+    EXPECT_FALSE(unreachable.RefreshDeviceInfo(nobody));
 }
 
 }  // namespace

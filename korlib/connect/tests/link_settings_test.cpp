@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "testsupport/temp_folders.h"
@@ -58,6 +59,27 @@ TEST_F(LinkSettingsTest, FileValuesWinAndUnusableOnesFallBack) {
 
     setenv(kBridgePortVariable, "not a port", 1);
     EXPECT_EQ(ReadLinkSettings().bridgePort, 5037);
+}
+
+TEST_F(LinkSettingsTest, TheBridgeServerListensOnTheSocketFileWhenOneIsSet) {
+    using vexa::platform::SocketEndpoint;
+    const std::string runtime = folders_.runtimeFolder() + "/VexaPhoneZunari";
+    struct Case {
+        std::string socket;
+        std::optional<SocketEndpoint> expected;
+    };
+    const Case cases[] = {
+        {"", SocketEndpoint::Loopback(6001)},
+        {"adb.sock", SocketEndpoint::UnixFile(runtime + "/adb.sock")},
+        {"/run/vexa/adb.sock", SocketEndpoint::UnixFile("/run/vexa/adb.sock")},
+        {"sub/adb.sock", std::nullopt},  // folders only as an absolute path
+        {"..", std::nullopt},
+        {"/" + std::string(120, 'x'), std::nullopt},  // longer than a socket address holds
+    };
+    for (const Case& c : cases) {
+        WriteSettings("[bridge]\nPort=6001\nSocket=" + c.socket + "\n");
+        EXPECT_EQ(BridgeServerEndpoint(), c.expected) << c.socket;
+    }
 }
 
 TEST_F(LinkSettingsTest, AChangedFileIsReadAgain) {

@@ -86,10 +86,8 @@ class UsbSessionTest : public BridgeTest {
         ClearPushCalls();
         handedApks.clear();
         ApkHandlerResult = 0;
-        channelPort_ = static_cast<std::uint16_t>(vexa::test::FreeTcpPort());
         handOffPort_ = static_cast<std::uint16_t>(vexa::test::FreeTcpPort());
-        WriteLinkSettings("[phone]\nChannelPort=" + std::to_string(channelPort_) +
-                          "\n[handoff]\nPort=" + std::to_string(handOffPort_) + "\n");
+        WriteLinkSettings("[handoff]\nPort=" + std::to_string(handOffPort_) + "\n");
         ASSERT_NO_FATAL_FAILURE(CopyCompanionPackages());
     }
     void TearDown() override {
@@ -107,7 +105,7 @@ class UsbSessionTest : public BridgeTest {
         options.companionAddress = kCompanionAddress;
         options.companionVersion = std::move(companionVersion);
         device_ = std::make_unique<SimulatedDevice>(options);
-        EXPECT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+        EXPECT_TRUE(device_->AttachTo(server_.Endpoint()));
         return *device_;
     }
     std::wstring Serial() const { return vexa::text::Utf8ToWide(device_->Serial()); }
@@ -135,7 +133,6 @@ class UsbSessionTest : public BridgeTest {
         return session_->OpenUsb(error);
     }
 
-    std::uint16_t channelPort_ = 0;
     std::uint16_t handOffPort_ = 0;
     std::unique_ptr<SimulatedDevice> device_;
     std::unique_ptr<TSessionImpl> session_;
@@ -162,13 +159,13 @@ TEST_F(UsbSessionTest, EndToEndFromTheListingToTheClose) {
     EXPECT_FALSE(session->IsWifi());
     EXPECT_EQ(std::wstring(session->GetSerialNo()), Serial());
 
-    // The forward, the start broadcasts, the version request and the replacement.
-    const std::optional<std::string> forwards =
-        vexa::test::AdbHostQuery(server_.Port(), "host:list-forward");
+    // The forward (to a socket file of the runtime folder), the start broadcasts, the
+    // version request and the replacement.
+    const std::optional<std::string> forwards = server_.Query("host:list-forward");
     ASSERT_TRUE(forwards.has_value());
-    EXPECT_NE(
-        forwards->find(device.Serial() + " tcp:" + std::to_string(channelPort_) + " tcp:8961"),
-        std::string::npos)
+    EXPECT_NE(forwards->find(device.Serial() + " localfilesystem:" + folders_.runtimeFolder() +
+                             "/VexaPhoneZunari/phone-"),
+              std::string::npos)
         << *forwards;
     EXPECT_EQ(device.Broadcasts(), (std::vector<std::string>{kStart, kStart}));
     EXPECT_TRUE(CompanionAskedFor(54, 1));

@@ -106,7 +106,7 @@ class UsbAppTest : public BridgeTest {
         std::filesystem::create_directories(options.fileRoot);
         options.companionAddress = kUsbCompanionAddress;
         device_ = std::make_unique<SimulatedDevice>(options);
-        ASSERT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+        ASSERT_TRUE(device_->AttachTo(server_.Endpoint()));
         FillSampleApps(*device_);
         const std::wstring serial = Utf8ToWide(device_->Serial());
         int error = -1;

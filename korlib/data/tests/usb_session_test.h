@@ -36,7 +36,7 @@ class UsbSessionTest : public korlib_test::BridgeTest {
         options.companionAddress = companionAddress_;
         device_ = std::make_unique<phonesim::SimulatedDevice>(options);
         device_->Companion().Store().UseSamplePhone(2);
-        ASSERT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+        ASSERT_TRUE(device_->AttachTo(server_.Endpoint()));
 
         int error = -1;
         session_ = bridge->OpenSession(text::Utf8ToWide(device_->Serial()).c_str(), &error);

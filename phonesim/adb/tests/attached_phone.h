@@ -54,7 +54,7 @@ class AttachedPhoneTest : public ::testing::Test {
         }
         const platform::RunResult connect = server_->RunClient({"connect", serial()});
         return connect.output.find("connected to") != std::string::npos &&
-               vexa::test::WaitForAdbState(server_->Port(), serial(), "device");
+               vexa::test::WaitForAdbState(server_->Endpoint(), serial(), "device");
     }
 
     void Detach() {
@@ -73,7 +73,7 @@ class AttachedPhoneTest : public ::testing::Test {
     }
     // The output of a shell service opened as the suite's bridge client opens it.
     std::string Shell(const std::string& command) {
-        return ShellOutput(static_cast<std::uint16_t>(server_->Port()), serial(), command);
+        return ShellOutput(server_->Endpoint(), serial(), command);
     }
     std::string PhoneFile(const std::string& phonePath) const { return phoneRoot_ + phonePath; }
 

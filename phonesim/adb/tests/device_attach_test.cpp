@@ -30,12 +30,12 @@ TEST_F(DeviceAttachTest, OfflinePhoneNeverAnswersTheHandshake) {
     // stopped once the server lists the phone.
     platform::Process connect;
     ASSERT_TRUE(server_->StartClient(connect, {"connect", serial()}));
-    EXPECT_TRUE(vexa::test::WaitForAdbState(server_->Port(), serial(), "offline"))
-        << vexa::test::AdbStateOf(server_->Port(), serial());
+    EXPECT_TRUE(vexa::test::WaitForAdbState(server_->Endpoint(), serial(), "offline"))
+        << vexa::test::AdbStateOf(server_->Endpoint(), serial());
     connect.Kill();
     connect.Wait();
 
-    HostClient client(server_->Port());
+    HostClient client(server_->Endpoint());
     EXPECT_FALSE(client.Request("host:transport:" + serial()));
     EXPECT_NE(client.failure().find("offline"), std::string::npos) << client.failure();
 }
@@ -46,10 +46,10 @@ TEST_F(DeviceAttachTest, UnauthorizedPhoneNeverAcceptsTheHostsKey) {
     ASSERT_TRUE(StartPhone(options));
     const platform::RunResult connect = server_->RunClient({"connect", serial()});
     EXPECT_NE(connect.output.find("failed to authenticate"), std::string::npos) << connect.output;
-    EXPECT_TRUE(vexa::test::WaitForAdbState(server_->Port(), serial(), "unauthorized"))
-        << vexa::test::AdbStateOf(server_->Port(), serial());
+    EXPECT_TRUE(vexa::test::WaitForAdbState(server_->Endpoint(), serial(), "unauthorized"))
+        << vexa::test::AdbStateOf(server_->Endpoint(), serial());
 
-    HostClient client(server_->Port());
+    HostClient client(server_->Endpoint());
     EXPECT_FALSE(client.Request("host:transport:" + serial()));
     EXPECT_NE(client.failure().find("unauthorized"), std::string::npos) << client.failure();
 }
@@ -58,16 +58,16 @@ TEST_F(DeviceAttachTest, AStoppedPhoneGoesOfflineAndComesBack) {
     ASSERT_TRUE(AttachPhone());
     const std::uint16_t port = device_->port();
     device_->Stop();
-    EXPECT_TRUE(vexa::test::WaitForAdbState(server_->Port(), serial(), "offline"))
-        << vexa::test::AdbStateOf(server_->Port(), serial());
+    EXPECT_TRUE(vexa::test::WaitForAdbState(server_->Endpoint(), serial(), "offline"))
+        << vexa::test::AdbStateOf(server_->Endpoint(), serial());
 
     // The server attaches the phone again when it listens on the same port.
     AdbDeviceOptions options;
     options.port = port;
     ASSERT_TRUE(StartPhone(options));
     server_->RunClient({"connect", serial()});
-    EXPECT_TRUE(vexa::test::WaitForAdbState(server_->Port(), serial(), "device"))
-        << vexa::test::AdbStateOf(server_->Port(), serial());
+    EXPECT_TRUE(vexa::test::WaitForAdbState(server_->Endpoint(), serial(), "device"))
+        << vexa::test::AdbStateOf(server_->Endpoint(), serial());
     EXPECT_EQ(Shell("getprop ro.product.brand"), "vexa\r\n");
 }
 

@@ -44,9 +44,8 @@ void FindThePhoneOnTheEmulatorPort() {
 
     vexa::test::AdbServer server(/*scanEmulatorPorts=*/true);
     ASSERT_TRUE(server.Start()) << server.Error();
-    EXPECT_TRUE(vexa::test::WaitForAdbState(server.Port(), "emulator-5554", "device"));
-    EXPECT_EQ(ShellOutput(static_cast<std::uint16_t>(server.Port()), "emulator-5554",
-                          "getprop ro.product.brand"),
+    EXPECT_TRUE(vexa::test::WaitForAdbState(server.Endpoint(), "emulator-5554", "device"));
+    EXPECT_EQ(ShellOutput(server.Endpoint(), "emulator-5554", "getprop ro.product.brand"),
               "vexa\r\n");
 }
 

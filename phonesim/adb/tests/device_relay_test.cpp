@@ -132,7 +132,7 @@ TEST_F(DeviceRelayTest, TheBridgeClientsForwardRequestIsAnsweredTwice) {
     localPort_ = static_cast<std::uint16_t>(vexa::test::FreeTcpPort());
     const std::string local = "tcp:" + std::to_string(localPort_);
 
-    HostClient client(server_->Port());
+    HostClient client(server_->Endpoint());
     ASSERT_TRUE(client.Request("host-serial:" + serial() + ":forward:" + local + ";tcp:8961"))
         << client.failure();
     std::string second;

@@ -111,7 +111,7 @@ TEST_F(DeviceShellTest, ServicesThePhoneDoesNotOfferAreRefused) {
     ASSERT_TRUE(AttachPhone());
     for (const char* service :
          {"reboot:", "framebuffer:", "tcp:8961", "tcp:notaport", "tcp:0", "shell,v2,raw:getprop"}) {
-        HostClient client(server_->Port());
+        HostClient client(server_->Endpoint());
         ASSERT_TRUE(client.Request("host:transport:" + serial()));
         EXPECT_FALSE(client.Request(service)) << service;
     }

@@ -44,7 +44,7 @@ class DeviceSyncTest : public AttachedPhoneTest {
   protected:
     // A sync session opened as the suite's bridge client opens it.
     std::unique_ptr<HostClient> OpenSync() {
-        auto client = std::make_unique<HostClient>(server_->Port());
+        auto client = std::make_unique<HostClient>(server_->Endpoint());
         EXPECT_TRUE(client->OpenService(serial(), "sync:")) << client->failure();
         return client;
     }

@@ -5,12 +5,13 @@
 #include <cstdio>
 
 #include "phonesim/adb/byte_order.h"
+#include "platform/base/socket_endpoint.h"
 #include "platform/base/tcp_socket.h"
 
 namespace vexa::phonesim::adb::test {
 
-HostClient::HostClient(std::uint16_t serverPort)
-    : socket_(platform::ConnectTcp("127.0.0.1", serverPort)) {
+HostClient::HostClient(const platform::SocketEndpoint& server)
+    : socket_(platform::ConnectSocket(server)) {
     // A test never waits long for a server that does not answer.
     const timeval timeout{5, 0};
     setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
@@ -75,9 +76,9 @@ bool HostClient::ReadRecord(std::string* id, std::uint32_t* value) {
     return true;
 }
 
-std::string ShellOutput(std::uint16_t serverPort, const std::string& serial,
+std::string ShellOutput(const platform::SocketEndpoint& server, const std::string& serial,
                         const std::string& command) {
-    HostClient client(serverPort);
+    HostClient client(server);
     if (!client.OpenService(serial, "shell:" + command)) {
         return "<open failed: " + client.failure() + ">";
     }

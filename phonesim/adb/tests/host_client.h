@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/socket_endpoint.h"
 #include "platform/base/unique_fd.h"
 
 namespace vexa::phonesim::adb::test {
 
 class HostClient {
   public:
-    explicit HostClient(std::uint16_t serverPort);
+    explicit HostClient(const platform::SocketEndpoint& server);
 
     bool connected() const { return socket_.valid(); }
     // The message of the last FAIL.
@@ -41,7 +42,7 @@ class HostClient {
 };
 
 // The output of one shell service, as the suite's bridge client reads it.
-std::string ShellOutput(std::uint16_t serverPort, const std::string& serial,
+std::string ShellOutput(const platform::SocketEndpoint& server, const std::string& serial,
                         const std::string& command);
 
 }  // namespace vexa::phonesim::adb::test

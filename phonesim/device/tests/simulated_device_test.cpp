@@ -114,12 +114,10 @@ class SimulatedDeviceTest : public test::TempFoldersTest {
         return std::make_unique<SimulatedDevice>(options);
     }
 
-    // "adb -P PORT -s SERIAL args..."; its standard output.
+    // "adb -L ... -s SERIAL args..."; its standard output.
     std::string Adb(const std::string& serial, std::vector<std::string> args) {
-        std::vector<std::string> command = {"adb", "-P", std::to_string(server_.Port()), "-s",
-                                            serial};
-        command.insert(command.end(), args.begin(), args.end());
-        return platform::RunAndCapture(command, 60000).output;
+        args.insert(args.begin(), {"-s", serial});
+        return server_.RunClient(std::move(args)).output;
     }
 
     // The companion's version as the PC reads it through a forward of its port.
@@ -134,7 +132,7 @@ class SimulatedDeviceTest : public test::TempFoldersTest {
 
 TEST_F(SimulatedDeviceTest, BroadcastsStartAndStopTheInstalledCompanion) {
     auto device = MakeDevice("1.0.0");
-    ASSERT_TRUE(device->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+    ASSERT_TRUE(device->AttachTo(server_.Endpoint()));
     const std::string serial = device->Serial();
     EXPECT_FALSE(device->CompanionServerRunning());
     EXPECT_EQ(CompanionVersion(serial), std::nullopt);
@@ -150,7 +148,7 @@ TEST_F(SimulatedDeviceTest, BroadcastsStartAndStopTheInstalledCompanion) {
 
 TEST_F(SimulatedDeviceTest, InstallingTheCompanionPackageChangesTheVersionItReports) {
     auto device = MakeDevice(std::nullopt);
-    ASSERT_TRUE(device->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+    ASSERT_TRUE(device->AttachTo(server_.Endpoint()));
     const std::string serial = device->Serial();
     Adb(serial, {"shell", "am", "broadcast", "-a", kStartIntent});
     EXPECT_FALSE(device->CompanionServerRunning());  // nothing installed to start
@@ -186,7 +184,7 @@ TEST_F(SimulatedDeviceTest, InstallingTheCompanionPackageChangesTheVersionItRepo
 TEST_F(SimulatedDeviceTest, AFirmwareUpdateRestartsThePhoneWithTheArchivesVersion) {
     auto device = MakeDevice("1.0.0");
     device->SetRestartTime(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(device->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+    ASSERT_TRUE(device->AttachTo(server_.Endpoint()));
     const std::string serial = device->Serial();
     Adb(serial, {"shell", "am", "broadcast", "-a", kStartIntent});
     Adb(serial, {"forward", "tcp:" + std::to_string(channelPort_), "tcp:8961"});
@@ -227,7 +225,7 @@ TEST_F(SimulatedDeviceTest, TheProgramAttachesItselfToAnAdbServer) {
     platform::ProcessOptions options;
     ASSERT_TRUE(program.Start(
         {"/bin/sh", "-c", "exec \"$0\" --address 127.0.0.87 --adb-server \"$1\" > \"$2\"",
-         std::string(bin) + "/phonesim", std::to_string(server_.Port()), output},
+         std::string(bin) + "/phonesim", server_.Endpoint().Spec(), output},
         options));
     // Ends the program also when the test fails half-way.
     struct Ender {
@@ -245,8 +243,8 @@ TEST_F(SimulatedDeviceTest, TheProgramAttachesItselfToAnAdbServer) {
         return announced.find('\n') != std::string::npos;
     });
     char serial[64] = {};
-    ASSERT_EQ(std::sscanf(announced.c_str(),
-                          "phonesim: attached to the adb server on 127.0.0.1:%*u as %63s", serial),
+    ASSERT_EQ(std::sscanf(announced.c_str(), "phonesim: attached to the adb server at %*s as %63s",
+                          serial),
               1)
         << announced;
     const std::optional<std::string> devices = server_.Query("host:devices");
@@ -269,7 +267,7 @@ TEST_F(SimulatedDeviceTest, TheProgramWaitsForAServerThatDoesNotAnswerYet) {
     platform::ProcessOptions quiet;
     quiet.output = platform::ProcessOptions::Output::Discard;
     ASSERT_TRUE(program.Start({std::string(bin) + "/phonesim", "--address", "127.0.0.87",
-                               "--adb-server", std::to_string(server_.Port())},
+                               "--adb-server", server_.Endpoint().Spec()},
                               quiet));
     struct Ender {
         platform::Process& program;

@@ -39,7 +39,7 @@ class PicturesWindowsUsbTest : public korlib_test::BridgeTest {
         options.companionAddress = "127.0.72.9";
         device_ = std::make_unique<phonesim::SimulatedDevice>(options);
         ReadPicturesFromFilesOf(Phone());
-        ASSERT_TRUE(device_->AttachTo(static_cast<std::uint16_t>(server_.Port())));
+        ASSERT_TRUE(device_->AttachTo(server_.Endpoint()));
         int error = -1;
         session_ =
             korGetBridge()->OpenSession(vexa::text::Utf8ToWide(device_->Serial()).c_str(), &error);
