@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     const int mode = data[0] % 3;
     const int base = (data[0] / 3) % 2;
-    Check(merrow::RunSync(root, {0, base, mode}, phone.records, toPc, callbacks));
+    Check(merrow::RunSync(root, {0, base, mode, {}}, phone.records, toPc, callbacks));
     Check(cardsHandedOver <= 2);
     Check(lastReport.first == lastReport.second);
     return 0;
