@@ -33,23 +33,6 @@ std::string Unfold(std::string_view raw) {
     return out;
 }
 
-// Splits at the separator outside double quotes.
-std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    bool quoted = false;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '"') {
-            quoted = !quoted;
-        } else if (text[i] == separator && !quoted) {
-            pieces.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    pieces.push_back(text.substr(start));
-    return pieces;
-}
-
 // The logical line split at its colon: head (group, name, parameters) and value.
 struct LineParts {
     std::string head;
@@ -87,7 +70,7 @@ struct ValueForm {
 
 ValueForm FormOf(std::string_view head) {
     ValueForm form;
-    const std::vector<std::string_view> pieces = SplitOutsideQuotes(head, ';');
+    const std::vector<std::string_view> pieces = brisk::SplitOutsideQuotes(head, ';');
     for (std::size_t i = 1; i < pieces.size(); ++i) {
         const std::string_view parameter = pieces[i];
         if (brisk::EqualsNoCase(parameter, "QUOTED-PRINTABLE") ||
@@ -102,7 +85,7 @@ ValueForm FormOf(std::string_view head) {
 
 // The head without its encoding and character set.
 std::string PlainHead(std::string_view head) {
-    const std::vector<std::string_view> pieces = SplitOutsideQuotes(head, ';');
+    const std::vector<std::string_view> pieces = brisk::SplitOutsideQuotes(head, ';');
     std::string kept(pieces.front());
     for (std::size_t i = 1; i < pieces.size(); ++i) {
         if (!IsEncodingWord(pieces[i])) {

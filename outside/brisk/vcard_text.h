@@ -24,6 +24,9 @@ std::wstring UnescapeValue(std::wstring_view value, bool newlines);
 // The value escaped for vCard 3.0 (backslash, comma, semicolon, line breaks as "\\n").
 std::wstring EscapeValue(std::wstring_view value);
 
+// The pieces between the separators that stand outside double quotes (parameter lists).
+std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator);
+
 // "=XX" sequences decoded; a malformed one is kept as it stands.
 std::string DecodeQuotedPrintable(std::string_view text);
 // Quoted-printable of vCard 2.1 for a value whose line has `room` octets left: every byte but

@@ -73,14 +73,10 @@ bool HasDownloadSuffix(const std::wstring& path) {
 // program ended) or in a state this program does not know waits paused, to be resumed or
 // deleted: a download paused while its file is unfinished, else an install paused.
 void PauseUnfinishedTransfer(TaskBase& task) {
+    // The states a task can be deleted in are those where no transfer of it runs.
+    if (IsDeletableState(task.GetState()))
+        return;
     switch (task.GetState()) {
-        case TASK_STATE_WAIT_DOWNLOAD:
-        case TASK_STATE_WAIT_INSTALL:
-        case TASK_STATE_COMPLETE:
-        case TASK_STATE_DOWNLOAD_PAUSED:
-        case TASK_STATE_INSTALL_PAUSED:
-        case TASK_STATE_ERROR:
-            return;
         case TASK_STATE_DOWNLOADING:
             task.WriteState(TASK_STATE_DOWNLOAD_PAUSED);
             return;
