@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" --target vexa_programs
 bin=$PWD/build/bin
 # Chromium refuses to run its sandbox as root; the conversation views and store pages then
 # need it off. The program itself never turns it off.
