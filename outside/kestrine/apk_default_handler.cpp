@@ -12,39 +12,66 @@ namespace vexa::kestrine {
 namespace {
 
 constexpr char kDefaultsGroup[] = "[Default Applications]";
+// The white space the desktop's key-file reader skips before a line and around "=".
+constexpr char kBlank[] = " \t\f\r";
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+// One line of the list: its bytes as they stand in the file, written back unchanged, and its
+// text as the desktop reads it (one CR before the line end dropped, nothing from a NUL on).
+struct ListLine {
+    std::string raw;
+    std::string text;
+};
+
+std::vector<ListLine> Lines(const std::string& list) {
+    std::vector<ListLine> lines;
+    std::string::size_type start = 0;
+    while (start < list.size()) {
+        auto end = list.find('\n', start);
+        if (end == std::string::npos) {
+            end = list.size();  // written back with a line end, so read as if it had one
         }
-        lines.push_back(line);
+        ListLine line{list.substr(start, end - start), std::string()};
+        line.text = line.raw.substr(0, line.raw.find('\0'));
+        if (!line.text.empty() && line.text.back() == '\r' && line.text.size() == line.raw.size()) {
+            line.text.pop_back();
+        }
+        lines.push_back(std::move(line));
+        start = end + 1;
     }
     return lines;
 }
 
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+std::string WithoutLeadingBlank(const std::string& text) {
+    const auto first = text.find_first_not_of(kBlank);
+    return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-bool IsGroupLine(const std::string& line) {
-    const std::string trimmed = Trimmed(line);
-    return !trimmed.empty() && trimmed.front() == '[';
+// A group header as the desktop accepts it: "[", the name, "]", then only spaces and tabs.
+bool IsGroupLine(const std::string& text) {
+    const std::string line = WithoutLeadingBlank(text);
+    const auto close = line.find(']');
+    return !line.empty() && line.front() == '[' && close != std::string::npos &&
+           line.find_first_not_of(" \t", close + 1) == std::string::npos;
 }
 
-// The value when the line sets the APK type's key, else nothing.
-bool ApkValue(const std::string& line, std::string& value) {
+bool IsDefaultsGroup(const std::string& text) {
+    const std::string line = WithoutLeadingBlank(text);
+    return line.substr(0, line.find(']') + 1) == kDefaultsGroup;
+}
+
+// The value when the line sets the APK type's key, else nothing. Blanks around "=" are not
+// part of key or value; blanks at the value's end are (the desktop keeps them).
+bool ApkValue(const std::string& text, std::string& value) {
+    const std::string line = WithoutLeadingBlank(text);
     const auto equals = line.find('=');
-    if (equals == std::string::npos || Trimmed(line.substr(0, equals)) != kApkMimeType) {
+    if (equals == std::string::npos) {
         return false;
     }
-    value = Trimmed(line.substr(equals + 1));
+    const std::string key = line.substr(0, equals);
+    if (key.substr(0, key.find_last_not_of(kBlank) + 1) != kApkMimeType) {
+        return false;
+    }
+    value = WithoutLeadingBlank(line.substr(equals + 1));
     return true;
 }
 
@@ -66,18 +93,18 @@ std::string WithApkDefault(const std::string& list, bool enable) {
     std::vector<std::string> out;
     bool inDefaults = false;
     bool placed = false;
-    for (const std::string& line : Lines(list)) {
-        if (IsGroupLine(line)) {
+    for (const ListLine& line : Lines(list)) {
+        if (IsGroupLine(line.text)) {
             if (inDefaults && enable && !placed) {
                 out.push_back(setting);
                 placed = true;
             }
-            inDefaults = Trimmed(line) == kDefaultsGroup;
-            out.push_back(line);
+            inDefaults = IsDefaultsGroup(line.text);
+            out.push_back(line.raw);
             continue;
         }
         std::string value;
-        if (inDefaults && ApkValue(line, value)) {
+        if (inDefaults && ApkValue(line.text, value)) {
             if (enable) {
                 if (!placed) {
                     out.push_back(setting);
@@ -89,7 +116,7 @@ std::string WithApkDefault(const std::string& list, bool enable) {
                 continue;
             }
         }
-        out.push_back(line);
+        out.push_back(line.raw);
     }
     if (enable && !placed) {
         if (!inDefaults) {
@@ -106,17 +133,19 @@ std::string WithApkDefault(const std::string& list, bool enable) {
 
 bool NamesApkDefault(const std::string& list) {
     bool inDefaults = false;
-    for (const std::string& line : Lines(list)) {
-        if (IsGroupLine(line)) {
-            inDefaults = Trimmed(line) == kDefaultsGroup;
+    bool named = false;
+    // The desktop merges repeated groups and the last setting of a key wins.
+    for (const ListLine& line : Lines(list)) {
+        if (IsGroupLine(line.text)) {
+            inDefaults = IsDefaultsGroup(line.text);
             continue;
         }
         std::string value;
-        if (inDefaults && ApkValue(line, value)) {
-            return NamesInstallToolFirst(value);
+        if (inDefaults && ApkValue(line.text, value)) {
+            named = NamesInstallToolFirst(value);
         }
     }
-    return false;
+    return named;
 }
 
 bool SetApkDefault(bool enable) {

@@ -12,9 +12,12 @@ inline constexpr char kApkMimeType[] = "application/vnd.android.package-archive"
 inline constexpr char kInstallToolEntry[] = "VexaInstorix.desktop";
 
 // The list's text with the APK type's default set to the install tool (`enable`) or, when it
-// names the install tool first, removed; every other line stays as it was.
+// names the install tool first, removed; every other line stays as it was, byte for byte.
+// Lines are read as the desktop reads them: groups and keys may follow blanks, one CR before
+// the line end is dropped, a group header is "[name]" with only spaces or tabs after it.
 std::string WithApkDefault(const std::string& list, bool enable);
-// Whether the list's "[Default Applications]" names the install tool first for the APK type.
+// Whether the list's "[Default Applications]" names the install tool first for the APK type
+// (the group's last setting of the type, as on the desktop).
 bool NamesApkDefault(const std::string& list);
 
 // Reads, changes and atomically replaces the user's list; false when it cannot be written.

@@ -14,6 +14,9 @@ namespace vexa::kestrine {
 namespace {
 
 constexpr char kOurs[] = "application/vnd.android.package-archive=VexaInstorix.desktop;";
+constexpr char kApk[] = "application/vnd.android.package-archive";
+
+using namespace std::string_literals;  // "..."s keeps NUL bytes
 
 TEST(ApkDefaultHandler, EditsOnlyTheApkDefault) {
     const struct {
@@ -40,13 +43,60 @@ TEST(ApkDefaultHandler, EditsOnlyTheApkDefault) {
         {"same key in another group kept, off",
          std::string("[Added Associations]\n") + kOurs + "\n", false,
          std::string("[Added Associations]\n") + kOurs + "\n"},
+        // The user's line ends and odd bytes stay as they are.
+        {"CRLF lines kept, on", "[Default Applications]\r\ntext/html=web.desktop;\r\n", true,
+         std::string("[Default Applications]\r\ntext/html=web.desktop;\r\n") + kOurs + "\n"},
+        {"CRLF lines kept, off",
+         std::string("[Default Applications]\r\n") + kOurs + "\r\ntext/html=web.desktop;\r\n",
+         false, "[Default Applications]\r\ntext/html=web.desktop;\r\n"},
+        // The desktop drops one CR before the line end: "]" and a CR is no group header.
+        {"header with CR CR LF is none, on", "[Default Applications]\r\r\n", true,
+         std::string("[Default Applications]\r\r\n[Default Applications]\n") + kOurs + "\n"},
+        {"header after blanks, on",
+         std::string("\r  [Default Applications]\t\n") + kApk + "=other.desktop;\n", true,
+         std::string("\r  [Default Applications]\t\n") + kOurs + "\n"},
+        {"header with NUL bytes after it, on",
+         "[Added Associations]\nx/y=z.desktop;\n[Default Applications]\0\0 [D\n"s + kApk +
+             "=other.desktop;\n",
+         true,
+         "[Added Associations]\nx/y=z.desktop;\n[Default Applications]\0\0 [D\n"s + kOurs + "\n"},
+        {"look-alike header does not end the group, on",
+         std::string("[Default Applications]\n[Added Associations] old\n") + kApk +
+             "=other.desktop;\n",
+         true, std::string("[Default Applications]\n[Added Associations] old\n") + kOurs + "\n"},
     };
     for (const auto& c : cases) {
         const std::string result = WithApkDefault(c.list, c.enable);
         EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(NamesApkDefault(result), c.enable) << c.name;
+        EXPECT_EQ(WithApkDefault(result, c.enable), result) << c.name;
     }
     EXPECT_FALSE(NamesApkDefault(std::string("[Added Associations]\n") + kOurs + "\n"));
+}
+
+TEST(ApkDefaultHandler, ReadsTheListAsTheDesktopDoes) {
+    const std::string ours = std::string(kApk) + "=VexaInstorix.desktop;";
+    const std::string other = std::string(kApk) + "=other.desktop;";
+    const struct {
+        const char* name;
+        std::string list;
+        bool named;
+    } cases[] = {
+        {"last setting wins", "[Default Applications]\n" + ours + "\n" + other + "\n", false},
+        {"repeated group merged, last wins",
+         "[Default Applications]\n" + other + "\n[X]\n[Default Applications]\n" + ours + "\n",
+         true},
+        {"blanks around the equals sign",
+         "[Default Applications]\r\n\f" + std::string(kApk) + " \t= VexaInstorix.desktop;\r\n",
+         true},
+        {"blanks after the value are part of it",
+         "[Default Applications]\n" + std::string(kApk) + "=VexaInstorix.desktop  \n", false},
+        {"header with CR CR LF is none", "[Default Applications]\r\r\n" + ours + "\n", false},
+        {"header with NUL bytes after it", "[Default Applications]\0x\n"s + ours, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NamesApkDefault(c.list), c.named) << c.name;
+    }
 }
 
 TEST(ApkDefaultHandler, KestrineSetsAndRemovesTheUsersDefault) {
