@@ -169,60 +169,70 @@ bool CXMLManager::Parse(const std::string& bytes, bool ignoreDeclaredEncoding) {
 
 namespace {
 
-struct DumpedDocument {
-    std::unique_ptr<xmlChar, void (*)(void*)> text{nullptr, xmlFree};
-    int size = 0;
-};
-
-DumpedDocument Dump(xmlDoc* document, const char* encoding) {
+std::string Dump(xmlDoc* document, const char* encoding) {
     xmlChar* text = nullptr;
-    DumpedDocument dumped;
-    xmlDocDumpMemoryEnc(document, &text, &dumped.size, encoding);
-    dumped.text.reset(text);
-    return dumped;
+    int size = 0;
+    xmlDocDumpMemoryEnc(document, &text, &size, encoding);
+    const std::unique_ptr<xmlChar, void (*)(void*)> owned(text, xmlFree);
+    if (!text || size <= 0) {
+        return {};
+    }
+    return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
 }
 
-bool ReadsBack(const DumpedDocument& dumped) {
-    if (!dumped.text || dumped.size < 0) {
-        return false;
-    }
+// What a reader of the text gets, written in UTF-8; empty when the text is not well-formed.
+std::string ReadBackAsUtf8(const std::string& text) {
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(xmlNewParserCtxt(),
                                                                        &xmlFreeParserCtxt);
-    if (!context) {
-        return false;
+    if (!context || text.size() > static_cast<std::size_t>(INT_MAX)) {
+        return {};
     }
-    xmlDoc* document =
-        xmlCtxtReadMemory(context.get(), reinterpret_cast<const char*>(dumped.text.get()),
-                          dumped.size, nullptr, nullptr, kParseOptions);
-    const bool wellFormed = document && context->wellFormed;
-    xmlFreeDoc(document);
-    return wellFormed;
+    const std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> document(
+        xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), nullptr,
+                          nullptr, kParseOptions),
+        &xmlFreeDoc);
+    if (!document || !context->wellFormed) {
+        return {};
+    }
+    return Dump(document.get(), "UTF-8");
 }
 
 }  // namespace
+
+std::optional<std::string> CXMLManager::SavedText() const {
+    if (!document_) {
+        return std::nullopt;
+    }
+    const std::string utf8 = Dump(document_, "UTF-8");
+    if (utf8.empty()) {
+        return std::nullopt;
+    }
+    // The declared encoding is kept only when the text written in it reads back as the same
+    // document; characters it maps to others, or an encoding libxml2 writes but cannot read
+    // the same way (UTF-7), make the text UTF-8, so that nothing the document holds is lost.
+    if (document_->encoding) {
+        std::string declared = Dump(document_, reinterpret_cast<const char*>(document_->encoding));
+        if (!declared.empty() && ReadBackAsUtf8(declared) == utf8) {
+            return declared;
+        }
+    }
+    if (ReadBackAsUtf8(utf8) == utf8) {
+        return utf8;
+    }
+    return std::nullopt;
+}
 
 bool CXMLManager::Save(const std::wstring& path) {
     if (!document_) {
         return false;
     }
-    const char* declared =
-        document_->encoding ? reinterpret_cast<const char*>(document_->encoding) : "UTF-8";
-    DumpedDocument dumped = Dump(document_, declared);
-    // A document keeps its declared encoding only when the text written in it reads back;
-    // otherwise (characters the encoding lacks, an encoding libxml2 writes but cannot read
-    // the same way) it is written in UTF-8, so that nothing it holds is lost.
-    if (!ReadsBack(dumped)) {
-        dumped = Dump(document_, "UTF-8");
-    }
-    if (!ReadsBack(dumped)) {
+    const std::optional<std::string> text = SavedText();
+    if (!text) {
         throw XmlError("the document cannot be written");
     }
-    const xmlChar* text = dumped.text.get();
-    const int size = dumped.size;
     const std::string target = vexa::text::WideToUtf8(path);
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(target.c_str(), "wbe"), &std::fclose);
-    if (!file || std::fwrite(text, 1, static_cast<std::size_t>(size), file.get()) !=
-                     static_cast<std::size_t>(size)) {
+    if (!file || std::fwrite(text->data(), 1, text->size(), file.get()) != text->size()) {
         throw XmlError("cannot write " + target);
     }
     if (std::fclose(file.release()) != 0) {

@@ -9,6 +9,7 @@
 #include <libxml/tree.h>
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ class CXMLManager {
     bool LoadXml(std::wstring_view xml);
     // False when there is no document; throws XmlError when the file cannot be written.
     bool Save(const std::wstring& path);
+    // The document as Save writes it: in its declared encoding when that text reads back as
+    // the same document, else in UTF-8; nothing without a document or when neither reads back.
+    std::optional<std::string> SavedText() const;
 
     xmlDoc* Document() const { return document_; }
     // The document as a node, the parent to append a document element to; null without one.

@@ -1,9 +1,8 @@
 #include "notice/notavo/update_info_cache.h"
 
-#include <libxml/tree.h>
-
 #include <cwctype>
-#include <memory>
+#include <optional>
+#include <string>
 
 #include "outside/jotter/jotter.h"
 #include "platform/base/atomic_replace.h"
@@ -106,18 +105,8 @@ bool UpdateInfoCache::Save() {
     if (!loaded_) {
         return true;
     }
-    xmlDoc* document = document_.Document();
-    xmlChar* text = nullptr;
-    int size = 0;
-    const char* encoding =
-        document->encoding ? reinterpret_cast<const char*>(document->encoding) : "UTF-8";
-    xmlDocDumpMemoryEnc(document, &text, &size, encoding);
-    std::unique_ptr<xmlChar, void (*)(void*)> owned(text, xmlFree);
-    if (!text || size < 0 ||
-        !platform::AtomicReplaceFileBytes(
-            text::WideToUtf8(path_),
-            std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)),
-            0644)) {
+    const std::optional<std::string> text = document_.SavedText();
+    if (!text || !platform::AtomicReplaceFileBytes(text::WideToUtf8(path_), *text, 0644)) {
         LOG_Error("[Notavo] Cannot write %s.", text::WideToUtf8(path_).c_str());
         return false;
     }

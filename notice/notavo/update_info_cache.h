@@ -36,7 +36,8 @@ class UpdateInfoCache {
     // Sets "isUpdate" of each "AppInfo" in order to the mask's next character.
     void WriteUpdateSelection(const std::wstring& mask);
     // Writes the document back to its file by atomic replace (nothing when not loaded);
-    // false when it cannot be written.
+    // false, with the file as it was, when it cannot be written or would not read back as
+    // the same document.
     bool Save();
 
   private:

@@ -169,6 +169,54 @@ TEST_F(UpdateInfoCacheTest, AppsReadAndSelectionWrittenBackWhole) {
     EXPECT_NE(saved.find("appName=\"com.b\" isUpdate=\"0\""), std::string::npos) << saved;
 }
 
+TEST_F(UpdateInfoCacheTest, ASavedSelectionReadsBackWithTheSameAppsInAnyDeclaredEncoding) {
+    const struct {
+        const char* encoding;
+        std::wstring displayName;
+    } cases[] = {
+        {"UTF-8", L"应用甲"},
+        {"GBK", L"应用甲"},
+        // libxml2 writes UTF-7 that no reader takes back, and Shift_JIS that reads a backslash
+        // and "~" back as other characters: the text must become UTF-8.
+        {"UTF-7", L"Notes"},
+        {"Shift_JIS", L"Notes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::string name = std::string(c.encoding) == "GBK"
+                                     ? vexa::text::WideToAnsi(c.displayName)
+                                     : vexa::text::WideToUtf8(c.displayName);
+        const std::wstring path =
+            Fixture(std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding +
+                    "\"?>\n<root><updataNum>1</updataNum><AppInfo appName=\"com.a\" "
+                    "newVer=\"2.0\" iconPath=\"C:&#92;i&#92;a&#126;.png\" displayName=\"" +
+                    name + "\" isUpdate=\"0\"/></root>\n");
+        UpdateInfoCache cache;
+        ASSERT_TRUE(cache.Load(path));
+        cache.WriteUpdateSelection(L"1");
+        ASSERT_TRUE(cache.Save());
+
+        UpdateInfoCache again;
+        ASSERT_TRUE(again.Load(path));
+        const auto apps = again.ReadUpdatableApps();
+        ASSERT_EQ(apps.size(), 1u);
+        EXPECT_EQ(apps[0].appName, L"com.a");
+        EXPECT_EQ(apps[0].displayName, c.displayName);
+        EXPECT_EQ(apps[0].newVersion, L"2.0");
+        EXPECT_EQ(apps[0].iconPath, L"C:\\i\\a~.png");
+    }
+}
+
+TEST_F(UpdateInfoCacheTest, ASelectionThatCannotBeWrittenLeavesTheFileAsItWas) {
+    const std::string xml = "<root><AppInfo appName=\"com.a\" isUpdate=\"0\"/></root>\n";
+    const std::wstring path = Fixture(xml);
+    UpdateInfoCache cache;
+    ASSERT_TRUE(cache.Load(path));
+    cache.WriteUpdateSelection(std::wstring(1, L'\x01'));  // no XML 1.0 text can hold it
+    EXPECT_FALSE(cache.Save());
+    EXPECT_EQ(vexa::test::TempFolders::ReadFile(vexa::text::WideToUtf8(path)), xml);
+}
+
 TEST_F(UpdateInfoCacheTest, EntitiesAreNeitherLoadedNorExpanded) {
     const std::string secret = folders_.WriteFile("secret.txt", "7");
     UpdateInfoCache cache;

@@ -172,10 +172,14 @@ TEST_F(CXMLManagerTest, ASavedDocumentKeepsItsEncodingWhenThatReadsBackAndElseBe
         const char* encoding;
         const char* savedAs;
     };
-    for (const Case& c : {Case{"GBK", "encoding=\"GBK\""}, Case{"UTF-7", "encoding=\"UTF-8\""}}) {
+    // libxml2 writes UTF-7 it cannot read, and Shift_JIS that reads a backslash and "~" back
+    // as other characters.
+    for (const Case& c : {Case{"GBK", "encoding=\"GBK\""}, Case{"UTF-7", "encoding=\"UTF-8\""},
+                          Case{"Shift_JIS", "encoding=\"UTF-8\""}}) {
         SCOPED_TRACE(c.encoding);
-        const std::string source = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding +
-                                   "\"?><a name=\"b####\">text &amp; more<![CDATA[x:]]></a>";
+        const std::string source =
+            std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding +
+            "\"?><a name=\"b&#92;##&#126;#\">text &amp; more<![CDATA[x:]]></a>";
         const std::wstring saved = Utf8ToWide(folders_.root() + "/saved.xml");
         {
             CXMLManager xml;
@@ -188,7 +192,7 @@ TEST_F(CXMLManagerTest, ASavedDocumentKeepsItsEncodingWhenThatReadsBackAndElseBe
         ASSERT_TRUE(again.SelectSingleNode(L"/a", nullptr, a));
         std::wstring name;
         EXPECT_TRUE(CXMLManager::GetAttribute(a, L"name", name));
-        EXPECT_EQ(name, L"b####");
+        EXPECT_EQ(name, L"b\\##~#");
         EXPECT_EQ(CXMLManager::GetText(a), L"text & morex:");
         EXPECT_NE(vexa::test::TempFolders::ReadFile(folders_.root() + "/saved.xml").find(c.savedAs),
                   std::string::npos);
