@@ -88,18 +88,18 @@ SocketEndpoint SocketEndpoint::UnixFile(std::string path) {
     return endpoint;
 }
 
-std::optional<SocketEndpoint> SocketEndpoint::Parse(std::string_view spec) {
-    if (spec.starts_with(kUnixFilePrefix)) {
-        spec.remove_prefix(kUnixFilePrefix.size());
-        if (spec.empty() || spec.front() != '/' || spec.find('\0') != std::string_view::npos) {
+std::optional<SocketEndpoint> SocketEndpoint::Parse(std::string_view form) {
+    if (form.starts_with(kUnixFilePrefix)) {
+        form.remove_prefix(kUnixFilePrefix.size());
+        if (form.empty() || form.front() != '/' || form.find('\0') != std::string_view::npos) {
             return std::nullopt;
         }
-        return UnixFile(std::string(spec));
+        return UnixFile(std::string(form));
     }
-    if (spec.starts_with(kTcpPrefix)) {
-        spec.remove_prefix(kTcpPrefix.size());
+    if (form.starts_with(kTcpPrefix)) {
+        form.remove_prefix(kTcpPrefix.size());
     }
-    if (const auto port = ParsePort(spec)) {
+    if (const auto port = ParsePort(form)) {
         return Loopback(*port);
     }
     return std::nullopt;

@@ -25,7 +25,7 @@ struct SocketEndpoint {
     static SocketEndpoint UnixFile(std::string path);
     // "localfilesystem:PATH" (an absolute path), "tcp:PORT" or a bare port number, the
     // latter two on 127.0.0.1; nothing for anything else.
-    static std::optional<SocketEndpoint> Parse(std::string_view spec);
+    static std::optional<SocketEndpoint> Parse(std::string_view form);
 
     bool IsUnixFile() const { return !path.empty(); }
     // As adb names a local socket: "localfilesystem:PATH" or "tcp:PORT".

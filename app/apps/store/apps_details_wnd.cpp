@@ -278,26 +278,26 @@ LRESULT CAppsDetailsWnd::OnPermissionClick(IPlugin* list, int, int) {
     return 0;
 }
 
-void CAppsDetailsWnd::OnDocumentComplete(const std::wstring&) {
-    ShowNode(skin::kLoading, false);
-    ShowNode(skin::kHtmlArea, true);
-    if (root_) {
-        Plugin_Redraw(root_, 0);
-    }
-}
-
-void CAppsDetailsWnd::OnDocumentFailed(const std::wstring&) {
-    ShowNode(skin::kLoading, false);
-    ShowNode(skin::kHtmlArea, false);
-    ShowNode(skin::kFailed, true);
+void CAppsDetailsWnd::ShowPageState(PageState state) {
+    ShowNode(skin::kLoading, state == PageState::kLoading);
+    ShowNode(skin::kHtmlArea, state == PageState::kShown);
+    ShowNode(skin::kFailed, state == PageState::kFailed);
     if (IPlugin* failed = Node(skin::kFailed)) {
         if (IPlugin* holder = failed->GetItemHolder(0)) {
-            Plugin_SetVisible(holder, 1);
+            Plugin_SetVisible(holder, state == PageState::kFailed ? 1 : 0);
         }
     }
     if (root_) {
         Plugin_Redraw(root_, 0);
     }
+}
+
+void CAppsDetailsWnd::OnDocumentComplete(const std::wstring&) {
+    ShowPageState(PageState::kShown);
+}
+
+void CAppsDetailsWnd::OnDocumentFailed(const std::wstring&) {
+    ShowPageState(PageState::kFailed);
 }
 
 bool CAppsDetailsWnd::OnNavigate(const std::wstring& address) {
@@ -308,17 +308,7 @@ bool CAppsDetailsWnd::OnNavigate(const std::wstring& address) {
         }
         return true;
     }
-    ShowNode(skin::kFailed, false);
-    ShowNode(skin::kHtmlArea, false);
-    ShowNode(skin::kLoading, true);
-    if (IPlugin* failed = Node(skin::kFailed)) {
-        if (IPlugin* holder = failed->GetItemHolder(0)) {
-            Plugin_SetVisible(holder, 0);
-        }
-    }
-    if (root_) {
-        Plugin_Redraw(root_, 0);
-    }
+    ShowPageState(PageState::kLoading);
     return false;
 }
 

@@ -84,6 +84,9 @@ class CAppsDetailsWnd : public CWnd,
     void AddPermissionRow(const std::wstring& text);
     IPlugin* Node(const wchar_t* name) const;
     void ShowNode(const wchar_t* name, bool shown);
+    // The details page's area: its loading animation, the page, or the failure note.
+    enum class PageState { kLoading, kShown, kFailed };
+    void ShowPageState(PageState state);
 
     IPlugin* root_ = nullptr;
     CImagePlayer iconPlayer_;

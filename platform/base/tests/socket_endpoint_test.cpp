@@ -18,7 +18,7 @@ namespace {
 
 TEST(SocketEndpoint, ParsesAndNamesTheFormsAdbUses) {
     struct Case {
-        std::string spec;
+        std::string form;
         std::optional<SocketEndpoint> parsed;
         std::string named;  // Spec() of the parsed endpoint
     };
@@ -37,8 +37,8 @@ TEST(SocketEndpoint, ParsesAndNamesTheFormsAdbUses) {
         {"", std::nullopt, ""},
     };
     for (const Case& c : cases) {
-        const std::optional<SocketEndpoint> parsed = SocketEndpoint::Parse(c.spec);
-        EXPECT_EQ(parsed, c.parsed) << c.spec;
+        const std::optional<SocketEndpoint> parsed = SocketEndpoint::Parse(c.form);
+        EXPECT_EQ(parsed, c.parsed) << c.form;
         if (parsed) {
             EXPECT_EQ(parsed->Spec(), c.named);
         }
