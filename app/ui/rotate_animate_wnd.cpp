@@ -69,6 +69,11 @@ void CRotateAnimateWnd::RenderLoop(HWND window) {
             m_pFrameBitmap = std::move(frame);
         }
         ::PostMessage(window, kFrameReadyMessage, static_cast<WPARAM>(m_nAngle.load()), 0);
+        if (m_hStopEvent.Wait(kFramePeriodMs)) {
+            return;
+        }
+        // A hidden spinner waits here, on the frame it drew last, and turns on from it when
+        // shown again.
         const int woken = vexa::platform::Event::WaitAny({&m_hStopEvent, &m_hRunEvent},
                                                          vexa::platform::kInfinite);
         if (woken != 1) {
@@ -79,9 +84,6 @@ void CRotateAnimateWnd::RenderLoop(HWND window) {
             angle -= 360;
         }
         m_nAngle = angle;
-        if (m_hStopEvent.Wait(kFramePeriodMs)) {
-            return;
-        }
     }
 }
 

@@ -26,10 +26,11 @@ namespace vexa::phonesim {
 
 class HandlerRegistry;
 
-// The quiet time after which the phone takes an upload as complete. Long enough that a
-// busy PC does not pause that long in the middle of a file; every upload ends this much
-// after its last byte.
-inline constexpr int kUploadIdleGapMs = 500;
+// The quiet time after which the phone takes an upload as complete: every upload ends this
+// much after its last byte. A loaded PC (a parallel test run at a low priority) can stop
+// sending for over half a second in the middle of a file, and the PC waits 5000 ms for the
+// reply after its last byte, so the gap lies well between the two.
+inline constexpr int kUploadIdleGapMs = 2000;
 
 void RegisterFileModule(HandlerRegistry& handlers);
 

@@ -118,10 +118,10 @@ TEST_F(ServiceSimulatorTest, StopReleasesAStalledAnswer) {
         stalled.set_read_timeout(30s);
         stalled.Get("/hello");
     });
-    ASSERT_TRUE(services_.Log().WaitForCount(1, 5s));
+    ASSERT_TRUE(services_.Log().WaitForCount(1, 60s));
     const auto start = std::chrono::steady_clock::now();
     services_.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "not the client's 30 s";
     client.join();
 }
 

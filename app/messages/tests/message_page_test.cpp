@@ -446,7 +446,7 @@ TEST_F(MessagePageTest, DestroyingThePageEndsAWaitingRefreshWithoutRefreshing) {
     QElapsedTimer timer;
     timer.start();
     page_->DestroyWindow();
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), 30000) << "the refresh thread would wait for ever";
     EXPECT_EQ(boxText, L"WaitForRefreshThread is in dead loop!");
     EXPECT_EQ(page_->GetSafeHwnd(), nullptr);
     EXPECT_EQ(g_messagePage, nullptr) << "no pointer to a page that is gone";

@@ -208,7 +208,7 @@ class RegisterDialogTest : public AccountDialogsTest {
         return Plugin_IsVisible(dialog_.m_pWebWnd) && !Plugin_IsVisible(dialog_.m_pConnecting);
     }
     bool WaitUntilShown() {
-        return ui::test::WaitFor([this] { return Shown(); }, 20000);
+        return ui::test::WaitFor([this] { return Shown(); }, 60000);
     }
     std::wstring PageUrl() const { return view_->url().toString().toStdWString(); }
 

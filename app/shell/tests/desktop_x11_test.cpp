@@ -175,7 +175,7 @@ TEST_F(DesktopX11Test, LogsInByTypingTheSampleAccountIntoTheLoginDialog) {
     ASSERT_TRUE(ClickNode(*frame_, FrameNode(L"log_in_btn")));
     ASSERT_TRUE(
         WaitFor([&] { return scripted && OpenWindowOf<CLogInDlg>() == nullptr; }, kDeadlineMs));
-    ASSERT_TRUE(WaitFor([] { return !LoginManager::Instance()->GetToken().empty(); }, 5000));
+    ASSERT_TRUE(WaitFor([] { return !LoginManager::Instance()->GetToken().empty(); }, 60000));
     EXPECT_EQ(services_.Log().Matching(servicesim::kAccountLoginPath).size(), 1u);
     EXPECT_EQ(LoginManager::Instance()->GetUserName(), L"Alice");
     EXPECT_TRUE(boxTexts_.empty())

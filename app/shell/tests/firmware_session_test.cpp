@@ -146,7 +146,7 @@ TEST_F(FirmwareSessionTest, TheConnectedPhonesFirmwareIsCheckedAndItsOfferDownlo
     const LPARAM address = reinterpret_cast<LPARAM>(path.get());
     ASSERT_TRUE(
         ::PostMessage(frame_->GetSafeHwnd(), VM_FLASH_FIRMWARE_FILE, 0, address, std::move(path)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !question.empty() && !app::test::OpenBox(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question.empty() && !app::test::OpenBox(); }, 60000));
     EXPECT_EQ(question, L"刷机前请备份重要数据，并停止手机相关操作。是否继续？");
     EXPECT_EQ(widget.m_strChosenFile, firmwareFile);
     EXPECT_EQ(widget.m_nSource, FW_SOURCE_LOCAL_FILE);

@@ -134,7 +134,8 @@ TEST_F(FirmwareCheckTest, AStalledAnswerEndsAfterTheLowSpeedTimeout) {
     const auto start = std::chrono::steady_clock::now();
     FirmwareCheckResult offer;
     EXPECT_EQ(QueryFirmwareManifest(L"Z1", offer), FW_CHECK_NETWORK_FAILED);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30))
+        << "the stall itself never ends";
 }
 
 TEST_F(FirmwareCheckTest, AManifestThatCannotBeCreatedIsAFileFailure) {

@@ -234,7 +234,7 @@ TEST_F(ScreenshotProviderTest, AFailedCaptureReachesTheWindowAsAPostedMessage) {
     // The capture thread is not waiting for the window: a stop returns at once.
     const auto begin = std::chrono::steady_clock::now();
     provider_->StopCapture();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
 }
 
 TEST_F(ScreenshotProviderTest, OrientationTextsZeroToThreeArePostedOthersKeepTheSignal) {

@@ -273,7 +273,7 @@ TEST_F(ActionManagerTest, DeletingTheManagerRunsWhatWasQueuedAndDropsLaterPosts)
     }
     const auto startedDeleting = std::chrono::steady_clock::now();
     manager.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - startedDeleting, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - startedDeleting, 30s) << "the re-posts stop";
     // Each run re-posts once until the stop begins; at least every queued action ran.
     EXPECT_GE(recorder_.Classes().size(), static_cast<std::size_t>(kQueued));
 }

@@ -39,9 +39,15 @@ T* OpenWindowOf() {
     return nullptr;
 }
 
+// How long a script's dialog or pop-up loop may stay open after the script before the test
+// counts it as left open. Only a broken script reaches it: a script whose last click starts
+// work on the phone ends its dialog when that work is done, which a loaded machine may take
+// many seconds to finish.
+inline constexpr int kLeftOpenAfterMs = 60000;
+
 // Runs `script` once a window of the class T is open (polling the event loop, during the
-// test that asked). A dialog that the script leaves open is ended with IDABORT a second later,
-// so that a failing script fails its test instead of hanging it.
+// test that asked). A dialog that the script leaves open is ended with IDABORT later on, so
+// that a failing script fails its test instead of hanging it.
 template <class T>
 void WhenOpen(const std::function<void(T&)>& script) {
     PollDuringThisTest([script] {
@@ -50,8 +56,12 @@ void WhenOpen(const std::function<void(T&)>& script) {
             return false;
         }
         const HWND handle = window->GetSafeHwnd();
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         script(*window);
-        QTimer::singleShot(1000, qApp, [handle] {
+        QTimer::singleShot(kLeftOpenAfterMs, qApp, [handle, test] {
+            if (::testing::UnitTest::GetInstance()->current_test_info() != test) {
+                return;
+            }
             if (auto* left = dynamic_cast<CDialog*>(CWnd::FromHandle(handle))) {
                 ADD_FAILURE() << "the dialog was still open after its script";
                 left->EndDialog(IDABORT);
@@ -70,7 +80,7 @@ inline void Soon(const std::function<void()>& script) {
 // instead of hanging; it ends with the object.
 class LoopGuard {
   public:
-    explicit LoopGuard(const std::function<void()>& end, int ms = 1000) {
+    explicit LoopGuard(const std::function<void()>& end, int ms = kLeftOpenAfterMs) {
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, [end] {
             ADD_FAILURE() << "the pop-up was still open after its script";

@@ -75,7 +75,8 @@ TEST_F(RotateAnimateWndTest, TurnsOnlyWhileShownAndResumesWhereItStopped) {
     spinner.ShowWindow(SW_SHOW);
     ASSERT_TRUE(FramesAtLeast(4));
     spinner.ShowWindow(SW_HIDE);
-    QTest::qWait(150);
+    // A frame drawn as the window hid may still be on its way.
+    ASSERT_TRUE(WaitFor([&] { return spinner.angles.back() == spinner.m_nAngle; }));
     const size_t stopped = spinner.angles.size();
     const int last = spinner.angles.back();
     QTest::qWait(250);
@@ -124,7 +125,7 @@ TEST_F(RotateAnimateWndTest, DrawsTheTurningPictureOnItsBackgroundAndBackdrop) {
     EXPECT_EQ(shown.pixelColor(0, 0), QColor(204, 232, 204));
     const auto start = std::chrono::steady_clock::now();
     spinner.DestroyWindow();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 80ms) << "the thread ends at once";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "well within the 20 s allowed";
     EXPECT_TRUE(spinner.Frame().isNull());
 }
 

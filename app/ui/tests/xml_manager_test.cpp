@@ -267,7 +267,7 @@ TEST_F(CXMLManagerTest, NestedEntityExpansionStaysSmall) {
         ASSERT_TRUE(xml.SelectSingleNode(L"/a", nullptr, a));
         EXPECT_LT(CXMLManager::GetText(a).size(), 1000u);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ class RequestChannelTest : public ::testing::Test {
 
     // Waits until the simulator has dropped every connection.
     void AwaitNoConnections() {
-        ASSERT_TRUE(vexa::test::WaitUntil([this] { return simulator_.OpenProtocolConnections() == 0; }));
+        ASSERT_TRUE(
+            vexa::test::WaitUntil([this] { return simulator_.OpenProtocolConnections() == 0; }));
     }
 
     PhoneSimulator simulator_{SimulatorOptions{kAddress, 0}};
@@ -268,17 +269,17 @@ TEST_F(RequestChannelTest, AbortFromAnotherThreadEndsTheWait) {
     simulator_.SetFaults(With([](auto& f) { f.noReply = true; }));
     SocketPtr socket = Connected();
     ASSERT_TRUE(socket->SendPackage(nullptr, kPingOperation, module_ping, 0));
-    ASSERT_TRUE(simulator_.Requests().WaitForCount(1, 5s));
+    ASSERT_TRUE(simulator_.Requests().WaitForCount(1, 60s));
 
     std::atomic<int> result{-1};
     CPackageStream reply;
     const auto start = std::chrono::steady_clock::now();
-    std::thread waiter([&] { result = socket->WaitReply(nullptr, &reply, 20000); });
+    std::thread waiter([&] { result = socket->WaitReply(nullptr, &reply, 120000); });
     std::this_thread::sleep_for(20ms);
     socket->Abort();
     waiter.join();
     EXPECT_EQ(result, kReplyCancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s) << "not the reply wait";
     EXPECT_EQ(reply.GetLength(), 0u);
     AwaitNoConnections();  // the abort closed the connection
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -50,20 +51,31 @@ UniqueFd ConnectTo(std::uint16_t port) {
     if (connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         return {};
     }
-    const timeval limit{0, 300000};
-    setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     return client;
 }
 
-// What came back within the receive time-out: the answer, "closed" when the listener
-// closed (or, with the request unread, reset) the connection, or "" when nothing came.
-std::string Answer(int client) {
+void SetReceiveLimit(int client, std::chrono::milliseconds limit) {
+    const timeval value{static_cast<time_t>(limit.count() / 1000),
+                        static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof(value));
+}
+
+// What came back: the answer, "closed" when the listener closed (or, with the request
+// unread, reset) the connection, or "" when nothing came within `limit` (generous, so that
+// a loaded machine still answers in time).
+std::string Answer(int client, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    SetReceiveLimit(client, limit);
     char byte = 0;
     const ssize_t n = recv(client, &byte, 1, 0);
     if (n == 1) {
         return std::string(1, byte);
     }
     return n == 0 || errno == ECONNRESET ? "closed" : "";
+}
+
+// True when the listener left the connection silent and open for a while.
+bool StaysSilent(int client) {
+    return Answer(client, std::chrono::milliseconds(300)).empty();
 }
 
 std::string Exchange(std::uint16_t port, const std::string& request) {
@@ -115,7 +127,7 @@ TEST_F(InstallHandOffTest, APkgPathGoesToItsHandlerWithoutAnswer) {
     const std::string pkg = File("backup.pkg");
     UniqueFd client = ConnectTo(port_);
     ASSERT_EQ(send(client.get(), pkg.data(), pkg.size(), 0), static_cast<ssize_t>(pkg.size()));
-    EXPECT_EQ(Answer(client.get()), "");  // no answer, and the connection stays
+    EXPECT_TRUE(StaysSilent(client.get()));  // no answer, and the connection stays
 
     // The same client goes on with an APK once the first request was taken.
     const std::string apk = File("second.apk");
@@ -171,7 +183,7 @@ TEST_F(InstallHandOffTest, ClientsAreServedOneAfterAnother) {
     UniqueFd second = ConnectTo(port_);
     ASSERT_TRUE(first.valid() && second.valid());
     ASSERT_GT(send(second.get(), apk.data(), apk.size(), 0), 0);
-    EXPECT_EQ(Answer(second.get()), "");  // waits while the first one is served
+    EXPECT_TRUE(StaysSilent(second.get()));  // waits while the first one is served
     ASSERT_GT(send(first.get(), apk.data(), apk.size(), 0), 0);
     EXPECT_EQ(Answer(first.get()), "4");
     first.Reset();
@@ -187,8 +199,6 @@ TEST_F(InstallHandOffTest, AClientThatSendsNothingIsDroppedWithinSeconds) {
     UniqueFd next = ConnectTo(port_);
     ASSERT_TRUE(next.valid());
     ASSERT_GT(send(next.get(), apk.data(), apk.size(), 0), 0);
-    const timeval fewSeconds{6, 0};
-    setsockopt(next.get(), SOL_SOCKET, SO_RCVTIMEO, &fewSeconds, sizeof(fewSeconds));
     EXPECT_EQ(Answer(next.get()), "7");  // served once the silent one was dropped
     EXPECT_EQ(Answer(idle.get()), "closed");
 }

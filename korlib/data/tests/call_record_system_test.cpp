@@ -340,7 +340,7 @@ TEST_F(CallRecordSystemTest, CancelEndsAWaitingList) {
     SetFaults(Silent());
     system_->CancelRequest();  // nothing pending: nothing happens
     auto listing = std::async(std::launch::async, [this] { return system_->ListAll(); });
-    ASSERT_TRUE(simulator_.Requests().WaitForCount(1, 5s));
+    ASSERT_TRUE(simulator_.Requests().WaitForCount(1, 60s));
     // The request waits once it was sent; cancel until the wait has ended.
     while (listing.wait_for(10ms) != std::future_status::ready) {
         system_->CancelRequest();

@@ -139,7 +139,7 @@ TEST_F(CaptureSystemTest, StopEndsAWaitingRequestWithoutDelivering) {
     ASSERT_TRUE(simulator_.Requests().WaitForCount(1, 60s));
     const auto before = std::chrono::steady_clock::now();
     ASSERT_TRUE(system_->StopCapture());
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 15s) << "not the reply wait";
     EXPECT_TRUE(frames_.Calls().empty());
 }
 

@@ -265,7 +265,7 @@ TEST_F(ContactSystemTest, CancelEndsEitherWaitOfTheLoad) {
                                        return list(request, store);
                                    });
     loading = std::async(std::launch::async, [this] { return system_->LoadSimpleAll(); });
-    ASSERT_TRUE(simulator_.Requests().WaitForCount(3, 5s));
+    ASSERT_TRUE(simulator_.Requests().WaitForCount(3, 60s));
     const auto cancelAgainUntil = std::chrono::steady_clock::now() + vexa::test::kStateWait;
     while (loading.wait_for(5ms) != std::future_status::ready &&
            std::chrono::steady_clock::now() < cancelAgainUntil) {

@@ -341,6 +341,29 @@ TEST_F(FileSystemWifiTest, LargeRoundTripWithAChineseNameAndSpaces) {
     EXPECT_GT(received.calls, 1);
 }
 
+// A loaded PC may stop sending for a while in the middle of a file; the phone must not take
+// the pause for the end of the file.
+TEST_F(FileSystemWifiTest, AnUploadThatPausesMidFileLandsWhole) {
+    const fs::path local = Local() / "paused.bin";
+    file_test::WritePatternFile(local, 1 << 20);
+    struct Pause {
+        bool paused = false;
+    } pause;
+    const auto pauseOnceHalfway = [](std::int64_t total, std::int64_t done, void* user) {
+        auto* state = static_cast<Pause*>(user);
+        if (!state->paused && done >= total / 2) {
+            state->paused = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        }
+        return true;
+    };
+    std::wstring phonePath = L"/mnt/sdcard/Download/paused.bin";
+    ASSERT_TRUE(
+        files_->UploadFile(Wide(local.string()).c_str(), phonePath, pauseOnceHalfway, &pause));
+    EXPECT_TRUE(pause.paused);
+    EXPECT_TRUE(file_test::SameBytes(local, OnPhone("/mnt/sdcard/Download/paused.bin")));
+}
+
 TEST_F(FileSystemWifiTest, AFailedOrStoppedDownloadLeavesNoFileUnderItsName) {
     file_test::WritePatternFile(OnPhone("/mnt/sdcard/Download/four.bin"), 4 << 20);
     const fs::path target = Local() / "four.bin";

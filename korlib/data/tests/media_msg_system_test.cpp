@@ -189,7 +189,7 @@ TEST_F(MediaMsgSystemTest, LoadContentFailsWithoutPhoneOrWhenCancelled) {
     const std::size_t before = phone_.RequestCount();
     auto loading =
         std::async(std::launch::async, [&] { return system_.LoadContent(Cached(ids[0])); });
-    ASSERT_TRUE(phone_.Simulator().Requests().WaitForCount(before + 1, 2s));
+    ASSERT_TRUE(phone_.Simulator().Requests().WaitForCount(before + 1, 60s));
     while (loading.wait_for(10ms) != std::future_status::ready) {
         system_.CancelRequest();
     }

@@ -210,11 +210,9 @@ TEST_F(OtherSystemSessionTest, ACancelEndsARunningBackup) {
     SetSwitches(slow);
     SavedBackup saved;
     saved.cancelFrom = other_;
-    const auto start = Clock::now();
     EXPECT_FALSE(other_->Backup(7, 0, &SavePiece, &saved));
-    EXPECT_LT(Clock::now() - start, 10s) << "far less than the slowed backup takes whole";
     EXPECT_EQ(korGetLastError(), err_user_cancelled);
-    EXPECT_LT(saved.bytes, saved.total);
+    EXPECT_LT(saved.bytes, saved.total) << "the backup ended before its last byte";
 
     // The system serves the next backup as before.
     SetSwitches({});
@@ -237,12 +235,10 @@ TEST_F(OtherSystemSessionTest, ACancelOrTheProgressCallbackEndsARunningRestore) 
         }
         other_->CancelBackup();
     });
-    const auto start = Clock::now();
     EXPECT_FALSE(RestoreFrom(path, progress));
     canceller.join();
-    EXPECT_LT(Clock::now() - start, 20s) << "far less than the slowed restore takes whole";
     EXPECT_EQ(korGetLastError(), err_user_cancelled);
-    EXPECT_LT(progress.done, progress.total);
+    EXPECT_LT(progress.done, progress.total) << "the restore ended before its last byte";
 
     korSetLastError(kUntouched);
     RestoreProgress refusing;

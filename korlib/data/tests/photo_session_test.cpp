@@ -289,7 +289,7 @@ TEST_F(PhotoSessionTest, AThumbnailThatDoesNotComeIsAFailureAndKeepsTheOldOne) {
     }());
     const std::size_t sent = phone_.Requests().Count();
     auto loading = std::async(std::launch::async, [&] { return photos_->LoadThumbnail(photo); });
-    ASSERT_TRUE(phone_.Requests().WaitForCount(sent + 1, 2s));
+    ASSERT_TRUE(phone_.Requests().WaitForCount(sent + 1, 60s));
     phone_.Stop();
     EXPECT_FALSE(loading.get());
     EXPECT_EQ(photo->GetThumbSize(), sizeof old);
@@ -378,7 +378,7 @@ TEST_F(PhotoSessionTest, CancelEndsAWaitingListWithAnEmptyCache) {
     phone_.SetFaults(silent);
     const std::size_t sent = phone_.Requests().Count();
     auto listing = std::async(std::launch::async, [this] { return photos_->ListAll(); });
-    ASSERT_TRUE(phone_.Requests().WaitForCount(sent + 1, 2s));
+    ASSERT_TRUE(phone_.Requests().WaitForCount(sent + 1, 60s));
     // The request waits once it was sent; cancel until the wait has ended.
     while (listing.wait_for(10ms) != std::future_status::ready) {
         photos_->CancelRequest();

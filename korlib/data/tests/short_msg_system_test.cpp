@@ -217,7 +217,7 @@ TEST_F(ShortMsgSystemTest, CancelEndsAWaitingLoadAtOnce) {
 
     const std::size_t before = phone_.RequestCount();
     auto loading = std::async(std::launch::async, [&] { return system_.ListAll(); });
-    ASSERT_TRUE(phone_.Simulator().Requests().WaitForCount(before + 1, 2s));
+    ASSERT_TRUE(phone_.Simulator().Requests().WaitForCount(before + 1, 60s));
     const auto start = std::chrono::steady_clock::now();
     // The request is on its way; cancel until the wait has taken it.
     while (loading.wait_for(10ms) != std::future_status::ready) {

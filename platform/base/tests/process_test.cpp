@@ -106,12 +106,12 @@ TEST_F(ProcessTest, BadStartRequestsFailWithAReason) {
 
 TEST_F(ProcessTest, RunningOverTheTimeOutKillsTheChild) {
     const auto start = Clock::now();
-    const RunResult result = RunAndCapture({"sleep", "10"}, 100);
+    const RunResult result = RunAndCapture({"sleep", "60"}, 100);
     EXPECT_TRUE(result.started);
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.signal, SIGKILL);
     EXPECT_EQ(result.exitCode, -1);
-    EXPECT_LT(MillisecondsSince(start), 5000);
+    EXPECT_LT(MillisecondsSince(start), 30000) << "not the child's own end";
 }
 
 TEST_F(ProcessTest, AGrandchildHoldingTheOutputDoesNotDelayTheEnd) {

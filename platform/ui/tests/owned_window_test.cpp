@@ -153,7 +153,7 @@ class FocusingDialog : public CDialog {
         if (message == WM_USER) {
             const QWidget* expected = focusEdit_ ? edit.GetWidget() : GetWidget();
             rightWindowActive =
-                WaitFor([expected] { return QApplication::activeWindow() == expected; }, 5000);
+                WaitFor([expected] { return QApplication::activeWindow() == expected; }, 60000);
             EndDialog(IDOK);
             return 0;
         }

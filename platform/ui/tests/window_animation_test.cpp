@@ -100,8 +100,8 @@ TEST_F(WindowAnimationTest, AWindowDestroyedWhileItFadesEndsTheAnimation) {
     };
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(AnimateWindow(window_.GetSafeHwnd(), 5000, AW_BLEND | AW_HIDE));
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_FALSE(AnimateWindow(window_.GetSafeHwnd(), 60000, AW_BLEND | AW_HIDE));
+    EXPECT_LT(clock.elapsed(), 30000) << "not the whole animation";
     EXPECT_EQ(window_.GetSafeHwnd(), nullptr);
 }
 

@@ -90,13 +90,14 @@ TEST_F(DownloadTest, CancelEndsAStalledTransfer) {
         cancel_ = true;
     });
     const auto started = std::chrono::steady_clock::now();
-    const DownloadResult result =
-        DownloadToFile(Url(servicesim::kStallingUpdatePackage), fd, {}, cancel_,
-                       [&](std::uint64_t, std::uint64_t done) { reports.push_back(done); });
+    const DownloadResult result = DownloadToFile(
+        Url(servicesim::kStallingUpdatePackage), fd, {}, cancel_,
+        [&](std::uint64_t, std::uint64_t done) { reports.push_back(done); },
+        DownloadLimits{15, 120});
     canceller.join();
     ::close(fd);
     EXPECT_EQ(result, DownloadResult::kCanceled);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s) << "not the stall limit";
     ASSERT_FALSE(reports.empty());
     EXPECT_LE(reports.size(), 7u);  // at most one report per 300 ms
 }

@@ -37,11 +37,11 @@
 #include "common/appakg_system.h"
 #include "common/call_record_system.h"
 #include "common/contact_system.h"
-#include "common/media_msg_system.h"
-#include "common/short_msg_system.h"
 #include "common/device_info_system.h"
 #include "common/file_system.h"
+#include "common/media_msg_system.h"
 #include "common/session.h"
+#include "common/short_msg_system.h"
 #include "common/vm_messages.h"
 #include "phonesim/modules/app_section.h"
 #include "phonesim/modules/file_tree.h"
@@ -1050,7 +1050,7 @@ TEST_F(AppPageTest, TheListsSurviveTheBackupReadingTheAppCacheAgainAndShowItAfte
     CSelBackUpContentDlg choice(loaders);
     WhenOpen<CSelBackUpContentDlg>([&](CSelBackUpContentDlg& open) {
         IPlugin* start = GetPluginByName(open.GetSafeHwnd(), L"start_backup_button");
-        ASSERT_TRUE(WaitFor([&] { return start && !start->IsDisabled(); }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return start && !start->IsDisabled(); }, 60000));
         open.EndDialog(IDCANCEL);
     });
     choice.DoModal();

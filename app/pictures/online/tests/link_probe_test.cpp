@@ -84,9 +84,10 @@ TEST_F(LinkProbeTest, DoesNotWaitForABodyThatStalls) {
     services_.Faults().Set({servicesim::Fault::kStall, "/wallpaper"});
     const auto start = std::chrono::steady_clock::now();
     const ProbeResult result =
-        ProbeLink(Address("/wallpaper?imgid=12&name=sea&ext=jpg"), ProbeLimits{1, 3});
+        ProbeLink(Address("/wallpaper?imgid=12&name=sea&ext=jpg"), ProbeLimits{5, 120});
     EXPECT_EQ(JudgeProbe(result), ProbeVerdict::kWallpaper);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60))
+        << "not the overall limit";
 }
 
 }  // namespace

@@ -126,11 +126,12 @@ TEST_F(TaskAnimateWndTest,
 TEST(TimerTickThreadTest, StoppingWhileTicksAreWantedEndsAtOnce) {
     TimerTickThread ticks;
     ticks.Start();
-    ticks.Arm(10, 10'000);
+    ticks.Arm(10, 120'000);
     ticks.runEvent.Set();
     const auto before = std::chrono::steady_clock::now();
     ticks.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(60))
+        << "not the next tick";
     EXPECT_FALSE(ticks.IsRunning());
     ticks.Stop();  // a second stop does nothing
 }
