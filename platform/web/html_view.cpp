@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 
 #include "platform/web/browser_keys.h"
+#include "platform/web/script_wait.h"
 #include "platform/web/web_environment.h"
 
 namespace vexa::web {
@@ -251,27 +252,7 @@ bool CHtmlView::RunScript(const std::wstring& script, QVariant& result) const {
     if (bridgeCallDepth_ > 0 || !hasDocument_) {
         return false;
     }
-    struct Wait {
-        bool done = false;
-        QVariant value;
-        QEventLoop loop;
-    };
-    auto wait = std::make_shared<Wait>();
-    page_->runJavaScript(QString::fromStdWString(script), QWebEngineScript::MainWorld,
-                         [wait](const QVariant& value) {
-                             wait->value = value;
-                             wait->done = true;
-                             wait->loop.quit();
-                         });
-    if (!wait->done) {
-        QTimer::singleShot(kScriptWaitMs, &wait->loop, &QEventLoop::quit);
-        wait->loop.exec();
-    }
-    if (!wait->done) {
-        return false;
-    }
-    result = wait->value;
-    return true;
+    return vexa::web::RunScriptAndWait(*page_, QString::fromStdWString(script), result);
 }
 
 bool CHtmlView::WaitForLoad(int timeoutMs) {

@@ -33,9 +33,6 @@ struct WebMenuItem {
 
 class CHtmlView : public IHtmlView {
   public:
-    // How long a script call waits for the page's answer.
-    static constexpr int kScriptWaitMs = 5000;
-
     CHtmlView();
     ~CHtmlView() override;
     CHtmlView(const CHtmlView&) = delete;

@@ -20,6 +20,7 @@
 #include "outside/jotter/jotter.h"
 #include "platform/ui/window_messages.h"
 #include "platform/web/remote_html_view.h"
+#include "platform/web/script_wait.h"
 
 namespace {
 
@@ -536,27 +537,7 @@ bool CDHtmlViewSpec::RunScript(const QString& script, QVariant* result) {
     if (!browser_ || InExternalCall()) {
         return false;  // the page waits for the program and would not answer
     }
-    struct Wait {
-        bool done = false;
-        QVariant value;
-        QEventLoop loop;
-    };
-    auto wait = std::make_shared<Wait>();
-    browser_->page()->runJavaScript(script, QWebEngineScript::MainWorld,
-                                    [wait](const QVariant& value) {
-                                        wait->value = value;
-                                        wait->done = true;
-                                        wait->loop.quit();
-                                    });
-    if (!wait->done) {
-        QTimer::singleShot(kScriptWaitMs, &wait->loop, &QEventLoop::quit);
-        wait->loop.exec();
-    }
-    if (!wait->done) {
-        return false;
-    }
-    *result = wait->value;
-    return true;
+    return vexa::web::RunScriptAndWait(*browser_->page(), script, *result);
 }
 
 std::optional<std::string> CDHtmlViewSpec::IgnoredInput(const MSG& msg, bool ctrl, bool alt) {

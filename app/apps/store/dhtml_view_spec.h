@@ -29,9 +29,6 @@ class RemoteHtmlView;
 
 class CDHtmlViewSpec : public CWnd, public CDHtmlSpecEventSink {
   public:
-    // How long a call into the page's script waits for its answer.
-    static constexpr int kScriptWaitMs = 5000;
-
     CDHtmlViewSpec();
     ~CDHtmlViewSpec() override;
 

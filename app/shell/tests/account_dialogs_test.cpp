@@ -18,6 +18,7 @@
 #include "platform/base/text_convert.h"
 #include "platform/ui/window_class.h"
 #include "platform/web/remote_html_view.h"
+#include "platform/web/script_wait.h"
 #include "testsupport/service_simulator_fixture.h"
 
 namespace vexa::account {
@@ -181,13 +182,7 @@ TEST_F(AccountDialogsTest, TheMainWindowOpensTheRegistrationWhenTheLoginAsksForI
 // Runs a script in the page and waits for its value.
 QVariant RunScript(web::RemoteHtmlView& view, const QString& script) {
     QVariant result;
-    QEventLoop loop;
-    view.page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        loop.quit();
-    });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    loop.exec();
+    vexa::web::RunScriptAndWait(*view.page(), script, result);
     return result;
 }
 

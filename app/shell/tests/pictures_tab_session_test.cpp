@@ -32,6 +32,7 @@
 #include "platform/base/text_convert.h"
 #include "platform/ui/tests/artifacts.h"
 #include "platform/web/remote_html_view.h"
+#include "platform/web/script_wait.h"
 #include "platform/web/tests/page_input.h"
 #include "servicesim/service_simulator.h"
 
@@ -47,13 +48,7 @@ constexpr int kConnectWaitMs = 60000;
 
 QVariant RunScript(web::RemoteHtmlView& view, const QString& script) {
     QVariant result;
-    QEventLoop loop;
-    view.page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        loop.quit();
-    });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    loop.exec();
+    vexa::web::RunScriptAndWait(*view.page(), script, result);
     return result;
 }
 
@@ -149,7 +144,8 @@ TEST_F(PicturesTabSessionTest, AlbumsThumbnailsAndAWallpaperTaskFromTheSite) {
     // An album: the grid with its thumbnails.
     page->AlbumList().ChooseEntry(page->AlbumList().EntryOf(album->GetHandle()));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return page->IsLayoutShown(skin::kListLayout) && page->Grid()->IsWindowVisible(); }, 60000));
+        [&] { return page->IsLayoutShown(skin::kListLayout) && page->Grid()->IsWindowVisible(); },
+        60000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const int shown = std::min(album->GetCount(), 15);
@@ -160,7 +156,8 @@ TEST_F(PicturesTabSessionTest, AlbumsThumbnailsAndAWallpaperTaskFromTheSite) {
                 }
             }
             return true;
-        }, 60000));
+        },
+        60000));
     QTest::qWait(300);
     Save(*frame_, "pictures_tab");
 
@@ -193,7 +190,8 @@ TEST_F(PicturesTabSessionTest, AlbumsThumbnailsAndAWallpaperTaskFromTheSite) {
             return RunScript(*view, QStringLiteral("Array.from(document.images).every("
                                                    "i => i.complete && i.naturalWidth > 0)"))
                 .toBool();
-        }, 60000));
+        },
+        60000));
     QTest::qWait(200);
     Save(page->OnlinePage(), "wallpaper_site");
     // The user clicks the picture (a click of the page's own script downloads nothing).

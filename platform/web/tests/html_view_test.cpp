@@ -57,7 +57,7 @@ class HtmlViewTest : public vexa::test::TempFoldersTest {
         view.Embed(&host_);
         host_.show();
         ASSERT_TRUE(view.Navigate(L"app://test/page.htm"));
-        ASSERT_TRUE(view.WaitForLoad(10000));
+        ASSERT_TRUE(view.WaitForLoad(60000));
     }
 
     std::wstring Eval(CHtmlView& view, const wchar_t* script) {

@@ -9,22 +9,14 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "platform/web/script_wait.h"
+
 namespace vexa::web::test {
 
-// The script's value, waiting up to 20 s for it.
+// The script's value, waiting for it as the program's script calls do.
 inline QVariant RunPageScript(QWebEngineView& view, const QString& script) {
     QVariant result;
-    QEventLoop loop;
-    bool done = false;
-    view.page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-        loop.quit();
-    });
-    if (!done) {
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    vexa::web::RunScriptAndWait(*view.page(), script, result);
     return result;
 }
 

@@ -1,6 +1,7 @@
 // The remote view against pages it must not show or follow: a server whose certificate does
 // not check out, and a page that asks for a window of its own.
 #include "platform/web/remote_html_view.h"
+#include "platform/web/script_wait.h"
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -44,13 +45,7 @@ struct SelfSigned {
 
 QVariant RunScript(RemoteHtmlView& view, const QString& script) {
     QVariant result;
-    QEventLoop loop;
-    view.page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        loop.quit();
-    });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    loop.exec();
+    vexa::web::RunScriptAndWait(*view.page(), script, result);
     return result;
 }
 

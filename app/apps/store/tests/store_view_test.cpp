@@ -34,6 +34,7 @@
 #include "common/vm_messages.h"
 #include "platform/base/text_convert.h"
 #include "platform/web/remote_html_view.h"
+#include "platform/web/script_wait.h"
 #include "platform/web/tests/page_input.h"
 #include "servicesim/services/account_service.h"
 #include "servicesim/services/store_cipher.h"
@@ -51,18 +52,8 @@ constexpr int kLoadWaitMs = 60000;
 
 QVariant Eval(CDHtmlViewSpec& view, const QString& script) {
     QVariant result;
-    QEventLoop loop;
-    bool done = false;
-    view.Browser()->page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-        loop.quit();
-    });
-    if (!done) {
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    EXPECT_TRUE(done) << script.toStdString();
+    EXPECT_TRUE(vexa::web::RunScriptAndWait(*view.Browser()->page(), script, result))
+        << script.toStdString();
     return result;
 }
 

@@ -16,6 +16,7 @@
 #include "app/pictures/ui/tests/pictures_windows.h"
 #include "platform/ui/tests/recording_window.h"
 #include "platform/web/remote_html_view.h"
+#include "platform/web/script_wait.h"
 #include "platform/web/tests/page_input.h"
 #include "servicesim/service_simulator.h"
 
@@ -27,13 +28,7 @@ using servicesim::WallpaperSiteService;
 
 QVariant RunScript(web::RemoteHtmlView& view, const QString& script) {
     QVariant result;
-    QEventLoop loop;
-    view.page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        loop.quit();
-    });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    loop.exec();
+    vexa::web::RunScriptAndWait(*view.page(), script, result);
     return result;
 }
 
