@@ -17,6 +17,7 @@
 #include "common/summary_system.h"
 #include "common/theme_system.h"
 #include "phonesim/simulator.h"
+#include "testsupport/open_wifi_session.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ Harness& Session() {
             << "\nPort=" << made->phone.Discovery().Port() << "\n";
         vexa::IConnectionManager* bridge = korInitialize();
         Check(bridge != nullptr);
-        int error = 0;
-        made->session = bridge->OpenWifiSession(L"1234", &error);
+        // Asked again until a phone answers: a loaded machine can miss the first discovery.
+        made->session = vexa::test::OpenWifiSessionWithin(bridge, L"1234");
         Check(made->session != nullptr);
         return made;
     }();

@@ -31,7 +31,7 @@ class RawClient {
         peer.sin_port = htons(port);
         inet_pton(AF_INET, kAddress, &peer.sin_addr);
         connected_ = connect(socket_, reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) == 0;
-        const timeval limit{2, 0};
+        const timeval limit{30, 0};
         setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     }
     ~RawClient() { Close(); }

@@ -62,7 +62,7 @@ class BridgePage : public QWebEnginePage {
         const std::optional<QString> answer = owner_.bridge_.Answer(origin, text, deferred);
         --owner_.bridgeCallDepth_;
         for (auto& work : deferred) {
-            QTimer::singleShot(0, this, std::move(work));
+            vexa::web::RunWhenPageIsFree(*this, this, std::move(work));
         }
         if (!answer) {
             return false;

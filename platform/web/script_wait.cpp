@@ -1,6 +1,7 @@
 #include "platform/web/script_wait.h"
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -31,6 +32,19 @@ bool RunScriptAndWait(QWebEnginePage& page, const QString& script, QVariant& res
     }
     result = wait->value;
     return true;
+}
+
+void RunWhenPageIsFree(QWebEnginePage& page, QObject* context, std::function<void()> work) {
+    // The page runs scripts one after another: this one ends only after the running one.
+    page.runJavaScript(
+        QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+        [context = QPointer<QObject>(context), work = std::move(work)](const QVariant&) mutable {
+            // Also called, without a value, while the page goes: the work then
+            // waits for the event loop, which drops it with its context.
+            if (context) {
+                QTimer::singleShot(0, context, std::move(work));
+            }
+        });
 }
 
 }  // namespace vexa::web

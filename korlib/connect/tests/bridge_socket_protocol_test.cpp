@@ -42,7 +42,8 @@ Script ShellService(std::string output, bool thenClose) {
     };
 }
 
-// Receive time-out of the client where a case waits through quiet spells.
+// Receive time-out of the client where a case waits through quiet spells. Such a client
+// starts reading once the service has sent what it answers at once.
 constexpr int kQuietSpellMs = 100;
 
 // A sync service that answers STAT with this mode and size, then runs `rest`.
@@ -204,6 +205,7 @@ TEST_F(BridgeProtocolTest, InstallWithoutAVerdictFails) {
         {
             BridgeSocket bridge(kQuietSpellMs);
             ASSERT_TRUE(bridge.Connect());
+            ASSERT_TRUE(server.WaitUntilSent()) << c.what;
             std::wstring failureText;
             EXPECT_FALSE(bridge.InstallFunction(L"shell:pm install -r -f '/data/local/tmp/a.apk'",
                                                 failureText, L"serial", c.companion))
@@ -232,6 +234,7 @@ TEST_F(BridgeProtocolTest, UninstallSucceedsOnlyWhenThePhoneSaysSo) {
         {
             BridgeSocket bridge(kQuietSpellMs);
             ASSERT_TRUE(bridge.Connect());
+            ASSERT_TRUE(server.WaitUntilSent());
             EXPECT_EQ(bridge.UninstallPackage(L"com.vexa.zunaria", L"serial"), c.uninstalled);
         }
         const std::vector<std::string> received = server.Received();

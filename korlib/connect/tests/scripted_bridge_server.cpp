@@ -62,6 +62,9 @@ void ScriptedPeer::Send(std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
+    if (onSent_) {
+        onSent_();
+    }
 }
 
 void ScriptedPeer::WaitForClientClose() {
@@ -124,13 +127,24 @@ std::vector<std::string> ScriptedBridgeServer::Received() {
     return received_;
 }
 
+bool ScriptedBridgeServer::WaitUntilSent() {
+    std::unique_lock lock(mutex_);
+    return finished_.wait_for(lock, std::chrono::seconds(60), [this] { return sent_; });
+}
+
 void ScriptedBridgeServer::Run(std::vector<Script> scripts) {
     for (Script& script : scripts) {
         vexa::platform::UniqueFd client(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!client.valid()) {
             return;
         }
-        ScriptedPeer peer(client.get());
+        ScriptedPeer peer(client.get(), [this] {
+            {
+                std::lock_guard lock(mutex_);
+                sent_ = true;
+            }
+            finished_.notify_all();
+        });
         script(peer);
         std::lock_guard lock(mutex_);
         received_.push_back(peer.received());

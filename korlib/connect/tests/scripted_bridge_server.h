@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/unique_fd.h"
@@ -19,7 +20,8 @@ namespace korlib_test {
 // The server's side of one connection.
 class ScriptedPeer {
   public:
-    explicit ScriptedPeer(int socket) : socket_(socket) {}
+    explicit ScriptedPeer(int socket, std::function<void()> onSent = {})
+        : socket_(socket), onSent_(std::move(onSent)) {}
 
     // One host request: four hexadecimal digits of length and the text; "" when the
     // client sent no whole request.
@@ -37,6 +39,7 @@ class ScriptedPeer {
 
   private:
     int socket_;
+    std::function<void()> onSent_;
     std::string received_;
 };
 
@@ -58,6 +61,9 @@ class ScriptedBridgeServer {
     // What each served connection received, once every script has run (or, after five
     // seconds without the connections they wait for, once the server has stopped).
     std::vector<std::string> Received();
+    // True once a script has sent something; a client that reads with a short time-out to get
+    // through quiet spells quickly starts reading only then.
+    bool WaitUntilSent();
     // Stops accepting after the current script and waits for it.
     void Stop();
 
@@ -70,6 +76,7 @@ class ScriptedBridgeServer {
     std::mutex mutex_;
     std::condition_variable finished_;
     bool allServed_ = false;
+    bool sent_ = false;
     std::vector<std::string> received_;
 };
 

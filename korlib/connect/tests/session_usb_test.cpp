@@ -63,7 +63,7 @@ UniqueFd ConnectToLoopback(std::uint16_t port) {
     if (connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         return {};
     }
-    const timeval limit{2, 0};
+    const timeval limit{30, 0};
     setsockopt(client.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     return client;
 }

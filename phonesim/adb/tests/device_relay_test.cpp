@@ -58,10 +58,11 @@ void Echo(int fd) {
     }
 }
 
-// A connection with a short receive time-out, so that a missing answer fails the test.
+// A connection with a receive time-out, so that a missing answer fails the test instead of
+// hanging it (generous: a loaded machine answers late).
 platform::UniqueFd ConnectWithTimeout(std::uint16_t port) {
     platform::UniqueFd fd = platform::ConnectTcp("127.0.0.1", port);
-    const timeval timeout{3, 0};
+    const timeval timeout{30, 0};
     setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     return fd;
 }

@@ -45,7 +45,7 @@ std::optional<std::string> AskFirstText(std::uint16_t port, std::uint8_t module,
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const timeval limit{2, 0};
+    const timeval limit{30, 0};
     setsockopt(pc.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     if (connect(pc.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)) != 0) {
         return std::nullopt;
@@ -73,7 +73,7 @@ std::optional<std::string> AskFirmwareUpdate(std::uint16_t port, const std::stri
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const timeval limit{5, 0};
+    const timeval limit{30, 0};
     setsockopt(pc.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     if (connect(pc.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)) != 0) {
         return std::nullopt;

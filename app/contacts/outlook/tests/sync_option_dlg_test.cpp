@@ -216,20 +216,34 @@ TEST_F(SyncOptionDlgTest, ChoosingADirectionAndTheFirstApplicationIsStoredOnSync
     EXPECT_EQ(Stored().mode, 1);
 }
 
-// Watches a window while its dialog runs: how far it faded.
-class FadeWatch {
+// Watches a window while its dialog runs: how far it faded. The look at the moment it hides
+// counts too: on a loaded machine the fade can run as one frame between two looks.
+class FadeWatch : public QObject {
   public:
     explicit FadeWatch(CWnd& window) : handle_(window.GetSafeHwnd()) {
+        window.GetWidget()->installEventFilter(this);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (CWnd* window = CWnd::FromHandle(handle_); window && window->IsWindowVisible()) {
-                lowest_ = std::min(lowest_, window->GetWidget()->windowOpacity());
+                Note(window->GetWidget()->windowOpacity());
             }
         });
         timer_.start(5);
     }
     double Lowest() const { return lowest_; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            if (auto* widget = qobject_cast<QWidget*>(watched)) {
+                Note(widget->windowOpacity());
+            }
+        }
+        return false;
+    }
+
   private:
+    void Note(double opacity) { lowest_ = std::min(lowest_, opacity); }
+
     HWND handle_;
     QTimer timer_;
     double lowest_ = 1.0;
