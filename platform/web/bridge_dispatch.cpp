@@ -104,12 +104,7 @@ std::optional<QString> BridgeDispatcher::Answer(
         return std::nullopt;
     }
     if (request->kind == BridgeRequest::Kind::Event) {
-        // The page goes on at once; the handler runs afterwards and may call its script.
-        if (const ElementHandler* handler =
-                FindEventHandler(request->eventType, request->element)) {
-            deferred.push_back(
-                [handler = *handler, element = request->element] { handler(element); });
-        }
+        DeferHandler(*request, deferred);
         return AnswerText(QJsonValue(QJsonValue::Undefined));
     }
     const auto found = methods_.find(request->method);
@@ -121,6 +116,25 @@ std::optional<QString> BridgeDispatcher::Answer(
         return AnswerText(QJsonValue(QJsonValue::Undefined));
     }
     return AnswerText(found->second.call(request->args));
+}
+
+void BridgeDispatcher::TakeEvent(const QUrl& origin, const QString& reportText,
+                                 std::vector<std::function<void()>>& deferred) const {
+    if (!IsTrustedOrigin(origin)) {
+        return;
+    }
+    const std::optional<BridgeRequest> request = ParseBridgeRequest(reportText);
+    if (request && request->kind == BridgeRequest::Kind::Event) {
+        DeferHandler(*request, deferred);
+    }
+}
+
+void BridgeDispatcher::DeferHandler(const BridgeRequest& event,
+                                    std::vector<std::function<void()>>& deferred) const {
+    // The handler runs afterwards and may call the page's script.
+    if (const ElementHandler* handler = FindEventHandler(event.eventType, event.element)) {
+        deferred.push_back([handler = *handler, element = event.element] { handler(element); });
+    }
 }
 
 const ElementHandler* BridgeDispatcher::FindEventHandler(const QString& eventType,

@@ -83,6 +83,10 @@ class BridgeDispatcher {
     // Work that must wait until the page's call returned is appended to `deferred`.
     std::optional<QString> Answer(const QUrl& origin, const QString& promptText,
                                   std::vector<std::function<void()>>& deferred) const;
+    // An element event that a page of `origin` reported without waiting for an answer: its
+    // handler, if any, goes to `deferred`. Anything but an event is ignored.
+    void TakeEvent(const QUrl& origin, const QString& reportText,
+                   std::vector<std::function<void()>>& deferred) const;
 
     // The handler of the first row whose event type and class match; null when none.
     const ElementHandler* FindEventHandler(const QString& eventType,
@@ -93,6 +97,9 @@ class BridgeDispatcher {
         BridgeMethod call;
         std::function<void()> posted;
     };
+
+    void DeferHandler(const BridgeRequest& event,
+                      std::vector<std::function<void()>>& deferred) const;
     std::map<QString, Method> methods_;
     std::vector<ElementEventRow> rows_;
 };

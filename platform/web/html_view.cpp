@@ -37,11 +37,14 @@ constexpr char kBridgeScript[] = R"JS((function () {
     };
   });
   Object.defineProperty(window, 'external', {value: Object.freeze(external), configurable: false});
+  // Clicks are told without waiting: their handlers call the page's script, which must not
+  // be held up by a question still open.
   document.addEventListener('click', function (e) {
     var el = e.target;
     if (!el || el.nodeType !== 1) return;
-    ask({event: 'click', element: {tag: el.tagName, className: el.getAttribute('class') || '',
-         id: el.id || '', innerHTML: el.innerHTML, title: el.title || ''}});
+    console.log(mark + JSON.stringify({event: 'click', element: {tag: el.tagName,
+        className: el.getAttribute('class') || '', id: el.id || '', innerHTML: el.innerHTML,
+        title: el.title || ''}}));
   }, false);
 })();)JS";
 
@@ -62,7 +65,7 @@ class BridgePage : public QWebEnginePage {
         const std::optional<QString> answer = owner_.bridge_.Answer(origin, text, deferred);
         --owner_.bridgeCallDepth_;
         for (auto& work : deferred) {
-            vexa::web::RunWhenPageIsFree(*this, this, std::move(work));
+            QTimer::singleShot(0, this, std::move(work));
         }
         if (!answer) {
             return false;
@@ -76,6 +79,14 @@ class BridgePage : public QWebEnginePage {
 
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                   int line, const QString& source) override {
+        if (message.startsWith(QLatin1String(kBridgeMark))) {
+            std::vector<std::function<void()>> deferred;
+            owner_.bridge_.TakeEvent(url(), message, deferred);
+            for (auto& work : deferred) {
+                QTimer::singleShot(0, this, std::move(work));
+            }
+            return;
+        }
         if (!owner_.silent_) {
             QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
         }

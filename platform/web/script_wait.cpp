@@ -1,7 +1,7 @@
 #include "platform/web/script_wait.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -9,6 +9,10 @@
 #include <memory>
 
 namespace vexa::web {
+
+namespace {
+constexpr int kPostedEventsPeriodMs = 5;
+}  // namespace
 
 bool RunScriptAndWait(QWebEnginePage& page, const QString& script, QVariant& result) {
     // Shared with the callback, which may come after a wait that ran out.
@@ -24,6 +28,13 @@ bool RunScriptAndWait(QWebEnginePage& page, const QString& script, QVariant& res
         wait->loop.quit();
     });
     if (!wait->done) {
+        // A wait that sits in the handler of a posted event does not get the posted events
+        // that come after it (the browser's own work among them) from the event loop: a timer
+        // hands them over.
+        QTimer postedEvents;
+        QObject::connect(&postedEvents, &QTimer::timeout,
+                         [] { QCoreApplication::sendPostedEvents(); });
+        postedEvents.start(kPostedEventsPeriodMs);
         QTimer::singleShot(kScriptWaitMs, &wait->loop, &QEventLoop::quit);
         wait->loop.exec();
     }
@@ -32,19 +43,6 @@ bool RunScriptAndWait(QWebEnginePage& page, const QString& script, QVariant& res
     }
     result = wait->value;
     return true;
-}
-
-void RunWhenPageIsFree(QWebEnginePage& page, QObject* context, std::function<void()> work) {
-    // The page runs scripts one after another: this one ends only after the running one.
-    page.runJavaScript(
-        QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-        [context = QPointer<QObject>(context), work = std::move(work)](const QVariant&) mutable {
-            // Also called, without a value, while the page goes: the work then
-            // waits for the event loop, which drops it with its context.
-            if (context) {
-                QTimer::singleShot(0, context, std::move(work));
-            }
-        });
 }
 
 }  // namespace vexa::web

@@ -291,13 +291,12 @@ std::optional<QString> CDHtmlViewSpec::AnswerPrompt(const QUrl& origin, const QS
         const bool userStarted = report.contains(QStringLiteral("navigate")) &&
                                  report.value(QStringLiteral("trusted")).toBool() &&
                                  browser_->TakeUserGesture();
-        // The page goes on at once; the handlers run once it has.
-        vexa::web::RunWhenPageIsFree(*browser_->page(), browser_,
-                                     [this, alive = alive_, report, origin, userStarted] {
-                                         if (*alive) {
-                                             HandleSinkReport(report, origin, userStarted);
-                                         }
-                                     });
+        // The page goes on at once; the handlers run afterwards.
+        QTimer::singleShot(0, browser_, [this, alive = alive_, report, origin, userStarted] {
+            if (*alive) {
+                HandleSinkReport(report, origin, userStarted);
+            }
+        });
         return QString();
     }
     const QString externalMark = QString::fromLatin1(kExternalMark);
@@ -314,12 +313,11 @@ std::optional<QString> CDHtmlViewSpec::AnswerPrompt(const QUrl& origin, const QS
     --externalDepth_;
     if (externalDepth_ == 0 && !afterExternal_.empty()) {
         for (auto& work : std::exchange(afterExternal_, {})) {
-            vexa::web::RunWhenPageIsFree(*browser_->page(), browser_,
-                                         [alive = alive_, work = std::move(work)] {
-                                             if (*alive) {
-                                                 work();
-                                             }
-                                         });
+            QTimer::singleShot(0, browser_, [alive = alive_, work = std::move(work)] {
+                if (*alive) {
+                    work();
+                }
+            });
         }
     }
     if (!answer) {
