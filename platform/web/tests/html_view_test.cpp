@@ -10,6 +10,10 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/web/app_scheme.h"
 #include "platform/web/remote_html_view.h"
 #include "testsupport/temp_folders.h"
@@ -121,6 +125,31 @@ TEST_F(HtmlViewTest, ClicksReachTheFirstMatchingRowAfterThePageHandledThem) {
     EXPECT_EQ(seen[0], L"A|delete_sms_12345|删除|删除");
     EXPECT_EQ(seen[1], L"selector sel");
     EXPECT_TRUE(checkedWhenReported);
+}
+
+// Window messages and deferred work reach their handlers as posted events; a script call
+// from such a handler must still get the page's answer, which the browser hands over with
+// posted events of its own.
+TEST_F(HtmlViewTest, AScriptCallFromTheHandlerOfAPostedEventGetsItsAnswer) {
+    CHtmlView view;
+    Load(view);
+    QObject receiver;
+    std::vector<std::wstring> answers;
+    for (int i = 1; i <= 3; ++i) {
+        QMetaObject::invokeMethod(
+            &receiver,
+            [&view, &answers, i] {
+                QVariant value;
+                const std::wstring script = L"String(Twice(" + std::to_wstring(i) + L"))";
+                answers.push_back(view.RunScript(script, value) ? value.toString().toStdWString()
+                                                                : L"no answer");
+            },
+            Qt::QueuedConnection);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return answers.size() == 3; }));
+    // Each handler's wait runs the next handler, so the last one answers first.
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, (std::vector<std::wstring>{L"2", L"4", L"6"}));
 }
 
 TEST_F(HtmlViewTest, KeyAndNavigationFiltersDecideBeforeThePage) {
