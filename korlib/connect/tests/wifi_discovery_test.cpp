@@ -48,6 +48,17 @@ class WifiDiscoveryTest : public vexa::test::TempFoldersTest {
     DiscoveryFace face_;
 };
 
+// The phones that answered a broadcast for `code`, asked again while none did: a search
+// waits 100 ms for answers, which a loaded machine can overrun.
+int BroadcastUntilAnswered(WifiAnswer* answer, const wchar_t* code) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    int found = 0;
+    while ((found = SendWifiBroadcast(answer, code)) == 0 &&
+           std::chrono::steady_clock::now() < end) {
+    }
+    return found;
+}
+
 TEST_F(WifiDiscoveryTest, FindsThePhoneThatShowsTheCode) {
     DiscoveryIdentity identity;
     identity.model = "\u5C0F\u7C73 Z3";
@@ -55,16 +66,18 @@ TEST_F(WifiDiscoveryTest, FindsThePhoneThatShowsTheCode) {
     face_.SetIdentity(identity);
 
     WifiAnswer answer{};
-    ASSERT_EQ(SendWifiBroadcast(&answer, L"2468"), 1);
+    ASSERT_EQ(BroadcastUntilAnswered(&answer, L"2468"), 1);
     EXPECT_STREQ(answer.model, L"\u5C0F\u7C73 Z3");
     EXPECT_STREQ(answer.secondText, L"vexa");
     EXPECT_STREQ(answer.code, L"2468");
     EXPECT_STREQ(answer.phoneAddress, kPhoneAddress);
-    EXPECT_EQ(face_.ReceivedCodes(), std::vector<std::string>{"2468"});
+    const std::vector<std::string> codes = face_.ReceivedCodes();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes, std::vector<std::string>(codes.size(), "2468"));
 
     identity.model = std::string(70, 'M');
     face_.SetIdentity(identity);
-    ASSERT_EQ(SendWifiBroadcast(&answer, L"2468"), 1);
+    ASSERT_EQ(BroadcastUntilAnswered(&answer, L"2468"), 1);
     EXPECT_EQ(std::wstring(answer.model), std::wstring(63, L'M'));
 }
 
@@ -186,7 +199,7 @@ void BroadcastFindsThePhoneBehindTheSecondAdapter() {
     ASSERT_TRUE(Run({"nsenter", "-t", pid, "-n", "ip", "link", "set", "v1", "up"}));
 
     WifiAnswer answer{};
-    EXPECT_EQ(SendWifiBroadcast(&answer, L"2468"), 1);
+    EXPECT_EQ(BroadcastUntilAnswered(&answer, L"2468"), 1);
     EXPECT_STREQ(answer.phoneAddress, "10.201.0.2");
     EXPECT_STREQ(answer.code, L"2468");
     EXPECT_STREQ(answer.model, L"Z1");

@@ -18,6 +18,7 @@
 #include "outside/jotter/jotter.h"
 #include "outside/pimstore/pim_folder_store.h"
 #include "phonesim/modules/contacts_section.h"
+#include "testsupport/open_wifi_session.h"
 
 namespace vexa::contacts::test {
 namespace {
@@ -162,7 +163,7 @@ class SyncContactTest : public ContactTransferTest {
             }
         }
         int error = -1;
-        session_ = bridge_->OpenWifiSession(L"1234", &error);
+        session_ = vexa::test::OpenWifiSessionWithin(bridge_, L"1234", &error);
         ASSERT_NE(session_, nullptr) << "error " << error;
         contacts_ = session_->GetContactSystem();
         LoadContacts();

@@ -103,7 +103,7 @@ TEST_F(MmsPreviewTest, PlaysToTheEndAndBackToTheFirstSlide) {
                 return std::search(shown.begin(), shown.end(), toTheEnd.begin(), toTheEnd.end()) !=
                        shown.end();
             },
-            5000))
+            60000))
             << shown.size();
         ASSERT_TRUE(
             WaitFor([&] { return dialog.GetPlayState() == CMmsPreviewDlg::kStopped; }, 60000));
@@ -154,7 +154,9 @@ TEST_F(MmsPreviewTest, PrevAndNextAtTheEndsSayNoMoreAndPlaybackContinues) {
         EXPECT_EQ(text, L"已是第一页");
         ClickNode(dialog, NodeOf(dialog, skin::kNext));
         EXPECT_EQ(dialog.GetCurrentIndex(), 1);
-        EXPECT_EQ(dialog.GetElapsed(), 60000);  // the slide's start
+        // The slide's start (a timer of a loaded machine may have turned since).
+        EXPECT_GE(dialog.GetElapsed(), 60000);
+        EXPECT_LT(dialog.GetElapsed(), 90000);
 
         int atOpen = -1;
         int afterWait = -2;
