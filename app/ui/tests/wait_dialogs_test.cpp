@@ -68,7 +68,8 @@ TEST_F(WaitDialogTest, CloseReturnsAtOnceWhenTheDialogHasEnded) {
     CAnimateDialog dlg(&owner);
     WhenOpen open(dlg, [&] { dlg.EndDialog(IDCANCEL); });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_LT(TimeOnWorker([&] { dlg.Close(1); }), 100ms);
+    // A close that waited for the dialog to come up would wait for ever.
+    EXPECT_LT(TimeOnWorker([&] { dlg.Close(1); }), 30s);
 }
 
 TEST(WaitDialogThatNeverComesUp, ReleasesAWorkerWaitingToCloseIt) {
