@@ -4,6 +4,7 @@
 #include <QJsonValue>
 
 #include <cstdio>
+#include <utility>
 
 #include "app/themes/theme_model.h"
 #include "app/themes/ui/theme_ui_actions.h"
@@ -186,12 +187,25 @@ void CMobileThemesHtml::OnThemeSearchDone(ThemeModel*) {
 
 // --- on the user-interface thread -------------------------------------------------------
 
+bool CMobileThemesHtml::DeferWhileRebuilding() {
+    if (rebuilding_) {
+        rebuildAgain_ = true;
+    }
+    return rebuilding_;
+}
+
 LRESULT CMobileThemesHtml::OnLoadingMessage(WPARAM, LPARAM) {
+    if (DeferWhileRebuilding()) {
+        return 0;
+    }
     Call(L"RemoveAllNodes", {});
     return 0;
 }
 
 LRESULT CMobileThemesHtml::OnAddedMessage(WPARAM wParam, LPARAM) {
+    if (DeferWhileRebuilding()) {
+        return 0;
+    }
     if (const auto* theme = reinterpret_cast<const ThemeEntry*>(wParam)) {
         AddNode(*theme);
     }
@@ -199,6 +213,9 @@ LRESULT CMobileThemesHtml::OnAddedMessage(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CMobileThemesHtml::OnRemovedMessage(WPARAM wParam, LPARAM) {
+    if (DeferWhileRebuilding()) {
+        return 0;
+    }
     Call(L"RemoveNode", {ScriptValue(std::to_wstring(static_cast<int>(wParam)) + L"li")});
     return 0;
 }
@@ -209,15 +226,23 @@ LRESULT CMobileThemesHtml::OnSelectionMessage(WPARAM, LPARAM lParam) {
 }
 
 LRESULT CMobileThemesHtml::OnRebuildMessage(WPARAM, LPARAM) {
+    if (DeferWhileRebuilding()) {
+        return 0;
+    }
     DeviceOperationScope operation(kSourceName, __LINE__);
     if (!operation) {
         return 0;
     }
+    rebuilding_ = true;
     Call(L"RemoveAllNodes", {});
     if (const auto model = ThemeModel::Existing()) {
         for (const ThemeEntry& theme : model->CurrentThemes()) {
             AddNode(theme);
         }
+    }
+    rebuilding_ = false;
+    if (std::exchange(rebuildAgain_, false)) {
+        ::PostMessage(GetSafeHwnd(), kRebuild, 0, 0);
     }
     return 0;
 }

@@ -71,8 +71,13 @@ class CMobileThemesHtml : public CBaseDHtmlDialog, public vexa::themes::IThemeOb
     LRESULT OnUninstallAskedMessage(WPARAM, LPARAM);
     void AddNode(const vexa::themes::ThemeEntry& theme);
     void Call(const wchar_t* function, const std::vector<ScriptValue>& arguments);
+    // True while a rebuild draws the list: each of its script calls lets other reports run,
+    // which then only ask for another rebuild, so that no theme is drawn twice.
+    bool DeferWhileRebuilding();
 
     vexa::web::CHtmlView* web_;
     std::wstring pageUrl_;
     std::wstring workFolder_;
+    bool rebuilding_ = false;
+    bool rebuildAgain_ = false;
 };
