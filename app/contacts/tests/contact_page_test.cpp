@@ -407,8 +407,8 @@ TEST_F(ContactPageSaveTest, FailuresShowTheirTextAndKeepTheEdits) {
     EXPECT_EQ(boxTexts_.back(), L"无效输入，不能保存");
 
     // The phone refuses the update of a shown contact.
+    ASSERT_TRUE(WaitFor([&] { return CurrentContact() != nullptr; }, 60000));
     vexa::Contact* shown = CurrentContact();
-    ASSERT_NE(shown, nullptr);
     page_->Editor().ShowContact(shown);
     Edit(L"王", L"改", L"13900000000");
     phonesim::FaultSwitches faults;
