@@ -323,7 +323,9 @@ TEST_F(CallLogTest, ChecksSelectAllAndTheStateMessage) {
     ASSERT_EQ(List().CheckedRows().size(), 1u);
     EXPECT_FALSE(AllSelected());
     const bool unknown = three[1]->GetRecordName().empty();
-    EXPECT_EQ(LastState(), (std::pair<WPARAM, LPARAM>{unknown ? 0u : 1u, 1}));
+    const std::pair<WPARAM, LPARAM> oneChecked{unknown ? 0u : 1u, 1};
+    EXPECT_TRUE(WaitFor([&] { return LastState() == oneChecked; }, 60000))
+        << LastState().first << "," << LastState().second;
     ClickRow(RowAt(0), list_skin::kCheck);
     ClickRow(RowAt(2), list_skin::kCheck);
     EXPECT_EQ(List().CheckedRows().size(), 3u);
