@@ -1,5 +1,7 @@
 #include "platform/web/web_environment.h"
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
@@ -15,6 +17,11 @@ void PrepareWebEngine() {
         return;
     }
     prepared = true;
+    // Qt WebEngine adds this graphics-driver variable when it makes its first profile, on the
+    // user-interface thread. Adding a variable can move the whole environment, under a
+    // thread that is reading it to start a child; set here, before any thread exists, that
+    // later write only replaces the value.
+    ::setenv(kWebEngineSetsVariable, "true", 0);
     QWebEngineUrlScheme scheme(kAppScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |

@@ -8,8 +8,12 @@ class QWebEngineProfile;
 
 namespace vexa::web {
 
-// Registers the program's scheme and asks for shared graphics contexts. Must run before the
-// application object is made; this module also runs it while the program starts up.
+// The environment variable that Qt WebEngine sets once it starts.
+inline constexpr char kWebEngineSetsVariable[] = "force_s3tc_enable";
+
+// Sets the variable above, registers the program's scheme and asks for shared graphics
+// contexts. Must run before the application object is made; this module also runs it while
+// the program starts up.
 void PrepareWebEngine();
 
 // The profile of the program's own pages (user-interface thread).

@@ -1,5 +1,6 @@
 // CSyncContact against the phone simulator through a real session, with a PIM folder of its
 // own whose cards another program wrote.
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QTextBrowser>
 #include <QTimer>
@@ -30,6 +31,22 @@ const char kZhangCard[] =
 const char kLeeCard[] =
     "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:lee\r\nFN:Ann Lee\r\nTEL;TYPE=cell:+1 555 0100\r\n"
     "EMAIL;TYPE=work:ann@example.org\r\nEND:VCARD\r\n";
+
+// Calls a function before the application delivers any event.
+class EventWatcher : public QObject {
+  public:
+    explicit EventWatcher(std::function<void()> look) : look_(std::move(look)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+  private:
+    bool eventFilter(QObject*, QEvent*) override {
+        look_();
+        return false;
+    }
+    std::function<void()> look_;
+};
 
 class SyncContactTest : public ContactTransferTest {
   protected:
@@ -72,12 +89,13 @@ class SyncContactTest : public ContactTransferTest {
         const std::set<std::wstring> finals = {LoadResString(1054), LoadResString(1055),
                                                LoadResString(1056)};
         std::wstring final;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
+        bool looking = false;
+        const auto look = [&] {
             CVexaProgressDlg* dlg = OpenProgress();
-            if (dlg == nullptr || dlg->m_pRemindNode == nullptr) {
+            if (looking || !final.empty() || dlg == nullptr || dlg->m_pRemindNode == nullptr) {
                 return;
             }
+            looking = true;
             const std::wstring remind = dlg->m_pRemindNode->GetText();
             if (onOpen && remind.find(L"联系人正") == 0) {
                 auto once = std::move(onOpen);
@@ -91,8 +109,14 @@ class SyncContactTest : public ContactTransferTest {
                 }
                 dlg->EndDialog(endWith_);
             }
-        });
-        poll.start(20);
+            looking = false;
+        };
+        // Each text reaches the dialog in an event of its own: looking before every event
+        // sees each one, however late a loaded machine serves the events.
+        EventWatcher watcher(look);
+        QTimer keepEventsComing;
+        QObject::connect(&keepEventsComing, &QTimer::timeout, [] {});
+        keepEventsComing.start(20);
         const int ran = sync.SyncOutlookContacts(AllContacts());
         if (result) {
             *result = ran;

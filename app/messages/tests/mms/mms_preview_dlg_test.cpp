@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "app/messages/tests/mms/gif_bytes.h"
 #include "app/messages/tests/mms/mms_test_support.h"
 #include "platform/media/tests/sound_fixtures.h"
@@ -72,41 +70,51 @@ TEST(MmsSlideTimeline, EndsTotalsAndTimeTexts) {
     EXPECT_EQ(SlideTimeline::Of(nullptr).total, 0);
 }
 
+// Records every text the preview shows from the moment its window is made: slide changes
+// reach the window as posted messages, so none of them is handled before the recording starts.
+class TextRecordingPreview : public CMmsPreviewDlg {
+  public:
+    std::vector<std::wstring> shown;
+
+  protected:
+    BOOL OnInitDialog() override {
+        const BOOL result = CMmsPreviewDlg::OnInitDialog();
+        auto* textBox = qobject_cast<QPlainTextEdit*>(TextBox().GetWidget());
+        EXPECT_NE(textBox, nullptr);
+        if (textBox) {
+            Record(textBox);
+            QObject::connect(textBox, &QPlainTextEdit::textChanged, textBox,
+                             [this, textBox] { Record(textBox); });
+        }
+        return result;
+    }
+
+  private:
+    void Record(QPlainTextEdit* textBox) {
+        const std::wstring text = textBox->toPlainText().toStdWString();
+        if (!text.empty() && (shown.empty() || shown.back() != text)) {
+            shown.push_back(text);
+        }
+    }
+};
+
 TEST_F(MmsPreviewTest, PlaysToTheEndAndBackToTheFirstSlide) {
     MessagePtr message =
         NewMessage({SlideContent{L"", L"", L"一", 5000}, SlideContent{L"", L"", L"二", 800},
                     SlideContent{L"", L"", L"三", 3000}},
                    L"测试");
-    CMmsPreviewDlg dialog;
+    TextRecordingPreview dialog;
     dialog.m_nTickWaitMs = 2;
     Run(dialog, message.get(), [&] {
-        // The texts the dialog shows, in order: a loaded machine may show a slide only
-        // briefly between two looks of the test.
-        std::vector<std::wstring> shown;
-        auto* textBox = qobject_cast<QPlainTextEdit*>(dialog.TextBox().GetWidget());
-        ASSERT_NE(textBox, nullptr);
-        const QObject recorder;  // ends the recording on every way out
-        QObject::connect(textBox, &QPlainTextEdit::textChanged, &recorder, [&] {
-            const std::wstring text = textBox->toPlainText().toStdWString();
-            if (shown.empty() || shown.back() != text) {
-                shown.push_back(text);
-            }
-        });
+        const std::vector<std::wstring>& shown = dialog.shown;
         EXPECT_EQ(TextOf(dialog, skin::kTotal), L"00:09");
         EXPECT_EQ(NodeOf(dialog, skin::kLayout)->GetText(), std::wstring(L"测试"));
-        ASSERT_TRUE(WaitFor([&] { return dialog.GetPlayState() == CMmsPreviewDlg::kPlaying; }));
-        EXPECT_TRUE(IsShown(dialog, skin::kPause));
-        EXPECT_FALSE(IsShown(dialog, skin::kPlay));
-        const std::vector<std::wstring> toTheEnd = {L"二", L"三", L"一"};
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                return std::search(shown.begin(), shown.end(), toTheEnd.begin(), toTheEnd.end()) !=
-                       shown.end();
-            },
-            60000))
-            << shown.size();
+        // A loaded machine may have played the whole message by now: what it showed is
+        // recorded, and the buttons while playing are another test's.
         ASSERT_TRUE(
             WaitFor([&] { return dialog.GetPlayState() == CMmsPreviewDlg::kStopped; }, 60000));
+        ASSERT_TRUE(WaitFor([&] { return shown.size() >= 4; }));
+        EXPECT_EQ(shown, (std::vector<std::wstring>{L"一", L"二", L"三", L"一"}));
         EXPECT_EQ(dialog.TextBox().GetWindowText(), L"一");
         ASSERT_TRUE(WaitFor([&] { return TextOf(dialog, skin::kPlayed) == L"00:00"; }));
         EXPECT_EQ(TextOf(dialog, skin::kPage), L"1/3");
