@@ -10,7 +10,8 @@
 #      input (tools/x11-stage.sh).
 # The sanitizers' settings and LeakSanitizer's list of leaks that are not ours
 # (tools/lsan-suppressions.txt) are part of every test's environment (cmake/VexaTargets.cmake),
-# so ctest in build-asan/ runs the same on its own. Qt WebEngine's helper processes are not
+# so ctest in build-asan/ runs the same on its own. CTEST_PARALLEL_LEVEL, when set, is how many
+# test programs run at once (else one per processor). Qt WebEngine's helper processes are not
 # instrumented; the browser side in the test process is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +33,7 @@ build_sanitized() {
 }
 
 run_sanitized_tests() {
-  (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 900)
+  (cd build-asan && ctest -j "${CTEST_PARALLEL_LEVEL:-$jobs}" --output-on-failure --timeout 900)
   bash tools/x11-stage.sh build-asan
 }
 
