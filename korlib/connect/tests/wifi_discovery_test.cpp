@@ -19,6 +19,7 @@
 #include "phonesim/wire_codec.h"
 #include "platform/base/process.h"
 #include "platform/base/unique_fd.h"
+#include "testsupport/open_wifi_session.h"
 #include "testsupport/temp_folders.h"
 
 namespace {
@@ -57,6 +58,16 @@ int BroadcastUntilAnswered(WifiAnswer* answer, const wchar_t* code) {
            std::chrono::steady_clock::now() < end) {
     }
     return found;
+}
+
+// The codes the phone has received, once it has received any: on a loaded machine its
+// receiving thread can come to a request after the search has given up waiting.
+std::vector<std::string> ReceivedCodesOnceAny(const DiscoveryFace& face) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (face.ReceivedCodes().empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return face.ReceivedCodes();
 }
 
 TEST_F(WifiDiscoveryTest, FindsThePhoneThatShowsTheCode) {
@@ -138,14 +149,13 @@ TEST_F(WifiDiscoveryTest, ManagerRefusesAnotherCodeAndUnservedModels) {
     int error = -1;
     EXPECT_EQ(bridge.OpenWifiSession(L"1235", &error), nullptr);  // the phone shows 1234
     EXPECT_EQ(error, -1);
-    EXPECT_EQ(face_.ReceivedCodes(), std::vector<std::string>{"1235"});
+    EXPECT_EQ(ReceivedCodesOnceAny(face_), std::vector<std::string>{"1235"});
 
     for (const char* model : {"K512", "R286"}) {
         DiscoveryIdentity identity;
         identity.model = model;
         face_.SetIdentity(identity);
-        error = -1;
-        EXPECT_EQ(bridge.OpenWifiSession(L"1234", &error), nullptr) << model;
+        EXPECT_EQ(vexa::test::OpenWifiSessionWithin(&bridge, L"1234", &error), nullptr) << model;
         EXPECT_EQ(error, kWifiModelRefused) << model;
     }
     EXPECT_EQ(bridge.GetSession(), nullptr);
