@@ -47,6 +47,24 @@ bool NoDisplayNamed() {
     return empty("QT_QPA_PLATFORM") && empty("DISPLAY") && empty("WAYLAND_DISPLAY");
 }
 
+QtMessageHandler g_messageHandlerBefore = nullptr;
+
+// Qt says that the connection to the display broke and then calls exit() from inside the
+// message loop. exit() would destroy the program's objects under its running threads (an
+// abort on a running thread, or a wait on a lock that is already gone); the program ends at
+// once instead, with Qt's exit code 1.
+void EndAtOnceWhenTheDisplayGoes(QtMsgType type, const QMessageLogContext& context,
+                                 const QString& message) {
+    if (g_messageHandlerBefore) {
+        g_messageHandlerBefore(type, context, message);
+    }
+    if (type == QtWarningMsg && message.contains(QLatin1String("connection broke"))) {
+        std::fprintf(stderr, "%s: the display went away; the program ends.\n", g_programName);
+        std::fflush(nullptr);
+        _exit(1);
+    }
+}
+
 int g_signalPipe[2] = {-1, -1};
 
 void NoteStopSignal(int signal) {
@@ -80,7 +98,8 @@ std::unique_ptr<Application> OpenApplicationOrExplain(int& argc, char** argv) {
     g_heldMessages = &held;
     const QtMessageHandler previous = qInstallMessageHandler(HoldStartMessages);
     auto application = std::make_unique<Application>(argc, argv);
-    qInstallMessageHandler(previous);
+    g_messageHandlerBefore = previous;
+    qInstallMessageHandler(EndAtOnceWhenTheDisplayGoes);
     g_heldMessages = nullptr;
     for (const std::string& message : held) {
         std::fprintf(stderr, "%s\n", message.c_str());

@@ -16,6 +16,8 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/base/process.h"
 #include "platform/base/window_endpoint.h"
@@ -68,10 +70,12 @@ class ProgramTest : public ::testing::Test {
     }
 
     static bool Start(Process& process, std::vector<std::string> arguments,
-                      const std::string& platform = "offscreen") {
+                      const std::string& platform = "offscreen",
+                      std::vector<std::pair<std::string, std::string>> environment = {}) {
         arguments.insert(arguments.begin(), BinFolder() + "/VexaPhoneZunari");
         ProcessOptions options;
-        options.environment = {{"QT_QPA_PLATFORM", platform}};
+        options.environment = std::move(environment);
+        options.environment.emplace_back("QT_QPA_PLATFORM", platform);
         // The home page holds a browser; as root, Chromium starts only without its sandbox
         // (as with the run command).
         if (::geteuid() == 0) {
@@ -119,9 +123,9 @@ TEST_F(ProgramTest, ASecondStartRaisesTheFirstAndEnds) {
     ASSERT_TRUE(Start(second_, {"-type", "2"}));
     ASSERT_TRUE(second_.Wait(kEndWaitMs));
     EXPECT_EQ(second_.ExitCode(), 0);
-    EXPECT_TRUE(
-        WaitUntil([this] { return Log().find("Restoring the window") != std::string::npos; }))
-        << "the first copy was asked to come to the front";
+    EXPECT_TRUE(WaitUntil([this] {
+        return Log().find("Restoring the window") != std::string::npos;
+    })) << "the first copy was asked to come to the front";
     EXPECT_FALSE(first_.HasEnded());
     EXPECT_TRUE(MainWindowAnswers()) << "the first copy still runs its window";
     Stop(first_);
@@ -158,6 +162,94 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoInOneLine) {
     EXPECT_NE(said.find("VexaPhoneZunari: no window can be opened"), std::string::npos) << said;
 }
 
+// An Xvfb server of the test's own: it picks a display number that no other server holds,
+// and only clients with the test's cookie may connect.
+class PrivateXServer {
+  public:
+    explicit PrivateXServer(const std::string& folder)
+        : serverAuth_(folder + "/server.auth"),
+          clientAuth_(folder + "/client.auth"),
+          displayFile_(folder + "/display") {}
+    ~PrivateXServer() { Stop(); }
+
+    bool Start() {
+        const std::string cookie = Cookie();
+        std::ofstream(serverAuth_).close();
+        std::ofstream(clientAuth_).close();
+        // The server reads its cookie whatever display number the record names.
+        if (!Xauth(serverAuth_, ":0", cookie)) {
+            return false;
+        }
+        ProcessOptions options;
+        options.output = ProcessOptions::Output::Discard;
+        if (!server_.Start({"/bin/sh", "-c",
+                            "exec Xvfb -displayfd 3 -auth \"$1\" -nolisten tcp "
+                            "-screen 0 1280x1024x24 3>\"$2\"",
+                            "sh", serverAuth_, displayFile_},
+                           options)) {
+            return false;
+        }
+        std::string number;
+        const bool numbered = WaitUntil([&] {
+            number = vexa::test::TempFolders::ReadFile(displayFile_);
+            return !number.empty() && number.back() == '\n';
+        });
+        if (!numbered) {
+            return false;
+        }
+        display_ = ":" + number.substr(0, number.size() - 1);
+        return Xauth(clientAuth_, display_, cookie);
+    }
+    void Stop() {
+        if (server_.Pid() > 0 && !server_.HasEnded()) {
+            server_.Signal(SIGTERM);
+            server_.Wait(kEndWaitMs);
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> ClientEnvironment() const {
+        return {{"DISPLAY", display_}, {"XAUTHORITY", clientAuth_}};
+    }
+
+  private:
+    static std::string Cookie() {
+        std::ifstream random("/dev/urandom", std::ios::binary);
+        std::string hex;
+        for (int i = 0; i < 16; ++i) {
+            char digits[3];
+            std::snprintf(digits, sizeof(digits), "%02x", random.get() & 0xff);
+            hex += digits;
+        }
+        return hex;
+    }
+    static bool Xauth(const std::string& file, const std::string& display,
+                      const std::string& cookie) {
+        return vexa::platform::RunAndCapture(
+                   {"xauth", "-q", "-f", file, "add", display, "MIT-MAGIC-COOKIE-1", cookie}, 60000)
+            .Succeeded();
+    }
+
+    std::string serverAuth_;
+    std::string clientAuth_;
+    std::string displayFile_;
+    std::string display_;
+    Process server_;
+};
+
+TEST_F(ProgramTest, WhenItsXServerGoesItEndsAtOnceWithCodeOne) {
+    ProvideSkin();
+    PrivateXServer server(folders_.root());
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(Start(first_, {}, "xcb", server.ClientEnvironment()));
+    ASSERT_TRUE(WaitUntil(MainWindowAnswers)) << first_.ErrorOutput();
+    server.Stop();
+    ASSERT_TRUE(first_.Wait(kEndWaitMs)) << "it must not hang on its own shutdown";
+    EXPECT_EQ(first_.TerminatingSignal(), 0) << "no abort";
+    EXPECT_EQ(first_.ExitCode(), 1);
+    EXPECT_NE(first_.ErrorOutput().find("VexaPhoneZunari: the display went away"),
+              std::string::npos)
+        << first_.ErrorOutput();
+}
+
 TEST_F(ProgramTest, ACopyKilledOutrightLeavesNothingThatStopsTheNextStart) {
     ProvideSkin();
     ASSERT_TRUE(Start(first_, {}));
@@ -191,8 +283,7 @@ TEST_F(ProgramTest, TheWindowOpensCentredInTheWorkAreaAndNeverBeyondIt) {
         std::remove((folders_.programFolder() + "/log/VexaPhoneZunari.log").c_str());
         Process program;
         ASSERT_TRUE(Start(program, {}, "offscreen:configfile=" + config));
-        ASSERT_TRUE(
-            WaitUntil([this] { return Log().find("Placed at") != std::string::npos; }))
+        ASSERT_TRUE(WaitUntil([this] { return Log().find("Placed at") != std::string::npos; }))
             << program.ErrorOutput();
         const std::string log = Log();
         EXPECT_NE(log.find(std::string("Placed at ") + c.placed), std::string::npos)
