@@ -19,6 +19,7 @@
 #include "platform/base/text_convert.h"
 #include "platform/base/unique_fd.h"
 #include "testsupport/temp_folders.h"
+#include "testsupport/wait_until.h"
 
 namespace {
 
@@ -127,6 +128,10 @@ TEST_F(InstallHandOffTest, APkgPathGoesToItsHandlerWithoutAnswer) {
     const std::string pkg = File("backup.pkg");
     UniqueFd client = ConnectTo(port_);
     ASSERT_EQ(send(client.get(), pkg.data(), pkg.size(), 0), static_cast<ssize_t>(pkg.size()));
+    ASSERT_TRUE(vexa::test::WaitUntil([] {
+        std::lock_guard lock(handledMutex);
+        return !pkgPaths.empty();
+    }));
     EXPECT_TRUE(StaysSilent(client.get()));  // no answer, and the connection stays
 
     // The same client goes on with an APK once the first request was taken.
