@@ -188,6 +188,15 @@ class CallLogTest : public ContactsSessionTest {
                    ? std::pair<WPARAM, LPARAM>{99, 99}
                    : std::pair<WPARAM, LPARAM>{posted.back().wParam, posted.back().lParam};
     }
+    // The state message comes posted, and a loaded machine can deliver it late: succeeds once
+    // the last one the page got is `expected`.
+    ::testing::AssertionResult StateBecomes(std::pair<WPARAM, LPARAM> expected) {
+        if (WaitFor([&] { return LastState() == expected; }, 60000)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "the last state is " << LastState().first << "," << LastState().second;
+    }
     std::set<std::int64_t> PhoneCallIds() {
         auto lock = phone_.Store().Lock();
         std::set<std::int64_t> ids;
@@ -288,7 +297,7 @@ TEST_F(CallLogTest, EachClassListsTheNumbersWithSuchCallsAndItsLatestCall) {
                   FormatCallDuration(latest->GetDuration(), false));
         EXPECT_EQ(view_.Detail().CallRows().size(),
                   static_cast<std::size_t>(first->CountOfClass(c.callClass)));
-        EXPECT_EQ(LastState(), (std::pair<WPARAM, LPARAM>{1, 0})) << "nothing checked";
+        EXPECT_TRUE(StateBecomes({1, 0})) << "nothing checked";
         if (c.shot) {
             SaveWindow(view_, c.shot);
         }
@@ -323,14 +332,12 @@ TEST_F(CallLogTest, ChecksSelectAllAndTheStateMessage) {
     ASSERT_EQ(List().CheckedRows().size(), 1u);
     EXPECT_FALSE(AllSelected());
     const bool unknown = three[1]->GetRecordName().empty();
-    const std::pair<WPARAM, LPARAM> oneChecked{unknown ? 0u : 1u, 1};
-    EXPECT_TRUE(WaitFor([&] { return LastState() == oneChecked; }, 60000))
-        << LastState().first << "," << LastState().second;
+    EXPECT_TRUE(StateBecomes({unknown ? 0u : 1u, 1}));
     ClickRow(RowAt(0), list_skin::kCheck);
     ClickRow(RowAt(2), list_skin::kCheck);
     EXPECT_EQ(List().CheckedRows().size(), 3u);
     EXPECT_TRUE(AllSelected());
-    EXPECT_EQ(LastState(), (std::pair<WPARAM, LPARAM>{1, 1})) << "several checked";
+    EXPECT_TRUE(StateBecomes({1, 1})) << "several checked";
     // Recipients in checked order; a number without contact has an empty name.
     std::wstring expected;
     for (CRecordOfSpecialNumber* group : three) {
@@ -344,7 +351,7 @@ TEST_F(CallLogTest, ChecksSelectAllAndTheStateMessage) {
     ClickAt(List(), CentreOf(NodeOf(List(), list_skin::kSelectAll)));
     Settle();
     EXPECT_TRUE(List().CheckedRows().empty());
-    EXPECT_EQ(LastState().second, 0);
+    EXPECT_TRUE(StateBecomes({1, 0}));
     EXPECT_EQ(view_.GetRecipientsText(), L"");
 }
 
@@ -520,7 +527,7 @@ TEST_F(CallLogTest, AnUnknownNumberAddedToTheContactsShowsItsNewName) {
     CRecordOfSpecialNumber* group = List().GroupOfRow(unknownRow);
     EXPECT_EQ(PartText(unknownRow, list_skin::kName), group->GetNumber());
     ClickRow(unknownRow, list_skin::kCheck);
-    EXPECT_EQ(LastState(), (std::pair<WPARAM, LPARAM>{0, 1})) << "an unknown number can be added";
+    EXPECT_TRUE(StateBecomes({0, 1})) << "an unknown number can be added";
 
     std::wstring asked;
     vexa::Contact* added = nullptr;
