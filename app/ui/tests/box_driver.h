@@ -16,14 +16,17 @@
 
 namespace vexa::app::test {
 
-// The message box that is open now, or null.
+// The message box that is open now and not yet ended, or null. A box that was told to end
+// stays on screen until its loop returns, which a loaded machine can put off past the next
+// look of a poll: such a box is not answered twice.
 inline CVexaMessageBoxImpl* OpenBox() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (!widget->isVisible()) {
             continue;
         }
-        if (auto* box = dynamic_cast<CVexaMessageBoxImpl*>(
-                CWnd::FromHandle(ui::bridge::WindowHandleOf(widget)))) {
+        auto* box = dynamic_cast<CVexaMessageBoxImpl*>(
+            CWnd::FromHandle(ui::bridge::WindowHandleOf(widget)));
+        if (box && !box->HasEnded()) {
             return box;
         }
     }
