@@ -64,9 +64,7 @@ class BridgePage : public QWebEnginePage {
         ++owner_.bridgeCallDepth_;
         const std::optional<QString> answer = owner_.bridge_.Answer(origin, text, deferred);
         --owner_.bridgeCallDepth_;
-        for (auto& work : deferred) {
-            QTimer::singleShot(0, this, std::move(work));
-        }
+        RunAfterwards(deferred);
         if (!answer) {
             return false;
         }
@@ -82,9 +80,7 @@ class BridgePage : public QWebEnginePage {
         if (message.startsWith(QLatin1String(kBridgeMark))) {
             std::vector<std::function<void()>> deferred;
             owner_.bridge_.TakeEvent(url(), message, deferred);
-            for (auto& work : deferred) {
-                QTimer::singleShot(0, this, std::move(work));
-            }
+            RunAfterwards(deferred);
             return;
         }
         if (!owner_.silent_) {
@@ -103,6 +99,13 @@ class BridgePage : public QWebEnginePage {
     }
 
   private:
+    // Work a page's report leaves for later runs once the page has gone on.
+    void RunAfterwards(std::vector<std::function<void()>>& deferred) {
+        for (auto& work : deferred) {
+            QTimer::singleShot(0, this, std::move(work));
+        }
+    }
+
     CHtmlView& owner_;
 };
 

@@ -11,16 +11,20 @@
 
 namespace vexa::web {
 
+namespace {
+// The graphics-driver variable that Qt WebEngine sets when it makes its first profile.
+constexpr char kWebEngineSetsVariable[] = "force_s3tc_enable";
+}  // namespace
+
 void PrepareWebEngine() {
     static bool prepared = false;
     if (prepared || QCoreApplication::instance() != nullptr) {
         return;
     }
     prepared = true;
-    // Qt WebEngine adds this graphics-driver variable when it makes its first profile, on the
-    // user-interface thread. Adding a variable can move the whole environment, under a
-    // thread that is reading it to start a child; set here, before any thread exists, that
-    // later write only replaces the value.
+    // Qt WebEngine adds that variable on the user-interface thread. Adding a variable can move
+    // the whole environment, under a thread that is reading it to start a child; set here,
+    // before any thread exists, that later write only replaces the value.
     ::setenv(kWebEngineSetsVariable, "true", 0);
     QWebEngineUrlScheme scheme(kAppScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);

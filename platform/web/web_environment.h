@@ -8,12 +8,9 @@ class QWebEngineProfile;
 
 namespace vexa::web {
 
-// The environment variable that Qt WebEngine sets once it starts.
-inline constexpr char kWebEngineSetsVariable[] = "force_s3tc_enable";
-
-// Sets the variable above, registers the program's scheme and asks for shared graphics
-// contexts. Must run before the application object is made; this module also runs it while
-// the program starts up.
+// Sets the environment variable that Qt WebEngine would add once it starts, registers the
+// program's scheme and asks for shared graphics contexts. Must run before the application
+// object is made; this module also runs it while the program starts up.
 void PrepareWebEngine();
 
 // The profile of the program's own pages (user-interface thread).

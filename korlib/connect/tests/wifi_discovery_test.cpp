@@ -21,6 +21,7 @@
 #include "platform/base/unique_fd.h"
 #include "testsupport/open_wifi_session.h"
 #include "testsupport/temp_folders.h"
+#include "testsupport/wait_until.h"
 
 namespace {
 
@@ -63,10 +64,7 @@ int BroadcastUntilAnswered(WifiAnswer* answer, const wchar_t* code) {
 // The codes the phone has received, once it has received any: on a loaded machine its
 // receiving thread can come to a request after the search has given up waiting.
 std::vector<std::string> ReceivedCodesOnceAny(const DiscoveryFace& face) {
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (face.ReceivedCodes().empty() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(10ms);
-    }
+    vexa::test::WaitUntil([&face] { return !face.ReceivedCodes().empty(); });
     return face.ReceivedCodes();
 }
 
